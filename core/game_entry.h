@@ -1,0 +1,70 @@
+// The per-game record: where a ROM file lies and the settings the image carries for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace faldrane {
+
+// Bits of GameSettings::flags.
+constexpr uint32_t FLAG_MODE21 = 1u << 0;
+constexpr uint32_t FLAG_PAL = 1u << 1;
+constexpr uint32_t FLAG_SRAM = 1u << 2;
+constexpr uint32_t FLAG_DIFFERENCE = 1u << 3;
+constexpr uint32_t FLAG_16BIT = 1u << 4;
+constexpr int MORE_SETTINGS_SHIFT = 16; // bits 16 to 31 hold the free "More settings" word
+
+constexpr uint16_t moreSettings(uint32_t flags) { return static_cast<uint16_t>(flags >> MORE_SETTINGS_SHIFT); }
+
+// The flag word an editor commit produces: the "More settings" value's low 16 bits on top,
+// the check boxes below, bits 5 to 15 always clear.
+uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool difference, bool sixteenBit);
+
+// A patch text as the settings database read it: the '|' that led it, the records, and the
+// line's newline. One text is shared by its database block and every entry copied from it;
+// a build upper-cases it in place, which the database then sees too.
+using PatchText = std::shared_ptr<std::string>;
+
+constexpr size_t kTitleSize = 32; // the title field: at most 31 characters and the terminator
+constexpr size_t kMaxTitleLength = kTitleSize - 1;
+
+struct GameSettings {
+    std::array<char, kTitleSize> title{}; // NUL-terminated; bytes behind the terminator mean nothing
+    uint32_t romSize = 0;
+    uint32_t crc = 0;
+    uint32_t flags = 0;
+    uint32_t extraSettings = 0;
+    uint32_t scrollAddress = 0;
+    uint32_t scrollAddress2 = 0;
+    int32_t scrollScale = 0;
+    int32_t scrollOffset = 0;
+    PatchText patchText; // none when empty
+
+    // The title up to its terminator.
+    std::string_view titleText() const;
+    // Sets the title: at most 31 characters, cut at a NUL; '|' (the database's field separator)
+    // and line ends become spaces so that every saved line reads back as it was written.
+    void setTitle(std::string_view text);
+};
+
+struct GameEntry {
+    std::shared_ptr<const std::string> folder; // shared by the entries one command made
+    std::string fileName;
+    uint32_t headerSkip = 0; // 0 or 512: the copier header ahead of the ROM data
+    GameSettings settings;
+
+    // The ROM file: folder, the platform's separator, file name.
+    std::string path() const;
+};
+
+// Text of the entry's list row: '*' when it has a patch text, else a space; a space; the title.
+std::string listRowText(const GameEntry& entry);
+
+// Compares two titles as the list sort and the database save order them: A-Z folded to a-z,
+// then unsigned bytes, a prefix first. Returns <0, 0 or >0.
+int compareTitles(std::string_view a, std::string_view b);
+
+} // namespace faldrane

@@ -1,0 +1,61 @@
+// Turning one SNES ROM file into a GameEntry: copier header, CRC-32, header probe, defaults.
+#pragma once
+
+#include "game_entry.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace faldrane {
+
+// The settings database as ROM probing uses it; implemented by store's SettingsDatabase.
+class SettingsLookup {
+public:
+    virtual ~SettingsLookup() = default;
+    virtual const GameSettings* Find(uint32_t crc) const = 0;
+    virtual void Store(const GameSettings& settings) = 0;
+};
+
+constexpr uint32_t kCopierHeaderSize = 512;
+constexpr uint64_t kLoRomHeaderOffset = 0x7FD0;
+constexpr uint64_t kHiRomHeaderOffset = 0xFFD0;
+constexpr size_t kHeaderBlockSize = 48;
+
+// The standard CRC-32 (IEEE 802.3, reflected 0xEDB88320, preset and final complement).
+// crc32Update continues a running CRC: crc32Update(crc32Update(0, a), b) == crc32(a + b).
+uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data);
+inline uint32_t crc32(std::span<const uint8_t> data) { return crc32Update(0, data); }
+
+// n rounded up to a multiple of 4.
+constexpr uint64_t padTo4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+// Length of the open file rounded up to a multiple of 4; the position is left at the end.
+std::optional<uint64_t> paddedFileLength(std::FILE* file);
+
+// CRC-32 of the bytes from offset to the real end of the file (fill bytes not included);
+// an offset at or past the end gives 0. A failing read ends the CRC with the bytes read.
+uint32_t fileCrc32(std::FILE* file, uint64_t offset);
+
+// 512 when the padded length modulo 32,768 is 512 or more, else 0.
+constexpr uint32_t headerSkipFor(uint64_t paddedLength) {
+    return (paddedLength & 0x7FFF) >= kCopierHeaderSize ? kCopierHeaderSize : 0;
+}
+
+// Flags from the two internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM.
+// Bytes of a block past the end of the data count as 0.
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);
+uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
+
+// The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
+std::string titleFromFileName(std::string_view fileName);
+
+// A new entry for folder + name, settings from the database or defaults stored in it at once;
+// nullopt when the file cannot be opened as a regular file (or is too long for the format).
+std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                                       SettingsLookup& database);
+
+} // namespace faldrane

@@ -1,0 +1,30 @@
+// The keys of "faldrane.ini" with their defaults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace faldrane {
+
+inline constexpr const char* kConfigFileName = "faldrane.ini";
+inline constexpr const char* kDatabaseFileName = "faldrane.dat";
+inline constexpr const char* kSectionConfig = "config";
+inline constexpr const char* kSectionRomList = "romlist";
+inline constexpr const char* kKeySaveList = "savelist";
+inline constexpr const char* kKeyRomDir = "romdir";
+inline constexpr const char* kKeyCount = "count";
+
+constexpr uint32_t kRomDirBufferSize = 256;
+constexpr uint32_t kRememberedPathBufferSize = 16384;
+
+// "config" / "savelist", default 1.
+int readSaveList(const std::string& configPath);
+bool writeSaveList(const std::string& configPath, int value);
+// "config" / "romdir", default ".", cut to 255 characters.
+std::string readRomDir(const std::string& configPath);
+bool writeRomDir(const std::string& configPath, const std::string& folder);
+// "romlist" / "0" .. "count" - 1, each cut to 16,383 characters; missing keys read as "".
+std::vector<std::string> readRememberedList(const std::string& configPath);
+
+} // namespace faldrane

@@ -1,0 +1,31 @@
+// Our own implementation of the three Windows private-profile functions, used on every
+// platform: INI files of "[section]" lines and "key=value" lines, names matched without
+// regard to case, LF or CR LF line ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace faldrane {
+
+// The key's value read as a signed decimal number (leading blanks, sign, digits; anything else
+// ends the number, no digits read as 0), or defaultValue when the file, section or key is missing.
+int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* file);
+
+// Copies the key's value, or defaultValue when the file, section or key is missing, into buffer
+// (cut to size - 1 characters and terminated). Returns the number of characters copied.
+uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                  uint32_t size, const char* file);
+
+// Sets the key (adding it, its section or the file when missing); every other line stays.
+// The file is replaced through a temporary file. Returns false when it could not be written.
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
+
+// The same operations on INI text in memory, for the functions above and for tests.
+std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
+                          std::string_view defaultValue, bool* found = nullptr);
+std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
+                          std::string_view value);
+
+} // namespace faldrane

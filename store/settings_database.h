@@ -1,0 +1,52 @@
+// The settings database: one GameSettings block per CRC-32, kept in the text file "faldrane.dat".
+#pragma once
+
+#include "../core/rom_probe.h"
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faldrane {
+
+#ifdef _WIN32
+constexpr std::string_view kDatabaseLineEnd = "\r\n";
+#else
+constexpr std::string_view kDatabaseLineEnd = "\n";
+#endif
+
+class SettingsDatabase : public SettingsLookup {
+public:
+    // Reads the file; a missing or unreadable file leaves the index as it is. Returns whether
+    // the file was read.
+    bool Load(const std::string& path);
+    // Parses database text (LF or CR LF lines) into the index; a later line of a CRC wins.
+    void loadText(std::string_view text);
+
+    const GameSettings* Find(uint32_t crc) const override;
+    void Store(const GameSettings& settings) override;
+
+    // Rewrites the file whole, sorted by title, through a temporary file and a rename: a failed
+    // save leaves the earlier file as it was. Returns whether the file was written.
+    bool Save(const std::string& path) const;
+    // The file's text, lines ending with lineEnd.
+    std::string saveText(std::string_view lineEnd = kDatabaseLineEnd) const;
+
+    size_t size() const { return m_blocks.size(); }
+    const std::map<uint32_t, GameSettings>& blocks() const { return m_blocks; }
+
+    // One database line as the reader takes it (without its line end; hadNewline says whether
+    // one followed). False when the line makes no record.
+    static bool parseLine(std::string_view line, bool hadNewline, GameSettings& out);
+    // One record as the writer lays it, ending with a newline ('\n').
+    static std::string formatLine(const GameSettings& settings);
+
+private:
+    std::map<uint32_t, GameSettings> m_blocks;
+};
+
+} // namespace faldrane
