@@ -1,0 +1,92 @@
+// The narrow layer through which the dialog logic reaches its window: list rows with item
+// data, control texts, checks and enabling, the file dialogs, message boxes, the wait cursor,
+// the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
+// appears here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faldrane::ui {
+
+class CBuilderDlg;
+
+enum class MessageIcon { None, Error, Warning, Information };
+
+// Item data of a list row: an opaque pointer that the logic owns.
+using ItemData = void*;
+
+struct FileFilter {
+    std::string label;   // "*.SMC"
+    std::string pattern; // "*.SMC"
+};
+
+struct OpenFilesRequest {
+    std::string title;      // "Add files..."
+    std::vector<FileFilter> filters;
+    std::string initialDir;
+};
+
+// What the open dialog chose: one folder and the names in it, in the dialog's order.
+struct OpenFilesResult {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
+struct SaveFileRequest {
+    std::string proposedName; // "Faldrane.GBA"
+    std::vector<FileFilter> filters;
+    std::string initialDir;
+    std::string defaultExtension; // "GBA", without the dot
+};
+
+class DialogControls {
+public:
+    virtual ~DialogControls() = default;
+
+    // Shows the window, calls dlg.OnInitDialog() and dispatches its handlers until endDialog;
+    // returns the value given to endDialog.
+    virtual int runModal(CBuilderDlg& dlg) = 0;
+    // Ends the modal loop (the dialog's close or cancel).
+    virtual void endDialog(int result) = 0;
+    // Delivers a close request (the logic's OnClose) once the current handler has returned.
+    virtual void postClose() = 0;
+
+    virtual void setWindowText(std::string_view text) = 0;
+
+    // The list box IDC_GAMELIST; rows are not sorted by the control.
+    virtual int listCount() const = 0;
+    virtual int listAddRow(std::string_view text, ItemData data) = 0; // returns the new row's index
+    virtual void listInsertRow(int index, std::string_view text, ItemData data) = 0;
+    virtual void listDeleteRow(int index) = 0; // clears the selection when it was that row
+    virtual void listReset() = 0;
+    virtual int listCurSel() const = 0;      // -1 when none
+    virtual void listSetCurSel(int index) = 0; // -1 clears the selection
+    virtual ItemData listItemData(int index) const = 0;
+    virtual std::string listRowText(int index) const = 0;
+
+    // Any control by id.
+    virtual void setText(int id, std::string_view text) = 0;
+    virtual std::string getText(int id) const = 0;
+    virtual void setCheck(int id, bool checked) = 0;
+    virtual bool getCheck(int id) const = 0;
+    virtual void enable(int id, bool enabled) = 0;
+    virtual bool isEnabled(int id) const = 0;
+    virtual void setFocus(int id) = 0;
+    virtual void limitText(int id, int maxChars) = 0;
+
+    // Common dialogs; nullopt when cancelled.
+    virtual std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) = 0;
+    virtual std::optional<std::string> saveFile(const SaveFileRequest& request) = 0;
+
+    // A modal message box with an OK button; no caption means the application's default one.
+    virtual void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) = 0;
+
+    virtual void beginWaitCursor() = 0;
+    virtual void endWaitCursor() = 0;
+    virtual void beep() = 0;
+};
+
+} // namespace faldrane::ui

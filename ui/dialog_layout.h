@@ -1,0 +1,64 @@
+// The main dialog's template: its size, font and 31 controls in template (and tab) order,
+// positions in dialog units. Both backends build their window from this one table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace faldrane::ui {
+
+enum class ControlKind { ListBox, PushButton, CheckBox, Edit, UpDown, Static, GroupBox };
+
+enum class TextAlign { Left, Center, Right };
+
+// Styles beyond WS_CHILD | WS_VISIBLE, as bits of our own.
+enum ControlStyle : uint32_t {
+    STYLE_TABSTOP = 1u << 0,
+    STYLE_BORDER = 1u << 1,
+    STYLE_VSCROLL = 1u << 2,
+    STYLE_GROUP = 1u << 3,
+    STYLE_AUTOHSCROLL = 1u << 4,  // edits
+    STYLE_NUMBER = 1u << 5,       // edit accepts digits only
+    STYLE_NOTIFY = 1u << 6,       // list box reports selection changes
+    STYLE_NOINTEGRALHEIGHT = 1u << 7,
+    STYLE_ACCEPTFILES = 1u << 8,  // target of dropped files
+    STYLE_ICON = 1u << 9,         // push button shows an icon, top left
+    STYLE_LEFTTEXT = 1u << 10,    // check box right of its text
+    STYLE_DISABLED = 1u << 11,    // disabled in the template
+    STYLE_ARROWKEYS = 1u << 12,   // up-down control takes the arrow keys
+};
+
+// Texts are UTF-8.
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    std::string_view text; // for a push button with STYLE_ICON: empty, see iconId
+    int x, y, w, h;
+    uint32_t styles;
+    TextAlign align;
+    int iconId;  // 0 when none
+    bool kept;   // the dialog holds a pointer to it
+};
+
+struct DialogTemplate {
+    int id;
+    int width, height; // dialog units
+    std::string_view fontName;
+    int fontPointSize;
+};
+
+const DialogTemplate& mainDialogTemplate();
+// The 31 controls in template order.
+std::span<const ControlTemplate> mainDialogControls();
+// The control with this id (not IDC_STATIC), or null.
+const ControlTemplate* findControl(int id);
+
+// Dialog units to pixels for a font whose average character width and height are given:
+// x * avgCharWidth / 4 and y * charHeight / 8, rounded as MapDialogRect does.
+struct PixelRect {
+    int x, y, w, h;
+};
+PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight);
+
+} // namespace faldrane::ui

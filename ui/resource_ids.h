@@ -1,0 +1,40 @@
+// Resource and control identifiers of the main dialog, shared by every backend.
+#pragma once
+
+namespace faldrane::ui {
+
+constexpr int IDD_MAIN = 102;
+constexpr int IDI_MAIN = 128;
+constexpr int IDI_ADD = 134;
+constexpr int IDI_REMOVE = 135;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDC_STATIC = -1;
+
+constexpr int IDC_GAMELIST = 1000;
+constexpr int IDC_ADD = 1002;
+constexpr int IDC_SRAM = 1007;
+constexpr int IDC_MODE21 = 1008;
+constexpr int IDC_PAL = 1009;
+constexpr int IDC_SCROLLADDR = 1013;
+constexpr int IDC_SCROLLADDR2 = 1014;
+constexpr int IDC_SAVE = 1020;
+constexpr int IDC_TITLE = 1023;
+constexpr int IDC_REMOVE = 1026;
+constexpr int IDC_FILENAME = 1029;
+constexpr int IDC_16BIT = 1031;
+constexpr int IDC_EXTRA = 1032;
+constexpr int IDC_GAMESIZE = 1035;
+constexpr int IDC_TOTAL = 1036;
+constexpr int IDC_REMEMBER = 1039;
+constexpr int IDC_SORT = 1040;
+constexpr int IDC_QUICKBUILD = 1043;
+constexpr int IDC_MOVE = 1047;
+constexpr int IDC_SCALE = 1049;
+constexpr int IDC_OFFSET = 1050;
+constexpr int IDC_MORE = 1051;
+constexpr int IDC_DIFFERENCE = 1053;
+constexpr int IDC_EXTRALABEL = 1054;
+
+} // namespace faldrane::ui
