@@ -99,6 +99,8 @@ private:
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;
     SettingsDatabase m_database;
+    // The entries of the list rows; a row's item data points into this pool.
+    std::vector<std::unique_ptr<GameEntry>> m_entries;
 
     int m_nSelected = -1;
     int64_t m_nTotalBytes = 0; // 64 bits: a long list can pass 2 GiB without wrapping

@@ -1,0 +1,387 @@
+#include "builder_dlg.h"
+
+#include "resource_ids.h"
+
+#include "assets/builtin_pieces.h"
+#include "core/file_io.h"
+#include "core/number_text.h"
+#include "core/rom_probe.h"
+#include "store/config_file.h"
+#include "store/private_profile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace faldrane::ui {
+
+namespace {
+
+std::string currentFolder() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : p.string();
+}
+
+std::string formatted(const char* format, const std::string& value) {
+    std::string text(format);
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+// The save dialog's default extension: appended when the chosen file name has none.
+std::string withDefaultExtension(const std::string& path, const std::string& extension) {
+    size_t nameStart = path.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    if (extension.empty() || path.find('.', nameStart) != std::string::npos) return path;
+    return path + "." + extension;
+}
+
+constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET,
+                                   IDC_MORE,  IDC_EXTRA,      IDC_MODE21,      IDC_SRAM,  IDC_PAL,
+                                   IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE,        IDC_QUICKBUILD};
+
+} // namespace
+
+CBuilderDlg::CBuilderDlg(DialogControls& controls, DialogOptions options)
+    : m_controls(controls), m_pieces(options.pieces ? *options.pieces : builtinPieces()),
+      m_szStartDir(std::move(options.startDir)) {}
+
+CBuilderDlg::~CBuilderDlg() = default;
+
+int CBuilderDlg::DoModal() { return m_controls.runModal(*this); }
+
+bool CBuilderDlg::OnInitDialog() {
+    m_controls.setWindowText(kAppTitle);
+    m_controls.limitText(IDC_TITLE, static_cast<int>(kMaxTitleLength));
+    m_nSelected = -1;
+    m_nTotalBytes = static_cast<int64_t>(builtinEstimate(m_pieces));
+    ShowTotal();
+    ShowSelectedEntry();
+
+    if (m_szStartDir.empty()) m_szStartDir = currentFolder();
+    m_szConfigPath = joinPath(m_szStartDir, kConfigFileName);
+    m_szDatabasePath = joinPath(m_szStartDir, kDatabaseFileName);
+
+    m_controls.setCheck(IDC_REMEMBER, readSaveList(m_szConfigPath) != 0);
+    // Loaded before any game is added, so that restored games find their settings.
+    m_database.Load(m_szDatabasePath);
+    RestoreRememberedList();
+    return true;
+}
+
+bool CBuilderDlg::OnCommand(unsigned wParam) {
+    // Enter in a dialog without a default button arrives as IDOK: it must neither close,
+    // commit nor build.
+    if (wParam == static_cast<unsigned>(IDOK)) return true;
+    if (wParam == static_cast<unsigned>(IDCANCEL)) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void CBuilderDlg::OnClose() {
+    writeSaveList(m_szConfigPath, m_controls.getCheck(IDC_REMEMBER) ? 1 : 0);
+    m_controls.endDialog(IDCANCEL);
+}
+
+void CBuilderDlg::OnCancel() { m_controls.endDialog(IDCANCEL); }
+
+void CBuilderDlg::ShowTotal() {
+    if (m_nTotalBytes < static_cast<int64_t>(kSizeLimit))
+        m_controls.setText(IDC_TOTAL, formatKilobytes(m_nTotalBytes));
+    else
+        m_controls.setText(IDC_TOTAL, kTooBigText);
+}
+
+GameEntry* CBuilderDlg::entryOfRow(int row) const {
+    if (row < 0 || row >= m_controls.listCount()) return nullptr;
+    return static_cast<GameEntry*>(m_controls.listItemData(row));
+}
+
+const GameEntry* CBuilderDlg::entryAt(int row) const { return entryOfRow(row); }
+
+void CBuilderDlg::appendRow(GameEntry* entry) { m_controls.listAddRow(listRowText(*entry), entry); }
+
+// ---- Game list --------------------------------------------------------------------------
+
+void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
+    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database);
+    if (!made) return;
+    m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
+    GameEntry* entry = m_entries.back().get();
+    appendRow(entry);
+    m_nTotalBytes += static_cast<int64_t>(entry->settings.romSize + kEstimatePerGame);
+    ShowTotal();
+    if (m_nSelected == -1) {
+        m_controls.listSetCurSel(0);
+        m_nSelected = 0;
+        ShowSelectedEntry();
+    }
+}
+
+void CBuilderDlg::RestoreRememberedList() {
+    if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    for (const std::string& remembered : readRememberedList(m_szConfigPath)) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(remembered);
+        // A bare name, an empty value or a value ending in a separator names no file.
+        if (!parts || parts->second.empty()) continue;
+        // Each restored row gets a folder text of its own.
+        AddGameFile(std::make_shared<const std::string>(parts->first), parts->second);
+    }
+}
+
+void CBuilderDlg::OnAddFiles() {
+    OpenFilesRequest request;
+    request.title = kAddFilesTitle;
+    request.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.initialDir = readRomDir(m_szConfigPath);
+    std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
+    if (!chosen || chosen->names.empty()) return;
+
+    // A selection that the dialog's result buffer could not hold is refused as a whole.
+    size_t needed = chosen->folder.size() + 2;
+    for (const std::string& name : chosen->names) needed += name.size() + 1;
+    if (needed > kOpenResultBufferSize) return;
+
+    auto folder = std::make_shared<const std::string>(chosen->folder);
+    for (const std::string& name : chosen->names) {
+        if (name.empty()) break;
+        AddGameFile(folder, name);
+    }
+    writeRomDir(m_szConfigPath, *folder);
+}
+
+void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    std::optional<std::string> firstFolder;
+    std::shared_ptr<const std::string> folder;
+    for (const std::string& path : paths) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+        if (!parts) continue;
+        if (!firstFolder) firstFolder = parts->first;
+        // Files from one folder share its text; another folder gets a copy of its own.
+        if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
+        if (!parts->second.empty()) AddGameFile(folder, parts->second);
+    }
+    if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
+}
+
+void CBuilderDlg::OnRemove() {
+    int i = m_controls.listCurSel();
+    GameEntry* entry = entryOfRow(i);
+    if (!entry) return;
+    m_nTotalBytes -= static_cast<int64_t>(entry->settings.romSize + kEstimatePerGame);
+    m_controls.listDeleteRow(i);
+    // The settings block stays in the database; only the entry goes.
+    std::erase_if(m_entries, [entry](const std::unique_ptr<GameEntry>& e) { return e.get() == entry; });
+    if (i >= m_controls.listCount()) --i;
+    m_controls.listSetCurSel(i);
+    m_nSelected = i;
+    ShowSelectedEntry();
+    ShowTotal();
+}
+
+void CBuilderDlg::OnSort() {
+    int n = m_controls.listCount();
+    if (n == 0) return;
+    CommitEditor();
+    std::vector<GameEntry*> entries;
+    entries.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) entries.push_back(entryOfRow(i));
+    std::stable_sort(entries.begin(), entries.end(), [](const GameEntry* a, const GameEntry* b) {
+        return compareTitles(a->settings.titleText(), b->settings.titleText()) < 0;
+    });
+    m_controls.listReset();
+    for (GameEntry* entry : entries) appendRow(entry);
+    m_controls.listSetCurSel(0);
+    m_nSelected = 0;
+    ShowSelectedEntry();
+}
+
+int CBuilderDlg::OnDeltaPosMove(int delta) {
+    constexpr int kResult = 1; // the control's own position never changes
+    int i = m_controls.listCurSel();
+    int neighbour;
+    if (delta < 0) {
+        if (i <= 0) return kResult;
+        neighbour = i - 1;
+    } else {
+        if (i == -1 || i >= m_controls.listCount() - 1) return kResult;
+        neighbour = i + 1;
+    }
+    // The neighbour moves to the selected row's place; the selected entry takes the
+    // neighbour's index.
+    GameEntry* moved = entryOfRow(neighbour);
+    m_controls.listDeleteRow(neighbour);
+    m_controls.listInsertRow(i, listRowText(*moved), moved);
+    m_nSelected += delta < 0 ? -1 : 1;
+    m_controls.listSetCurSel(m_nSelected);
+    m_controls.setFocus(IDC_MOVE);
+    return kResult;
+}
+
+void CBuilderDlg::OnSelChangeGameList() {
+    CommitEditor();
+    m_nSelected = m_controls.listCurSel();
+    ShowSelectedEntry();
+}
+
+// ---- Entry editor -----------------------------------------------------------------------
+
+void CBuilderDlg::ShowSelectedEntry() {
+    const GameEntry* entry = m_nSelected == -1 ? nullptr : entryOfRow(m_nSelected);
+    uint32_t flags = 0;
+    if (!entry) {
+        for (int id : {IDC_TITLE, IDC_FILENAME, IDC_GAMESIZE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE,
+                       IDC_OFFSET, IDC_MORE, IDC_EXTRA})
+            m_controls.setText(id, "");
+    } else {
+        const GameSettings& s = entry->settings;
+        flags = s.flags;
+        m_controls.setText(IDC_TITLE, s.titleText());
+        m_controls.setText(IDC_FILENAME, entry->fileName);
+        m_controls.setText(IDC_GAMESIZE, formatKilobytes(s.romSize));
+        m_controls.setText(IDC_SCROLLADDR, formatHex(s.scrollAddress, 6));
+        m_controls.setText(IDC_SCROLLADDR2, formatHex(s.scrollAddress2, 6));
+        m_controls.setText(IDC_SCALE, std::to_string(s.scrollScale));
+        m_controls.setText(IDC_OFFSET, std::to_string(s.scrollOffset));
+        m_controls.setText(IDC_MORE, formatHex(moreSettings(s.flags), 4));
+        m_controls.setText(IDC_EXTRA, formatHex(s.extraSettings, 8));
+    }
+    for (int id : kEditorControls) {
+        bool on = entry != nullptr;
+        if (id == IDC_SCROLLADDR2) on = on && (flags & FLAG_DIFFERENCE) != 0;
+        if (id == IDC_PAL) on = false; // shows the probed flag, never edited
+        m_controls.enable(id, on);
+    }
+    m_controls.setCheck(IDC_MODE21, (flags & FLAG_MODE21) != 0);
+    m_controls.setCheck(IDC_SRAM, (flags & FLAG_SRAM) != 0);
+    m_controls.setCheck(IDC_PAL, (flags & FLAG_PAL) != 0);
+    m_controls.setCheck(IDC_16BIT, (flags & FLAG_16BIT) != 0);
+    m_controls.setCheck(IDC_DIFFERENCE, (flags & FLAG_DIFFERENCE) != 0);
+}
+
+void CBuilderDlg::CommitEditor() {
+    if (m_nSelected == -1) return;
+    GameEntry* entry = entryOfRow(m_nSelected);
+    if (!entry) return;
+    GameSettings& s = entry->settings;
+    auto read = [&](int id) { return readFieldInteger(m_controls.getText(id)); };
+    if (auto v = read(IDC_SCROLLADDR)) s.scrollAddress = *v;
+    if (auto v = read(IDC_SCROLLADDR2)) s.scrollAddress2 = *v;
+    if (auto v = read(IDC_SCALE)) s.scrollScale = static_cast<int32_t>(*v);
+    if (auto v = read(IDC_OFFSET)) s.scrollOffset = static_cast<int32_t>(*v);
+    if (auto v = read(IDC_EXTRA)) s.extraSettings = *v;
+    // "More settings" that reads no number keeps the word it had, like every other field.
+    uint32_t more = read(IDC_MORE).value_or(moreSettings(s.flags));
+    s.flags = composeFlags(more, m_controls.getCheck(IDC_MODE21), m_controls.getCheck(IDC_PAL),
+                           m_controls.getCheck(IDC_SRAM), m_controls.getCheck(IDC_DIFFERENCE),
+                           m_controls.getCheck(IDC_16BIT));
+    m_database.Store(s);
+}
+
+void CBuilderDlg::OnKillFocusTitle() {
+    if (m_nSelected == -1) return;
+    GameEntry* entry = entryOfRow(m_nSelected);
+    if (!entry) return;
+    entry->settings.setTitle(m_controls.getText(IDC_TITLE));
+    // Deleting the selected row clears the selection, so it is set again.
+    m_controls.listDeleteRow(m_nSelected);
+    m_controls.listInsertRow(m_nSelected, listRowText(*entry), entry);
+    m_controls.listSetCurSel(m_nSelected);
+    m_database.Store(entry->settings);
+}
+
+void CBuilderDlg::OnDifference() { m_controls.enable(IDC_SCROLLADDR2, m_controls.getCheck(IDC_DIFFERENCE)); }
+
+// ---- Builds -----------------------------------------------------------------------------
+
+void CBuilderDlg::OnSave() { RunBuild(false); }
+
+void CBuilderDlg::OnQuickBuild() { RunBuild(true); }
+
+std::optional<std::string> CBuilderDlg::ChooseOutputFile() {
+    SaveFileRequest request;
+    request.proposedName = kOutputFileName;
+    request.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
+    request.initialDir = m_szStartDir;
+    request.defaultExtension = "GBA";
+    std::optional<std::string> chosen = m_controls.saveFile(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return withDefaultExtension(*chosen, request.defaultExtension);
+}
+
+void CBuilderDlg::messageCantWrite(const std::string& path) {
+    m_controls.messageBox(formatted(kCantWriteFormat, path), std::nullopt, MessageIcon::Error);
+}
+
+void CBuilderDlg::RunBuild(bool quick) {
+    if (m_nTotalBytes >= static_cast<int64_t>(kSizeLimit)) {
+        m_controls.messageBox(kSizeLimitText, kSizeLimitCaption, MessageIcon::Error);
+        return;
+    }
+    int n = m_controls.listCount();
+    if (n == 0) return;
+    CommitEditor();
+
+    std::string outputPath;
+    if (quick) {
+        outputPath = joinPath(m_szStartDir, kOutputFileName);
+    } else {
+        std::optional<std::string> chosen = ChooseOutputFile();
+        if (!chosen) return;
+        outputPath = std::move(*chosen);
+    }
+
+    ImageJob job;
+    for (int i = 0; i < n; ++i)
+        if (const GameEntry* entry = entryOfRow(i)) job.entries.push_back(entry);
+    job.remember = m_controls.getCheck(IDC_REMEMBER);
+    job.startDir = m_szStartDir;
+    job.configPath = m_szConfigPath;
+    job.pieces = m_pieces;
+    job.writeProfileString = [](const char* section, const char* key, const char* value, const char* file) {
+        return WritePrivateProfileStringA(section, key, value, file);
+    };
+    job.warn = [this](const char* text, const char* caption) {
+        m_controls.messageBox(text, std::string_view(caption), MessageIcon::Warning);
+    };
+
+    m_controls.beginWaitCursor();
+    ImageResult result = writeImage(outputPath, job);
+    // An output that could not even be created leaves everything as it was; after any other
+    // outcome the settings of this run are kept.
+    bool databaseSaved = false;
+    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = m_database.Save(m_szDatabasePath);
+    m_controls.endWaitCursor();
+
+    switch (result.status) {
+    case ImageStatus::Ok:
+        break;
+    case ImageStatus::CannotOpenOutput:
+    case ImageStatus::WriteFailed:
+        messageCantWrite(outputPath);
+        break;
+    case ImageStatus::ReadFailed:
+        m_controls.messageBox(formatted(kCantReadFormat, result.path.empty() ? outputPath : result.path),
+                              std::nullopt, MessageIcon::Error);
+        break;
+    case ImageStatus::NoGameReadable:
+        m_controls.messageBox(kNoGameReadableText, std::nullopt, MessageIcon::Error);
+        break;
+    }
+    if (result.status != ImageStatus::CannotOpenOutput && !databaseSaved) messageCantWrite(m_szDatabasePath);
+    // Only a complete image with its settings saved ends the run; otherwise the window stays
+    // so that nothing of the run is lost.
+    if (!result || !databaseSaved) return;
+
+    if (quick)
+        m_controls.beep();
+    else
+        m_controls.messageBox(kDoneText, kAppTitle, MessageIcon::None);
+    m_controls.postClose();
+}
+
+} // namespace faldrane::ui
