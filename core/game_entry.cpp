@@ -1,0 +1,66 @@
+#include "core/game_entry.h"
+
+#include "core/file_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace faldrane {
+
+uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool difference, bool sixteenBit) {
+    uint32_t flags = moreValue << MORE_SETTINGS_SHIFT; // higher bits of the value fall off
+    if (mode21) flags |= FLAG_MODE21;
+    if (pal) flags |= FLAG_PAL;
+    if (sram) flags |= FLAG_SRAM;
+    if (difference) flags |= FLAG_DIFFERENCE;
+    if (sixteenBit) flags |= FLAG_16BIT;
+    return flags;
+}
+
+std::string_view GameSettings::titleText() const {
+    // The last byte is a terminator by every writer; stop there even if a record broke that.
+    size_t length = 0;
+    while (length < kMaxTitleLength && title[length] != '\0') ++length;
+    return std::string_view(title.data(), length);
+}
+
+void GameSettings::setTitle(std::string_view text) {
+    title.fill('\0');
+    size_t length = std::min(text.size(), kMaxTitleLength);
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '\0') break;
+        if (c == '|' || c == '\r' || c == '\n') c = ' ';
+        title[i] = c;
+    }
+}
+
+std::string GameEntry::path() const {
+    return joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
+}
+
+std::string listRowText(const GameEntry& entry) {
+    std::string_view title = entry.settings.titleText();
+    std::string row;
+    row.reserve(2 + title.size());
+    row += entry.settings.patchText ? '*' : ' ';
+    row += ' ';
+    row += title;
+    return row;
+}
+
+int compareTitles(std::string_view a, std::string_view b) {
+    auto fold = [](char c) -> unsigned {
+        unsigned u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
+    };
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        unsigned x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace faldrane
