@@ -1,0 +1,258 @@
+#include "core/image_builder.h"
+
+#include "core/file_io.h"
+#include "core/patch_text.h"
+#include "core/rom_probe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace faldrane {
+
+std::string_view overrideFileName(Piece piece) {
+    switch (piece) {
+    case Piece::Emulator: return "faldrane_debug.bin";
+    case Piece::BackgroundBin: return "background.bin";
+    case Piece::BackgroundPal: return "background.pal";
+    case Piece::FontBin: return "font.bin";
+    case Piece::FontPal: return "font.pal";
+    }
+    return {};
+}
+
+std::span<const uint8_t> BuiltinPieces::bytes(Piece piece) const {
+    switch (piece) {
+    case Piece::Emulator: return emulator;
+    case Piece::BackgroundBin: return backgroundBin;
+    case Piece::BackgroundPal: return backgroundPal;
+    case Piece::FontBin: return fontBin;
+    case Piece::FontPal: return fontPal;
+    }
+    return {};
+}
+
+uint64_t builtinEstimate(const BuiltinPieces& pieces) {
+    uint64_t sum = 0;
+    for (Piece piece : kPieces) sum += pieces.bytes(piece).size();
+    return sum;
+}
+
+int32_t convertScale(int32_t percent) {
+    if (percent < 0) return 0;
+    int64_t scaled = int64_t{percent} * 256 / 100;
+    return static_cast<int32_t>(std::min<int64_t>(scaled, std::numeric_limits<int32_t>::max()));
+}
+
+namespace {
+
+void putLe32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+} // namespace
+
+std::array<uint8_t, kGameHeaderSize> makeGameHeader(const GameSettings& settings, uint32_t romSize) {
+    std::array<uint8_t, kGameHeaderSize> header{};
+    std::string_view title = settings.titleText(); // at most 31 characters: byte 31 stays 0
+    for (size_t i = 0; i < title.size(); ++i) {
+        char c = title[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        header[i] = static_cast<uint8_t>(c);
+    }
+    const uint32_t fields[8] = {romSize,
+                                settings.crc,
+                                settings.flags,
+                                settings.extraSettings,
+                                settings.scrollAddress,
+                                settings.scrollAddress2,
+                                static_cast<uint32_t>(convertScale(settings.scrollScale)),
+                                static_cast<uint32_t>(settings.scrollOffset)};
+    for (size_t i = 0; i < 8; ++i) putLe32(header.data() + kTitleSize + 4 * i, fields[i]);
+    return header;
+}
+
+namespace {
+
+constexpr size_t kWriteChunk = size_t{1} << 20; // progress is reported per chunk
+
+// One run of writeImage: the output, the scratch buffer and the counts.
+class ImageRun {
+public:
+    ImageRun(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
+
+    ImageResult run();
+
+private:
+    // Reads the file's bytes from offset to its present end into the scratch buffer, fill
+    // bytes zeroed; the padded length read, or none when the read failed.
+    std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
+    bool grow(uint64_t size);
+    bool put(const void* data, uint64_t size);
+    bool putLe32(uint32_t value);
+    void writeProfile(const char* key, const char* value);
+
+    ImageResult fail(ImageStatus status, std::string path) {
+        m_result.status = status;
+        m_result.path = std::move(path);
+        return m_result;
+    }
+
+    AtomicFile m_out;
+    const ImageJob& m_job;
+    ImageResult m_result;
+    std::unique_ptr<uint8_t[]> m_scratch;
+    uint64_t m_scratchSize = 0;
+    uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
+};
+
+bool ImageRun::grow(uint64_t size) {
+    if (size <= m_scratchSize) return true;
+    if (size > std::numeric_limits<size_t>::max()) return false;
+    // Exactly the size needed; nothing of the old content is needed again.
+    m_scratch.reset();
+    m_scratchSize = 0;
+    m_scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!m_scratch) return false;
+    m_scratchSize = size;
+    return true;
+}
+
+std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
+    std::optional<uint64_t> length = fileLength(file);
+    if (!length) return std::nullopt;
+    uint64_t raw = *length > offset ? *length - offset : 0;
+    uint64_t padded = padTo4(raw);
+    if (!grow(padded)) return std::nullopt;
+    size_t got = 0;
+    if (raw != 0) {
+        if (!seekTo(file, offset)) return std::nullopt;
+        got = std::fread(m_scratch.get(), 1, static_cast<size_t>(raw), file);
+        if (std::ferror(file)) return std::nullopt;
+    }
+    // A file that shrank since it was measured gives the bytes it still holds.
+    uint64_t body = padTo4(got);
+    std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
+    return body;
+}
+
+bool ImageRun::put(const void* data, uint64_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size != 0) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, kWriteChunk));
+        if (!m_out.write(bytes, chunk)) return false;
+        bytes += chunk;
+        size -= chunk;
+        m_result.bytesWritten += chunk;
+        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
+    }
+    return true;
+}
+
+bool ImageRun::putLe32(uint32_t value) {
+    uint8_t bytes[4];
+    faldrane::putLe32(bytes, value);
+    return put(bytes, 4);
+}
+
+void ImageRun::writeProfile(const char* key, const char* value) {
+    if (m_job.writeProfileString) m_job.writeProfileString("romlist", key, value, m_job.configPath.c_str());
+}
+
+ImageResult ImageRun::run() {
+    const std::string& outputPath = m_out.targetPath();
+    if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
+
+    for (Piece piece : kPieces) m_total += m_job.pieces.bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
+    m_total += 4;
+    for (const GameEntry* entry : m_job.entries)
+        if (entry) m_total += kGameHeaderSize + entry->settings.romSize;
+
+    for (Piece piece : kPieces) {
+        std::span<const uint8_t> builtin = m_job.pieces.bytes(piece);
+        uint64_t planned = builtin.size() + (hasLengthField(piece) ? 4 : 0);
+        std::string path = joinPath(m_job.startDir, overrideFileName(piece));
+        if (FilePtr file = openRegularFile(path)) {
+            std::optional<uint64_t> length = readBody(file.get(), 0);
+            file.reset();
+            if (!length || (hasLengthField(piece) && *length > UINT32_MAX))
+                return fail(ImageStatus::ReadFailed, path);
+            m_total = m_total - planned + *length + (hasLengthField(piece) ? 4 : 0);
+            if (hasLengthField(piece) && !putLe32(static_cast<uint32_t>(*length)))
+                return fail(ImageStatus::WriteFailed, outputPath);
+            if (!put(m_scratch.get(), *length)) return fail(ImageStatus::WriteFailed, outputPath);
+        } else if (!builtin.empty()) {
+            if (hasLengthField(piece) && !putLe32(static_cast<uint32_t>(builtin.size())))
+                return fail(ImageStatus::WriteFailed, outputPath);
+            if (!put(builtin.data(), builtin.size())) return fail(ImageStatus::WriteFailed, outputPath);
+        } else {
+            m_total -= planned;
+            if (m_job.warn) m_job.warn("Required file missing.", "Warning");
+        }
+    }
+
+    // The count is written as 0 here and set to the games written once they are known.
+    const uint64_t countOffset = m_result.bytesWritten;
+    if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath);
+
+    const bool remember = m_job.remember && m_job.writeProfileString;
+    bool countKeyWritten = false;
+    for (size_t i = 0; i < m_job.entries.size(); ++i) {
+        const GameEntry* entry = m_job.entries[i];
+        if (!entry) continue;
+        std::string path = entry->path();
+        FilePtr file = openRegularFile(path);
+        if (!file) {
+            m_total -= kGameHeaderSize + entry->settings.romSize;
+            continue; // left out, as though it were not in the list
+        }
+        if (remember) {
+            // "count" goes out with the first game, so that a build that writes nothing
+            // leaves the remembered list as it was.
+            if (!countKeyWritten) {
+                writeProfile("count", std::to_string(m_job.entries.size()).c_str());
+                countKeyWritten = true;
+            }
+            writeProfile(std::to_string(i).c_str(), path.c_str());
+        }
+        std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
+        file.reset();
+        if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+        m_total = m_total - entry->settings.romSize + *body;
+
+        if (const PatchText& patch = entry->settings.patchText) {
+            upperCaseInPlace(*patch);
+            applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(*body)), *patch);
+        }
+        std::array<uint8_t, kGameHeaderSize> header = makeGameHeader(entry->settings, static_cast<uint32_t>(*body));
+        if (!put(header.data(), header.size()) || !put(m_scratch.get(), *body))
+            return fail(ImageStatus::WriteFailed, outputPath);
+        ++m_result.gamesWritten;
+    }
+    // Peak memory is the largest body; nothing of it is needed past this point.
+    m_scratch.reset();
+    m_scratchSize = 0;
+
+    if (m_result.gamesWritten == 0) return fail(ImageStatus::NoGameReadable, outputPath);
+
+    uint8_t count[4];
+    faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
+    if (!seekTo(m_out.stream(), countOffset) || !m_out.write(count, sizeof count))
+        return fail(ImageStatus::WriteFailed, outputPath);
+    if (!m_out.commit(true)) return fail(ImageStatus::WriteFailed, outputPath);
+    return m_result;
+}
+
+} // namespace
+
+ImageResult writeImage(const std::string& outputPath, const ImageJob& job) {
+    ImageRun run(outputPath, job);
+    return run.run();
+}
+
+} // namespace faldrane

@@ -1,0 +1,77 @@
+#include "core/patch_text.h"
+
+namespace faldrane {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int anyCaseHexDigit(char c) {
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return hexDigit(c);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads a number the way "%x" does: white space, optional sign, optional 0x prefix, then
+// hexadecimal digits of either case, modulo 2^32 (a minus sign negates). Returns false when
+// no digit stands there.
+bool readHexAddress(std::string_view text, size_t& p, uint32_t& value) {
+    while (p < text.size() && isSpace(text[p])) ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+        negative = text[p] == '-';
+        ++p;
+    }
+    if (p + 2 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
+        anyCaseHexDigit(text[p + 2]) >= 0)
+        p += 2;
+    if (p >= text.size() || anyCaseHexDigit(text[p]) < 0) return false;
+    uint32_t v = 0;
+    for (int d; p < text.size() && (d = anyCaseHexDigit(text[p])) >= 0; ++p) v = (v << 4) | static_cast<uint32_t>(d);
+    value = negative ? 0u - v : v;
+    return true;
+}
+
+} // namespace
+
+std::optional<uint8_t> hexPairValue(char high, char low) {
+    int h = hexDigit(high), l = hexDigit(low);
+    if (h < 0 || l < 0) return std::nullopt;
+    return static_cast<uint8_t>(h * 16 + l);
+}
+
+void applyPatchText(std::span<uint8_t> data, std::string_view text) {
+    // The text ends at its first NUL, if any.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    size_t p = 1; // the leading character is passed over
+    while (p < text.size()) {
+        uint32_t start = 0;
+        if (!readHexAddress(text, p, start)) return;
+        // Counted in 64 bits so that a run never wraps round to the start of the data.
+        uint64_t address = start;
+        size_t equals = text.find('=', p);
+        if (equals == std::string_view::npos) return;
+        p = equals + 1;
+        while (p + 1 < text.size()) {
+            std::optional<uint8_t> value = hexPairValue(text[p], text[p + 1]);
+            if (!value) break;
+            if (address < data.size()) data[address] = *value;
+            ++address;
+            p += 2;
+        }
+        if (p >= text.size()) return;
+        ++p; // the separator
+    }
+}
+
+void upperCaseInPlace(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+} // namespace faldrane

@@ -1,0 +1,130 @@
+#include "core/rom_probe.h"
+
+#include "core/file_io.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace faldrane {
+
+namespace {
+
+constexpr size_t kCrcBlockSize = size_t{1} << 20;
+
+constexpr size_t kMapModeByte = 5;
+constexpr size_t kSramSizeByte = 8;
+constexpr size_t kCountryByte = 9;
+constexpr size_t kResetHighByte = 45;
+
+uint8_t byteAt(std::span<const uint8_t> block, size_t index) { return index < block.size() ? block[index] : 0; }
+
+bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
+    return (byteAt(block, kMapModeByte) & 0xE9) == layout && byteAt(block, kResetHighByte) >= 0x80 &&
+           byteAt(block, kSramSizeByte) < 8;
+}
+
+// Reads up to one block at offset; bytes past the end of the file stay 0.
+std::array<uint8_t, kHeaderBlockSize> readBlock(std::FILE* file, uint64_t offset) {
+    std::array<uint8_t, kHeaderBlockSize> block{};
+    if (seekTo(file, offset)) {
+        size_t got = std::fread(block.data(), 1, block.size(), file);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
+    }
+    std::clearerr(file);
+    return block;
+}
+
+} // namespace
+
+std::optional<uint64_t> paddedFileLength(std::FILE* file) {
+    std::optional<uint64_t> length = fileLength(file);
+    if (!length) return std::nullopt;
+    return padTo4(*length);
+}
+
+uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
+    std::optional<uint64_t> length = fileLength(file);
+    if (!length || offset >= *length || !seekTo(file, offset)) return 0;
+    uint64_t remaining = *length - offset;
+    size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(remaining, kCrcBlockSize));
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
+    uint32_t crc = 0;
+    // Reads to the real end of the file, which may lie elsewhere than the length measured.
+    for (;;) {
+        size_t got = std::fread(buffer.get(), 1, bufferSize, file);
+        if (got == 0) break;
+        crc = crc32Update(crc, std::span<const uint8_t>(buffer.get(), got));
+    }
+    std::clearerr(file);
+    return crc;
+}
+
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
+    uint32_t flags = 0;
+    std::span<const uint8_t> chosen = loRomBlock;
+    if (blockPasses(hiRomBlock, 0x21)) {
+        flags = FLAG_MODE21;
+        chosen = hiRomBlock;
+    }
+    if (blockPasses(loRomBlock, 0x20)) {
+        flags = 0;
+        chosen = loRomBlock;
+    }
+    uint8_t country = byteAt(chosen, kCountryByte);
+    if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
+    uint8_t sram = byteAt(chosen, kSramSizeByte);
+    if (sram >= 1 && sram <= 7) flags |= FLAG_SRAM;
+    return flags;
+}
+
+uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
+    std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
+    return probeHeaderBlocks(lo, hi);
+}
+
+std::string titleFromFileName(std::string_view fileName) {
+    std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
+    if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
+    if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+    for (size_t i = 1; i < title.size(); ++i)
+        if (title[i] == '_') title[i] = ' ';
+    if (!title.empty() && title.back() == ' ') title.pop_back();
+    // '|' separates the database's fields, so it never stands in a title.
+    std::replace(title.begin(), title.end(), '|', ' ');
+    return title;
+}
+
+std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                                       SettingsLookup& database) {
+    std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
+    FilePtr file = openRegularFile(path);
+    if (!file) return std::nullopt;
+    std::optional<uint64_t> padded = paddedFileLength(file.get());
+    if (!padded) return std::nullopt;
+    uint32_t headerSkip = headerSkipFor(*padded);
+    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
+    if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
+    uint32_t crc = fileCrc32(file.get(), headerSkip);
+    uint32_t probeFlags = probeRomHeader(file.get(), headerSkip);
+    file.reset();
+
+    GameEntry entry;
+    entry.folder = std::move(folder);
+    entry.fileName = std::string(fileName);
+    entry.headerSkip = headerSkip;
+    if (const GameSettings* stored = database.Find(crc)) {
+        entry.settings = *stored;
+    } else {
+        GameSettings& s = entry.settings;
+        s.crc = crc;
+        s.flags = probeFlags;
+        s.setTitle(titleFromFileName(fileName));
+        database.Store(s);
+    }
+    entry.settings.romSize = static_cast<uint32_t>(romSize);
+    return entry;
+}
+
+} // namespace faldrane
