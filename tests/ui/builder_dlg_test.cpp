@@ -1,0 +1,1077 @@
+// The dialog logic driven through the fake control layer: start-up, list commands, the
+// editor's show and commit rules, the size limit, the remembered list and both builds.
+#include "fake_controls.h"
+#include "ui_fixture.h"
+
+#include "ui/builder_app.h"
+#include "ui/builder_dlg.h"
+#include "ui/resource_ids.h"
+
+#include "core/file_io.h"
+#include "core/rom_probe.h"
+#include "store/private_profile.h"
+#include "store/settings_database.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace faldrane::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEditorFields[] = {IDC_TITLE,  IDC_FILENAME, IDC_GAMESIZE, IDC_SCROLLADDR, IDC_SCROLLADDR2,
+                                 IDC_SCALE,  IDC_OFFSET,   IDC_MORE,     IDC_EXTRA};
+constexpr int kEditorEnabled[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCALE,  IDC_OFFSET,     IDC_MORE, IDC_EXTRA,
+                                  IDC_MODE21, IDC_SRAM,      IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE, IDC_QUICKBUILD};
+constexpr int kChecks[] = {IDC_MODE21, IDC_SRAM, IDC_PAL, IDC_16BIT, IDC_DIFFERENCE};
+
+std::string iniValue(const std::string& iniPath, const char* section, const char* key) {
+    return profileLookup(readFileText(iniPath), section, key, "<missing>");
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    // Small pieces of our own: 24 bytes ahead of the games.
+    DialogTest() : m_pieces(8, 4, 4, 4, 4) {}
+
+    void start() { start(m_pieces.pieces()); }
+    void start(const BuiltinPieces& pieces) {
+        dlg = std::make_unique<CBuilderDlg>(fake, DialogOptions{&pieces, dir.path()});
+        ASSERT_TRUE(dlg->OnInitDialog());
+    }
+
+    // A ROM file in folder `sub` of the start-up folder (created when missing).
+    std::string rom(const std::string& name, uint64_t size = 256, uint32_t seed = 0, const std::string& sub = "roms") {
+        fs::create_directories(fs::path(dir.path()) / sub);
+        std::string path = (fs::path(dir.path()) / sub / name).string();
+        writeRom(path, size, seed ? seed : static_cast<uint32_t>(std::hash<std::string>{}(name)));
+        return path;
+    }
+    std::string romFolder(const std::string& sub = "roms") const { return (fs::path(dir.path()) / sub).string(); }
+
+    void addFiles(const std::string& folder, std::vector<std::string> names) {
+        fake.openReplies.push_back(OpenFilesResult{folder, std::move(names)});
+        dlg->OnAddFiles();
+    }
+    // Adds the named files (created with default sizes) in one dialog selection.
+    void addNew(const std::vector<std::string>& names) {
+        for (const std::string& n : names) rom(n);
+        addFiles(romFolder(), names);
+    }
+    std::vector<std::string> rowTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& r : fake.rows) texts.push_back(r.text);
+        return texts;
+    }
+    std::string titleAt(int row) const { return std::string(dlg->entryAt(row)->settings.titleText()); }
+    void select(int row) {
+        fake.curSel = row;
+        dlg->OnSelChangeGameList();
+    }
+    void expectEditorEmpty() {
+        for (int id : kEditorFields) EXPECT_EQ(fake.getText(id), "") << "control " << id;
+        for (int id : kEditorEnabled) EXPECT_FALSE(fake.isEnabled(id)) << "control " << id;
+        EXPECT_FALSE(fake.isEnabled(IDC_SCROLLADDR2));
+        EXPECT_FALSE(fake.isEnabled(IDC_PAL));
+        for (int id : kChecks) EXPECT_FALSE(fake.getCheck(id)) << "control " << id;
+    }
+
+    TempFolder dir;
+    OwnPieces m_pieces;
+    FakeControls fake;
+    std::unique_ptr<CBuilderDlg> dlg;
+};
+
+// ---- Start-up ---------------------------------------------------------------------------
+
+TEST_F(DialogTest, FirstStartInAnEmptyFolder) {
+    OwnPieces realSizes(332360, 23204, 440, 2632, 32);
+    start(realSizes.pieces());
+    EXPECT_EQ(fake.windowText, "Faldrane");
+    EXPECT_EQ(fake.listCount(), 0);
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_TRUE(fake.getCheck(IDC_REMEMBER));
+    EXPECT_EQ(dlg->totalBytes(), 358668);
+    EXPECT_EQ(fake.getText(IDC_TOTAL), "350k");
+    expectEditorEmpty();
+    EXPECT_EQ(fake.control(IDC_TITLE).limit, 31);
+    EXPECT_EQ(dlg->startDir(), dir.path());
+    EXPECT_EQ(dlg->configPath(), dir.file("faldrane.ini"));
+    EXPECT_EQ(dlg->databasePath(), dir.file("faldrane.dat"));
+    // Start-up writes nothing.
+    EXPECT_FALSE(fs::exists(dir.file("faldrane.ini")));
+    EXPECT_FALSE(fs::exists(dir.file("faldrane.dat")));
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(DialogTest, StartsInTheCurrentFolderWhenNoneIsGiven) {
+    fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    CBuilderDlg current(fake, DialogOptions{&m_pieces.pieces(), ""});
+    current.OnInitDialog();
+    fs::current_path(before);
+    EXPECT_EQ(fs::canonical(current.startDir()), fs::canonical(dir.path()));
+    EXPECT_EQ(current.configPath(), joinPath(current.startDir(), "faldrane.ini"));
+}
+
+TEST_F(DialogTest, SaveListZeroUnchecksRememberAndSkipsTheListButLoadsTheDatabase) {
+    std::string a = rom("a.smc");
+    writeFileText(dir.file("faldrane.ini"), "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + a + "\n");
+    SettingsDatabase db;
+    GameSettings known;
+    known.setTitle("Known");
+    known.crc = 0x12345678;
+    db.Store(known);
+    ASSERT_TRUE(db.Save(dir.file("faldrane.dat")));
+
+    start();
+    EXPECT_FALSE(fake.getCheck(IDC_REMEMBER));
+    EXPECT_EQ(fake.listCount(), 0);
+    ASSERT_NE(dlg->database().Find(0x12345678), nullptr);
+    EXPECT_EQ(dlg->database().Find(0x12345678)->titleText(), "Known");
+}
+
+TEST_F(DialogTest, EnterDoesNothingAndEscEndsWithoutWritingSaveList) {
+    start();
+    addNew({"a.smc"});
+    fake.type(IDC_OFFSET, "77");
+    EXPECT_TRUE(dlg->OnCommand(IDOK));
+    EXPECT_FALSE(fake.endResult.has_value());
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, 0); // nothing committed
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_FALSE(dlg->OnCommand(IDC_SORT)); // other commands go to the default handling
+
+    fs::remove(dir.file("faldrane.ini"));
+    EXPECT_TRUE(dlg->OnCommand(IDCANCEL));
+    EXPECT_EQ(fake.endResult, IDCANCEL);
+    EXPECT_FALSE(fs::exists(dir.file("faldrane.ini")));
+}
+
+TEST_F(DialogTest, CloseWritesSaveListAsTheBoxShows) {
+    for (bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        start();
+        fake.setCheck(IDC_REMEMBER, checked);
+        fake.endResult.reset();
+        dlg->OnClose();
+        EXPECT_EQ(fake.endResult, IDCANCEL);
+        EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), checked ? "1" : "0");
+    }
+}
+
+TEST(BuilderApp, RunsTheDialogOnceAndReturnsFalse) {
+    TempFolder dir;
+    OwnPieces pieces(8, 4, 4, 4, 4);
+    FakeControls fake;
+    CBuilderApp app(fake, DialogOptions{&pieces.pieces(), dir.path()});
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(fake.modalRuns, 1);
+    EXPECT_EQ(fake.windowText, "Faldrane"); // OnInitDialog ran inside the modal run
+}
+
+// ---- Adding -----------------------------------------------------------------------------
+
+TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
+    start();
+    addNew({"c.smc", "a.smc", "b.smc"});
+    ASSERT_EQ(fake.openRequests.size(), 1u);
+    const OpenFilesRequest& req = fake.openRequests[0];
+    EXPECT_EQ(req.title, "Add files...");
+    ASSERT_EQ(req.filters.size(), 2u);
+    EXPECT_EQ(req.filters[0].pattern, "*.SMC");
+    EXPECT_EQ(req.filters[1].pattern, "*.*");
+    EXPECT_EQ(req.initialDir, "."); // no "romdir" yet
+
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a", "  b"}));
+    EXPECT_EQ(fake.curSel, 0);
+    EXPECT_EQ(dlg->selected(), 0);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "c");
+    EXPECT_EQ(fake.getText(IDC_FILENAME), "c.smc");
+    EXPECT_TRUE(fake.isEnabled(IDC_SAVE));
+    EXPECT_TRUE(fake.isEnabled(IDC_QUICKBUILD));
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    // One selection shares one folder text.
+    EXPECT_EQ(dlg->entryAt(0)->folder, dlg->entryAt(2)->folder);
+    // Every added game has its block in the database at once.
+    EXPECT_EQ(dlg->database().size(), 3u);
+
+    // The next dialog starts in that folder.
+    addFiles(romFolder(), {});
+    EXPECT_EQ(fake.openRequests.back().initialDir, romFolder());
+}
+
+TEST_F(DialogTest, AddingWhileSelectedKeepsSelectionAndEditor) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    select(1);
+    fake.type(IDC_OFFSET, "5"); // an edit not yet taken
+    addNew({"c.smc"});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b", "  c"}));
+    EXPECT_EQ(fake.curSel, 1);
+    EXPECT_EQ(dlg->selected(), 1);
+    EXPECT_EQ(fake.getText(IDC_OFFSET), "5");
+    EXPECT_EQ(fake.getText(IDC_TITLE), "b");
+}
+
+TEST_F(DialogTest, CancelledOrEmptySelectionAddsAndWritesNothing) {
+    start();
+    fake.openReplies.push_back(std::nullopt);
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.listCount(), 0);
+    EXPECT_FALSE(fs::exists(dlg->configPath()));
+}
+
+TEST_F(DialogTest, SelectionTooLongForTheResultBufferIsRefused) {
+    start();
+    rom("a.smc");
+    // Folder + NUL + names each with NUL + final NUL must fit in 16,384 bytes.
+    struct Case {
+        size_t nameLength;
+        bool added;
+    } cases[] = {{16384 - romFolder().size() - 2 - 1 - 6, true}, {16384 - romFolder().size() - 2 - 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameLength);
+        fake = FakeControls();
+        start();
+        std::string longName(c.nameLength, 'x');
+        fs::remove(dlg->configPath());
+        addFiles(romFolder(), {"a.smc", longName});
+        EXPECT_EQ(fake.listCount(), c.added ? 1 : 0);
+        EXPECT_EQ(fs::exists(dlg->configPath()), c.added);
+    }
+}
+
+TEST_F(DialogTest, UnreadableFilesArePassedOverSilently) {
+    start();
+    rom("a.smc");
+    rom("c.smc");
+    fs::create_directories(fs::path(romFolder()) / "folder.smc");
+    addFiles(romFolder(), {"a.smc", "missing.smc", "folder.smc", "c.smc"});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c"}));
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+}
+
+TEST_F(DialogTest, NothingOpenedStillWritesRomDir) {
+    start();
+    fs::create_directories(romFolder());
+    addFiles(romFolder(), {"missing.smc"});
+    EXPECT_EQ(fake.listCount(), 0);
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+}
+
+TEST_F(DialogTest, TotalFollowsAddingAndRemoving) {
+    OwnPieces realSizes(332360, 23204, 440, 2632, 32);
+    start(realSizes.pieces());
+    struct Case {
+        const char* name;
+        uint64_t fileSize;
+    } cases[] = {{"plain.smc", 1048576}, {"copier.smc", 1049088}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rom(c.name, c.fileSize);
+        addFiles(romFolder(), {c.name});
+        EXPECT_EQ(dlg->totalBytes(), 1407312);
+        EXPECT_EQ(fake.getText(IDC_TOTAL), "1374k");
+        EXPECT_EQ(fake.getText(IDC_GAMESIZE), "1024k");
+        dlg->OnRemove();
+        EXPECT_EQ(dlg->totalBytes(), 358668);
+        EXPECT_EQ(fake.getText(IDC_TOTAL), "350k");
+    }
+}
+
+// ---- Dropping ---------------------------------------------------------------------------
+
+TEST_F(DialogTest, DroppedFilesComeFromTheirOwnFolders) {
+    start();
+    std::string a = rom("a.smc", 256, 1, "one");
+    std::string b = rom("b.smc", 256, 2, "two");
+    std::string c = rom("c.smc", 256, 3, "two");
+    dlg->OnDropFiles({a, b, c});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b", "  c"}));
+    EXPECT_EQ(*dlg->entryAt(0)->folder, romFolder("one"));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, romFolder("two"));
+    EXPECT_EQ(dlg->entryAt(1)->folder, dlg->entryAt(2)->folder);
+    EXPECT_EQ(dlg->entryAt(0)->path(), a);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder("one"));
+    EXPECT_EQ(dlg->selected(), 0);
+}
+
+TEST_F(DialogTest, DroppingAFolderAddsNothingButWritesRomDir) {
+    start();
+    fs::create_directories(fs::path(romFolder()) / "sub");
+    dlg->OnDropFiles({(fs::path(romFolder()) / "sub").string()});
+    EXPECT_EQ(fake.listCount(), 0);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+}
+
+TEST_F(DialogTest, DroppingAnyFileProbesIt) {
+    start();
+    fs::create_directories(romFolder());
+    std::string text = (fs::path(romFolder()) / "notes.txt").string();
+    writeFileText(text, "not a rom at all");
+    dlg->OnDropFiles({text});
+    ASSERT_EQ(fake.listCount(), 1);
+    EXPECT_EQ(fake.rows[0].text, "  notes");
+    EXPECT_EQ(dlg->entryAt(0)->settings.romSize, 16u);
+}
+
+// ---- Removing ---------------------------------------------------------------------------
+
+TEST_F(DialogTest, RemoveSelectsTheRightRow) {
+    struct Case {
+        int count;
+        int removed;
+        int selectedAfter;
+        std::vector<std::string> rowsAfter;
+    } cases[] = {
+        {3, 1, 1, {"  a", "  c"}},
+        {3, 2, 1, {"  a", "  b"}},
+        {3, 0, 0, {"  b", "  c"}},
+        {1, 0, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        fake = FakeControls();
+        start();
+        std::vector<std::string> names{"a.smc", "b.smc", "c.smc"};
+        names.resize(static_cast<size_t>(c.count));
+        addNew(names);
+        select(c.removed);
+        int64_t before = dlg->totalBytes();
+        uint32_t romSize = dlg->entryAt(c.removed)->settings.romSize;
+        dlg->OnRemove();
+        EXPECT_EQ(rowTexts(), c.rowsAfter);
+        EXPECT_EQ(fake.curSel, c.selectedAfter);
+        EXPECT_EQ(dlg->selected(), c.selectedAfter);
+        EXPECT_EQ(dlg->totalBytes(), before - romSize - 68);
+        if (c.selectedAfter >= 0)
+            EXPECT_EQ(fake.getText(IDC_TITLE), c.rowsAfter[static_cast<size_t>(c.selectedAfter)].substr(2));
+        else
+            expectEditorEmpty();
+        EXPECT_EQ(dlg->database().size(), static_cast<size_t>(c.count)); // the block stays
+    }
+}
+
+TEST_F(DialogTest, RemoveDropsEditsNotYetTaken) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fake.type(IDC_OFFSET, "99");
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_OFFSET), "0");
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, 0);
+}
+
+TEST_F(DialogTest, RemoveWithoutSelectionDoesNothing) {
+    start();
+    dlg->OnRemove();
+    EXPECT_EQ(dlg->totalBytes(), 24);
+    addNew({"a.smc"});
+    fake.curSel = -1;
+    dlg->OnRemove();
+    EXPECT_EQ(fake.listCount(), 1);
+}
+
+TEST_F(DialogTest, RemovedRowsOwnFolderLeavesTheOtherIntact) {
+    std::string a = rom("a.smc");
+    std::string b = rom("b.smc");
+    writeFileText(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + a + "\n1=" + b + "\n");
+    start();
+    ASSERT_EQ(fake.listCount(), 2);
+    EXPECT_NE(dlg->entryAt(0)->folder, dlg->entryAt(1)->folder); // each restored row its own copy
+    dlg->OnRemove();
+    EXPECT_EQ(dlg->entryAt(0)->path(), b);
+}
+
+// ---- Moving -----------------------------------------------------------------------------
+
+TEST_F(DialogTest, MovingTheSelectedGame) {
+    struct Case {
+        int selected;
+        int delta;
+        bool moves;
+    } cases[] = {{2, -1, true}, {2, +1, true}, {0, -1, false}, {4, +1, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selected) + " by " + std::to_string(c.delta));
+        fake = FakeControls();
+        start();
+        addNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+        select(c.selected);
+        fake.focus = IDC_GAMELIST;
+        std::vector<std::string> before = rowTexts();
+        fake.type(IDC_OFFSET, "42"); // not committed by a move
+        EXPECT_EQ(dlg->OnDeltaPosMove(c.delta), 1);
+        int target = c.selected + (c.delta < 0 ? -1 : 1);
+        if (c.moves) {
+            std::vector<std::string> expected = before;
+            std::swap(expected[static_cast<size_t>(c.selected)], expected[static_cast<size_t>(target)]);
+            EXPECT_EQ(rowTexts(), expected);
+            EXPECT_EQ(fake.curSel, target);
+            EXPECT_EQ(dlg->selected(), target);
+            EXPECT_EQ(fake.focus, IDC_MOVE);
+            EXPECT_EQ(fake.rows[static_cast<size_t>(target)].data, dlg->entryAt(target));
+        } else {
+            EXPECT_EQ(rowTexts(), before);
+            EXPECT_EQ(fake.curSel, c.selected);
+            EXPECT_EQ(fake.focus, IDC_GAMELIST);
+        }
+        EXPECT_EQ(fake.getText(IDC_OFFSET), "42");
+        EXPECT_EQ(fake.getText(IDC_TITLE), before[static_cast<size_t>(c.selected)].substr(2));
+        EXPECT_EQ(dlg->entryAt(dlg->selected())->settings.scrollOffset, 0);
+    }
+}
+
+TEST_F(DialogTest, MovingInAnEmptyListDoesNothing) {
+    start();
+    fake.focus = IDC_TITLE;
+    for (int delta : {-1, 1}) {
+        EXPECT_EQ(dlg->OnDeltaPosMove(delta), 1);
+        EXPECT_EQ(fake.listCount(), 0);
+        EXPECT_EQ(dlg->selected(), -1);
+        EXPECT_EQ(fake.focus, IDC_TITLE);
+    }
+}
+
+// ---- Sorting ----------------------------------------------------------------------------
+
+TEST_F(DialogTest, SortOrdersTitlesFoldingCase) {
+    start();
+    addNew({"b.smc", "A.smc", "c.smc", "_x.smc", "Ab.smc"});
+    select(2);
+    dlg->OnSort();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  _x", "  A", "  Ab", "  b", "  c"}));
+    EXPECT_EQ(fake.curSel, 0);
+    EXPECT_EQ(dlg->selected(), 0);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "_x");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fake.rows[static_cast<size_t>(i)].data, dlg->entryAt(i));
+}
+
+TEST_F(DialogTest, SortCommitsTheEditorFirst) {
+    start();
+    addNew({"b.smc", "a.smc"});
+    fake.type(IDC_OFFSET, "-3");
+    dlg->OnSort();
+    ASSERT_EQ(titleAt(1), "b");
+    EXPECT_EQ(dlg->entryAt(1)->settings.scrollOffset, -3);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "a");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(1)->settings.crc)->scrollOffset, -3);
+}
+
+TEST_F(DialogTest, SortingAnEmptyListDoesNothing) {
+    start();
+    dlg->OnSort();
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_EQ(fake.curSel, -1);
+}
+
+// ---- Selection and the editor -----------------------------------------------------------
+
+TEST_F(DialogTest, SelectionChangeCommitsIntoThePreviousEntry) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fake.type(IDC_SCROLLADDR, "0x123");
+    fake.type(IDC_EXTRA, "7");
+    fake.setCheck(IDC_SRAM, true);
+    select(1);
+    const GameSettings& a = dlg->entryAt(0)->settings;
+    EXPECT_EQ(a.scrollAddress, 0x123u);
+    EXPECT_EQ(a.extraSettings, 7u);
+    EXPECT_EQ(a.flags & FLAG_SRAM, FLAG_SRAM);
+    const GameSettings* stored = dlg->database().Find(a.crc);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->scrollAddress, 0x123u);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "b");
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), "0x000000");
+    EXPECT_FALSE(fake.getCheck(IDC_SRAM));
+}
+
+// Makes a database entry for a ROM file so that adding it shows these settings.
+GameSettings knownSettings(const std::string& romPath, const std::string& title) {
+    std::vector<uint8_t> bytes = readFileBytes(romPath);
+    uint32_t skip = headerSkipFor(padTo4(bytes.size()));
+    GameSettings s;
+    s.crc = crc32(std::span<const uint8_t>(bytes).subspan(std::min<size_t>(skip, bytes.size())));
+    s.setTitle(title);
+    return s;
+}
+
+struct ShowCase {
+    const char* what;
+    uint64_t fileSize;
+    uint32_t flags, scrollAddress, scrollAddress2, extra;
+    int32_t scale, offset;
+    const char *size, *addr, *addr2, *more, *extraText, *scaleText, *offsetText;
+    bool mode21, sram, pal, sixteen, difference;
+};
+
+class ShowTest : public DialogTest, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowTest, ShowsTheEntry) {
+    const ShowCase& c = GetParam();
+    std::string path = rom("g.smc", c.fileSize);
+    GameSettings s = knownSettings(path, "Game");
+    s.flags = c.flags;
+    s.scrollAddress = c.scrollAddress;
+    s.scrollAddress2 = c.scrollAddress2;
+    s.extraSettings = c.extra;
+    s.scrollScale = c.scale;
+    s.scrollOffset = c.offset;
+    SettingsDatabase db;
+    db.Store(s);
+    ASSERT_TRUE(db.Save(dir.file("faldrane.dat")));
+    start();
+    addFiles(romFolder(), {"g.smc"});
+    ASSERT_EQ(fake.listCount(), 1);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "Game");
+    EXPECT_EQ(fake.getText(IDC_GAMESIZE), c.size);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), c.addr);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR2), c.addr2);
+    EXPECT_EQ(fake.getText(IDC_MORE), c.more);
+    EXPECT_EQ(fake.getText(IDC_EXTRA), c.extraText);
+    EXPECT_EQ(fake.getText(IDC_SCALE), c.scaleText);
+    EXPECT_EQ(fake.getText(IDC_OFFSET), c.offsetText);
+    EXPECT_EQ(fake.getCheck(IDC_MODE21), c.mode21);
+    EXPECT_EQ(fake.getCheck(IDC_SRAM), c.sram);
+    EXPECT_EQ(fake.getCheck(IDC_PAL), c.pal);
+    EXPECT_EQ(fake.getCheck(IDC_16BIT), c.sixteen);
+    EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.difference);
+    EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.difference);
+    EXPECT_FALSE(fake.isEnabled(IDC_PAL));
+    for (int id : kEditorEnabled) EXPECT_TRUE(fake.isEnabled(id)) << "control " << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, ShowTest,
+    ::testing::Values(
+        ShowCase{"bits 0 3 4 and more 0x12", 65536, 0x00120019u, 0x1F, 0x1234567, 0, 0, 0, "64k", "0x00001f",
+                 "0x1234567", "0x0012", "0x00000000", "0", "0", true, false, false, true, true},
+        ShowCase{"rom 1048580 bytes", 1048580, FLAG_SRAM | FLAG_PAL, 0, 0, 0xFFFFFFFFu, 100, -8, "1024k", "0x000000",
+                 "0x000000", "0x0000", "0xffffffff", "100", "-8", false, true, true, false, false},
+        ShowCase{"rom 512 bytes, negative scale", 512, 0xFFFF0000u, 0, 0, 0x10, -5, 2147483647, "0k", "0x000000",
+                 "0x000000", "0xffff", "0x00000010", "-5", "2147483647", false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
+
+struct CommitCase {
+    int control;
+    const char* typed;
+    int64_t expected; // the field's value after the commit
+};
+
+TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
+    const CommitCase cases[] = {
+        {IDC_OFFSET, "010", 8},
+        {IDC_OFFSET, "0x10", 16},
+        {IDC_OFFSET, "-8", -8},
+        {IDC_OFFSET, "", 5},        // no number: unchanged
+        {IDC_OFFSET, "abc", 5},
+        {IDC_OFFSET, "12abc", 12},
+        {IDC_OFFSET, "  +7", 7},
+        {IDC_SCALE, "250", 250},
+        {IDC_SCROLLADDR, "0X7E0010", 0x7E0010},
+        {IDC_SCROLLADDR2, "0xffffff", 0xFFFFFF},
+        {IDC_EXTRA, "0xffffffff", 0xFFFFFFFF},
+        {IDC_EXTRA, "-1", 0xFFFFFFFF},
+        {IDC_EXTRA, "4294967297", 1}, // modulo 2^32
+    };
+    for (const CommitCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.control));
+        fake = FakeControls();
+        start();
+        addNew({"a.smc"});
+        GameEntry& e = const_cast<GameEntry&>(*dlg->entryAt(0));
+        e.settings.scrollOffset = 5;
+        fake.type(c.control, c.typed);
+        dlg->CommitEditor();
+        const GameSettings& s = e.settings;
+        int64_t got = 0;
+        switch (c.control) {
+        case IDC_OFFSET: got = s.scrollOffset; break;
+        case IDC_SCALE: got = s.scrollScale; break;
+        case IDC_SCROLLADDR: got = s.scrollAddress; break;
+        case IDC_SCROLLADDR2: got = s.scrollAddress2; break;
+        case IDC_EXTRA: got = s.extraSettings; break;
+        }
+        EXPECT_EQ(got, c.expected);
+        // Every commit stores the whole block.
+        const GameSettings* stored = dlg->database().Find(s.crc);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->scrollOffset, s.scrollOffset);
+        EXPECT_EQ(stored->extraSettings, s.extraSettings);
+    }
+}
+
+TEST_F(DialogTest, CommitBuildsTheFlagWord) {
+    struct Case {
+        uint32_t oldFlags;
+        const char* more;
+        bool mode21, sram, sixteen, difference;
+        uint32_t expected;
+    } cases[] = {
+        {0, "0x12345", false, false, false, false, 0x23450000u},     // high bits of More are lost
+        {0x0080u, "0x0000", false, false, false, false, 0},           // bit 7 from the database goes
+        {0xFFE0u, "0", true, true, true, true, 0x1Du},                // bits 5 to 15 always clear
+        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u},   // no number keeps More
+        {0xABCD0000u, "zz", true, false, false, false, 0xABCD0001u},
+        {FLAG_PAL, "1", false, false, false, false, 0x00010000u | FLAG_PAL}, // PAL keeps what was shown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more);
+        fake = FakeControls();
+        std::string path = rom("a.smc");
+        GameSettings s = knownSettings(path, "A");
+        s.flags = c.oldFlags;
+        SettingsDatabase db;
+        db.Store(s);
+        ASSERT_TRUE(db.Save(dir.file("faldrane.dat")));
+        start();
+        addFiles(romFolder(), {"a.smc"});
+        ASSERT_EQ(dlg->entryAt(0)->settings.flags, c.oldFlags);
+        fake.type(IDC_MORE, c.more);
+        fake.setCheck(IDC_MODE21, c.mode21);
+        fake.setCheck(IDC_SRAM, c.sram);
+        fake.setCheck(IDC_16BIT, c.sixteen);
+        fake.setCheck(IDC_DIFFERENCE, c.difference);
+        dlg->CommitEditor();
+        EXPECT_EQ(dlg->entryAt(0)->settings.flags, c.expected);
+        EXPECT_EQ(dlg->database().Find(s.crc)->flags, c.expected);
+    }
+}
+
+TEST_F(DialogTest, CommitWithoutSelectionDoesNothing) {
+    start();
+    fake.type(IDC_OFFSET, "3");
+    dlg->CommitEditor();
+    dlg->OnKillFocusTitle();
+    EXPECT_EQ(dlg->database().size(), 0u);
+}
+
+TEST_F(DialogTest, ExtraAllOnesSurvivesACommitUnchanged) {
+    std::string path = rom("a.smc");
+    GameSettings s = knownSettings(path, "A");
+    s.extraSettings = 0xFFFFFFFFu;
+    SettingsDatabase db;
+    db.Store(s);
+    ASSERT_TRUE(db.Save(dir.file("faldrane.dat")));
+    start();
+    addFiles(romFolder(), {"a.smc"});
+    EXPECT_EQ(fake.getText(IDC_EXTRA), "0xffffffff");
+    dlg->CommitEditor();
+    EXPECT_EQ(dlg->entryAt(0)->settings.extraSettings, 0xFFFFFFFFu);
+}
+
+TEST_F(DialogTest, TitleIsTakenOnFocusLoss) {
+    struct Case {
+        std::string typed;
+        std::string title;
+    } cases[] = {
+        {std::string(31, 'T'), std::string(31, 'T')},
+        {std::string(40, 'L'), std::string(31, 'L')}, // the field holds 31
+        {"", ""},
+        {"New name", "New name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fake = FakeControls();
+        start();
+        addNew({"a.smc", "b.smc", "c.smc"});
+        select(1);
+        fake.type(IDC_TITLE, c.typed);
+        dlg->OnKillFocusTitle();
+        EXPECT_EQ(titleAt(1), c.title);
+        EXPECT_EQ(fake.rows[1].text, "  " + c.title);
+        EXPECT_EQ(fake.rows[1].data, dlg->entryAt(1));
+        EXPECT_EQ(fake.curSel, 1);
+        EXPECT_EQ(dlg->database().Find(dlg->entryAt(1)->settings.crc)->titleText(), c.title);
+        // Still selected: Remove acts on it at once.
+        dlg->OnRemove();
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c"}));
+    }
+}
+
+TEST_F(DialogTest, TitleTypedBeforeMovingGoesWithTheGame) {
+    start();
+    addNew({"a.smc", "b.smc", "c.smc"});
+    select(2);
+    fake.type(IDC_TITLE, "Moved");
+    // The move control takes the focus: the title field loses it first.
+    dlg->OnKillFocusTitle();
+    dlg->OnDeltaPosMove(-1);
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  Moved", "  b"}));
+    EXPECT_EQ(dlg->selected(), 1);
+}
+
+TEST_F(DialogTest, DifferenceSwitchesTheSecondAddressAtOnce) {
+    std::string path = rom("a.smc");
+    GameSettings s = knownSettings(path, "A");
+    s.flags = FLAG_DIFFERENCE;
+    s.scrollAddress2 = 0x7E1234;
+    SettingsDatabase db;
+    db.Store(s);
+    ASSERT_TRUE(db.Save(dir.file("faldrane.dat")));
+    start();
+    addFiles(romFolder(), {"a.smc"});
+    EXPECT_TRUE(fake.isEnabled(IDC_SCROLLADDR2));
+    fake.setCheck(IDC_DIFFERENCE, false);
+    dlg->OnDifference();
+    EXPECT_FALSE(fake.isEnabled(IDC_SCROLLADDR2));
+    EXPECT_EQ(dlg->entryAt(0)->settings.flags & FLAG_DIFFERENCE, FLAG_DIFFERENCE); // not yet committed
+    dlg->CommitEditor();
+    EXPECT_EQ(dlg->entryAt(0)->settings.flags & FLAG_DIFFERENCE, 0u);
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollAddress2, 0x7E1234u);
+    fake.setCheck(IDC_DIFFERENCE, true);
+    dlg->OnDifference();
+    EXPECT_TRUE(fake.isEnabled(IDC_SCROLLADDR2));
+}
+
+// ---- The remembered list ----------------------------------------------------------------
+
+TEST_F(DialogTest, RememberedListIsRestoredInOrderSkippingWhatIsGone) {
+    std::string a = rom("a.smc");
+    std::string b = rom("b.smc");
+    std::string c = rom("c.smc");
+    fs::remove(b);
+    writeFileText(dir.file("faldrane.ini"), "[romlist]\ncount=7\n0=" + c + "\n1=" + b + "\n2=" + a +
+                                                "\n3=bare.smc\n4=" + romFolder() + "/\n5=\n");
+    start();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a"}));
+    EXPECT_EQ(dlg->selected(), 0);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "c");
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(DialogTest, RememberedListCountTable) {
+    std::string a = rom("a.smc");
+    struct Case {
+        const char* count;
+        int rows;
+    } cases[] = {{"0", 0}, {"-1", 0}, {"1", 1}, {"x", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        fake = FakeControls();
+        writeFileText(dir.file("faldrane.ini"), std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
+        start();
+        EXPECT_EQ(fake.listCount(), c.rows);
+    }
+}
+
+// ---- Size limit -------------------------------------------------------------------------
+
+// Pieces and one ROM file whose estimate is exactly `estimate`.
+struct LimitCase {
+    int64_t estimate;
+    const char* total;
+    bool builds;
+};
+
+class SizeLimitTest : public DialogTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
+    const LimitCase& c = GetParam();
+    // A ROM of 33,521,664 bytes (no copier header) plus 68; the emulator piece makes up the rest.
+    constexpr uint64_t romBytes = 33521664;
+    OwnPieces pieces(static_cast<size_t>(c.estimate - 68 - static_cast<int64_t>(romBytes)) - 16, 4, 4, 4, 4);
+    start(pieces.pieces());
+    rom("big.smc", romBytes);
+    addFiles(romFolder(), {"big.smc"});
+    ASSERT_EQ(dlg->totalBytes(), c.estimate);
+    EXPECT_EQ(fake.getText(IDC_TOTAL), c.total);
+    fake.type(IDC_OFFSET, "9");
+    dlg->OnQuickBuild();
+    std::string image = dir.file("Faldrane.GBA");
+    if (c.builds) {
+        EXPECT_TRUE(fake.messages.empty());
+        EXPECT_EQ(fake.beeps, 1);
+        EXPECT_EQ(fs::file_size(image), pieces.sum() + 16 + 4 + 64 + romBytes);
+    } else {
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded.\n(remove some games)");
+        EXPECT_EQ(fake.messages[0].caption, "Oh no!");
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+        EXPECT_FALSE(fs::exists(image));
+        EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, 0); // nothing committed
+        dlg->OnSave();
+        EXPECT_EQ(fake.messages.size(), 2u);
+        EXPECT_TRUE(fake.saveRequests.empty()); // nothing asked
+        EXPECT_EQ(fake.closesPosted, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, SizeLimitTest,
+                         ::testing::Values(LimitCase{33554431, "32767k", true}, LimitCase{33554432, "TOO BIG!", false}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                             return info.param.builds ? std::string("Below") : std::string("AtLimit");
+                         });
+
+TEST_F(DialogTest, EightGamesOfFourMiBAreTooBigSevenAreNot) {
+    OwnPieces realSizes(332360, 23204, 440, 2632, 32);
+    start(realSizes.pieces());
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("g" + std::to_string(i) + ".smc");
+        rom(names.back(), 4u << 20, static_cast<uint32_t>(i + 1));
+    }
+    addFiles(romFolder(), std::vector<std::string>(names.begin(), names.begin() + 7));
+    EXPECT_EQ(dlg->totalBytes(), 29719272);
+    addFiles(romFolder(), {names[7]});
+    EXPECT_EQ(dlg->totalBytes(), 33913644);
+    EXPECT_EQ(fake.getText(IDC_TOTAL), "TOO BIG!");
+    dlg->OnSave();
+    dlg->OnQuickBuild();
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].caption, "Oh no!");
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_TOTAL), "29022k");
+    dlg->OnSave(); // the save dialog is asked now (and cancelled)
+    EXPECT_EQ(fake.saveRequests.size(), 1u);
+    EXPECT_EQ(fake.messages.size(), 2u);
+}
+
+// ---- Builds -----------------------------------------------------------------------------
+
+TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
+    start();
+    rom("a.smc", 256, 11);
+    rom("b.smc", 2048 + 512, 12); // with a copier header
+    addFiles(romFolder(), {"b.smc", "a.smc"});
+    fake.type(IDC_TITLE, "Bee");
+    dlg->OnKillFocusTitle();
+    fake.type(IDC_OFFSET, "0x20"); // taken by the build's commit
+    writeFileText(dir.file("Faldrane.GBA"), "old image"); // replaced without a question
+
+    dlg->OnQuickBuild();
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_EQ(fake.closesPosted, 1);
+    EXPECT_EQ(fake.waitDepth, 0);
+    EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "beep", "postClose"}));
+
+    std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
+    ASSERT_EQ(image.size(), 24u + 16 + 4 + 64 + 2048 + 64 + 256);
+    EXPECT_EQ(image[0], 0xA0); // our emulator piece first
+    size_t count = 8 + (4 + 4) * 4;
+    EXPECT_EQ(readLe32(image, count), 2u);
+    size_t first = count + 4;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[first])), "BEE"); // list order
+    EXPECT_EQ(readLe32(image, first + 32), 2048u);
+    EXPECT_EQ(readLe32(image, first + 60), 0x20u);
+    size_t second = first + 64 + 2048;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[second])), "A");
+
+    // The database holds every game of the run with the settings committed.
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved.Find(dlg->entryAt(0)->settings.crc)->titleText(), "Bee");
+    EXPECT_EQ(saved.Find(dlg->entryAt(0)->settings.crc)->scrollOffset, 0x20);
+
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "2");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "0"), joinPath(romFolder(), "b.smc"));
+
+    // The posted close arrives: "savelist" is written, and the next start restores the list.
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "1");
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.path()});
+    again.OnInitDialog();
+    ASSERT_EQ(next.listCount(), 2);
+    EXPECT_EQ(next.rows[0].text, "  Bee");
+    EXPECT_EQ(next.rows[1].text, "  a");
+    EXPECT_EQ(next.getText(IDC_OFFSET), "32");
+}
+
+TEST_F(DialogTest, QuickBuildWithoutRememberLeavesRomListAlone) {
+    start();
+    addNew({"a.smc"});
+    fake.setCheck(IDC_REMEMBER, false);
+    dlg->OnQuickBuild();
+    EXPECT_EQ(fake.closesPosted, 1);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "<missing>");
+}
+
+TEST_F(DialogTest, SaveBuildAsksForTheFileAndSaysDone) {
+    struct Case {
+        std::string chosen;
+        std::string written;
+    } cases[] = {
+        {"out/game", "out/game.GBA"},       // no extension: ".GBA" is appended
+        {"out/game.bin", "out/game.bin"},
+        {"out.d/game", "out.d/game.GBA"},   // a dot in the folder is no extension
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        fake = FakeControls();
+        fs::remove(dir.file("faldrane.ini"));
+        start();
+        addNew({"a.smc"});
+        fs::create_directories(fs::path(dir.file(c.chosen)).parent_path());
+        fake.saveReplies.push_back(dir.file(c.chosen));
+        dlg->OnSave();
+        ASSERT_EQ(fake.saveRequests.size(), 1u);
+        const SaveFileRequest& req = fake.saveRequests[0];
+        EXPECT_EQ(req.proposedName, "Faldrane.GBA");
+        EXPECT_EQ(req.initialDir, dir.path());
+        EXPECT_EQ(req.defaultExtension, "GBA");
+        ASSERT_EQ(req.filters.size(), 2u);
+        EXPECT_EQ(req.filters[0].pattern, "*.GBA");
+        EXPECT_EQ(req.filters[1].pattern, "*.*");
+        EXPECT_TRUE(fs::exists(dir.file(c.written)));
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, "Done!");
+        EXPECT_EQ(fake.messages[0].caption, "Faldrane");
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(fake.beeps, 0);
+        EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "message:Done!", "postClose"}));
+        EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+        fs::remove(dir.file(c.written));
+    }
+}
+
+TEST_F(DialogTest, SaveCancelledWritesNothingButCommits) {
+    start();
+    addNew({"a.smc"});
+    fake.type(IDC_OFFSET, "12");
+    dlg->OnSave();
+    EXPECT_EQ(fake.saveRequests.size(), 1u);
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_FALSE(fs::exists(dlg->databasePath()));
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, 12);
+}
+
+TEST_F(DialogTest, BuildWithEmptyListDoesNothing) {
+    start();
+    dlg->OnQuickBuild();
+    dlg->OnSave();
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(fake.saveRequests.empty());
+    EXPECT_TRUE(fake.events.empty());
+}
+
+TEST_F(DialogTest, OutputThatCannotBeCreatedIsReportedAndNothingIsSaved) {
+    start();
+    addNew({"a.smc"});
+    std::string missing = dir.file("no/such/folder/out.GBA");
+    fake.saveReplies.push_back(missing);
+    dlg->OnSave();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Can't write to " + missing + ".");
+    EXPECT_EQ(fake.messages[0].caption, std::nullopt);
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_EQ(fake.waitDepth, 0);
+    EXPECT_FALSE(fs::exists(dlg->databasePath()));
+}
+
+TEST_F(DialogTest, QuickBuildIntoAMissingStartFolderNamesTheImagePath) {
+    std::string gone = dir.file("gone");
+    FakeControls f;
+    CBuilderDlg d(f, DialogOptions{&m_pieces.pieces(), gone});
+    d.OnInitDialog();
+    std::string path = rom("a.smc");
+    d.OnDropFiles({path});
+    d.OnQuickBuild();
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0].text, "Can't write to " + joinPath(gone, "Faldrane.GBA") + ".");
+    EXPECT_EQ(f.beeps, 0);
+    EXPECT_EQ(f.closesPosted, 0);
+}
+
+// Makes writes past `bytes` fail with EFBIG for the scope, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
+    start();
+    rom("a.smc", 64 * 1024);
+    addFiles(romFolder(), {"a.smc"});
+    fake.type(IDC_OFFSET, "4");
+    {
+        FileSizeLimit limit(16 * 1024);
+        dlg->OnQuickBuild();
+    }
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Can't write to " + dir.file("Faldrane.GBA") + ".");
+    EXPECT_EQ(fake.messages[0].caption, std::nullopt);
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    EXPECT_EQ(saved.Find(dlg->entryAt(0)->settings.crc)->scrollOffset, 4);
+}
+
+TEST_F(DialogTest, DatabaseThatCannotBeSavedIsReported) {
+    fs::create_directories(dir.file("faldrane.dat")); // a folder in the way
+    start();
+    addNew({"a.smc"});
+    dlg->OnQuickBuild();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Can't write to " + dir.file("faldrane.dat") + ".");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
+}
+
+TEST_F(DialogTest, NoReadableGameIsReportedAndTheWindowStays) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fs::remove(joinPath(romFolder(), "a.smc"));
+    fs::remove(joinPath(romFolder(), "b.smc"));
+    dlg->OnQuickBuild();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "None of the games could be read.");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_EQ(fake.beeps, 0);
+}
+
+TEST_F(DialogTest, AGameGoneBeforeTheBuildIsLeftOut) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fs::remove(joinPath(romFolder(), "a.smc"));
+    dlg->OnQuickBuild();
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(fake.closesPosted, 1);
+    std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
+    EXPECT_EQ(readLe32(image, 8 + 32), 1u);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "2");
+}
+
+TEST_F(DialogTest, MissingPieceWarnsDuringTheBuild) {
+    OwnPieces noFont(8, 4, 4, 0, 4);
+    start(noFont.pieces());
+    addNew({"a.smc"});
+    dlg->OnQuickBuild();
+    ASSERT_FALSE(fake.messages.empty());
+    EXPECT_EQ(fake.messages[0].text, "Required file missing.");
+    EXPECT_EQ(fake.messages[0].caption, "Warning");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+}
+
+} // namespace
+} // namespace faldrane::ui::testing

@@ -1,0 +1,163 @@
+// A control layer without a window: it keeps the state the dialog logic sets, answers the
+// file dialogs from queued replies and records messages and other effects in order.
+#pragma once
+
+#include "ui/dialog_controls.h"
+#include "ui/dialog_layout.h"
+#include "ui/builder_dlg.h"
+#include "ui/resource_ids.h"
+
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faldrane::ui::testing {
+
+struct ShownMessage {
+    std::string text;
+    std::optional<std::string> caption;
+    MessageIcon icon;
+};
+
+class FakeControls : public DialogControls {
+public:
+    struct Control {
+        std::string text;
+        bool checked = false;
+        bool enabled = true;
+        int limit = -1;
+    };
+    struct Row {
+        std::string text;
+        ItemData data;
+    };
+
+    FakeControls() {
+        for (const ControlTemplate& c : mainDialogControls()) {
+            if (c.id == IDC_STATIC) continue;
+            m_controls[c.id].enabled = (c.styles & STYLE_DISABLED) == 0;
+        }
+    }
+
+    int runModal(CBuilderDlg& dlg) override {
+        ++modalRuns;
+        dlg.OnInitDialog();
+        return endResult.value_or(-1);
+    }
+    void endDialog(int result) override {
+        endResult = result;
+        events.push_back("end");
+    }
+    void postClose() override {
+        ++closesPosted;
+        events.push_back("postClose");
+    }
+    void setWindowText(std::string_view text) override { windowText = text; }
+
+    int listCount() const override { return static_cast<int>(rows.size()); }
+    int listAddRow(std::string_view text, ItemData data) override {
+        rows.push_back({std::string(text), data});
+        return listCount() - 1;
+    }
+    // Win32 list box rules: the selection follows its row across inserts and deletes, and
+    // deleting the selected row clears it.
+    void listInsertRow(int index, std::string_view text, ItemData data) override {
+        rows.insert(rows.begin() + index, {std::string(text), data});
+        if (curSel >= index) ++curSel;
+    }
+    void listDeleteRow(int index) override {
+        rows.erase(rows.begin() + index);
+        if (curSel == index)
+            curSel = -1;
+        else if (curSel > index)
+            --curSel;
+    }
+    void listReset() override {
+        rows.clear();
+        curSel = -1;
+    }
+    int listCurSel() const override { return curSel; }
+    void listSetCurSel(int index) override { curSel = (index >= 0 && index < listCount()) ? index : -1; }
+    ItemData listItemData(int index) const override { return rows.at(static_cast<size_t>(index)).data; }
+    std::string listRowText(int index) const override { return rows.at(static_cast<size_t>(index)).text; }
+
+    void setText(int id, std::string_view text) override { control(id).text = text; }
+    std::string getText(int id) const override { return control(id).text; }
+    void setCheck(int id, bool checked) override { control(id).checked = checked; }
+    bool getCheck(int id) const override { return control(id).checked; }
+    void enable(int id, bool enabled) override { control(id).enabled = enabled; }
+    bool isEnabled(int id) const override { return control(id).enabled; }
+    void setFocus(int id) override { focus = id; }
+    void limitText(int id, int maxChars) override { control(id).limit = maxChars; }
+
+    std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override {
+        openRequests.push_back(request);
+        if (openReplies.empty()) return std::nullopt;
+        auto reply = openReplies.front();
+        openReplies.pop_front();
+        return reply;
+    }
+    std::optional<std::string> saveFile(const SaveFileRequest& request) override {
+        saveRequests.push_back(request);
+        if (saveReplies.empty()) return std::nullopt;
+        auto reply = saveReplies.front();
+        saveReplies.pop_front();
+        return reply;
+    }
+    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override {
+        ShownMessage m{std::string(text), caption ? std::optional<std::string>(std::string(*caption)) : std::nullopt,
+                       icon};
+        messages.push_back(m);
+        events.push_back("message:" + m.text);
+    }
+    void beginWaitCursor() override {
+        ++waitDepth;
+        events.push_back("wait");
+    }
+    void endWaitCursor() override {
+        --waitDepth;
+        events.push_back("endwait");
+    }
+    void beep() override {
+        ++beeps;
+        events.push_back("beep");
+    }
+
+    // Typing into a field as a user would: the limit of the control holds.
+    void type(int id, std::string_view text) {
+        Control& c = control(id);
+        c.text = text;
+        if (c.limit >= 0 && c.text.size() > static_cast<size_t>(c.limit)) c.text.resize(static_cast<size_t>(c.limit));
+    }
+
+    Control& control(int id) {
+        auto it = m_controls.find(id);
+        if (it == m_controls.end()) throw std::out_of_range("no control " + std::to_string(id));
+        return it->second;
+    }
+    const Control& control(int id) const { return const_cast<FakeControls*>(this)->control(id); }
+
+    std::string windowText;
+    std::vector<Row> rows;
+    int curSel = -1;
+    int focus = 0;
+    std::deque<std::optional<OpenFilesResult>> openReplies;
+    std::deque<std::optional<std::string>> saveReplies;
+    std::vector<OpenFilesRequest> openRequests;
+    std::vector<SaveFileRequest> saveRequests;
+    std::vector<ShownMessage> messages;
+    std::vector<std::string> events;
+    int waitDepth = 0;
+    int beeps = 0;
+    int closesPosted = 0;
+    int modalRuns = 0;
+    std::optional<int> endResult;
+
+private:
+    std::map<int, Control> m_controls;
+};
+
+} // namespace faldrane::ui::testing
