@@ -1,4 +1,5 @@
 #include "core/rom_probe.h"
+#include "core/crc32_paths.h"
 
 #include <array>
 
@@ -35,7 +36,7 @@ inline uint32_t load32(const uint8_t* p) {
 
 } // namespace
 
-uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data) {
+uint32_t crc32UpdatePortable(uint32_t crc, std::span<const uint8_t> data) {
     const auto& t = kTables;
     uint32_t c = ~crc;
     const uint8_t* p = data.data();
@@ -54,6 +55,12 @@ uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data) {
     }
     while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return ~c;
+}
+
+// The fastest path this CPU runs, chosen once.
+uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data) {
+    static const Crc32Function best = crc32AvailablePaths().front().update;
+    return best(crc, data);
 }
 
 } // namespace faldrane
