@@ -555,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "0x1234567", "0x0012", "0x00000000", "0", "0", true, false, false, true, true},
         ShowCase{"rom 1048580 bytes", 1048580, FLAG_SRAM | FLAG_PAL, 0, 0, 0xFFFFFFFFu, 100, -8, "1024k", "0x000000",
                  "0x000000", "0x0000", "0xffffffff", "100", "-8", false, true, true, false, false},
-        ShowCase{"rom 512 bytes, negative scale", 512, 0xFFFF0000u, 0, 0, 0x10, -5, 2147483647, "0k", "0x000000",
+        ShowCase{"rom 512 bytes behind a copier header, negative scale", 1024, 0xFFFF0000u, 0, 0, 0x10, -5, 2147483647, "0k", "0x000000",
                  "0x000000", "0xffff", "0x00000010", "-5", "2147483647", false, false, false, false, false}),
     [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
 

@@ -1,0 +1,504 @@
+#include "builder_window.h"
+
+#include "icons.h"
+
+#include "ui/builder_dlg.h"
+#include "ui/dialog_layout.h"
+#include "ui/resource_ids.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QUrl>
+
+namespace faldrane::ui::qt {
+
+namespace {
+
+QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string toPath(const QString& path) { return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString(); }
+QString fromText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Name filters as QFileDialog takes them; Win32 patterns match without regard to case and
+// "*.*" matches every file, so both are spelled out for a case-sensitive file system.
+QStringList nameFilters(const std::vector<FileFilter>& filters) {
+    QStringList list;
+    for (const FileFilter& f : filters) {
+        QString pattern = fromText(f.pattern);
+        QStringList patterns;
+        if (pattern == "*.*") {
+            patterns << "*";
+        } else {
+            patterns << pattern;
+            if (pattern.toLower() != pattern) patterns << pattern.toLower();
+        }
+        list << fromText(f.label) + " (" + patterns.join(' ') + ")";
+    }
+    return list;
+}
+
+class QuietSelection {
+public:
+    explicit QuietSelection(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~QuietSelection() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+// ---- GameListWidget ---------------------------------------------------------------------
+
+GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+// A list box never loses its selection to a click on empty space or a Ctrl+click.
+QItemSelectionModel::SelectionFlags GameListWidget::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+    if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect;
+}
+
+static bool hasLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+void GameListWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GameListWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GameListWidget::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << QDir::cleanPath(url.toLocalFile());
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) emit filesDropped(paths);
+}
+
+// ---- UpDownWidget -----------------------------------------------------------------------
+
+UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+    m_up = new QToolButton(this);
+    m_down = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { emit deltaPos(-1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { emit deltaPos(+1); });
+}
+
+void UpDownWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up)
+        emit deltaPos(-1);
+    else if (event->key() == Qt::Key_Down)
+        emit deltaPos(+1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void UpDownWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+// ---- BuilderWindow ----------------------------------------------------------------------
+
+BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(mainIcon());
+    setSizeGripEnabled(false);
+
+    // Dialog base units as Windows derives them from the dialog font: the average width of
+    // the 52 letters, rounded, and the font's height.
+    QFontMetrics fm(font());
+    int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = (letters / 26 + 1) / 2;
+    m_baseY = fm.height();
+
+    createControls();
+    connectHandlers();
+    const DialogTemplate& t = mainDialogTemplate();
+    PixelRect size = dialogUnitsToPixels(0, 0, t.width, t.height, m_baseX, m_baseY);
+    setFixedSize(size.w, size.h);
+}
+
+BuilderWindow::~BuilderWindow() {
+    while (m_waitDepth > 0) endWaitCursor();
+}
+
+void BuilderWindow::createControls() {
+    QWidget* previousTabStop = nullptr;
+    QGroupBox* frame = nullptr;
+    for (const ControlTemplate& c : mainDialogControls()) {
+        QWidget* w = nullptr;
+        QString text = fromText(c.text);
+        switch (c.kind) {
+        case ControlKind::ListBox:
+            w = m_list = new GameListWidget(this);
+            break;
+        case ControlKind::PushButton: {
+            auto* b = new QPushButton(text, this);
+            b->setAutoDefault(false);
+            b->setDefault(false);
+            if (c.styles & STYLE_ICON) {
+                b->setIcon(c.iconId == IDI_ADD ? addIcon() : removeIcon());
+                b->setIconSize(QSize(16, 16));
+            }
+            w = b;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* b = new QCheckBox(text, this);
+            if (c.styles & STYLE_LEFTTEXT) b->setLayoutDirection(Qt::RightToLeft);
+            w = b;
+            break;
+        }
+        case ControlKind::Edit: {
+            auto* e = new QLineEdit(this);
+            if (c.styles & STYLE_NUMBER)
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+            w = e;
+            break;
+        }
+        case ControlKind::UpDown:
+            w = m_move = new UpDownWidget(this);
+            break;
+        case ControlKind::Static: {
+            auto* l = new QLabel(text, this);
+            Qt::Alignment h = c.align == TextAlign::Right    ? Qt::AlignRight
+                              : c.align == TextAlign::Center ? Qt::AlignHCenter
+                                                             : Qt::AlignLeft;
+            l->setAlignment(h | Qt::AlignTop);
+            w = l;
+            break;
+        }
+        case ControlKind::GroupBox:
+            // Like a Win32 group box it only frames: it takes no clicks and lies beneath.
+            w = frame = new QGroupBox(text, this);
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            break;
+        }
+        PixelRect r = dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY);
+        w->setGeometry(r.x, r.y, r.w, r.h);
+        if (c.styles & STYLE_TABSTOP) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            if (previousTabStop) QWidget::setTabOrder(previousTabStop, w);
+            previousTabStop = w;
+        } else if (c.kind != ControlKind::UpDown) {
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+        if (c.styles & STYLE_DISABLED) w->setEnabled(false);
+        if (c.id != IDC_STATIC) {
+            w->setObjectName(QString("control%1").arg(c.id));
+            m_controls[c.id] = w;
+        }
+    }
+    if (frame) frame->lower();
+}
+
+void BuilderWindow::connectHandlers() {
+    auto onClick = [this](int id, void (CBuilderDlg::*handler)()) {
+        auto* b = qobject_cast<QAbstractButton*>(control(id));
+        connect(b, &QAbstractButton::clicked, this, [this, handler] {
+            if (m_dlg) (m_dlg->*handler)();
+        });
+    };
+    onClick(IDC_ADD, &CBuilderDlg::OnAddFiles);
+    onClick(IDC_REMOVE, &CBuilderDlg::OnRemove);
+    onClick(IDC_SORT, &CBuilderDlg::OnSort);
+    onClick(IDC_SAVE, &CBuilderDlg::OnSave);
+    onClick(IDC_QUICKBUILD, &CBuilderDlg::OnQuickBuild);
+    onClick(IDC_DIFFERENCE, &CBuilderDlg::OnDifference);
+
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_dlg && !m_quietSelection) m_dlg->OnSelChangeGameList();
+    });
+    connect(m_list, &GameListWidget::filesDropped, this, [this](const QStringList& paths) {
+        if (!m_dlg) return;
+        std::vector<std::string> list;
+        for (const QString& p : paths) list.push_back(toPath(p));
+        m_dlg->OnDropFiles(list);
+    });
+    connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
+        if (m_dlg) m_dlg->OnDeltaPosMove(delta);
+    });
+    control(IDC_TITLE)->installEventFilter(this);
+}
+
+bool BuilderWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control(IDC_TITLE) && event->type() == QEvent::FocusOut && m_dlg && !m_ending) {
+        // A context menu of the field keeps the edit going.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) m_dlg->OnKillFocusTitle();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* BuilderWindow::control(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+int BuilderWindow::runModal(CBuilderDlg& dlg) {
+    m_dlg = &dlg;
+    m_ending = false;
+    if (dlg.OnInitDialog()) m_list->setFocus(Qt::OtherFocusReason); // the first tab stop
+    int result = exec();
+    m_dlg = nullptr;
+    return result;
+}
+
+void BuilderWindow::endDialog(int result) {
+    m_ending = true;
+    done(result);
+}
+
+void BuilderWindow::postClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+
+void BuilderWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter presses a focused push button and does nothing anywhere else.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        else if (m_dlg)
+            m_dlg->OnCommand(IDOK);
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        if (m_dlg) m_dlg->OnCommand(IDCANCEL);
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void BuilderWindow::closeEvent(QCloseEvent* event) {
+    if (m_ending || !m_dlg) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    m_dlg->OnClose();
+}
+
+void BuilderWindow::setWindowText(std::string_view text) { setWindowTitle(fromText(text)); }
+
+// ---- The list box -----------------------------------------------------------------------
+
+int BuilderWindow::listCount() const { return m_list->count(); }
+
+int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
+    QuietSelection quiet(m_quietSelection);
+    auto* item = new QListWidgetItem(fromText(text));
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+    m_list->addItem(item);
+    return m_list->count() - 1;
+}
+
+// Inserting and deleting keep the Win32 list box's rule: the selection stays with its row,
+// and deleting the selected row clears it.
+void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
+    QuietSelection quiet(m_quietSelection);
+    int selected = listCurSel();
+    auto* item = new QListWidgetItem(fromText(text));
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+    m_list->insertItem(index, item);
+    selectRow(selected >= index && selected != -1 ? selected + 1 : selected);
+}
+
+void BuilderWindow::listDeleteRow(int index) {
+    QuietSelection quiet(m_quietSelection);
+    int selected = listCurSel();
+    delete m_list->takeItem(index);
+    selectRow(selected == index ? -1 : selected > index ? selected - 1 : selected);
+}
+
+void BuilderWindow::listReset() {
+    QuietSelection quiet(m_quietSelection);
+    m_list->clear();
+}
+
+int BuilderWindow::listCurSel() const {
+    QList<QListWidgetItem*> items = m_list->selectedItems();
+    return items.isEmpty() ? -1 : m_list->row(items.first());
+}
+
+void BuilderWindow::listSetCurSel(int index) { selectRow(index); }
+
+void BuilderWindow::selectRow(int index) {
+    QuietSelection quiet(m_quietSelection);
+    if (index < 0 || index >= m_list->count()) {
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1, QItemSelectionModel::Clear);
+        return;
+    }
+    m_list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollToItem(m_list->item(index));
+}
+
+ItemData BuilderWindow::listItemData(int index) const {
+    QListWidgetItem* item = m_list->item(index);
+    return item ? reinterpret_cast<ItemData>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+std::string BuilderWindow::listRowText(int index) const {
+    QListWidgetItem* item = m_list->item(index);
+    return item ? item->text().toStdString() : std::string();
+}
+
+// ---- Controls by id ---------------------------------------------------------------------
+
+void BuilderWindow::setText(int id, std::string_view text) {
+    QWidget* w = control(id);
+    QString t = fromText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+}
+
+std::string BuilderWindow::getText(int id) const {
+    QWidget* w = control(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+    return {};
+}
+
+void BuilderWindow::setCheck(int id, bool checked) {
+    if (auto* b = qobject_cast<QCheckBox*>(control(id))) b->setChecked(checked);
+}
+
+bool BuilderWindow::getCheck(int id) const {
+    auto* b = qobject_cast<QCheckBox*>(control(id));
+    return b && b->isChecked();
+}
+
+void BuilderWindow::enable(int id, bool enabled) {
+    if (QWidget* w = control(id)) w->setEnabled(enabled);
+}
+
+bool BuilderWindow::isEnabled(int id) const {
+    QWidget* w = control(id);
+    return w && w->isEnabled();
+}
+
+void BuilderWindow::setFocus(int id) {
+    if (QWidget* w = control(id)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void BuilderWindow::limitText(int id, int maxChars) {
+    if (auto* e = qobject_cast<QLineEdit*>(control(id))) e->setMaxLength(maxChars);
+}
+
+// ---- Dialogs and feedback ---------------------------------------------------------------
+
+std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
+    QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(nameFilters(request.filters));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    OpenFilesResult result;
+    result.folder = toPath(QFileInfo(files.first()).absolutePath());
+    for (const QString& f : files) result.names.push_back(toPath(QFileInfo(f).fileName()));
+    return result;
+}
+
+std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
+    QFileDialog dialog(this, QString(), fromPath(request.initialDir));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters(request.filters));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // An existing file is replaced without a question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(fromText(request.defaultExtension));
+    dialog.selectFile(fromText(request.proposedName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return toPath(files.first());
+}
+
+void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) {
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::None: qicon = QMessageBox::NoIcon; break;
+    case MessageIcon::Error: qicon = QMessageBox::Critical; break;
+    case MessageIcon::Warning: qicon = QMessageBox::Warning; break;
+    case MessageIcon::Information: qicon = QMessageBox::Information; break;
+    }
+    // Without a caption of its own a box shows the application's name.
+    QString title = caption ? fromText(*caption) : QApplication::applicationName();
+    QMessageBox box(qicon, title, fromText(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void BuilderWindow::beginWaitCursor() {
+    ++m_waitDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void BuilderWindow::endWaitCursor() {
+    if (m_waitDepth == 0) return;
+    --m_waitDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+void BuilderWindow::beep() { QApplication::beep(); }
+
+} // namespace faldrane::ui::qt

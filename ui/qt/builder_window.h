@@ -1,0 +1,122 @@
+// The main dialog on Qt widgets: builds the 31 controls from the dialog template, converts
+// dialog units with the dialog font's metrics, and turns Qt events into the dialog's handlers.
+#pragma once
+
+#include "ui/dialog_controls.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QWidget>
+
+#include <map>
+
+class QToolButton;
+
+namespace faldrane::ui::qt {
+
+// The game list: a list box that keeps exactly one row selected once one is, and takes
+// files dropped from a file manager.
+class GameListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit GameListWidget(QWidget* parent);
+
+signals:
+    void filesDropped(const QStringList& paths);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The up-down control without a buddy: two arrows and, while it has the focus, the Up and
+// Down keys; each reports a signed step, negative for up.
+class UpDownWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownWidget(QWidget* parent);
+    QToolButton* upButton() const { return m_up; }
+    QToolButton* downButton() const { return m_down; }
+
+signals:
+    void deltaPos(int delta);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* m_up;
+    QToolButton* m_down;
+};
+
+class BuilderWindow : public QDialog, public DialogControls {
+    Q_OBJECT
+public:
+    explicit BuilderWindow(QWidget* parent = nullptr);
+    ~BuilderWindow() override;
+
+    // The widget of a control id (for the tests and the screenshot), or null.
+    QWidget* control(int id) const;
+    GameListWidget* gameList() const { return m_list; }
+    UpDownWidget* moveControl() const { return m_move; }
+    CBuilderDlg* dialog() const { return m_dlg; }
+    bool waitCursorShown() const { return m_waitDepth > 0; }
+    // Dialog base units of the window's font: average character width and height.
+    int baseUnitX() const { return m_baseX; }
+    int baseUnitY() const { return m_baseY; }
+
+    // DialogControls
+    int runModal(CBuilderDlg& dlg) override;
+    void endDialog(int result) override;
+    void postClose() override;
+    void setWindowText(std::string_view text) override;
+    int listCount() const override;
+    int listAddRow(std::string_view text, ItemData data) override;
+    void listInsertRow(int index, std::string_view text, ItemData data) override;
+    void listDeleteRow(int index) override;
+    void listReset() override;
+    int listCurSel() const override;
+    void listSetCurSel(int index) override;
+    ItemData listItemData(int index) const override;
+    std::string listRowText(int index) const override;
+    void setText(int id, std::string_view text) override;
+    std::string getText(int id) const override;
+    void setCheck(int id, bool checked) override;
+    bool getCheck(int id) const override;
+    void enable(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    void setFocus(int id) override;
+    void limitText(int id, int maxChars) override;
+    std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
+    std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    void beep() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void selectRow(int index); // without reporting a selection change
+
+    std::map<int, QWidget*> m_controls;
+    GameListWidget* m_list = nullptr;
+    UpDownWidget* m_move = nullptr;
+    CBuilderDlg* m_dlg = nullptr;
+    int m_baseX = 0;
+    int m_baseY = 0;
+    int m_waitDepth = 0;
+    bool m_ending = false;
+    bool m_quietSelection = false; // set while the logic itself changes the list
+};
+
+} // namespace faldrane::ui::qt

@@ -1,0 +1,17 @@
+// The Linux program: the main dialog on Qt widgets, started in the folder it works in.
+#include "builder_window.h"
+#include "icons.h"
+
+#include "ui/builder_app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(faldrane::ui::qt::mainIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("faldrane"));
+    faldrane::ui::qt::BuilderWindow window;
+    faldrane::ui::CBuilderApp app(window);
+    app.InitInstance();
+    return 0;
+}
