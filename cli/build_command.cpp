@@ -1,0 +1,132 @@
+// faldrane-cli build: the window's "!!" and "Save..." for a list given on the command line.
+#include "commands.h"
+#include "input_file.h"
+#include "progress.h"
+#include "report.h"
+
+#include "assets/builtin_pieces.h"
+#include "core/file_io.h"
+#include "core/image_builder.h"
+#include "core/rom_probe.h"
+#include "store/config_file.h"
+#include "store/private_profile.h"
+#include "store/settings_database.h"
+
+#include <memory>
+
+namespace faldrane::cli {
+
+namespace {
+
+constexpr const char* kOutputFileName = "Faldrane.GBA";
+
+std::string cantWrite(const std::string& path) { return format("Can't write to %s.", path.c_str()); }
+
+} // namespace
+
+int runBuild(const StartFolder& start, const BuildOptions& options) {
+    const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
+
+    SettingsDatabase database;
+    database.Load(start.databasePath);
+
+    // Every ROM is checked before any entry is made, so that a bad name stops the command with
+    // its reason before anything is written or saved.
+    std::vector<std::string> paths;
+    for (const std::string& rom : options.roms) {
+        if (std::optional<std::string> why = unreadableReason(rom)) {
+            printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
+            return kExitFailed;
+        }
+        paths.push_back(absolutePath(rom));
+    }
+
+    // Entries are made in argument order, exactly as adding the files in the window does:
+    // settings from the database, defaults stored in it at once.
+    std::vector<std::unique_ptr<GameEntry>> entries;
+    uint64_t estimate = builtinEstimate(builtinPieces());
+    {
+        ProgressBar bar("Adding", stderrIsTerminal());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            bar.update(i, paths.size(), options.roms[i]);
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(paths[i]);
+            std::optional<GameEntry> entry;
+            if (parts && !parts->second.empty())
+                entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
+            if (!entry) {
+                bar.finish();
+                printError(format("can't read ROM %s: not a ROM file that fits the image format",
+                                  options.roms[i].c_str()));
+                return kExitFailed;
+            }
+            estimate += entry->settings.romSize + kEstimatePerGame;
+            entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
+        }
+        bar.update(paths.size(), paths.size());
+    }
+
+    if (estimate >= kSizeLimit) {
+        printError(format("32MB size limit exceeded. The estimate is %llu bytes (%lluk); the limit is %llu bytes.",
+                          static_cast<unsigned long long>(estimate), static_cast<unsigned long long>(estimate / 1024),
+                          static_cast<unsigned long long>(kSizeLimit)));
+        return kExitFailed;
+    }
+
+    const std::string outputPath = options.output ? *options.output : joinPath(start.startDir, kOutputFileName);
+
+    ImageJob job;
+    for (const auto& entry : entries) job.entries.push_back(entry.get());
+    job.remember = remember;
+    job.startDir = start.startDir;
+    job.configPath = start.configPath;
+    job.pieces = builtinPieces();
+    job.writeProfileString = [](const char* section, const char* key, const char* value, const char* file) {
+        return WritePrivateProfileStringA(section, key, value, file);
+    };
+    job.warn = [](const char* text, const char*) { printWarning(text); };
+    ProgressBar bar("Writing", stderrIsTerminal());
+    job.progress = [&bar](uint64_t done, uint64_t total) {
+        bar.update(done, total, format("%lluk", static_cast<unsigned long long>(done / 1024)));
+    };
+
+    ImageResult result = writeImage(outputPath, job);
+    bar.finish();
+
+    // As in the window: an output that could not even be created leaves everything as it was;
+    // after any other outcome the settings of this run are kept.
+    bool databaseSaved = false;
+    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = database.Save(start.databasePath);
+
+    int status = kExitOk;
+    switch (result.status) {
+    case ImageStatus::Ok:
+        break;
+    case ImageStatus::CannotOpenOutput:
+    case ImageStatus::WriteFailed:
+        printError(cantWrite(outputPath));
+        status = kExitFailed;
+        break;
+    case ImageStatus::ReadFailed:
+        printError(format("can't read %s; nothing was written", result.path.c_str()));
+        status = kExitFailed;
+        break;
+    case ImageStatus::NoGameReadable:
+        printError("no game's ROM file could be read; nothing was written");
+        status = kExitFailed;
+        break;
+    }
+    if (result.status != ImageStatus::CannotOpenOutput && !databaseSaved) {
+        printError(cantWrite(start.databasePath));
+        status = kExitFailed;
+    }
+    if (status != kExitOk) return status;
+
+    if (result.gamesWritten < entries.size())
+        printWarning(format("%zu of %zu games could not be read again and were left out",
+                            entries.size() - result.gamesWritten, entries.size()));
+    printOut(format("%s: %zu %s, %llu bytes\n", outputPath.c_str(), result.gamesWritten,
+                    result.gamesWritten == 1 ? "game" : "games", static_cast<unsigned long long>(result.bytesWritten)));
+    return kExitOk;
+}
+
+} // namespace faldrane::cli

@@ -1,0 +1,48 @@
+// The commands of faldrane-cli. Each returns the process's exit status and reports its own
+// errors on standard error; argument parsing lives in main.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faldrane::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // the command ran and failed
+constexpr int kExitUsage = 2;  // the command line itself is wrong
+
+// The folder the program works in, as the window's start-up folder: the current folder, with
+// "faldrane.ini" and "faldrane.dat" in it.
+struct StartFolder {
+    std::string startDir;
+    std::string configPath;
+    std::string databasePath;
+};
+StartFolder currentStartFolder();
+
+struct BuildOptions {
+    std::optional<std::string> output;  // default: start-up folder + "Faldrane.GBA"
+    std::optional<bool> remember;       // default: "savelist" of the configuration file
+    std::vector<std::string> roms;
+};
+int runBuild(const StartFolder& start, const BuildOptions& options);
+
+int runInfo(const std::string& imagePath, bool json);
+
+int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json);
+
+// Every field is the text the user typed; numbers are read as the editor reads its fields.
+struct SetOptions {
+    std::string rom;
+    std::optional<std::string> title;
+    std::optional<bool> mode21, sram, difference, sixteenBit;
+    std::optional<std::string> scrollAddress, scrollAddress2, scale, offset, more, extra;
+};
+int runSet(const StartFolder& start, const SetOptions& options);
+
+enum class GfxKind { Background, Font };
+int runGfxPack(GfxKind kind, const std::string& pngPath);
+int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath);
+
+} // namespace faldrane::cli

@@ -1,0 +1,24 @@
+// Opening the files the user names, with the reason when that fails.
+#pragma once
+
+#include "core/file_io.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faldrane::cli {
+
+// Why path cannot be read as a regular file ("No such file or directory", "is a folder", ...),
+// or nullopt when it can.
+std::optional<std::string> unreadableReason(const std::string& path);
+
+// The whole file, or nullopt with the reason in why. Files above maxSize are refused.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize, std::string& why);
+
+// The path made absolute against the current folder, "." and ".." resolved, with the
+// platform's separators: the form the remembered list keeps.
+std::string absolutePath(const std::string& path);
+
+} // namespace faldrane::cli

@@ -1,0 +1,80 @@
+#include "report.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace faldrane::cli {
+
+void printError(std::string_view message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %.*s\n", kProgramName, static_cast<int>(message.size()), message.data());
+}
+
+void printWarning(std::string_view message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: warning: %.*s\n", kProgramName, static_cast<int>(message.size()), message.data());
+}
+
+void printOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), fmt, again);
+        text.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    return text;
+}
+
+std::string hex(uint32_t value, int digits) { return format("0x%0*X", digits, static_cast<unsigned>(value)); }
+
+std::vector<std::string> flagNames(uint32_t flags) {
+    std::vector<std::string> names;
+    if (flags & FLAG_MODE21) names.emplace_back("Mode 21");
+    if (flags & FLAG_SRAM) names.emplace_back("SRAM");
+    if (flags & FLAG_PAL) names.emplace_back("PAL");
+    if (flags & FLAG_DIFFERENCE) names.emplace_back("Difference");
+    if (flags & FLAG_16BIT) names.emplace_back("16 bits");
+    if (uint16_t more = moreSettings(flags)) names.push_back("more settings " + hex(more, 4));
+    // Bits 5 to 15 mean nothing; a value from the database may still carry them.
+    if (uint32_t unused = flags & 0xFFE0u) names.push_back("bits 5-15 " + hex(unused, 4));
+    return names;
+}
+
+std::string flagSummary(uint32_t flags) {
+    std::vector<std::string> names = flagNames(flags);
+    if (names.empty()) return "none";
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+std::string describeSettings(const GameSettings& s, std::string_view indent) {
+    std::string in(indent);
+    std::string text;
+    text += in + "title: " + std::string(s.titleText()) + "\n";
+    text += in + "flags: " + hex(s.flags, 8) + " (" + flagSummary(s.flags) + ")\n";
+    text += in + "extra settings: " + hex(s.extraSettings, 8) + "\n";
+    text += in + format("autoscroll: address %s, address 2 %s, scale %d%%, offset %d\n",
+                        hex(s.scrollAddress, 6).c_str(), hex(s.scrollAddress2, 6).c_str(), s.scrollScale,
+                        s.scrollOffset);
+    text += in + "patches: " + (s.patchText ? "yes" : "none") + "\n";
+    return text;
+}
+
+std::string lastErrorText() { return std::strerror(errno); }
+
+} // namespace faldrane::cli

@@ -1,0 +1,44 @@
+// Messages of the command line: errors and warnings on standard error, prefixed with the
+// program's name; small formatting helpers shared by the commands.
+#pragma once
+
+#include "core/game_entry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faldrane::cli {
+
+inline constexpr const char* kProgramName = "faldrane-cli";
+
+void printError(std::string_view message);   // "faldrane-cli: message"
+void printWarning(std::string_view message); // "faldrane-cli: warning: message"
+void printOut(std::string_view text);        // to standard output, as is
+
+#if defined(__MINGW32__)
+#define FALDRANE_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define FALDRANE_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+
+// printf into a std::string.
+std::string format(const char* fmt, ...) FALDRANE_PRINTF_FORMAT;
+
+// "0x" and at least digits upper-case hexadecimal digits.
+std::string hex(uint32_t value, int digits);
+
+// The flag word spelled out: "Mode 21", "SRAM", "PAL", "Difference", "16 bits", then
+// "more settings 0x...." and "bits 5-15 0x...." when those are not 0.
+std::vector<std::string> flagNames(uint32_t flags);
+// The names joined with ", ", or "none".
+std::string flagSummary(uint32_t flags);
+
+// A settings block as the database holds it, one field per line, each line led by indent.
+std::string describeSettings(const GameSettings& settings, std::string_view indent);
+
+// The reason of the last failed C library call.
+std::string lastErrorText();
+
+} // namespace faldrane::cli

@@ -1,0 +1,21 @@
+#include "commands.h"
+
+#include "core/file_io.h"
+#include "store/config_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace faldrane::cli {
+
+StartFolder currentStartFolder() {
+    std::error_code ec;
+    std::filesystem::path current = std::filesystem::current_path(ec);
+    StartFolder start;
+    start.startDir = ec ? std::string(".") : current.string();
+    start.configPath = joinPath(start.startDir, kConfigFileName);
+    start.databasePath = joinPath(start.startDir, kDatabaseFileName);
+    return start;
+}
+
+} // namespace faldrane::cli
