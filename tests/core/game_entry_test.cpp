@@ -1,0 +1,90 @@
+#include "core/file_io.h"
+#include "core/game_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace faldrane {
+namespace {
+
+TEST(ComposeFlags, PutsMoreSettingsOnTopAndBoxesBelow) {
+    EXPECT_EQ(composeFlags(0x12, true, false, false, true, true), 0x00120019u);
+    EXPECT_EQ(composeFlags(0, false, true, true, false, false), FLAG_PAL | FLAG_SRAM);
+    // Only the value's low 16 bits survive the shift.
+    EXPECT_EQ(composeFlags(0x12345, false, false, false, false, false), 0x23450000u);
+    EXPECT_EQ(moreSettings(composeFlags(0xFFFF, true, true, true, true, true)), 0xFFFF);
+    EXPECT_EQ(composeFlags(0xFFFF, true, true, true, true, true) & 0xFFE0u, 0u);
+}
+
+TEST(GameSettingsTitle, SetAndRead) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Space Race Two", "Space Race Two"},
+        {std::string(31, 'x'), std::string(31, 'x')},
+        {std::string(31, 'x') + "YZ", std::string(31, 'x')},
+        {"", ""},
+        {"a|b\r\nc", "a b  c"},
+        {std::string("ab\0cd", 5), "ab"},
+        {"  spaced  ", "  spaced  "},
+    };
+    for (const Case& c : cases) {
+        GameSettings s;
+        s.title.fill('q');
+        s.setTitle(c.in);
+        EXPECT_EQ(s.titleText(), c.out) << c.in;
+        EXPECT_EQ(s.title[kMaxTitleLength], '\0');
+        for (size_t i = c.out.size(); i < kTitleSize; ++i) EXPECT_EQ(s.title[i], '\0') << "byte " << i;
+    }
+}
+
+TEST(GameSettingsTitle, UnterminatedFieldReadsAtMost31) {
+    GameSettings s;
+    s.title.fill('A');
+    EXPECT_EQ(s.titleText(), std::string(31, 'A'));
+}
+
+TEST(ListRowText, MarkerSpaceTitle) {
+    GameEntry entry;
+    entry.settings.setTitle("ABC");
+    EXPECT_EQ(listRowText(entry), "  ABC");
+    entry.settings.patchText = std::make_shared<std::string>("|100=AA\n");
+    EXPECT_EQ(listRowText(entry), "* ABC");
+    entry.settings.setTitle("");
+    EXPECT_EQ(listRowText(entry), "* ");
+    entry.settings.patchText.reset();
+    EXPECT_EQ(listRowText(entry), "  ");
+    entry.settings.setTitle(std::string(31, 'T'));
+    EXPECT_EQ(listRowText(entry), "  " + std::string(31, 'T'));
+}
+
+TEST(GameEntryPath, FolderSeparatorName) {
+    GameEntry entry;
+    entry.folder = std::make_shared<const std::string>("roms");
+    entry.fileName = "game.smc";
+    EXPECT_EQ(entry.path(), std::string("roms") + kPathSeparator + "game.smc");
+}
+
+TEST(CompareTitles, FoldsCaseThenUnsignedBytes) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"abc", "ABD", -1}, {"ABC", "abc", 0},      {"ab", "abc", -1},   {"abc", "ab", 1},
+        {"_a", "a", -1},    {"Z", "a", 1},          {"[", "a", -1},      {"", "", 0},
+        {"", "a", -1},      {"\xE9", "z", 1},       {"a b", "ab", -1},   {"Game2", "game10", 1},
+    };
+    for (const Case& c : cases) {
+        int r = compareTitles(c.a, c.b);
+        int sign = (r > 0) - (r < 0);
+        EXPECT_EQ(sign, c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
+    }
+}
+
+} // namespace
+} // namespace faldrane
