@@ -1,0 +1,52 @@
+// Errors of the graphics converter as values: what failed and in which file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace faldrane::gfx {
+
+enum class GfxErrorKind {
+    CannotRead,     // a file could not be opened or read
+    CannotWrite,    // a file could not be written
+    CorruptPng,     // not a PNG, or libpng rejected it
+    WrongSize,      // a picture or an unpacked block has the wrong dimensions or length
+    TooManyColours, // more colours than the block can hold
+    BadStream,      // an LZ77 stream that is truncated, overruns or refers before its start
+    TooLarge,       // data longer than the LZ77 header can describe
+};
+
+struct GfxError {
+    GfxErrorKind kind = GfxErrorKind::CannotRead;
+    std::string file;    // the file concerned, or a caller's label for in-memory data; may be empty
+    std::string problem; // what is wrong with it
+    // "FILE: PROBLEM", or the problem alone when no file is named.
+    std::string message() const { return file.empty() ? problem : file + ": " + problem; }
+};
+
+// A value or the error that prevented it.
+template <typename T>
+class GfxResult {
+public:
+    GfxResult(T value) : value_(std::move(value)) {}
+    GfxResult(GfxError error) : error_(std::move(error)) {}
+
+    explicit operator bool() const { return value_.has_value(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    // Only meaningful when the result holds no value.
+    const GfxError& error() const { return error_; }
+
+private:
+    std::optional<T> value_;
+    GfxError error_;
+};
+
+struct Done {};
+// The result of an operation that yields nothing but success or an error.
+using GfxStatus = GfxResult<Done>;
+
+} // namespace faldrane::gfx
