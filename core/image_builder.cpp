@@ -137,7 +137,7 @@ std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
     }
     // A file that shrank since it was measured gives the bytes it still holds.
     uint64_t body = padTo4(got);
-    std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
+    if (body != got) std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
     return body;
 }
 
