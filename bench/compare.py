@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Runs Faldrane's performance comparisons and prints each target's ratio.
+
+Every figure is a ratio taken in one run against its anchor on the same machine:
+  1. CRC-32 on 32 MiB against libdeflate_crc32 and zlib's crc32 (faldrane_bench)
+  2. entries for 64 ROM files of 4 MiB ("faldrane-cli show") against cat FILES > /dev/null
+  3. "faldrane-cli build" of a 32 MiB image from 8 ROM files against cat FILES > one file,
+     and the build's peak memory against the largest ROM plus 16 MiB
+  4. loading and saving a database of 100,000 lines against a line-by-line copy loop
+The files live in a tmpfs folder by default (/dev/shm), so that the page cache is warm and
+neither side waits for the disk. Exit status 0 when every target is met, 1 otherwise.
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import tempfile
+
+MIB = 1 << 20
+SIZE_LIMIT = 33_554_432  # the image's limit: an estimate at or above it is refused
+
+
+def machine_text():
+    model, cores = platform.processor() or "unknown CPU", os.cpu_count()
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            if line.startswith("Model name:"):
+                model = line.split(":", 1)[1].strip()
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / (1 << 30)
+    return f"{model}, {cores} cores, {mem:.0f} GiB, Linux {platform.release()}"
+
+
+def make_rom(path, size, seed):
+    """A ROM-sized file of pseudo-random bytes (no copier header: size is a multiple of 32 KiB)."""
+    block = bytearray(os.urandom(MIB))
+    with open(path, "wb") as f:
+        left = size
+        i = 0
+        while left > 0:
+            block[0:8] = (seed * 1_000_003 + i).to_bytes(8, "little")  # every MiB differs
+            n = min(left, MIB)
+            f.write(block[:n])
+            left -= n
+            i += 1
+
+
+def hyperfine(commands, workdir, json_path, runs):
+    args = ["hyperfine", "--style", "basic", "--warmup", "3", "--min-runs", str(runs), "--export-json", json_path]
+    for name, command in commands:
+        args += ["-n", name, command]
+    subprocess.run(args, cwd=workdir, check=True, stdout=subprocess.DEVNULL)
+    with open(json_path) as f:
+        results = json.load(f)["results"]
+    return {r["command"]: r["median"] for r in results}
+
+
+def peak_memory_kib(args, workdir):
+    """Runs args and returns the child's peak resident set in KiB, and its exit status."""
+    proc = subprocess.Popen(args, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return usage.ru_maxrss, proc.returncode
+
+
+def bench_medians(bench, json_path, repetitions):
+    subprocess.run([bench, "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true",
+                    "--benchmark_min_time=0.3", "--benchmark_out_format=json", "--benchmark_out=" + json_path],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(json_path) as f:
+        data = json.load(f)
+    medians = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            sys.exit(f"benchmark {b['name']} failed: {b.get('error_message')}")
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b["real_time"]
+    return medians
+
+
+def main():
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(top, "build"), help="build folder (default: build/)")
+    parser.add_argument("--dir", default=os.environ.get("FALDRANE_BENCH_DIR"),
+                        help="scratch folder (default: a new folder in /dev/shm)")
+    parser.add_argument("--runs", type=int, default=20, help="least hyperfine runs per command")
+    args = parser.parse_args()
+
+    cli = os.path.join(args.build, "faldrane-cli")
+    bench = os.path.join(args.build, "bench", "faldrane_bench")
+    for program in (cli, bench):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"missing {program}: build first (scripts/build.sh)")
+    if not shutil.which("hyperfine"):
+        sys.exit("missing hyperfine (scripts/setup.sh installs it)")
+
+    base = args.dir or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
+    work = tempfile.mkdtemp(prefix="faldrane-bench-", dir=base)
+    os.environ["FALDRANE_BENCH_DIR"] = work
+    rows = []  # (target, what, measured text, needed text, met)
+    try:
+        print(f"machine: {machine_text()}")
+        print(f"scratch folder: {work}")
+
+        # 2: 64 ROM files of 4 MiB.
+        add_dir = os.path.join(work, "add")
+        os.mkdir(add_dir)
+        add_roms = [os.path.join(add_dir, f"game{i:02}.smc") for i in range(64)]
+        for i, rom in enumerate(add_roms):
+            make_rom(rom, 4 * MIB, i)
+        names = " ".join(os.path.basename(r) for r in add_roms)
+        t = hyperfine([("cat", f"cat {names} > /dev/null"), ("show", f"{cli} show {names}")],
+                      add_dir, os.path.join(work, "add.json"), args.runs)
+        ratio = t["show"] / t["cat"]
+        rows.append(("2", f"add 64 x 4 MiB ROMs vs cat ({t['show'] * 1e3:.1f} / {t['cat'] * 1e3:.1f} ms)",
+                     f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
+
+        # 3: an image of 32 MiB from 8 ROM files, as large as the size limit allows.
+        build_dir = os.path.join(work, "build")
+        os.mkdir(build_dir)
+        # The built-in pieces' size, from an image of one small game: the ROMs are then made as
+        # large as the size limit allows.
+        probe = os.path.join(build_dir, "probe.smc")
+        make_rom(probe, 32768, 99)
+        subprocess.run([cli, "build", "--no-remember", "-o", "probe.gba", "probe.smc"], cwd=build_dir, check=True,
+                       stdout=subprocess.DEVNULL)
+        builtin = os.path.getsize(os.path.join(build_dir, "probe.gba")) - 64 - 32768
+        for name in ("probe.smc", "probe.gba", "faldrane.dat", "faldrane.ini"):
+            if os.path.exists(os.path.join(build_dir, name)):
+                os.remove(os.path.join(build_dir, name))
+        rom_size = ((SIZE_LIMIT - 1 - builtin) // 8 - 68) // 32768 * 32768
+        build_roms = [os.path.join(build_dir, f"rom{i}.smc") for i in range(8)]
+        for i, rom in enumerate(build_roms):
+            make_rom(rom, rom_size, 100 + i)
+        names = " ".join(os.path.basename(r) for r in build_roms)
+        t = hyperfine([("cat", f"cat {names} > cat.out"), ("build", f"{cli} build -o out.gba {names}")],
+                      build_dir, os.path.join(work, "build.json"), args.runs)
+        image = os.path.getsize(os.path.join(build_dir, "out.gba"))
+        ratio = t["build"] / t["cat"]
+        rows.append(("3", f"build {image / MIB:.1f} MiB image vs cat ({t['build'] * 1e3:.1f} / {t['cat'] * 1e3:.1f} ms)",
+                     f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
+        peak, status = peak_memory_kib([cli, "build", "-o", "out.gba"] + build_roms, build_dir)
+        if status != 0:
+            sys.exit(f"faldrane-cli build failed with status {status}")
+        limit = rom_size / 1024 + 16 * 1024
+        rows.append(("3", "build peak memory (MiB)", f"{peak / 1024:.1f}", f"< {limit / 1024:.1f}", peak < limit))
+
+        # 1 and 4: the micro-benchmarks.
+        m = bench_medians(bench, os.path.join(work, "bench.json"), 5)
+        ours = m["crc32/faldrane"]
+        for anchor, needed in (("libdeflate", 0.9), ("zlib", 2.0)):
+            ratio = m[f"crc32/{anchor}"] / ours
+            rows.append(("1", f"CRC-32 speed vs {anchor} (32 MiB: {ours:.2f} / {m['crc32/' + anchor]:.2f} ms)",
+                         f"{ratio:.2f}", f">= {needed:.2f}", ratio >= needed))
+        table = m["crc32/byte_table"]
+        print(f"(byte-at-a-time table loop: {m['crc32/libdeflate'] / table:.2f} x libdeflate's speed)")
+        for op in ("load", "save"):
+            ratio = m[f"database/{op}"] / m["database/line_copy"]
+            rows.append(("4", f"database {op} 100,000 lines vs line copy ({m['database/' + op]:.1f} / "
+                         f"{m['database/line_copy']:.1f} ms)", f"{ratio:.2f}", "<= 3.00", ratio <= 3.0))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    rows.sort(key=lambda r: r[0])
+    width = max(len(r[1]) for r in rows)
+    print()
+    print(f"{'#':<2} {'comparison':<{width}} {'ratio':>7} {'target':>9}  result")
+    for target, what, measured, needed, met in rows:
+        print(f"{target:<2} {what:<{width}} {measured:>7} {needed:>9}  {'met' if met else 'MISSED'}")
+    missed = sum(1 for r in rows if not r[4])
+    print(f"\n{len(rows) - missed} of {len(rows)} targets met")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

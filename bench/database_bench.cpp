@@ -1,0 +1,101 @@
+// Loading and saving a settings database of 100,000 lines, beside a plain line-by-line copy
+// of the same file (fgets/fputs through a 16 KiB buffer) as the anchor.
+#include "bench_files.h"
+
+#include "store/settings_database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace faldrane::bench {
+namespace {
+
+constexpr int kLines = 100000;
+
+std::string path(const char* name) { return scratchFolder() + "/" + name; }
+
+// A database file as a save writes it: titles of varied length, small numbers, a negative
+// offset now and then, and a patch text on every eighth line.
+const std::string& databaseFile() {
+    static const std::string file = [] {
+        std::string p = path("bench.dat");
+        std::FILE* out = std::fopen(p.c_str(), "w");
+        std::mt19937 gen(3);
+        const char* words[] = {"Quest", "Star", "Racer", "Kingdom", "of", "the", "Dragon", "Super", "Mega", "II"};
+        for (int i = 0; i < kLines; ++i) {
+            std::string title;
+            int count = 1 + static_cast<int>(gen() % 4);
+            for (int w = 0; w < count; ++w) {
+                if (w) title += ' ';
+                title += words[gen() % 10];
+            }
+            title += " " + std::to_string(i);
+            title.resize(std::min<size_t>(title.size(), 31));
+            uint32_t crc = static_cast<uint32_t>(i) * 2654435761u + 1u;
+            std::string patch = "\n";
+            if (i % 8 == 0) {
+                char text[64];
+                std::snprintf(text, sizeof text, "|%X=%02X%02X,%X=EA\n", static_cast<unsigned>(gen() % 0x3FFFFF),
+                              static_cast<unsigned>(gen() % 256), static_cast<unsigned>(gen() % 256),
+                              static_cast<unsigned>(gen() % 0x3FFFFF));
+                patch = text;
+            }
+            std::fprintf(out, "%08X|%s|%X|%X|%X|%X|%X|%X%s", crc, title.c_str(), static_cast<unsigned>(gen() % 8),
+                         0u, static_cast<unsigned>(gen() % 0x20000), 0u, 100u,
+                         static_cast<unsigned>(i % 5 == 0 ? -8 : 0), patch.c_str());
+        }
+        std::fclose(out);
+        return p;
+    }();
+    return file;
+}
+
+void databaseLoad(benchmark::State& state) {
+    const std::string& file = databaseFile();
+    size_t records = 0;
+    for (auto _ : state) {
+        SettingsDatabase database;
+        database.Load(file);
+        records = database.size();
+        benchmark::DoNotOptimize(records);
+    }
+    if (records != kLines) state.SkipWithError("the database did not load every line");
+}
+BENCHMARK(databaseLoad)->Name("database/load")->Unit(benchmark::kMillisecond);
+
+void databaseSave(benchmark::State& state) {
+    SettingsDatabase database;
+    database.Load(databaseFile());
+    const std::string out = path("bench-saved.dat");
+    bool saved = true;
+    for (auto _ : state) saved = database.Save(out) && saved;
+    if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
+}
+BENCHMARK(databaseSave)->Name("database/save")->Unit(benchmark::kMillisecond);
+
+// The anchor: the same file read and written line by line, nothing parsed.
+void lineCopy(benchmark::State& state) {
+    const std::string& file = databaseFile();
+    const std::string out = path("bench-copied.dat");
+    int lines = 0;
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(file.c_str(), "r");
+        std::FILE* copy = std::fopen(out.c_str(), "w");
+        char line[16384];
+        lines = 0;
+        while (std::fgets(line, sizeof line, in)) {
+            std::fputs(line, copy);
+            ++lines;
+        }
+        std::fclose(copy);
+        std::fclose(in);
+    }
+    if (lines != kLines) state.SkipWithError("the copy did not see every line");
+}
+BENCHMARK(lineCopy)->Name("database/line_copy")->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace faldrane::bench
