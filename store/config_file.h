@@ -17,6 +17,8 @@ inline constexpr const char* kKeyCount = "count";
 
 constexpr uint32_t kRomDirBufferSize = 256;
 constexpr uint32_t kRememberedPathBufferSize = 16384;
+// The most rows readRememberedList returns, whatever a hand-edited "count" says.
+constexpr uint32_t kMaxRememberedRows = 65536;
 
 // "config" / "savelist", default 1.
 int readSaveList(const std::string& configPath);
@@ -25,6 +27,7 @@ bool writeSaveList(const std::string& configPath, int value);
 std::string readRomDir(const std::string& configPath);
 bool writeRomDir(const std::string& configPath, const std::string& folder);
 // "romlist" / "0" .. "count" - 1, each cut to 16,383 characters; missing keys read as "".
+// A "count" of 0 or less gives no rows; one above kMaxRememberedRows gives that many.
 std::vector<std::string> readRememberedList(const std::string& configPath);
 
 } // namespace faldrane

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace faldrane {
 
@@ -25,7 +28,20 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 // The same operations on INI text in memory, for the functions above and for tests.
 std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view defaultValue, bool* found = nullptr);
+// The text with the key set. Returns the text unchanged when the section, key or value could
+// not be read back as written (a line end in any of them, '=' in the key, ']' in the section).
 std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value);
+
+// Every key line of the section (of all its occurrences, in file order): name and value,
+// blanks trimmed. Lets a caller read many keys with one pass over the text.
+std::vector<std::pair<std::string, std::string>> profileSectionEntries(std::string_view text,
+                                                                       std::string_view section);
+
+// The whole file; none when it is missing, not a regular file or cannot be read.
+std::optional<std::string> readProfileText(const std::string& file);
+
+// A value read as GetPrivateProfileIntA reads it: blanks, sign, decimal digits, saturated to int.
+int parseProfileInt(std::string_view value);
 
 } // namespace faldrane

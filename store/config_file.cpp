@@ -1,0 +1,71 @@
+#include "store/config_file.h"
+
+#include "store/private_profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace faldrane {
+
+namespace {
+
+// The row number a key names when it is laid out as "%i" writes it: digits, no sign, no
+// leading zero. Other spellings ("05", "+5") are other keys.
+bool rowOfKey(std::string_view key, uint32_t& row) {
+    if (key.empty() || key.size() > 9 || (key.size() > 1 && key.front() == '0')) return false;
+    for (char c : key)
+        if (c < '0' || c > '9') return false;
+    auto result = std::from_chars(key.data(), key.data() + key.size(), row);
+    return result.ec == std::errc();
+}
+
+std::string decimal(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", value);
+    return text;
+}
+
+} // namespace
+
+int readSaveList(const std::string& configPath) {
+    return GetPrivateProfileIntA(kSectionConfig, kKeySaveList, 1, configPath.c_str());
+}
+
+bool writeSaveList(const std::string& configPath, int value) {
+    return WritePrivateProfileStringA(kSectionConfig, kKeySaveList, decimal(value).c_str(), configPath.c_str());
+}
+
+std::string readRomDir(const std::string& configPath) {
+    char buffer[kRomDirBufferSize];
+    uint32_t length = GetPrivateProfileStringA(kSectionConfig, kKeyRomDir, ".", buffer, sizeof buffer,
+                                               configPath.c_str());
+    return std::string(buffer, length);
+}
+
+bool writeRomDir(const std::string& configPath, const std::string& folder) {
+    return WritePrivateProfileStringA(kSectionConfig, kKeyRomDir, folder.c_str(), configPath.c_str());
+}
+
+std::vector<std::string> readRememberedList(const std::string& configPath) {
+    // One read of the file and one pass over the section, however many rows "count" names.
+    std::optional<std::string> text = readProfileText(configPath);
+    if (!text) return {};
+    bool found = false;
+    std::string countText = profileLookup(*text, kSectionRomList, kKeyCount, {}, &found);
+    int count = found ? parseProfileInt(countText) : 0;
+    if (count <= 0) return {};
+    const uint32_t rows = std::min<uint32_t>(static_cast<uint32_t>(count), kMaxRememberedRows);
+
+    std::vector<std::string> paths(rows);
+    std::vector<bool> seen(rows, false);
+    for (auto& [key, value] : profileSectionEntries(*text, kSectionRomList)) {
+        uint32_t row = 0;
+        if (!rowOfKey(key, row) || row >= rows || seen[row]) continue; // the first occurrence counts
+        seen[row] = true;
+        paths[row] = value.substr(0, kRememberedPathBufferSize - 1);
+    }
+    return paths;
+}
+
+} // namespace faldrane

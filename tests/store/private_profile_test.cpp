@@ -1,0 +1,292 @@
+#include "store/private_profile.h"
+
+#include "store_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace faldrane {
+namespace {
+
+using test::readFile;
+using test::ScratchDir;
+using test::writeFile;
+
+#ifdef _WIN32
+const std::string kNl = "\r\n"; // line end of a file the functions create
+#else
+const std::string kNl = "\n";
+#endif
+
+// --- Reading text ---------------------------------------------------------------------------
+
+struct LookupCase {
+    const char* name;
+    std::string text;
+    const char* section;
+    const char* key;
+    bool found;
+    std::string value; // when found
+};
+
+TEST(ProfileLookup, FindsKeysOfTheirSection) {
+    const LookupCase cases[] = {
+        {"plain", "[config]\nsavelist=0\n", "config", "savelist", true, "0"},
+        {"section and key ignore case", "[CONFIG]\nSaveList=0\n", "config", "SAVELIST", true, "0"},
+        {"blanks around names and value", "  [ config ]  \n\t romdir =  C:\\roms x \t\n", "config", "romdir", true,
+         "C:\\roms x"},
+        {"comment line is no key", "[config]\n;romdir=a\nromdir=b\n", "config", "romdir", true, "b"},
+        {"only a comment", "[config]\n  ; romdir=a\n", "config", "romdir", false, ""},
+        {"missing section", "[other]\nromdir=a\n", "config", "romdir", false, ""},
+        {"key of another section", "[a]\nk=1\n[b]\nk=2\n", "b", "k", true, "2"},
+        {"section ends at the next one", "[a]\n[b]\nk=2\n", "a", "k", false, ""},
+        {"key ahead of every section", "k=1\n[a]\n", "a", "k", false, ""},
+        {"CR LF lines", "[a]\r\nk=v\r\n", "a", "k", true, "v"},
+        {"value holds '='", "[a]\nk=x=y\n", "a", "k", true, "x=y"},
+        {"empty value is found", "[a]\nk=\n", "a", "k", true, ""},
+        {"first of two keys", "[a]\nk=1\nK=2\n", "a", "k", true, "1"},
+        {"repeated section read on", "[a]\nx=1\n[b]\n[A]\nk=3\n", "a", "k", true, "3"},
+        {"last line without line end", "[a]\nk=v", "a", "k", true, "v"},
+        {"line without '=' is passed over", "[a]\nk\nk=v\n", "a", "k", true, "v"},
+        {"name is not a prefix", "[a]\nkey=v\n", "a", "k", false, ""},
+        {"section name is not a prefix", "[ab]\nk=v\n", "a", "k", false, ""},
+        {"empty text", "", "a", "k", false, ""},
+        {"section without ']'", "[a\nk=v\n", "a", "k", true, "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = !c.found;
+        std::string value = profileLookup(c.text, c.section, c.key, "<default>", &found);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(value, c.found ? c.value : std::string("<default>"));
+    }
+}
+
+TEST(ProfileLookup, SectionEntriesInFileOrder) {
+    auto entries = profileSectionEntries("[r]\n0=a\n;1=x\n[s]\n2=no\n[R]\n 1 = b \n", "r");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, std::string>("0", "a")));
+    EXPECT_EQ(entries[1], (std::pair<std::string, std::string>("1", "b")));
+    EXPECT_TRUE(profileSectionEntries("[s]\n0=a\n", "r").empty());
+}
+
+struct IntCase {
+    std::string value;
+    int number;
+};
+
+TEST(ProfileInt, ReadsSignedDecimalAndSaturates) {
+    const IntCase cases[] = {
+        {"0", 0},
+        {"1", 1},
+        {"  42", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"0x10", 0},
+        {"007", 7},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(parseProfileInt(c.value), c.number);
+    }
+}
+
+// --- Updating text --------------------------------------------------------------------------
+
+struct UpdateCase {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
+    const UpdateCase cases[] = {
+        {"creates section and key in empty text", "", "a", "k", "v", "[a]" + kNl + "k=v" + kNl},
+        {"replaces a value", "[a]\nk=old\nz=1\n", "a", "k", "v", "[a]\nk=v\nz=1\n"},
+        {"keeps the key's spelling and spacing", "[A]\n  K = old  \n", "a", "k", "new", "[A]\n  K = new\n"},
+        {"replaces an empty value", "[a]\nk=\n", "a", "k", "v", "[a]\nk=v\n"},
+        {"appends behind the section's last key", "[a]\nx=1\n\n[b]\ny=2\n", "a", "k", "v",
+         "[a]\nx=1\nk=v\n\n[b]\ny=2\n"},
+        {"appends behind the last key, not behind comments", "[a]\nx=1\n; note\n[b]\n", "a", "k", "v",
+         "[a]\nx=1\nk=v\n; note\n[b]\n"},
+        {"appends to an empty section", "[a]\n[b]\n", "a", "k", "v", "[a]\nk=v\n[b]\n"},
+        {"appends a missing section at the end", "[b]\ny=2\n", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
+        {"ends an unterminated last line first", "[b]\ny=2", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
+        {"appends behind an unterminated key line", "[a]\nx=1", "a", "k", "v", "[a]\nx=1\nk=v\n"},
+        {"appends behind an unterminated section line", "[a]", "a", "k", "v", "[a]" + kNl + "k=v" + kNl},
+        {"keeps CR LF when replacing", "[a]\r\nk=old\r\n", "a", "k", "v", "[a]\r\nk=v\r\n"},
+        {"keeps CR LF when appending a key", "[a]\r\nx=1\r\n", "a", "k", "v", "[a]\r\nx=1\r\nk=v\r\n"},
+        {"keeps CR LF when appending a section", "[b]\r\ny=2\r\n", "a", "k", "v",
+         "[b]\r\ny=2\r\n[a]\r\nk=v\r\n"},
+        {"keeps LF in a file of LF lines", "[b]\ny=2\n", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
+        {"other lines stay byte for byte", "; head \n[a]\n junk line\n k = old ; tail\n[z]\nq = 1 \n", "A", "K", "v",
+         "; head \n[a]\n junk line\n k = v\n[z]\nq = 1 \n"},
+        {"first section of a repeated name gets a new key", "[a]\nx=1\n[A]\ny=2\n", "a", "k", "v",
+         "[a]\nx=1\nk=v\n[A]\ny=2\n"},
+        {"the key read is the key replaced", "[a]\nx=1\n[b]\n[a]\nk=old\n", "a", "k", "v",
+         "[a]\nx=1\n[b]\n[a]\nk=v\n"},
+        {"key ahead of every section is not the section's", "k=1\n[a]\n", "a", "k", "v", "k=1\n[a]\nk=v\n"},
+        {"empty value", "[a]\nk=old\n", "a", "k", "", "[a]\nk=\n"},
+        {"value with '='", "[a]\n", "a", "k", "x=y", "[a]\nk=x=y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string after = profileUpdate(c.before, c.section, c.key, c.value);
+        EXPECT_EQ(after, c.after);
+        bool found = false;
+        EXPECT_EQ(profileLookup(after, c.section, c.key, "<default>", &found), c.value);
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(ProfileUpdate, RefusesWhatWouldNotReadBack) {
+    const std::string before = "[a]\nk=old\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a", "k", "two\nlines"}, {"a", "k", "cr\rhere"}, {"a", "k=x", "v"},   {"a", "", "v"},
+        {"a", "  ", "v"},         {"a", "[x", "v"},       {"a", ";x", "v"},    {"a]", "k", "v"},
+        {"a\n", "k", "v"},        {"a", "k\n", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
+        EXPECT_EQ(profileUpdate(before, c.section, c.key, c.value), before);
+    }
+}
+
+// --- The file functions ---------------------------------------------------------------------
+
+TEST(PrivateProfileFile, MissingFileSectionOrKeyGivesTheDefault) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.ini");
+    char buffer[32];
+    EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 7, path.c_str()), 7);
+    EXPECT_EQ(GetPrivateProfileStringA("config", "romdir", ".", buffer, sizeof buffer, path.c_str()), 1u);
+    EXPECT_STREQ(buffer, ".");
+
+    writeFile(path, "[config]\nother=1\n[romlist]\ncount=x\n");
+    EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 7, path.c_str()), 7);
+    EXPECT_EQ(GetPrivateProfileIntA("nothere", "count", -3, path.c_str()), -3);
+    EXPECT_EQ(GetPrivateProfileIntA("ROMLIST", "COUNT", 5, path.c_str()), 0); // present, no digits
+    EXPECT_EQ(GetPrivateProfileStringA("config", "romdir", "dflt", buffer, sizeof buffer, path.c_str()), 4u);
+    EXPECT_STREQ(buffer, "dflt");
+    EXPECT_EQ(GetPrivateProfileStringA("config", "other", "dflt", buffer, sizeof buffer, path.c_str()), 1u);
+    EXPECT_STREQ(buffer, "1");
+    EXPECT_EQ(GetPrivateProfileStringA("config", "romdir", nullptr, buffer, sizeof buffer, path.c_str()), 0u);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(PrivateProfileFile, OnlyRegularFilesAreRead) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("faldrane.ini"));
+    char buffer[8];
+    EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 9, dir.file("faldrane.ini").c_str()), 9);
+    EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", buffer, sizeof buffer, dir.file("faldrane.ini").c_str()), 1u);
+    EXPECT_STREQ(buffer, "d");
+}
+
+TEST(PrivateProfileFile, StringIsCutToTheBuffer) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.ini");
+    writeFile(path, "[a]\nk=abcdef\n");
+    struct Case {
+        uint32_t size;
+        const char* key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, "k", ""},   {2, "k", "a"},         {4, "k", "abc"}, {6, "k", "abcde"},
+        {7, "k", "abcdef"}, {100, "k", "abcdef"}, {3, "missing", "xy"}, {1, "missing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + c.key);
+        char buffer[128];
+        std::memset(buffer, '#', sizeof buffer);
+        uint32_t n = GetPrivateProfileStringA("a", c.key, "xyz", buffer, c.size, path.c_str());
+        EXPECT_EQ(n, c.expected.size());
+        EXPECT_EQ(std::string(buffer), c.expected);
+        EXPECT_EQ(buffer[c.size], '#'); // nothing written past the buffer
+    }
+    char untouched[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(GetPrivateProfileStringA("a", "k", "xyz", untouched, 0, path.c_str()), 0u);
+    EXPECT_EQ(untouched[0], '#');
+}
+
+TEST(PrivateProfileFile, WriteCreatesTheFile) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("config", "romdir", "/roms", path.c_str()));
+    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl);
+    ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "0", path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("romlist", "count", "2", path.c_str()));
+    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" + kNl +
+                                  "count=2" + kNl);
+    EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
+    EXPECT_EQ(dir.listing(), "faldrane.ini\n"); // no temporary file left
+}
+
+TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.ini");
+    const std::string before = "; my settings\r\n[Config]\r\nRomDir = C:\\old \r\n\r\n[other]\r\nx=1\r\n";
+    writeFile(path, before);
+    ASSERT_TRUE(WritePrivateProfileStringA("config", "romdir", "C:\\new", path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "1", path.c_str()));
+    EXPECT_EQ(readFile(path),
+              "; my settings\r\n[Config]\r\nRomDir = C:\\new\r\nsavelist=1\r\n\r\n[other]\r\nx=1\r\n");
+    char buffer[64];
+    GetPrivateProfileStringA("CONFIG", "ROMDIR", "", buffer, sizeof buffer, path.c_str());
+    EXPECT_STREQ(buffer, "C:\\new");
+}
+
+TEST(PrivateProfileFile, WriteFailuresReportFalseAndChangeNothing) {
+    ScratchDir dir;
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", dir.file("no folder/faldrane.ini").c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", dir.path().string().c_str())); // a folder
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", ""));
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", dir.file("x.ini").c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("a", nullptr, "v", dir.file("x.ini").c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", nullptr, dir.file("x.ini").c_str()));
+    EXPECT_EQ(dir.listing(), "");
+
+    std::string path = dir.file("faldrane.ini");
+    writeFile(path, "[a]\nk=old\n");
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "line\nbreak", path.c_str()));
+    EXPECT_EQ(readFile(path), "[a]\nk=old\n");
+    EXPECT_EQ(dir.listing(), "faldrane.ini\n");
+}
+
+TEST(PrivateProfileFile, WritingTheSameValueLeavesTheFile) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.ini");
+    writeFile(path, "[a]\nk=v\n");
+    auto before = std::filesystem::last_write_time(path);
+    std::filesystem::last_write_time(path, before - std::chrono::hours(1));
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "K", "v", path.c_str()));
+    EXPECT_EQ(std::filesystem::last_write_time(path), before - std::chrono::hours(1));
+    EXPECT_EQ(readFile(path), "[a]\nk=v\n");
+}
+
+} // namespace
+} // namespace faldrane

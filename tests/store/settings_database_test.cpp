@@ -1,0 +1,505 @@
+#include "store/settings_database.h"
+
+#include "core/game_entry.h"
+#include "store_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace faldrane {
+namespace {
+
+using test::readFile;
+using test::ScratchDir;
+using test::writeFile;
+
+GameSettings makeSettings(uint32_t crc, std::string_view title, uint32_t flags = 0, uint32_t extra = 0,
+                          uint32_t address = 0, uint32_t address2 = 0, int32_t scale = 0, int32_t offset = 0,
+                          std::optional<std::string> patch = std::nullopt) {
+    GameSettings s;
+    s.crc = crc;
+    s.setTitle(title);
+    s.flags = flags;
+    s.extraSettings = extra;
+    s.scrollAddress = address;
+    s.scrollAddress2 = address2;
+    s.scrollScale = scale;
+    s.scrollOffset = offset;
+    if (patch) s.patchText = std::make_shared<std::string>(*patch);
+    return s;
+}
+
+// --- Writing one record -------------------------------------------------------------------
+
+struct FormatCase {
+    const char* name;
+    GameSettings settings;
+    std::string line;
+};
+
+TEST(SettingsDatabaseFormat, WritesTheRecordLayout) {
+    const FormatCase cases[] = {
+        {"all fields, negative offset as two's complement",
+         makeSettings(0x1A2B, "Super Game", 0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, -8),
+         "00001A2B|Super Game|10005|ABC|7E0010|7E0012|64|FFFFFFF8\n"},
+        {"eight-digit CRC, empty title, zeros", makeSettings(0xFFFFFFFF, ""), "FFFFFFFF||0|0|0|0|0|0\n"},
+        {"negative scale", makeSettings(0xDEADBEEF, "x", 0, 0, 0, 0, -1, 0), "DEADBEEF|x|0|0|0|0|FFFFFFFF|0\n"},
+        {"spaces in the title kept", makeSettings(1, "  two  spaces "), "00000001|  two  spaces |0|0|0|0|0|0\n"},
+        {"patch text with its newline ends the line",
+         makeSettings(2, "P", 1, 0, 0, 0, 0, 0, std::string("|100=AA\n")), "00000002|P|1|0|0|0|0|0|100=AA\n"},
+        {"patch text without newline gets one",
+         makeSettings(3, "P", 0, 0, 0, 0, 0, 0, std::string("|100=aa,200=BB")),
+         "00000003|P|0|0|0|0|0|0|100=aa,200=BB\n"},
+        {"31-character title", makeSettings(4, std::string(31, 'T')),
+         "00000004|" + std::string(31, 'T') + "|0|0|0|0|0|0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SettingsDatabase::formatLine(c.settings), c.line);
+    }
+}
+
+TEST(SettingsDatabaseFormat, TitleSeparatorNeverReachesTheFile) {
+    GameSettings s = makeSettings(0x55, "");
+    // A block whose title array was filled without setTitle.
+    const char raw[] = "A|B\rC";
+    std::copy(std::begin(raw), std::end(raw), s.title.begin());
+    EXPECT_EQ(SettingsDatabase::formatLine(s), "00000055|A B C|0|0|0|0|0|0\n");
+}
+
+// --- Reading one line ---------------------------------------------------------------------
+
+struct ParseCase {
+    const char* name;
+    std::string line;
+    bool hadNewline;
+    bool makesRecord;
+    uint32_t crc = 0;
+    std::string title = {};
+    std::vector<uint32_t> numbers = {0, 0, 0, 0, 0, 0}; // flags .. scrollOffset as 32-bit values
+    std::optional<std::string> patch = std::nullopt;
+};
+
+TEST(SettingsDatabaseParse, ReadsFieldsByTheFormattedInputRules) {
+    const std::vector<ParseCase> cases = {
+        {"written layout", "00001A2B|Super Game|10005|ABC|7E0010|7E0012|64|FFFFFFF8", true, true, 0x1A2B,
+         "Super Game", {0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, 0xFFFFFFF8}},
+        {"lower case, 0x prefixes, signs and blanks",
+         "0x1a2b|t|0xff|abc|0X10|-8|+64| \t7", true, true, 0x1A2B, "t", {0xFF, 0xABC, 0x10, 0xFFFFFFF8, 0x64, 7}},
+        {"blanks ahead of the CRC", " \t 1A|x", true, true, 0x1A, "x"},
+        {"minus CRC negates", "-1|neg", true, true, 0xFFFFFFFF, "neg"},
+        {"more than 32 bits keep the low ones", "123456789|T|1FFFFFFFF", true, true, 0x23456789, "T",
+         {0xFFFFFFFF, 0, 0, 0, 0, 0}},
+        {"CRC 0 makes no record", "00000000|Zero|1|2|3|4|5|6", true, false},
+        {"empty line", "", true, false},
+        {"blank line", "   \t ", true, false},
+        {"prose", "Hello world|1|2", true, false},
+        {"a sign alone", "-|x", true, false},
+        {"0x without a digit reads as 0", "0x|T", true, false},
+        {"prose word of hex letters", "Bad news travels", true, true, 0xBAD, ""},
+        {"hex word then fields", "Cafe|Menu|1", true, true, 0xCAFE, "Menu", {1, 0, 0, 0, 0, 0}},
+        {"hex word alone", "face", false, true, 0xFACE, ""},
+        {"blank before the first bar stops reading", "1234 |T|1", true, true, 0x1234, ""},
+        {"40-character title cut to 31", "1234|" + std::string(40, 'L') + "|1|2", true, true, 0x1234,
+         std::string(31, 'L'), {1, 2, 0, 0, 0, 0}},
+        {"title spaces kept", "1234|  spaced  |1", true, true, 0x1234, "  spaced  ", {1, 0, 0, 0, 0, 0}},
+        {"empty title field, numbers read on", "1234||5|6|7|8|9|A", true, true, 0x1234, "", {5, 6, 7, 8, 9, 0xA}},
+        {"empty title field, patch taken", "1234||5|6|7|8|9|A|100=AA", true, true, 0x1234, "",
+         {5, 6, 7, 8, 9, 0xA}, std::string("|100=AA\n")},
+        {"empty title field then the end", "1234|", true, true, 0x1234, ""},
+        {"bar inside a title shifts the fields", "1234|Tom|Jerry|1|2|3|4|5|6", true, true, 0x1234, "Tom"},
+        {"bar inside a title, hex letters read on", "1234|Tom|Bee|1|2|3|4|5|6", true, true, 0x1234, "Tom",
+         {0xBEE, 1, 2, 3, 4, 5}},
+        {"title read to the end takes no newline", "1234|Title", true, true, 0x1234, "Title"},
+        {"blank after a bar skipped by %x", "1234|T| 1|  2", true, true, 0x1234, "T", {1, 2, 0, 0, 0, 0}},
+        {"non-hex number ends the line", "1234|T|1|zz|3", true, true, 0x1234, "T", {1, 0, 0, 0, 0, 0}},
+        {"ninth field with '=' is the patch", "1|T|0|0|0|0|0|0|1A2B=00FF,1C00=EA", true, true, 1, "T",
+         {0, 0, 0, 0, 0, 0}, std::string("|1A2B=00FF,1C00=EA\n")},
+        {"patch on the last line has no newline", "1|T|0|0|0|0|0|0|100=AA", false, true, 1, "T",
+         {0, 0, 0, 0, 0, 0}, std::string("|100=AA")},
+        {"ninth field without '='", "1|T|0|0|0|0|0|0|just a note", true, true, 1, "T"},
+        {"eight fields: last bar leads a number", "1|T|1|2|3|4|5|6", true, true, 1, "T", {1, 2, 3, 4, 5, 6}},
+        {"'=' in a title read to the end is a patch", "1|a=b", true, true, 1, "a=b", {0, 0, 0, 0, 0, 0},
+         std::string("|a=b\n")},
+        {"NUL in the title ends the title", std::string("1234|A\0B|5", 10), true, true, 0x1234, "A",
+         {5, 0, 0, 0, 0, 0}},
+        {"NUL in a number ends reading", std::string("1234|T|5\0|6", 11), true, true, 0x1234, "T",
+         {5, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSettings out = makeSettings(0x99, "stale", 7, 7, 7, 7, 7, 7, std::string("|0=00"));
+        bool made = SettingsDatabase::parseLine(c.line, c.hadNewline, out);
+        ASSERT_EQ(made, c.makesRecord);
+        if (!made) continue;
+        EXPECT_EQ(out.crc, c.crc);
+        EXPECT_EQ(out.titleText(), c.title);
+        std::vector<uint32_t> numbers = {out.flags,
+                                         out.extraSettings,
+                                         out.scrollAddress,
+                                         out.scrollAddress2,
+                                         static_cast<uint32_t>(out.scrollScale),
+                                         static_cast<uint32_t>(out.scrollOffset)};
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(out.romSize, 0u);
+        if (c.patch) {
+            ASSERT_TRUE(out.patchText);
+            EXPECT_EQ(*out.patchText, *c.patch);
+        } else {
+            EXPECT_FALSE(out.patchText);
+        }
+    }
+}
+
+TEST(SettingsDatabaseParse, WrittenLinesReadBack) {
+    const GameSettings blocks[] = {
+        makeSettings(0x1A2B, "Super Game", 0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, -8),
+        makeSettings(0x80000000, "", 0xFFFFFFFF, 1, 2, 3, INT32_MIN, INT32_MAX),
+        makeSettings(7, " |pipe| ", 0, 0, 0, 0, 0, 0, std::string("|100=AA\n")),
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.titleText());
+        std::string line = SettingsDatabase::formatLine(b);
+        ASSERT_EQ(line.back(), '\n');
+        GameSettings out;
+        ASSERT_TRUE(SettingsDatabase::parseLine(std::string_view(line).substr(0, line.size() - 1), true, out));
+        EXPECT_EQ(out.crc, b.crc);
+        EXPECT_EQ(out.titleText(), b.titleText());
+        EXPECT_EQ(out.flags, b.flags);
+        EXPECT_EQ(out.extraSettings, b.extraSettings);
+        EXPECT_EQ(out.scrollAddress, b.scrollAddress);
+        EXPECT_EQ(out.scrollAddress2, b.scrollAddress2);
+        EXPECT_EQ(out.scrollScale, b.scrollScale);
+        EXPECT_EQ(out.scrollOffset, b.scrollOffset);
+        ASSERT_EQ(bool(out.patchText), bool(b.patchText));
+        if (b.patchText) {
+            EXPECT_EQ(*out.patchText, *b.patchText);
+        }
+    }
+}
+
+// --- Whole texts --------------------------------------------------------------------------
+
+TEST(SettingsDatabaseText, LaterLineOfACrcWins) {
+    SettingsDatabase db;
+    db.loadText("00000010|First|1|0|0|0|0|0|100=AA\n"
+                "00000020|Other|2|0|0|0|0|0\n"
+                "00000010|Second|3|0|0|0|0|0\n");
+    ASSERT_EQ(db.size(), 2u);
+    const GameSettings* s = db.Find(0x10);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->titleText(), "Second");
+    EXPECT_EQ(s->flags, 3u);
+    EXPECT_FALSE(s->patchText); // the later line's lack of a patch wins too
+    EXPECT_EQ(db.saveText("\n"), "00000020|Other|2|0|0|0|0|0\n"
+                                 "00000010|Second|3|0|0|0|0|0\n");
+}
+
+TEST(SettingsDatabaseText, LinesWithoutARecordArePassedOver) {
+    SettingsDatabase db;
+    db.loadText("\n"
+                "Settings for the tool\n"
+                "   \n"
+                "00000000|Zero crc|1|0|0|0|0|0\n"
+                "0000ABCD|Kept|1|0|0|0|0|0\n"
+                "Deaf ears\n");
+    ASSERT_EQ(db.size(), 2u);
+    EXPECT_NE(db.Find(0xABCD), nullptr);
+    ASSERT_NE(db.Find(0xDEAF), nullptr);
+    EXPECT_EQ(db.Find(0xDEAF)->titleText(), "");
+    EXPECT_EQ(db.Find(0), nullptr);
+}
+
+TEST(SettingsDatabaseText, CrLfReadsLikeLf) {
+    const std::string lf = "0000ABCD|Game|1|2|3|4|5|6\n"
+                           "00001234|Patched|0|0|0|0|0|0|100=AA,200=BB\n"
+                           "00005678|To the end\n";
+    auto toCrLf = [](std::string_view text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    const std::string crlf = toCrLf(lf);
+    const std::string saved = "0000ABCD|Game|1|2|3|4|5|6\n"
+                              "00001234|Patched|0|0|0|0|0|0|100=AA,200=BB\n"
+                              "00005678|To the end|0|0|0|0|0|0\n";
+
+    SettingsDatabase a, b;
+    a.loadText(lf);
+    b.loadText(crlf);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a.saveText("\n"), b.saveText("\n"));
+    ASSERT_NE(b.Find(0x1234), nullptr);
+    ASSERT_TRUE(b.Find(0x1234)->patchText);
+    EXPECT_EQ(*b.Find(0x1234)->patchText, "|100=AA,200=BB\n");
+    EXPECT_EQ(b.Find(0x5678)->titleText(), "To the end");
+    // Written back with the requested line end, the patch's newline included.
+    EXPECT_EQ(a.saveText("\n"), saved);
+    EXPECT_EQ(b.saveText("\r\n"), toCrLf(saved));
+}
+
+TEST(SettingsDatabaseText, SavesWithTheRequestedLineEnd) {
+    SettingsDatabase db;
+    db.loadText("00001234|B|0|0|0|0|0|0|100=AA\n00000001|A|0|0|0|0|0|0\n");
+    EXPECT_EQ(db.saveText("\r\n"), "00000001|A|0|0|0|0|0|0\r\n00001234|B|0|0|0|0|0|0|100=AA\r\n");
+    EXPECT_EQ(db.saveText("\n"), "00000001|A|0|0|0|0|0|0\n00001234|B|0|0|0|0|0|0|100=AA\n");
+}
+
+TEST(SettingsDatabaseText, LoneCarriageReturnStays) {
+    SettingsDatabase db;
+    db.loadText("00000001|A\rB|1\n"); // a CR inside a line is a character of the title
+    ASSERT_NE(db.Find(1), nullptr);
+    EXPECT_EQ(db.Find(1)->titleText(), "A B"); // titles never hold line-end characters
+    EXPECT_EQ(db.Find(1)->flags, 1u);
+}
+
+TEST(SettingsDatabaseText, FinalLineWithoutNewlineGetsOneOnSave) {
+    SettingsDatabase db;
+    db.loadText("00000002|B|0|0|0|0|0|0\n00000001|A|0|0|0|0|0|0|10=FF");
+    ASSERT_TRUE(db.Find(1) && db.Find(1)->patchText);
+    EXPECT_EQ(*db.Find(1)->patchText, "|10=FF");
+    EXPECT_EQ(db.saveText("\n"), "00000001|A|0|0|0|0|0|0|10=FF\n00000002|B|0|0|0|0|0|0\n");
+}
+
+TEST(SettingsDatabaseText, VeryLongLineIsReadWhole) {
+    // Pieces of 16,383 characters would start with "BBBB..." and read as bogus records.
+    std::string patch = "|0=" + std::string(50000, 'B');
+    std::string text = "00001111|Long|1|0|0|0|0|0" + patch + "\n00002222|Next|2|0|0|0|0|0\n";
+    SettingsDatabase db;
+    db.loadText(text);
+    ASSERT_EQ(db.size(), 2u);
+    EXPECT_EQ(db.Find(0xBBBBBBBB), nullptr);
+    ASSERT_TRUE(db.Find(0x1111) && db.Find(0x1111)->patchText);
+    EXPECT_EQ(*db.Find(0x1111)->patchText, patch + "\n");
+    EXPECT_EQ(db.saveText("\n"), text);
+}
+
+TEST(SettingsDatabaseText, LongTitleFieldIsCutButTheLineStillReads) {
+    std::string text = "00000042|" + std::string(20000, 'T') + "|5|6|7|8|9|A|1=2\n";
+    SettingsDatabase db;
+    db.loadText(text);
+    ASSERT_EQ(db.size(), 1u);
+    const GameSettings* s = db.Find(0x42);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->titleText(), std::string(31, 'T'));
+    EXPECT_EQ(s->flags, 5u);
+    EXPECT_EQ(s->scrollOffset, 0xA);
+    ASSERT_TRUE(s->patchText);
+    EXPECT_EQ(*s->patchText, "|1=2\n");
+}
+
+// --- Order of a save ------------------------------------------------------------------------
+
+TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
+    struct Entry {
+        uint32_t crc;
+        const char* title;
+    };
+    struct OrderCase {
+        const char* name;
+        std::vector<Entry> entries;
+        std::vector<uint32_t> crcOrder;
+    };
+    const OrderCase cases[] = {
+        {"case folded", {{1, "beta"}, {2, "Alpha"}, {3, "GAMMA"}}, {2, 1, 3}},
+        {"underscore before letters, after digits and upper-case range",
+         {{1, "alpha"}, {2, "_under"}, {3, "1up"}, {4, "[x"}},
+         {3, 4, 2, 1}},
+        {"prefix first", {{1, "Alphabet"}, {2, "Alpha"}, {3, "Alph"}}, {3, 2, 1}},
+        {"empty title first", {{1, "a"}, {2, ""}}, {2, 1}},
+        {"ties keep CRC order", {{0x30, "ZELDA"}, {0x10, "Zelda"}, {0x20, "zelda"}, {0x05, "Mario"}},
+         {0x05, 0x10, 0x20, 0x30}},
+        {"bytes above 0x7F after ASCII", {{1, "\xC9toile"}, {2, "zz"}}, {2, 1}},
+        {"not by CRC", {{0xFFFFFFFF, "A"}, {1, "B"}}, {0xFFFFFFFF, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDatabase db;
+        for (const auto& e : c.entries) db.Store(makeSettings(e.crc, e.title));
+        std::string text = db.saveText("\n");
+        SettingsDatabase reread;
+        reread.loadText(text);
+        std::vector<uint32_t> order;
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            order.push_back(static_cast<uint32_t>(std::stoul(text.substr(at, 8), nullptr, 16)));
+        EXPECT_EQ(order, c.crcOrder);
+        EXPECT_EQ(reread.size(), c.entries.size());
+    }
+}
+
+// --- The index ------------------------------------------------------------------------------
+
+TEST(SettingsDatabaseIndex, StoreOverwritesEveryFieldAndFindIsExact) {
+    SettingsDatabase db;
+    db.loadText("00001234|Old|1|2|3|4|5|6|100=AA\n");
+    ASSERT_NE(db.Find(0x1234), nullptr);
+    EXPECT_EQ(db.Find(0x1235), nullptr);
+    EXPECT_EQ(db.Find(0x12340000), nullptr);
+
+    GameSettings fresh = makeSettings(0x1234, "New", 9, 8, 7, 6, -5, -4);
+    fresh.romSize = 0x80000;
+    db.Store(fresh);
+    const GameSettings* s = db.Find(0x1234);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->titleText(), "New");
+    EXPECT_EQ(s->romSize, 0x80000u);
+    EXPECT_EQ(s->flags, 9u);
+    EXPECT_EQ(s->extraSettings, 8u);
+    EXPECT_EQ(s->scrollAddress, 7u);
+    EXPECT_EQ(s->scrollAddress2, 6u);
+    EXPECT_EQ(s->scrollScale, -5);
+    EXPECT_EQ(s->scrollOffset, -4);
+    EXPECT_FALSE(s->patchText); // the reference is overwritten too
+    EXPECT_EQ(db.size(), 1u);
+}
+
+TEST(SettingsDatabaseIndex, PatchTextIsSharedNotCopied) {
+    SettingsDatabase db;
+    db.loadText("00001234|Game|0|0|0|0|0|0|1a2b=00ff\n");
+    GameSettings entry = *db.Find(0x1234);
+    ASSERT_TRUE(entry.patchText);
+    EXPECT_EQ(entry.patchText.get(), db.Find(0x1234)->patchText.get());
+    // A build upper-cases the entry's text in place; the save sees it.
+    for (char& c : *entry.patchText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(db.saveText("\n"), "00001234|Game|0|0|0|0|0|0|1A2B=00FF\n");
+    entry.setTitle("Renamed");
+    db.Store(entry);
+    EXPECT_EQ(db.Find(0x1234)->patchText.get(), entry.patchText.get());
+}
+
+TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
+    SettingsDatabase db;
+    GameSettings s = makeSettings(0x77, "");
+    const char raw[] = "a|b\nc";
+    std::copy(std::begin(raw), std::end(raw), s.title.begin());
+    db.Store(s);
+    EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
+    // Storing a block over itself keeps its title.
+    db.Store(*db.Find(0x77));
+    EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
+}
+
+// --- Files ----------------------------------------------------------------------------------
+
+TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
+    ScratchDir dir;
+    SettingsDatabase db;
+    db.Store(makeSettings(5, "Kept"));
+    EXPECT_FALSE(db.Load(dir.file("missing.dat")));
+    EXPECT_FALSE(db.Load(dir.path().string())); // a folder
+    std::filesystem::create_directory(dir.file("faldrane.dat"));
+    EXPECT_FALSE(db.Load(dir.file("faldrane.dat")));
+    ASSERT_EQ(db.size(), 1u); // the index is left as it was
+    EXPECT_EQ(db.Find(5)->titleText(), "Kept");
+}
+
+TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.dat");
+    writeFile(path, "00000001|One|1|0|0|0|0|0\r\n00000002|Two|2|0|0|0|0|0|5=AA\r\n");
+    SettingsDatabase db;
+    ASSERT_TRUE(db.Load(path));
+    ASSERT_EQ(db.size(), 2u);
+    EXPECT_EQ(db.Find(1)->titleText(), "One");
+    EXPECT_EQ(*db.Find(2)->patchText, "|5=AA\n");
+}
+
+TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.dat");
+    SettingsDatabase db;
+    db.Store(makeSettings(0x20, "Second", 0, 0, 0, 0, 100, -8));
+    db.loadText("00000010|First|0|0|0|0|0|0|1=FF\n");
+    ASSERT_TRUE(db.Save(path));
+    std::string expected = "00000010|First|0|0|0|0|0|0|1=FF" + std::string(kDatabaseLineEnd) +
+                           "00000020|Second|0|0|0|0|64|FFFFFFF8" + std::string(kDatabaseLineEnd);
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(dir.listing(), "faldrane.dat\n"); // no temporary file left
+
+    SettingsDatabase again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_EQ(again.saveText(), expected);
+    EXPECT_EQ(again.Find(0x20)->scrollOffset, -8);
+    EXPECT_EQ(again.Find(0x20)->scrollScale, 100);
+}
+
+TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.dat");
+    writeFile(path, std::string(10000, 'x'));
+    SettingsDatabase db;
+    db.Store(makeSettings(1, "A"));
+    ASSERT_TRUE(db.Save(path));
+    EXPECT_EQ(readFile(path), "00000001|A|0|0|0|0|0|0" + std::string(kDatabaseLineEnd));
+}
+
+TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
+    ScratchDir dir;
+    SettingsDatabase db;
+    db.Store(makeSettings(1, "A"));
+    EXPECT_FALSE(db.Save(dir.file("no such folder/faldrane.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no such folder")));
+
+    std::filesystem::create_directory(dir.file("taken"));
+    writeFile(dir.file("taken/inside"), "keep");
+    EXPECT_FALSE(db.Save(dir.file("taken"))); // the target is a folder
+    EXPECT_EQ(readFile(dir.file("taken/inside")), "keep");
+    EXPECT_EQ(dir.listing(), "taken\n");
+}
+
+#ifndef _WIN32
+TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.dat");
+    writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(dir.path().c_str(), W_OK) == 0) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "permissions do not bind this user";
+    }
+    SettingsDatabase db;
+    db.Store(makeSettings(1, "New"));
+    EXPECT_FALSE(db.Save(path));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readFile(path), "00000009|Old|0|0|0|0|0|0\n");
+    EXPECT_EQ(dir.listing(), "faldrane.dat\n");
+}
+
+TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
+    // A file size limit makes the writes fail the way a full disk does, whoever runs the test.
+    ScratchDir dir;
+    std::string path = dir.file("faldrane.dat");
+    const std::string old = "00000009|Old|0|0|0|0|0|0\n";
+    writeFile(path, old);
+    SettingsDatabase db;
+    for (uint32_t crc = 1; crc <= 2000; ++crc) db.Store(makeSettings(crc, "A fairly long title here"));
+    ASSERT_GT(db.saveText().size(), 4096u);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saveResult = db.Save(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saveResult);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(dir.listing(), "faldrane.dat\n"); // the partial temporary file is gone
+}
+#endif
+
+} // namespace
+} // namespace faldrane
