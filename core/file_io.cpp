@@ -65,7 +65,8 @@ std::optional<std::pair<std::string, std::string>> splitPath(std::string_view pa
     size_t at = path.find_last_of('/');
 #endif
     if (at == std::string_view::npos) return std::nullopt;
-    return std::pair<std::string, std::string>(std::string(path.substr(0, at)), std::string(path.substr(at + 1)));
+    return std::pair<std::string, std::string>(std::string(path.substr(0, at)),
+                                               std::string(path.substr(at + 1)));
 }
 
 std::optional<uint64_t> fileLength(std::FILE* file) {
@@ -110,7 +111,8 @@ unsigned long processId() {
 // Creates path exclusively, so that two writers never share a temporary file.
 std::FILE* createExclusive(const std::string& path) {
 #ifdef _WIN32
-    int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    int fd =
+        _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     std::FILE* file = _fdopen(fd, "wb");
     if (!file) _close(fd);
@@ -167,7 +169,8 @@ bool AtomicFile::commit(bool sync) {
         return false;
     }
 #ifdef _WIN32
-    ok = MoveFileExA(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = MoveFileExA(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         0;
 #else
     ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
 #endif

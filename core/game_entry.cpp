@@ -7,7 +7,8 @@
 
 namespace faldrane {
 
-uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool difference, bool sixteenBit) {
+uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool difference,
+                      bool sixteenBit) {
     uint32_t flags = moreValue << MORE_SETTINGS_SHIFT; // higher bits of the value fall off
     if (mode21) flags |= FLAG_MODE21;
     if (pal) flags |= FLAG_PAL;
@@ -20,7 +21,8 @@ uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool
 std::string_view GameSettings::titleText() const {
     // The last byte is a terminator by every writer; stop there even if a record broke that.
     size_t length = 0;
-    while (length < kMaxTitleLength && title[length] != '\0') ++length;
+    while (length < kMaxTitleLength && title[length] != '\0')
+        ++length;
     return std::string_view(title.data(), length);
 }
 

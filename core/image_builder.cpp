@@ -14,29 +14,40 @@ namespace faldrane {
 
 std::string_view overrideFileName(Piece piece) {
     switch (piece) {
-    case Piece::Emulator: return "faldrane_debug.bin";
-    case Piece::BackgroundBin: return "background.bin";
-    case Piece::BackgroundPal: return "background.pal";
-    case Piece::FontBin: return "font.bin";
-    case Piece::FontPal: return "font.pal";
+    case Piece::Emulator:
+        return "faldrane_debug.bin";
+    case Piece::BackgroundBin:
+        return "background.bin";
+    case Piece::BackgroundPal:
+        return "background.pal";
+    case Piece::FontBin:
+        return "font.bin";
+    case Piece::FontPal:
+        return "font.pal";
     }
     return {};
 }
 
 std::span<const uint8_t> BuiltinPieces::bytes(Piece piece) const {
     switch (piece) {
-    case Piece::Emulator: return emulator;
-    case Piece::BackgroundBin: return backgroundBin;
-    case Piece::BackgroundPal: return backgroundPal;
-    case Piece::FontBin: return fontBin;
-    case Piece::FontPal: return fontPal;
+    case Piece::Emulator:
+        return emulator;
+    case Piece::BackgroundBin:
+        return backgroundBin;
+    case Piece::BackgroundPal:
+        return backgroundPal;
+    case Piece::FontBin:
+        return fontBin;
+    case Piece::FontPal:
+        return fontPal;
     }
     return {};
 }
 
 uint64_t builtinEstimate(const BuiltinPieces& pieces) {
     uint64_t sum = 0;
-    for (Piece piece : kPieces) sum += pieces.bytes(piece).size();
+    for (Piece piece : kPieces)
+        sum += pieces.bytes(piece).size();
     return sum;
 }
 
@@ -73,7 +84,8 @@ std::array<uint8_t, kGameHeaderSize> makeGameHeader(const GameSettings& settings
                                 settings.scrollAddress2,
                                 static_cast<uint32_t>(convertScale(settings.scrollScale)),
                                 static_cast<uint32_t>(settings.scrollOffset)};
-    for (size_t i = 0; i < 8; ++i) putLe32(header.data() + kTitleSize + 4 * i, fields[i]);
+    for (size_t i = 0; i < 8; ++i)
+        putLe32(header.data() + kTitleSize + 4 * i, fields[i]);
     return header;
 }
 
@@ -83,12 +95,12 @@ constexpr size_t kWriteChunk = size_t{1} << 20; // progress is reported per chun
 
 // One run of writeImage: the output, the scratch buffer and the counts.
 class ImageRun {
-public:
+  public:
     ImageRun(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
 
     ImageResult run();
 
-private:
+  private:
     // Reads the file's bytes from offset to its present end into the scratch buffer, fill
     // bytes zeroed; the padded length read, or none when the read failed.
     std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
@@ -168,7 +180,8 @@ ImageResult ImageRun::run() {
     const std::string& outputPath = m_out.targetPath();
     if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
 
-    for (Piece piece : kPieces) m_total += m_job.pieces.bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
+    for (Piece piece : kPieces)
+        m_total += m_job.pieces.bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
     m_total += 4;
     for (const GameEntry* entry : m_job.entries)
         if (entry) m_total += kGameHeaderSize + entry->settings.romSize;
@@ -229,7 +242,8 @@ ImageResult ImageRun::run() {
             upperCaseInPlace(*patch);
             applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(*body)), *patch);
         }
-        std::array<uint8_t, kGameHeaderSize> header = makeGameHeader(entry->settings, static_cast<uint32_t>(*body));
+        std::array<uint8_t, kGameHeaderSize> header =
+            makeGameHeader(entry->settings, static_cast<uint32_t>(*body));
         if (!put(header.data(), header.size()) || !put(m_scratch.get(), *body))
             return fail(ImageStatus::WriteFailed, outputPath);
         ++m_result.gamesWritten;

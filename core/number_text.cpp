@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kFieldLimit = 31;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -26,7 +28,8 @@ std::optional<uint32_t> readFieldInteger(std::string_view text) {
     if (end != std::string_view::npos) text = text.substr(0, end);
 
     size_t p = 0;
-    while (p < text.size() && isSpace(text[p])) ++p;
+    while (p < text.size() && isSpace(text[p]))
+        ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
         negative = text[p] == '-';
@@ -38,7 +41,8 @@ std::optional<uint32_t> readFieldInteger(std::string_view text) {
     if (text[p] == '0') {
         // "0x" counts as a prefix only when a hexadecimal digit follows; otherwise the 0 is
         // the whole number.
-        if (p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') && digitValue(text[p + 2]) < 16) {
+        if (p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
+            digitValue(text[p + 2]) < 16) {
             base = 16;
             p += 2;
         } else {

@@ -15,13 +15,16 @@ int anyCaseHexDigit(char c) {
     return hexDigit(c);
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Reads a number the way "%x" does: white space, optional sign, optional 0x prefix, then
 // hexadecimal digits of either case, modulo 2^32 (a minus sign negates). Returns false when
 // no digit stands there.
 bool readHexAddress(std::string_view text, size_t& p, uint32_t& value) {
-    while (p < text.size() && isSpace(text[p])) ++p;
+    while (p < text.size() && isSpace(text[p]))
+        ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
         negative = text[p] == '-';
@@ -32,7 +35,8 @@ bool readHexAddress(std::string_view text, size_t& p, uint32_t& value) {
         p += 2;
     if (p >= text.size() || anyCaseHexDigit(text[p]) < 0) return false;
     uint32_t v = 0;
-    for (int d; p < text.size() && (d = anyCaseHexDigit(text[p])) >= 0; ++p) v = (v << 4) | static_cast<uint32_t>(d);
+    for (int d; p < text.size() && (d = anyCaseHexDigit(text[p])) >= 0; ++p)
+        v = (v << 4) | static_cast<uint32_t>(d);
     value = negative ? 0u - v : v;
     return true;
 }

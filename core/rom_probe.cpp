@@ -17,7 +17,9 @@ constexpr size_t kSramSizeByte = 8;
 constexpr size_t kCountryByte = 9;
 constexpr size_t kResetHighByte = 45;
 
-uint8_t byteAt(std::span<const uint8_t> block, size_t index) { return index < block.size() ? block[index] : 0; }
+uint8_t byteAt(std::span<const uint8_t> block, size_t index) {
+    return index < block.size() ? block[index] : 0;
+}
 
 bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
     return (byteAt(block, kMapModeByte) & 0xE9) == layout && byteAt(block, kResetHighByte) >= 0x80 &&

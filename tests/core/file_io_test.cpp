@@ -101,7 +101,8 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
         EXPECT_TRUE(out.write("new", 3));
         EXPECT_TRUE(out.write("", 0));
         // Until the commit, the old file is whole.
-        EXPECT_EQ(test::readFile(target), std::vector<uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+        EXPECT_EQ(test::readFile(target),
+                  std::vector<uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
         EXPECT_EQ(dir.listing().size(), 2u);
         EXPECT_TRUE(out.commit(true));
         EXPECT_FALSE(out.commit(true)); // once only
@@ -186,7 +187,7 @@ TEST(AtomicFile, ReadOnlyFolderCannotOpen) {
 #ifndef _WIN32
 // Holds the file size limit below what a test writes, so that writes fail as on a full disk.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t limit) {
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &m_old);
@@ -200,7 +201,7 @@ public:
     }
     bool ok() const { return m_ok; }
 
-private:
+  private:
     struct rlimit m_old {};
     void (*m_oldHandler)(int) = nullptr;
     bool m_ok = false;

@@ -38,7 +38,8 @@ TEST(GameSettingsTitle, SetAndRead) {
         s.setTitle(c.in);
         EXPECT_EQ(s.titleText(), c.out) << c.in;
         EXPECT_EQ(s.title[kMaxTitleLength], '\0');
-        for (size_t i = c.out.size(); i < kTitleSize; ++i) EXPECT_EQ(s.title[i], '\0') << "byte " << i;
+        for (size_t i = c.out.size(); i < kTitleSize; ++i)
+            EXPECT_EQ(s.title[i], '\0') << "byte " << i;
     }
 }
 
@@ -75,9 +76,9 @@ TEST(CompareTitles, FoldsCaseThenUnsignedBytes) {
         int sign;
     };
     const Case cases[] = {
-        {"abc", "ABD", -1}, {"ABC", "abc", 0},      {"ab", "abc", -1},   {"abc", "ab", 1},
-        {"_a", "a", -1},    {"Z", "a", 1},          {"[", "a", -1},      {"", "", 0},
-        {"", "a", -1},      {"\xE9", "z", 1},       {"a b", "ab", -1},   {"Game2", "game10", 1},
+        {"abc", "ABD", -1}, {"ABC", "abc", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
+        {"_a", "a", -1},    {"Z", "a", 1},     {"[", "a", -1},    {"", "", 0},
+        {"", "a", -1},      {"\xE9", "z", 1},  {"a b", "ab", -1}, {"Game2", "game10", 1},
     };
     for (const Case& c : cases) {
         int r = compareTitles(c.a, c.b);

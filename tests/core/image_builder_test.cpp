@@ -37,11 +37,22 @@ TEST(OverrideFileName, Names) {
 
 TEST(ConvertScale, Table) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {100, 256}, {50, 128}, {33, 84}, {1, 2}, {150, 384}, {0, 0}, {-20, 0}, {INT32_MIN, 0},
-        {8388607, 21474833}, {8388608, 21474836}, {838860799, 2147483645}, {838860800, INT32_MAX},
+        {100, 256},
+        {50, 128},
+        {33, 84},
+        {1, 2},
+        {150, 384},
+        {0, 0},
+        {-20, 0},
+        {INT32_MIN, 0},
+        {8388607, 21474833},
+        {8388608, 21474836},
+        {838860799, 2147483645},
+        {838860800, INT32_MAX},
         {INT32_MAX, INT32_MAX},
     };
-    for (auto [percent, scale] : cases) EXPECT_EQ(convertScale(percent), scale) << percent;
+    for (auto [percent, scale] : cases)
+        EXPECT_EQ(convertScale(percent), scale) << percent;
 }
 
 TEST(MakeGameHeader, LayoutByteForByte) {
@@ -62,7 +73,8 @@ TEST(MakeGameHeader, LayoutByteForByte) {
     const std::string title = "SPACE RACE TWO 2: OK!";
     expected.insert(expected.end(), title.begin(), title.end());
     expected.resize(32, 0);
-    for (uint32_t v : {0x00100004u, 0x11223344u, 0x00120099u, 0xFFFFFFFFu, 0x7E0010u, 0x7E0012u, 384u, 0xFFFFFFF8u})
+    for (uint32_t v :
+         {0x00100004u, 0x11223344u, 0x00120099u, 0xFFFFFFFFu, 0x7E0010u, 0x7E0012u, 384u, 0xFFFFFFF8u})
         appendLe32(expected, v);
     EXPECT_EQ(std::vector<uint8_t>(h.begin(), h.end()), expected);
 }
@@ -71,7 +83,8 @@ TEST(MakeGameHeader, TitleUpperCasesOnlyAToZ) {
     GameSettings s;
     s.setTitle(std::string("abc xyz 09 \xe9_[]{}", 17));
     auto h = makeGameHeader(s, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data()), 17), std::string("ABC XYZ 09 \xe9_[]{}", 17));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data()), 17),
+              std::string("ABC XYZ 09 \xe9_[]{}", 17));
     s.title.fill('a'); // a record that lost its terminator still gets one in the image
     h = makeGameHeader(s, 0);
     EXPECT_EQ(h[30], 'A');
@@ -96,14 +109,16 @@ std::ostream& operator<<(std::ostream& os, const ProfileCall& c) {
 }
 
 class ImageBuilderTest : public testing::Test {
-protected:
+  protected:
     ImageBuilderTest()
         : emulator({'E', 'M', 'U', 'L', 'A', 'T', 'O', 'R'}), backgroundBin(test::patternBytes(12, 1)),
-          backgroundPal({'B', 'P', 'A', 'L'}), fontBin(test::patternBytes(8, 2)), fontPal({'F', 'P', 'A', 'L'}) {
+          backgroundPal({'B', 'P', 'A', 'L'}), fontBin(test::patternBytes(8, 2)),
+          fontPal({'F', 'P', 'A', 'L'}) {
         job.pieces = {emulator, backgroundBin, backgroundPal, fontBin, fontPal};
         job.startDir = dir.str();
         job.configPath = dir.file("faldrane.ini");
-        job.writeProfileString = [this](const char* section, const char* key, const char* value, const char* file) {
+        job.writeProfileString = [this](const char* section, const char* key, const char* value,
+                                        const char* file) {
             profileCalls.push_back({section, key, value, file});
             return true;
         };
@@ -135,9 +150,11 @@ protected:
     }
 
     // The header and data that a game with these file bytes gets in the image.
-    static void appendGame(std::vector<uint8_t>& out, const GameEntry& entry, const std::vector<uint8_t>& fileBytes) {
+    static void appendGame(std::vector<uint8_t>& out, const GameEntry& entry,
+                           const std::vector<uint8_t>& fileBytes) {
         std::vector<uint8_t> data;
-        if (fileBytes.size() > entry.headerSkip) data.assign(fileBytes.begin() + entry.headerSkip, fileBytes.end());
+        if (fileBytes.size() > entry.headerSkip)
+            data.assign(fileBytes.begin() + entry.headerSkip, fileBytes.end());
         data.resize(padTo4(data.size()), 0);
         auto header = makeGameHeader(entry.settings, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), header.begin(), header.end());
@@ -152,7 +169,7 @@ protected:
     }
 
     class Database : public SettingsLookup {
-    public:
+      public:
         const GameSettings* Find(uint32_t crc) const override {
             auto it = blocks.find(crc);
             return it == blocks.end() ? nullptr : &it->second;
@@ -311,7 +328,8 @@ TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideWarnsAndWritesNothing) {
     job.pieces.backgroundPal = {};
     job.pieces.emulator = {};
     ASSERT_TRUE(writeImage(output, job));
-    EXPECT_EQ(warnings, std::vector<std::string>({"Required file missing.|Warning", "Required file missing.|Warning"}));
+    EXPECT_EQ(warnings,
+              std::vector<std::string>({"Required file missing.|Warning", "Required file missing.|Warning"}));
 
     std::vector<uint8_t> expected;
     for (const std::vector<uint8_t>* piece : {&backgroundBin, &fontBin, &fontPal}) {
@@ -485,7 +503,8 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     EXPECT_FALSE(result);
     EXPECT_EQ(result.status, ImageStatus::NoGameReadable);
     EXPECT_EQ(result.gamesWritten, 0u);
-    EXPECT_EQ(test::readFile(output), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'i', 'm', 'a', 'g', 'e'}));
+    EXPECT_EQ(test::readFile(output),
+              std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'i', 'm', 'a', 'g', 'e'}));
     EXPECT_TRUE(tempLeftovers().empty());
     EXPECT_TRUE(profileCalls.empty()); // the remembered list of the last build stays
 
@@ -544,8 +563,10 @@ TEST_F(ImageBuilderTest, ProgressRunsUpToTheImageSize) {
     ASSERT_TRUE(result);
     ASSERT_GE(reports.size(), 4u); // the big body goes out in several steps
     uint64_t size = std::filesystem::file_size(output);
-    for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
-    for (auto [done, total] : reports) EXPECT_LE(done, total);
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].first, reports[i - 1].first);
+    for (auto [done, total] : reports)
+        EXPECT_LE(done, total);
     EXPECT_EQ(reports.back().first, size);
     EXPECT_EQ(reports.back().second, size);
 }

@@ -23,13 +23,13 @@ TEST(ReadFieldInteger, PercentIRules) {
         {"\t\n9", 9u},
         {"1 2", 1u},
         {"0", 0u},
-        {"08", 0u},          // octal stops at 8
+        {"08", 0u}, // octal stops at 8
         {"0777", 511u},
-        {"0x", 0u},          // the 0 is read, the x does not belong
+        {"0x", 0u}, // the 0 is read, the x does not belong
         {"0xg", 0u},
         {"0xffffffff", 0xFFFFFFFFu},
         {"4294967295", 0xFFFFFFFFu},
-        {"4294967296", 0u},  // modulo 2^32
+        {"4294967296", 0u}, // modulo 2^32
         {"4294967297", 1u},
         {"-0x10", 0xFFFFFFF0u},
         {"-2147483648", 0x80000000u},
@@ -40,17 +40,22 @@ TEST(ReadFieldInteger, PercentIRules) {
         {"   ", std::nullopt},
         {"x10", std::nullopt},
         {"- 5", std::nullopt},
-        {std::string(30, ' ') + "5", 5u},             // the 31st character still counts
-        {std::string(31, ' ') + "5", std::nullopt},   // the 32nd does not
-        {std::string(30, '0') + "12", 1u},             // octal 0...01; the 2 is the 32nd
-        {std::string("7\0" "8", 3), 7u},
+        {std::string(30, ' ') + "5", 5u},           // the 31st character still counts
+        {std::string(31, ' ') + "5", std::nullopt}, // the 32nd does not
+        {std::string(30, '0') + "12", 1u},          // octal 0...01; the 2 is the 32nd
+        {std::string("7\0"
+                     "8",
+                     3),
+         7u},
     };
-    for (const Case& c : cases) EXPECT_EQ(readFieldInteger(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(readFieldInteger(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ReadFieldInteger, EveryShownHexValueReadsBack) {
     const uint32_t values[] = {0u, 1u, 0x1Fu, 0x1234567u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
-    for (uint32_t v : values) EXPECT_EQ(readFieldInteger(formatHex(v, 8)), v);
+    for (uint32_t v : values)
+        EXPECT_EQ(readFieldInteger(formatHex(v, 8)), v);
 }
 
 TEST(FormatHex, PrintfStyle) {

@@ -15,12 +15,14 @@ TEST(HexPairValue, DigitsAreUpperCaseHexOnly) {
         std::optional<uint8_t> value;
     };
     const Case cases[] = {
-        {'0', '0', 0x00},         {'F', 'F', 0xFF},         {'1', 'A', 0x1A},         {'9', '0', 0x90},
-        {'A', '9', 0xA9},         {'a', '0', std::nullopt}, {'0', 'f', std::nullopt}, {'G', '0', std::nullopt},
-        {'0', '\0', std::nullopt}, {'\0', '0', std::nullopt}, {'0', ',', std::nullopt}, {'\xC1', '0', std::nullopt},
-        {'/', '0', std::nullopt}, {':', '0', std::nullopt}, {'@', '0', std::nullopt},
+        {'0', '0', 0x00},          {'F', 'F', 0xFF},         {'1', 'A', 0x1A},
+        {'9', '0', 0x90},          {'A', '9', 0xA9},         {'a', '0', std::nullopt},
+        {'0', 'f', std::nullopt},  {'G', '0', std::nullopt}, {'0', '\0', std::nullopt},
+        {'\0', '0', std::nullopt}, {'0', ',', std::nullopt}, {'\xC1', '0', std::nullopt},
+        {'/', '0', std::nullopt},  {':', '0', std::nullopt}, {'@', '0', std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(hexPairValue(c.high, c.low), c.value) << c.high << c.low;
+    for (const Case& c : cases)
+        EXPECT_EQ(hexPairValue(c.high, c.low), c.value) << c.high << c.low;
 }
 
 constexpr uint8_t kFill = 0x5A; // the data's bytes before patching
@@ -44,14 +46,20 @@ void checkCase(const PatchCase& c) {
 
 TEST(ApplyPatchText, Records) {
     const PatchCase cases[] = {
-        {"the stored example", "|1A2B=00FF,1C00=EA\n", 0x2000, {{0x1A2B, 0x00}, {0x1A2C, 0xFF}, {0x1C00, 0xEA}}},
+        {"the stored example",
+         "|1A2B=00FF,1C00=EA\n",
+         0x2000,
+         {{0x1A2B, 0x00}, {0x1A2C, 0xFF}, {0x1C00, 0xEA}}},
         {"upper-cased lower-case text", "|1A2B=00FF", 0x2000, {{0x1A2B, 0x00}, {0x1A2C, 0xFF}}},
         {"blank separator", "|100=AA 200=BB", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
         {"semicolon separator", "|100=AA;200=BB", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
         {"comma separator", "|100=AA,200=BB", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
         {"letter separator", "|100=AAZ200=BB", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
         {"white space before an address", "|100=AA, 200=BB", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
-        {"tabs and line ends before an address", "|\t\n100=AA,\r\n 200=BB\n", 0x300, {{0x100, 0xAA}, {0x200, 0xBB}}},
+        {"tabs and line ends before an address",
+         "|\t\n100=AA,\r\n 200=BB\n",
+         0x300,
+         {{0x100, 0xAA}, {0x200, 0xBB}}},
         {"two separators end it", "|100=AA,,200=BB", 0x300, {{0x100, 0xAA}}},
         {"odd digit count", "|100=AAB,200=CC", 0x300, {{0x100, 0xAA}}},
         {"record with no data", "|100=,200=BB", 0x300, {{0x200, 0xBB}}},
@@ -77,12 +85,18 @@ TEST(ApplyPatchText, Records) {
         {"more than eight digits keep the low 32 bits", "|100000100=AA", 0x300, {{0x100, 0xAA}}},
         {"many leading zeros", "|000000000000100=AA", 0x300, {{0x100, 0xAA}}},
         {"later record overwrites", "|100=AABB,101=CC", 0x300, {{0x100, 0xAA}, {0x101, 0xCC}}},
-        {"NUL ends the text", std::string("|100=AA\0" "200=BB", 14), 0x300, {{0x100, 0xAA}}},
+        {"NUL ends the text",
+         std::string("|100=AA\0"
+                     "200=BB",
+                     14),
+         0x300,
+         {{0x100, 0xAA}}},
         {"NUL inside a pair", std::string("|100=A\0B", 8), 0x300, {}},
         {"empty data", "|0=AA", 0, {}},
         {"highest address", "|FFFFFFFF=AABB", 0x300, {}},
     };
-    for (const PatchCase& c : cases) checkCase(c);
+    for (const PatchCase& c : cases)
+        checkCase(c);
 }
 
 TEST(ApplyPatchText, NeverReadsPastTheView) {

@@ -32,7 +32,8 @@ uint32_t referenceCrc(std::span<const uint8_t> data) {
     uint32_t c = 0xFFFFFFFFu;
     for (uint8_t b : data) {
         c ^= b;
-        for (int i = 0; i < 8; ++i) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        for (int i = 0; i < 8; ++i)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return ~c;
 }
@@ -59,7 +60,7 @@ TEST(PaddedLength, RoundsUpToFour) {
 }
 
 class MemoryDatabase : public SettingsLookup {
-public:
+  public:
     const GameSettings* Find(uint32_t crc) const override {
         auto it = blocks.find(crc);
         return it == blocks.end() ? nullptr : &it->second;
@@ -124,7 +125,8 @@ TEST(MakeGameEntry, LengthsHeaderSkipAndCrc) {
     }
 }
 
-std::array<uint8_t, kHeaderBlockSize> block(uint8_t mapMode, uint8_t sram, uint8_t country, uint8_t resetHigh) {
+std::array<uint8_t, kHeaderBlockSize> block(uint8_t mapMode, uint8_t sram, uint8_t country,
+                                            uint8_t resetHigh) {
     std::array<uint8_t, kHeaderBlockSize> b{};
     b[5] = mapMode;
     b[8] = sram;
@@ -165,7 +167,8 @@ TEST(ProbeHeaderBlocks, Cases) {
         {"country 21", block(0x20, 0, 21, 0x80), none, 0},
         {"country 255", block(0x20, 0, 255, 0x80), none, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(probeHeaderBlocks(c.lo, c.hi), c.flags) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(probeHeaderBlocks(c.lo, c.hi), c.flags) << c.name;
 }
 
 TEST(ProbeHeaderBlocks, MissingBytesCountAsZero) {
@@ -217,7 +220,8 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
 }
 
 TEST(TitleFromFileName, Table) {
-    const std::string forty = "Some_Long_Game_Name_That_Is_Too_Long.smc"; // its only '.' is the 37th character
+    const std::string forty =
+        "Some_Long_Game_Name_That_Is_Too_Long.smc"; // its only '.' is the 37th character
     ASSERT_EQ(forty.size(), 40u);
     struct Case {
         std::string name, title;
@@ -238,13 +242,15 @@ TEST(TitleFromFileName, Table) {
         {std::string(30, 'x') + ".smc", std::string(30, 'x')},
         {std::string(29, 'x') + ".y.smc", std::string(29, 'x')}, // the last '.' among the kept 31
     };
-    for (const Case& c : cases) EXPECT_EQ(titleFromFileName(c.name), c.title) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(titleFromFileName(c.name), c.title) << c.name;
 }
 
 TEST(MakeGameEntry, UnknownGameGetsDefaultsStoredAtOnce) {
     TempDir dir;
     auto folder = std::make_shared<const std::string>(dir.str());
-    test::writeFile(dir.file("Hi_Game.smc"), romWithBlock(0x10000, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80)));
+    test::writeFile(dir.file("Hi_Game.smc"),
+                    romWithBlock(0x10000, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80)));
     MemoryDatabase db;
     std::optional<GameEntry> entry = makeGameEntry(folder, "Hi_Game.smc", db);
     ASSERT_TRUE(entry);

@@ -21,9 +21,10 @@ TempDir::TempDir() {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                          ("faldrane-core-" + name + "-" + std::to_string(ticks % 1000000007) +
-                                           "-" + std::to_string(counter++));
+        std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() /
+            ("faldrane-core-" + name + "-" + std::to_string(ticks % 1000000007) + "-" +
+             std::to_string(counter++));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
             m_path = candidate;
@@ -35,13 +36,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code error;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(m_path, error);
 }
 
 std::vector<std::string> TempDir::listing() const {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(m_path)) names.push_back(item.path().filename().string());
+    for (const auto& item : std::filesystem::directory_iterator(m_path))
+        names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -75,7 +78,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 void appendLe32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
@@ -83,8 +87,8 @@ void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
 }
 
 uint32_t le32At(const std::vector<uint8_t>& bytes, size_t offset) {
-    return uint32_t{bytes.at(offset)} | uint32_t{bytes.at(offset + 1)} << 8 | uint32_t{bytes.at(offset + 2)} << 16 |
-           uint32_t{bytes.at(offset + 3)} << 24;
+    return uint32_t{bytes.at(offset)} | uint32_t{bytes.at(offset + 1)} << 8 |
+           uint32_t{bytes.at(offset + 2)} << 16 | uint32_t{bytes.at(offset + 3)} << 24;
 }
 
 } // namespace faldrane::test

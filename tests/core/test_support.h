@@ -11,7 +11,7 @@ namespace faldrane::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,7 +23,7 @@ public:
     // Names of the entries in the folder, sorted.
     std::vector<std::string> listing() const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
