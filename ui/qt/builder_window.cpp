@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace faldrane::ui::qt {
 
 namespace {
@@ -225,6 +227,11 @@ void BuilderWindow::createControls() {
             break;
         }
         PixelRect r = dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY);
+        // A font wider than the one the template was laid out for would clip a label's last
+        // letters; left-aligned texts may run on to the right instead.
+        bool growsRight = (c.kind == ControlKind::Static && c.align == TextAlign::Left && !c.text.empty()) ||
+                          (c.kind == ControlKind::CheckBox && !(c.styles & STYLE_LEFTTEXT));
+        if (growsRight) r.w = std::max(r.w, w->sizeHint().width());
         w->setGeometry(r.x, r.y, r.w, r.h);
         if (c.styles & STYLE_TABSTOP) {
             w->setFocusPolicy(Qt::StrongFocus);
@@ -284,10 +291,15 @@ QWidget* BuilderWindow::control(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-int BuilderWindow::runModal(CBuilderDlg& dlg) {
+void BuilderWindow::start(CBuilderDlg& dlg) {
     m_dlg = &dlg;
     m_ending = false;
     if (dlg.OnInitDialog()) m_list->setFocus(Qt::OtherFocusReason); // the first tab stop
+    show();
+}
+
+int BuilderWindow::runModal(CBuilderDlg& dlg) {
+    start(dlg);
     int result = exec();
     m_dlg = nullptr;
     return result;

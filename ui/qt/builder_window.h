@@ -69,6 +69,9 @@ public:
     int baseUnitX() const { return m_baseX; }
     int baseUnitY() const { return m_baseY; }
 
+    // Shows the window for dlg without a modal loop of its own (runModal adds the loop).
+    void start(CBuilderDlg& dlg);
+
     // DialogControls
     int runModal(CBuilderDlg& dlg) override;
     void endDialog(int result) override;

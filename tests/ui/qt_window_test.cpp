@@ -1,0 +1,465 @@
+// The Qt window driven for real: clicks, typing, focus loss, drops, the modal dialogs, the
+// wait cursor and the close, on the offscreen platform.
+#include "ui_fixture.h"
+
+#include "ui/builder_dlg.h"
+#include "ui/dialog_layout.h"
+#include "ui/qt/builder_window.h"
+#include "ui/resource_ids.h"
+
+#include "core/file_io.h"
+#include "store/private_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+namespace faldrane::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using qt::BuilderWindow;
+
+std::string iniValue(const std::string& iniPath, const char* section, const char* key) {
+    return profileLookup(readFileText(iniPath), section, key, "<missing>");
+}
+
+// Answers the modal dialogs that open while a handler runs, one reply per dialog, in order.
+class ModalAnswers {
+public:
+    using Reply = std::function<void(QWidget*)>;
+    explicit ModalAnswers(QWidget* mainWindow) : m_main(mainWindow) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(10);
+    }
+    void add(Reply reply) { m_replies.push_back(std::move(reply)); }
+    int answered() const { return m_answered; }
+    bool done() const { return m_replies.empty(); }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_main || modal == m_last || m_replies.empty()) return;
+        m_last = modal;
+        Reply reply = std::move(m_replies.front());
+        m_replies.pop_front();
+        ++m_answered;
+        reply(modal);
+    }
+    QWidget* m_main;
+    QWidget* m_last = nullptr;
+    QTimer m_timer;
+    std::deque<Reply> m_replies;
+    int m_answered = 0;
+};
+
+struct SeenBox {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool waitCursor = false;
+};
+
+ModalAnswers::Reply acceptBox(SeenBox& seen) {
+    return [&seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        seen.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        box->accept();
+    };
+}
+
+class QtWindowTest : public ::testing::Test {
+protected:
+    QtWindowTest() : m_pieces(8, 4, 4, 4, 4) {}
+    ~QtWindowTest() override {
+        window.hide();
+        QApplication::processEvents();
+    }
+
+    void start(const BuiltinPieces* pieces = nullptr) {
+        dlg = std::make_unique<CBuilderDlg>(window, DialogOptions{pieces ? pieces : &m_pieces.pieces(), dir.path()});
+        window.start(*dlg);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+    }
+    std::string rom(const std::string& name, uint64_t size = 256) {
+        fs::create_directories(fs::path(dir.path()) / "roms");
+        std::string path = (fs::path(dir.path()) / "roms" / name).string();
+        writeRom(path, size, static_cast<uint32_t>(std::hash<std::string>{}(name)));
+        return path;
+    }
+    std::string romFolder() const { return (fs::path(dir.path()) / "roms").string(); }
+
+    // A drop from a file manager onto the list: enter, then drop.
+    bool drop(const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QPoint at = window.gameList()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.gameList()->viewport(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.gameList()->viewport(), &dropEvent);
+        return dropEvent.isAccepted();
+    }
+    void dropNew(const std::vector<std::string>& names) {
+        QStringList paths;
+        for (const std::string& n : names) paths << QString::fromStdString(rom(n));
+        ASSERT_TRUE(drop(paths));
+    }
+    void clickRow(int row) {
+        QListWidget* list = window.gameList();
+        QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    template <typename T> T* widget(int id) { return qobject_cast<T*>(window.control(id)); }
+    QString text(int id) { return QString::fromStdString(window.getText(id)); }
+
+    TempFolder dir;
+    OwnPieces m_pieces;
+    BuilderWindow window;
+    std::unique_ptr<CBuilderDlg> dlg;
+};
+
+TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
+    start();
+    EXPECT_EQ(window.windowTitle(), "Faldrane");
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    ASSERT_GT(window.baseUnitX(), 0);
+    ASSERT_GT(window.baseUnitY(), 0);
+    PixelRect size = dialogUnitsToPixels(0, 0, 334, 185, window.baseUnitX(), window.baseUnitY());
+    EXPECT_EQ(window.size(), QSize(size.w, size.h));
+
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& c : mainDialogControls()) {
+        if (c.id == IDC_STATIC) continue;
+        SCOPED_TRACE(c.id);
+        QWidget* w = window.control(c.id);
+        ASSERT_NE(w, nullptr);
+        PixelRect r = dialogUnitsToPixels(c.x, c.y, c.w, c.h, window.baseUnitX(), window.baseUnitY());
+        QRect g = w->geometry();
+        EXPECT_EQ(g.topLeft(), QPoint(r.x, r.y));
+        EXPECT_EQ(g.height(), r.h);
+        // Left-aligned texts may run on to the right so that a wider font does not clip them.
+        bool mayGrow = (c.kind == ControlKind::Static || c.kind == ControlKind::CheckBox) && !c.text.empty() &&
+                       c.align == TextAlign::Left && !(c.styles & STYLE_LEFTTEXT);
+        if (mayGrow) {
+            EXPECT_GE(g.width(), r.w);
+            EXPECT_GE(g.width(), w->sizeHint().width());
+        } else {
+            EXPECT_EQ(g.width(), r.w);
+        }
+        bool tabStop = (c.styles & STYLE_TABSTOP) != 0;
+        EXPECT_EQ(w->focusPolicy() == Qt::StrongFocus, tabStop);
+        if (tabStop && previous) {
+            // The next tab stop after the previous one is this control.
+            QWidget* next = previous->nextInFocusChain();
+            while (next && next->focusPolicy() != Qt::StrongFocus) next = next->nextInFocusChain();
+            EXPECT_EQ(next, w);
+        }
+        if (tabStop) previous = w;
+    }
+    EXPECT_EQ(widget<QPushButton>(IDC_SORT)->text(), "Sort");
+    EXPECT_EQ(widget<QPushButton>(IDC_QUICKBUILD)->text(), "!!");
+    EXPECT_FALSE(widget<QPushButton>(IDC_ADD)->icon().isNull());
+    EXPECT_FALSE(widget<QPushButton>(IDC_REMOVE)->icon().isNull());
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(widget<QCheckBox>(IDC_16BIT)->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(widget<QLineEdit>(IDC_TITLE)->maxLength(), 31);
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->autoDefault());
+    }
+    // The empty start.
+    EXPECT_EQ(text(IDC_TOTAL), "0k");
+    EXPECT_TRUE(widget<QCheckBox>(IDC_REMEMBER)->isChecked());
+    EXPECT_FALSE(window.control(IDC_SAVE)->isEnabled());
+    EXPECT_FALSE(window.control(IDC_QUICKBUILD)->isEnabled());
+    EXPECT_FALSE(window.control(IDC_TITLE)->isEnabled());
+    EXPECT_FALSE(window.control(IDC_PAL)->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window.gameList());
+}
+
+TEST_F(QtWindowTest, DroppedFilesAreAddedAndRomDirWritten) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+    EXPECT_EQ(window.listCurSel(), 0);
+    EXPECT_EQ(text(IDC_TITLE), "a");
+    EXPECT_TRUE(window.control(IDC_QUICKBUILD)->isEnabled());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    // Text that is not a file is refused by the list.
+    QMimeData mime;
+    mime.setText("hello");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.gameList()->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(QtWindowTest, ClickingARowCommitsAndShowsIt) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    widget<QLineEdit>(IDC_OFFSET)->setText("-4");
+    clickRow(1);
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(dlg->selected(), 1);
+    EXPECT_EQ(text(IDC_TITLE), "b");
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, -4);
+    // A click below the rows keeps the selection, as a list box does.
+    QTest::mouseClick(window.gameList()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      window.gameList()->viewport()->rect().bottomLeft() + QPoint(5, -5));
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(dlg->selected(), 1);
+}
+
+TEST_F(QtWindowTest, TitleTypedIsTakenWhenTheClickMovesTheFocus) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    ASSERT_TRUE(title->hasFocus());
+    title->selectAll();
+    QTest::keyClicks(title, "Typed title");
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a"); // not yet taken
+    clickRow(1);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  Typed title");
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), "Typed title");
+    EXPECT_EQ(text(IDC_TITLE), "b");
+    EXPECT_EQ(window.listCurSel(), 1);
+
+    // Typing past 31 characters stops at 31.
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, QString(40, 'x'));
+    EXPECT_EQ(title->text().size(), 31);
+    // Losing the focus to the Remove button takes the title before the row goes.
+    QTest::mouseClick(window.control(IDC_REMOVE), Qt::LeftButton);
+    EXPECT_EQ(window.gameList()->count(), 1);
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Typed title");
+}
+
+TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
+    start();
+    dropNew({"a.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(window.gameList(), Qt::Key_Enter);
+    QTest::keyClick(window.control(IDC_MODE21), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+    EXPECT_FALSE(fs::exists(dlg->databasePath()));
+
+    // On a focused push button Enter presses it: "!!" builds and the window closes.
+    window.control(IDC_QUICKBUILD)->setFocus();
+    QTest::keyClick(window.control(IDC_QUICKBUILD), Qt::Key_Return);
+    EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
+    QTRY_VERIFY(!window.isVisible());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "1");
+}
+
+TEST_F(QtWindowTest, UpDownMovesTheGameAndKeepsTheFocus) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc"});
+    clickRow(2);
+    QTest::mouseClick(window.moveControl()->upButton(), Qt::LeftButton);
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  c");
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(dlg->selected(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), window.moveControl());
+    QTest::keyClick(window.moveControl(), Qt::Key_Up);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  c");
+    EXPECT_EQ(window.listCurSel(), 0);
+    QTest::keyClick(window.moveControl(), Qt::Key_Up); // at the top: nothing
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  c");
+    QTest::mouseClick(window.moveControl()->downButton(), Qt::LeftButton);
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  c");
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(text(IDC_TITLE), "c");
+}
+
+TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
+    start();
+    dropNew({"b.smc", "a.smc"});
+    QTest::mouseClick(window.control(IDC_SORT), Qt::LeftButton);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+    EXPECT_EQ(window.listCurSel(), 0);
+    EXPECT_FALSE(window.control(IDC_SCROLLADDR2)->isEnabled());
+    QTest::mouseClick(window.control(IDC_DIFFERENCE), Qt::LeftButton,
+                      Qt::NoModifier, window.control(IDC_DIFFERENCE)->rect().center());
+    EXPECT_TRUE(widget<QCheckBox>(IDC_DIFFERENCE)->isChecked());
+    EXPECT_TRUE(window.control(IDC_SCROLLADDR2)->isEnabled());
+}
+
+TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
+    start();
+    rom("a.smc");
+    rom("b.SMC");
+    ModalAnswers answers(&window);
+    QString title;
+    QStringList filters;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        title = fd->windowTitle();
+        filters = fd->nameFilters();
+        EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
+        fd->setDirectory(QString::fromStdString(romFolder()));
+        fd->selectFile("\"b.SMC\" \"a.smc\"");
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_EQ(title, "Add files...");
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith("*.SMC"));
+    EXPECT_TRUE(filters[1].startsWith("*.*"));
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  b");
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  a");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+}
+
+TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
+    start();
+    dropNew({"a.smc"});
+    ModalAnswers answers(&window);
+    QString suffix;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        suffix = fd->defaultSuffix();
+        EXPECT_TRUE(fd->testOption(QFileDialog::DontConfirmOverwrite));
+        fd->selectFile(QString::fromStdString(dir.file("mygame")));
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    SeenBox done;
+    answers.add(acceptBox(done));
+    QTest::mouseClick(window.control(IDC_SAVE), Qt::LeftButton);
+    EXPECT_EQ(answers.answered(), 2);
+    EXPECT_EQ(suffix, "GBA");
+    EXPECT_TRUE(fs::exists(dir.file("mygame.GBA")));
+    EXPECT_EQ(done.text, "Done!");
+    EXPECT_EQ(done.title, "Faldrane");
+    EXPECT_EQ(done.icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(done.waitCursor); // the wait cursor covers the build only
+    QTRY_VERIFY(!window.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(fs::exists(dlg->databasePath()));
+}
+
+TEST_F(QtWindowTest, WaitCursorShowsDuringTheBuild) {
+    OwnPieces noFont(8, 4, 4, 0, 4); // an empty piece: the build warns while it runs
+    start(&noFont.pieces());
+    dropNew({"a.smc"});
+    ModalAnswers answers(&window);
+    SeenBox warning;
+    answers.add(acceptBox(warning));
+    QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
+    EXPECT_EQ(warning.text, "Required file missing.");
+    EXPECT_EQ(warning.title, "Warning");
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+    EXPECT_TRUE(warning.waitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window.waitCursorShown());
+}
+
+TEST_F(QtWindowTest, UnwritableOutputKeepsTheWindowOpen) {
+    start();
+    dropNew({"a.smc"});
+    ModalAnswers answers(&window);
+    std::string target = dir.file("missing/folder/out.GBA");
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->selectFile(QString::fromStdString(target));
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    SeenBox error;
+    answers.add(acceptBox(error));
+    QTest::mouseClick(window.control(IDC_SAVE), Qt::LeftButton);
+    EXPECT_EQ(error.text.toStdString(), "Can't write to " + target + ".");
+    EXPECT_EQ(error.title, QApplication::applicationName());
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(QtWindowTest, SizeLimitMessageHasItsCaptionAndIcon) {
+    OwnPieces big(33554432 - 68 - 256 - 16, 4, 4, 4, 4);
+    start(&big.pieces());
+    dropNew({"a.smc"});
+    EXPECT_EQ(text(IDC_TOTAL), "TOO BIG!");
+    ModalAnswers answers(&window);
+    SeenBox box;
+    answers.add(acceptBox(box));
+    QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
+    EXPECT_EQ(box.text, "32MB size limit exceeded.\n(remove some games)");
+    EXPECT_EQ(box.title, "Oh no!");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// The real modal loop: the close box writes "savelist", Esc does not.
+TEST(QtModal, CloseWritesSaveListAndEscDoesNot) {
+    struct Case {
+        bool escape;
+        bool rememberChecked;
+        const char* expected;
+    } cases[] = {{false, true, "1"}, {false, false, "0"}, {true, true, "<missing>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempFolder dir;
+        OwnPieces pieces(8, 4, 4, 4, 4);
+        BuilderWindow window;
+        CBuilderDlg dlg(window, DialogOptions{&pieces.pieces(), dir.path()});
+        QTimer::singleShot(50, &window, [&] {
+            window.setCheck(IDC_REMEMBER, c.rememberChecked);
+            if (c.escape)
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else
+                window.close();
+        });
+        int result = dlg.DoModal();
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(iniValue(dir.file("faldrane.ini"), "config", "savelist"), c.expected);
+    }
+}
+
+} // namespace
+} // namespace faldrane::ui::testing
+
+int main(int argc, char** argv) {
+    // Listing the tests happens without the test's environment; it needs no display either.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
