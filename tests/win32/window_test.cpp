@@ -1,0 +1,261 @@
+// The real Win32 window, driven from a second thread through the messages that a user, the
+// keyboard or the shell would produce.
+#include "drop_files.h"
+#include "window_harness.h"
+
+#include "ui/builder_dlg.h"
+#include "ui/dialog_layout.h"
+
+#include "store/private_profile.h"
+
+#include <gtest/gtest.h>
+
+using namespace faldrane;
+using namespace faldrane::ui;
+using namespace faldrane::ui::win32;
+using namespace faldrane::ui::win32::testing;
+
+namespace {
+
+std::string profileValue(const std::string& file, const char* section, const char* key) {
+    char buffer[256] = {};
+    faldrane::GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof buffer, file.c_str());
+    return buffer;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() : folder("window"), window(GetModuleHandleA(nullptr)) {}
+
+    DialogOptions options() const {
+        DialogOptions o;
+        o.pieces = &smallPieces();
+        o.startDir = folder.path();
+        return o;
+    }
+    std::string configPath() const { return folder.file("faldrane.ini"); }
+    // Writes a ROM file and returns its full path.
+    std::string rom(const std::string& name, size_t size, uint8_t seed) {
+        std::string path = folder.file(name);
+        writeFile(path, romBytes(size, seed));
+        return path;
+    }
+    void drop(HWND dialog, const std::vector<std::string>& paths) {
+        // The list box accepts files; the drop goes to it, as from the shell.
+        send(GetDlgItem(dialog, IDC_GAMELIST), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)));
+    }
+
+    TempFolder folder;
+    BuilderWindow window;
+};
+
+TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
+    CBuilderDlg dlg(window, options());
+    int result = runDriven(dlg, [&](HWND dialog) {
+        EXPECT_EQ(windowText(dialog), "Faldrane");
+        for (const ControlTemplate& c : mainDialogControls()) {
+            if (c.id == IDC_STATIC) continue;
+            HWND control = GetDlgItem(dialog, c.id);
+            ASSERT_NE(control, nullptr) << "control " << c.id;
+            EXPECT_TRUE(IsWindowVisible(control)) << "control " << c.id;
+        }
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k"); // 1,280 bytes of small pieces
+        EXPECT_EQ(send(GetDlgItem(dialog, IDC_REMEMBER), BM_GETCHECK), BST_CHECKED);
+        EXPECT_EQ(send(GetDlgItem(dialog, IDC_GAMELIST), LB_GETCOUNT), 0);
+        for (int id : {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_MORE, IDC_EXTRA,
+                       IDC_MODE21, IDC_SRAM, IDC_PAL, IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE, IDC_QUICKBUILD})
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << "control " << id;
+        for (int id : {IDC_GAMELIST, IDC_ADD, IDC_REMOVE, IDC_SORT, IDC_MOVE, IDC_REMEMBER})
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << "control " << id;
+        // The title field takes at most 31 characters.
+        EXPECT_EQ(send(GetDlgItem(dialog, IDC_TITLE), EM_GETLIMITTEXT), 31);
+        // Icons: the window's big icon and the two button pictures.
+        EXPECT_EQ(reinterpret_cast<HICON>(send(dialog, WM_GETICON, ICON_BIG)), window.mainIcon());
+        EXPECT_NE(send(GetDlgItem(dialog, IDC_ADD), BM_GETIMAGE, IMAGE_ICON), 0);
+        EXPECT_NE(send(GetDlgItem(dialog, IDC_REMOVE), BM_GETIMAGE, IMAGE_ICON), 0);
+        EXPECT_EQ(reinterpret_cast<HICON>(send(dialog, WM_QUERYDRAGICON)), window.mainIcon());
+        // The first tab stop, the list, has the focus.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+        EXPECT_EQ(info.hwndFocus, GetDlgItem(dialog, IDC_GAMELIST));
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(profileValue(configPath(), "config", "savelist"), "1");
+}
+
+TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
+    CreateDirectoryA(folder.file("other").c_str(), nullptr);
+    std::string first = rom("alpha.smc", 4096, 1);
+    std::string second = rom("other\\beta.smc", 2050, 2); // padded to 2,052 in the image
+    CBuilderDlg dlg(window, options());
+    bool closed = false;
+    int result = runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, {first, second});
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        for (int row = 0; row < 2; ++row) {
+            const GameEntry* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, row));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(listText(list, row), faldrane::listRowText(*entry));
+        }
+        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "alpha.smc");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_GAMESIZE)), "4k");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
+        // 1,280 + 4,096 + 68 + 2,050 + 68 = 7,562 bytes.
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "7k");
+        EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.path());
+        click(dialog, IDC_QUICKBUILD);
+        // The posted close arrives once the build's handler has returned.
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        closed = !IsWindow(dialog);
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(result, IDCANCEL);
+    std::vector<uint8_t> image = readFile(folder.file("Faldrane.GBA"));
+    EXPECT_EQ(image.size(), kSmallPiecesSize + 4 * 4 + 4 + (64 + 4096) + (64 + 2052));
+    EXPECT_TRUE(fileExists(folder.file("faldrane.dat")));
+    EXPECT_EQ(profileValue(configPath(), "config", "savelist"), "1");
+    EXPECT_EQ(profileValue(configPath(), "romlist", "count"), "2");
+    EXPECT_EQ(profileValue(configPath(), "romlist", "1"), second);
+}
+
+// Keys that a dialog turns into commands: Esc ends it at once, without the close request
+// that writes "savelist"; Enter does nothing. Each key is followed by a posted WM_CLOSE,
+// which is handled only when the window is still open.
+TEST_F(WindowTest, EscEndsAtOnceAndEnterIsSwallowed) {
+    struct Case {
+        const char* what;
+        WPARAM key;
+        int result;
+        const char* savelist;
+    };
+    const Case cases[] = {
+        {"Esc", VK_ESCAPE, IDCANCEL, "<missing>"},
+        {"Enter", VK_RETURN, IDCANCEL, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(configPath().c_str());
+        CBuilderDlg dlg(window, options());
+        int result = runDriven(dlg, [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+            PostMessageA(list, WM_KEYDOWN, c.key, 1);
+            PostMessageA(list, WM_KEYUP, c.key, 0xC0000001);
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(profileValue(configPath(), "config", "savelist"), c.savelist);
+    }
+}
+
+TEST_F(WindowTest, UncheckedRememberIsWrittenAsZeroOnClose) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        click(dialog, IDC_REMEMBER);
+        EXPECT_EQ(send(GetDlgItem(dialog, IDC_REMEMBER), BM_GETCHECK), BST_UNCHECKED);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+    });
+    EXPECT_EQ(profileValue(configPath(), "config", "savelist"), "0");
+}
+
+// The move control keeps its default range, so its up arrow reports a negative step: a click
+// on it moves the selected game one row towards the top.
+TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
+    std::vector<std::string> paths = {rom("a.smc", 1024, 3), rom("b.smc", 1024, 4), rom("c.smc", 1024, 5)};
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        HWND move = GetDlgItem(dialog, IDC_MOVE);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 3);
+        auto entryAt = [&](int row) { return send(list, LB_GETITEMDATA, row); };
+        LRESULT a = entryAt(0), b = entryAt(1), c = entryAt(2);
+        // Select the last row with a click on it.
+        RECT rect{};
+        send(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rect));
+        LPARAM inRow = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+        send(list, WM_LBUTTONDOWN, MK_LBUTTON, inRow);
+        send(list, WM_LBUTTONUP, 0, inRow);
+        ASSERT_EQ(send(list, LB_GETCURSEL), 2);
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
+
+        RECT arrows{};
+        GetClientRect(move, &arrows);
+        LPARAM up = MAKELPARAM(arrows.right / 2, arrows.bottom / 4);
+        LPARAM down = MAKELPARAM(arrows.right / 2, arrows.bottom * 3 / 4);
+        LRESULT position = send(move, UDM_GETPOS);
+        send(move, WM_LBUTTONDOWN, MK_LBUTTON, up);
+        send(move, WM_LBUTTONUP, 0, up);
+        EXPECT_EQ(entryAt(0), a);
+        EXPECT_EQ(entryAt(1), c);
+        EXPECT_EQ(entryAt(2), b);
+        EXPECT_EQ(send(list, LB_GETCURSEL), 1);
+        // The editor still shows the moved game, and the control's own position stays put.
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
+        EXPECT_EQ(send(move, UDM_GETPOS), position);
+
+        send(move, WM_LBUTTONDOWN, MK_LBUTTON, down);
+        send(move, WM_LBUTTONUP, 0, down);
+        EXPECT_EQ(entryAt(1), b);
+        EXPECT_EQ(entryAt(2), c);
+        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+        // Down on the last row changes nothing.
+        send(move, WM_LBUTTONDOWN, MK_LBUTTON, down);
+        send(move, WM_LBUTTONUP, 0, down);
+        EXPECT_EQ(entryAt(2), c);
+        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+    });
+}
+
+TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
+    std::vector<std::string> paths = {rom("first.smc", 1024, 6), rom("second.smc", 1024, 7)};
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        HWND title = GetDlgItem(dialog, IDC_TITLE);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        focusControl(dialog, IDC_TITLE);
+        send(title, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("A NEW TITLE"));
+        std::string before = listText(list, 0);
+        EXPECT_EQ(before.find("A NEW TITLE"), std::string::npos);
+        focusControl(dialog, IDC_GAMELIST);
+        std::string after = listText(list, 0);
+        EXPECT_NE(after.find("A NEW TITLE"), std::string::npos) << after;
+        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        const GameEntry* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->settings.titleText(), "A NEW TITLE");
+        EXPECT_EQ(after, faldrane::listRowText(*entry));
+    });
+}
+
+TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
+    std::vector<std::string> paths = {rom("one.smc", 1024, 8), rom("two.smc", 1024, 9)};
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        bool differenceOn = send(GetDlgItem(dialog, IDC_DIFFERENCE), BM_GETCHECK) == BST_CHECKED;
+        click(dialog, IDC_DIFFERENCE);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_SCROLLADDR2)) != FALSE, !differenceOn);
+        click(dialog, IDC_REMOVE);
+        EXPECT_EQ(send(list, LB_GETCOUNT), 1);
+        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "two.smc");
+        click(dialog, IDC_REMOVE);
+        EXPECT_EQ(send(list, LB_GETCOUNT), 0);
+        EXPECT_EQ(send(list, LB_GETCURSEL), LB_ERR);
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE)));
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k");
+    });
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "builder_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace faldrane::ui::win32 {
+
+namespace {
+
+std::string z(std::string_view text) { return std::string(text); }
+
+UINT iconFlags(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::None:
+        return MB_OK;
+    case MessageIcon::Error:
+        return MB_OK | MB_ICONERROR;
+    case MessageIcon::Warning:
+        return MB_OK | MB_ICONWARNING;
+    case MessageIcon::Information:
+        return MB_OK | MB_ICONINFORMATION;
+    }
+    return MB_OK;
+}
+
+} // namespace
+
+std::string filterText(const std::vector<FileFilter>& filters) {
+    std::string text;
+    for (const FileFilter& f : filters) {
+        text += f.label;
+        text.push_back('\0');
+        text += f.pattern;
+        text.push_back('\0');
+    }
+    text.push_back('\0');
+    return text;
+}
+
+OPENFILENAMEA openFileSetup(HWND owner, OpenDialogSetup& setup, std::span<char> result) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = setup.filter.c_str();
+    ofn.nFilterIndex = 0;
+    ofn.lpstrFile = result.data();
+    ofn.nMaxFile = static_cast<DWORD>(result.size());
+    ofn.lpstrInitialDir = setup.initialDir.c_str();
+    ofn.lpstrTitle = setup.title.c_str();
+    ofn.Flags = kOpenFlags;
+    return ofn;
+}
+
+OPENFILENAMEA saveFileSetup(HWND owner, SaveDialogSetup& setup, std::span<char> result) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = setup.filter.c_str();
+    ofn.nFilterIndex = 0;
+    ofn.lpstrFile = result.data();
+    ofn.nMaxFile = static_cast<DWORD>(result.size());
+    ofn.lpstrInitialDir = setup.initialDir.c_str();
+    ofn.lpstrDefExt = setup.defaultExtension.empty() ? nullptr : setup.defaultExtension.c_str();
+    ofn.Flags = kSaveFlags;
+    return ofn;
+}
+
+std::optional<OpenFilesResult> splitOpenResult(std::span<const char> buffer, size_t fileOffset) {
+    if (fileOffset == 0 || fileOffset >= buffer.size()) return std::nullopt;
+    OpenFilesResult result;
+    // The folder ends at the zero in front of the first name (or at the separator there).
+    size_t folderEnd = fileOffset - 1;
+    const char* start = buffer.data();
+    result.folder.assign(start, std::find(start, start + folderEnd, '\0'));
+    size_t at = fileOffset;
+    while (at < buffer.size() && buffer[at] != '\0') {
+        const char* name = buffer.data() + at;
+        const char* end = std::find(name, buffer.data() + buffer.size(), '\0');
+        result.names.emplace_back(name, end);
+        at = static_cast<size_t>(end - buffer.data()) + 1;
+    }
+    return result;
+}
+
+std::vector<std::string> dropPaths(HDROP drop) {
+    std::vector<std::string> paths;
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<char> buffer(kDropPathBufferSize);
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFileA(drop, i, buffer.data(), static_cast<UINT>(buffer.size()));
+        paths.emplace_back(buffer.data(), std::min<size_t>(length, std::strlen(buffer.data())));
+    }
+    return paths;
+}
+
+std::string applicationName() {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name(path, n);
+    size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+BuilderWindow::BuilderWindow(HINSTANCE instance) : m_instance(instance) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+    m_hAddIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ADD));
+    m_hRemoveIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_REMOVE));
+}
+
+BuilderWindow::~BuilderWindow() = default;
+
+// ---- The dialog's messages ----------------------------------------------------------------
+
+int BuilderWindow::runModal(CBuilderDlg& dlg) {
+    m_dlg = &dlg;
+    INT_PTR result = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, dialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    m_dlg = nullptr;
+    m_hwnd = nullptr;
+    return static_cast<int>(result);
+}
+
+INT_PTR CALLBACK BuilderWindow::dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<BuilderWindow*>(lParam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        self->m_hwnd = hwnd;
+        self->onInitDialog();
+        return TRUE; // the focus goes to the first tab stop, the game list
+    }
+    auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    if (!self || !self->m_dlg) return FALSE;
+    return self->handle(message, wParam, lParam);
+}
+
+INT_PTR BuilderWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        return onPaint() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(m_hIcon);
+    case WM_COMMAND:
+        onCommand(wParam);
+        return TRUE;
+    case WM_CLOSE:
+        m_dlg->OnClose();
+        return TRUE;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->idFrom == static_cast<UINT_PTR>(IDC_MOVE) && header->code == UDN_DELTAPOS) {
+            auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+            LONG_PTR result = m_dlg->OnDeltaPosMove(step->iDelta);
+            SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE; // WM_SYSCOMMAND and the rest: the default handling
+    }
+}
+
+void BuilderWindow::onInitDialog() {
+    SendMessageA(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(item(IDC_ADD), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_hAddIcon));
+    SendMessageA(item(IDC_REMOVE), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(m_hRemoveIcon));
+    // With WS_EX_ACCEPTFILES on the list box, drops arrive there; its procedure hands them on.
+    HWND games = list();
+    SetWindowLongPtrA(games, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(games, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gameListProc)));
+    m_dlg->OnInitDialog();
+}
+
+LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_DROPFILES) {
+        SendMessageA(GetParent(hwnd), WM_DROPFILES, wParam, lParam);
+        return 0;
+    }
+    return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);
+}
+
+void BuilderWindow::onCommand(WPARAM wParam) {
+    // IDOK (Enter outside a push button) is swallowed here, IDCANCEL (Esc) ends the dialog.
+    if (m_dlg->OnCommand(static_cast<unsigned>(wParam))) return;
+    int id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    switch (id) {
+    case IDC_ADD:
+        if (code == BN_CLICKED) m_dlg->OnAddFiles();
+        break;
+    case IDC_REMOVE:
+        if (code == BN_CLICKED) m_dlg->OnRemove();
+        break;
+    case IDC_GAMELIST:
+        if (code == LBN_SELCHANGE) m_dlg->OnSelChangeGameList();
+        break;
+    case IDC_TITLE:
+        if (code == EN_KILLFOCUS) m_dlg->OnKillFocusTitle();
+        break;
+    case IDC_SAVE:
+        if (code == BN_CLICKED) m_dlg->OnSave();
+        break;
+    case IDC_SORT:
+        if (code == BN_CLICKED) m_dlg->OnSort();
+        break;
+    case IDC_DIFFERENCE:
+        if (code == BN_CLICKED) m_dlg->OnDifference();
+        break;
+    case IDC_QUICKBUILD:
+        if (code == BN_CLICKED) m_dlg->OnQuickBuild();
+        break;
+    default:
+        break;
+    }
+}
+
+bool BuilderWindow::onPaint() {
+    if (!IsIconic(m_hwnd)) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hwnd, &ps);
+    SendMessageA(m_hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    int cxIcon = GetSystemMetrics(SM_CXICON);
+    int cyIcon = GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    GetClientRect(m_hwnd, &rect);
+    int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+    EndPaint(m_hwnd, &ps);
+    return true;
+}
+
+void BuilderWindow::onDropFiles(HDROP drop) {
+    std::vector<std::string> paths = dropPaths(drop);
+    DragFinish(drop);
+    m_dlg->OnDropFiles(paths);
+}
+
+void BuilderWindow::endDialog(int result) {
+    if (m_hwnd) EndDialog(m_hwnd, result);
+}
+
+void BuilderWindow::postClose() {
+    if (m_hwnd) PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
+}
+
+void BuilderWindow::setWindowText(std::string_view text) { SetWindowTextA(m_hwnd, z(text).c_str()); }
+
+// ---- The game list ----------------------------------------------------------------------
+
+int BuilderWindow::listCount() const { return static_cast<int>(SendMessageA(list(), LB_GETCOUNT, 0, 0)); }
+
+int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
+    auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(z(text).c_str()));
+    if (index >= 0) SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
+    return static_cast<int>(index);
+}
+
+void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
+    auto at = SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(z(text).c_str()));
+    if (at >= 0) SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(data));
+}
+
+void BuilderWindow::listDeleteRow(int index) { SendMessageA(list(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+
+void BuilderWindow::listReset() { SendMessageA(list(), LB_RESETCONTENT, 0, 0); }
+
+int BuilderWindow::listCurSel() const { return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0)); }
+
+void BuilderWindow::listSetCurSel(int index) { SendMessageA(list(), LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+ItemData BuilderWindow::listItemData(int index) const {
+    LRESULT data = SendMessageA(list(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR) return nullptr;
+    return reinterpret_cast<ItemData>(data);
+}
+
+std::string BuilderWindow::listRowText(int index) const {
+    LRESULT length = SendMessageA(list(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    LRESULT got = SendMessageA(list(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+    return text;
+}
+
+// ---- Any control ------------------------------------------------------------------------
+
+void BuilderWindow::setText(int id, std::string_view text) { SetDlgItemTextA(m_hwnd, id, z(text).c_str()); }
+
+std::string BuilderWindow::getText(int id) const {
+    HWND control = item(id);
+    int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    int got = GetWindowTextA(control, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
+}
+
+void BuilderWindow::setCheck(int id, bool checked) {
+    SendMessageA(item(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool BuilderWindow::getCheck(int id) const { return SendMessageA(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void BuilderWindow::enable(int id, bool enabled) { EnableWindow(item(id), enabled ? TRUE : FALSE); }
+
+bool BuilderWindow::isEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
+
+void BuilderWindow::setFocus(int id) { SetFocus(item(id)); }
+
+void BuilderWindow::limitText(int id, int maxChars) {
+    SendMessageA(item(id), EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+}
+
+// ---- Common dialogs and messages --------------------------------------------------------
+
+std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
+    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir};
+    std::vector<char> buffer(kOpenResultBufferSize, '\0'); // empty: no proposed file name
+    OPENFILENAMEA ofn = openFileSetup(m_hwnd, setup, buffer);
+    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
+    return splitOpenResult(buffer, ofn.nFileOffset);
+}
+
+std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
+    SaveDialogSetup setup{filterText(request.filters), request.initialDir, request.defaultExtension};
+    std::vector<char> buffer(kSavePathBufferSize, '\0');
+    std::memcpy(buffer.data(), request.proposedName.data(), std::min(request.proposedName.size(), buffer.size() - 1));
+    OPENFILENAMEA ofn = saveFileSetup(m_hwnd, setup, buffer);
+    if (!GetSaveFileNameA(&ofn)) return std::nullopt;
+    return std::string(buffer.data());
+}
+
+void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) {
+    std::string title = caption ? z(*caption) : applicationName();
+    MessageBoxA(m_hwnd, z(text).c_str(), title.c_str(), iconFlags(icon));
+}
+
+void BuilderWindow::beginWaitCursor() {
+    if (m_waitDepth++ == 0) m_savedCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+void BuilderWindow::endWaitCursor() {
+    if (m_waitDepth == 0) return;
+    if (--m_waitDepth == 0) SetCursor(m_savedCursor ? m_savedCursor : LoadCursorA(nullptr, IDC_ARROW));
+}
+
+void BuilderWindow::beep() { MessageBeep(MB_OK); }
+
+} // namespace faldrane::ui::win32

@@ -1,0 +1,127 @@
+// The main dialog on native Win32: the dialog template IDD_MAIN from the resources, run with
+// DialogBoxParamA, its messages turned into the dialog logic's handlers and the control layer
+// done with the controls' own messages.
+#pragma once
+
+// ui's identifiers come before <windows.h>, whose IDOK and IDCANCEL macros would otherwise
+// rewrite their declarations.
+#include "ui/builder_dlg.h"
+#include "ui/dialog_controls.h"
+#include "ui/resource_ids.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace faldrane::ui::win32 {
+
+// The open dialog's flags: OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY.
+constexpr DWORD kOpenFlags = 0x81204;
+// The save dialog's flags: OFN_EXPLORER | OFN_HIDEREADONLY (no overwrite prompt).
+constexpr DWORD kSaveFlags = 0x80004;
+constexpr size_t kSavePathBufferSize = 512;
+constexpr size_t kDropPathBufferSize = 16384;
+
+// "label\0pattern\0...\0\0", the filter list of the common file dialogs.
+std::string filterText(const std::vector<FileFilter>& filters);
+
+// The members of the open and save dialogs' OPENFILENAMEA; the strings and the buffer must
+// outlive the structure.
+struct OpenDialogSetup {
+    std::string filter;
+    std::string title;
+    std::string initialDir;
+};
+OPENFILENAMEA openFileSetup(HWND owner, OpenDialogSetup& setup, std::span<char> result);
+
+struct SaveDialogSetup {
+    std::string filter;
+    std::string initialDir;
+    std::string defaultExtension;
+};
+OPENFILENAMEA saveFileSetup(HWND owner, SaveDialogSetup& setup, std::span<char> result);
+
+// The open dialog's result cut at fileOffset, the offset of the first name: the text ahead
+// of it is the folder (one name or several), then zero-terminated names up to an empty one.
+// Nothing when the offset lies outside the buffer.
+std::optional<OpenFilesResult> splitOpenResult(std::span<const char> buffer, size_t fileOffset);
+
+// The full paths of a drop, in its order. The drop is not released.
+std::vector<std::string> dropPaths(HDROP drop);
+
+// The application's name for message boxes without a caption: the executable's base name.
+std::string applicationName();
+
+class BuilderWindow : public DialogControls {
+public:
+    // Loads IDI_MAIN, IDI_ADD and IDI_REMOVE from the module's resources.
+    explicit BuilderWindow(HINSTANCE instance);
+    ~BuilderWindow() override;
+    BuilderWindow(const BuilderWindow&) = delete;
+    BuilderWindow& operator=(const BuilderWindow&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    HICON mainIcon() const { return m_hIcon; }
+    bool waitCursorShown() const { return m_waitDepth > 0; }
+
+    // DialogControls
+    int runModal(CBuilderDlg& dlg) override;
+    void endDialog(int result) override;
+    void postClose() override;
+    void setWindowText(std::string_view text) override;
+    int listCount() const override;
+    int listAddRow(std::string_view text, ItemData data) override;
+    void listInsertRow(int index, std::string_view text, ItemData data) override;
+    void listDeleteRow(int index) override;
+    void listReset() override;
+    int listCurSel() const override;
+    void listSetCurSel(int index) override;
+    ItemData listItemData(int index) const override;
+    std::string listRowText(int index) const override;
+    void setText(int id, std::string_view text) override;
+    std::string getText(int id) const override;
+    void setCheck(int id, bool checked) override;
+    bool getCheck(int id) const override;
+    void enable(int id, bool enabled) override;
+    bool isEnabled(int id) const override;
+    void setFocus(int id) override;
+    void limitText(int id, int maxChars) override;
+    std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
+    std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override;
+    void beginWaitCursor() override;
+    void endWaitCursor() override;
+    void beep() override;
+
+private:
+    static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void onInitDialog();
+    void onCommand(WPARAM wParam);
+    bool onPaint();
+    void onDropFiles(HDROP drop);
+    HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
+    HWND list() const { return item(IDC_GAMELIST); }
+
+    HINSTANCE m_instance;
+    HICON m_hIcon = nullptr;
+    HICON m_hAddIcon = nullptr;
+    HICON m_hRemoveIcon = nullptr;
+    HWND m_hwnd = nullptr;
+    WNDPROC m_listProc = nullptr;
+    CBuilderDlg* m_dlg = nullptr;
+    int m_waitDepth = 0;
+    HCURSOR m_savedCursor = nullptr;
+};
+
+} // namespace faldrane::ui::win32
