@@ -56,12 +56,18 @@ public:
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_main || modal == m_last || m_replies.empty()) return;
+        if (!modal || modal == m_main || modal == m_last) return;
         m_last = modal;
-        Reply reply = std::move(m_replies.front());
-        m_replies.pop_front();
-        ++m_answered;
-        reply(modal);
+        if (m_replies.empty()) {
+            ADD_FAILURE() << "unexpected dialog " << modal->windowTitle().toStdString();
+        } else {
+            Reply reply = std::move(m_replies.front());
+            m_replies.pop_front();
+            ++m_answered;
+            reply(modal);
+        }
+        // A reply that failed before closing its dialog must not leave the test waiting.
+        if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible()) d->reject();
     }
     QWidget* m_main;
     QWidget* m_last = nullptr;
@@ -280,7 +286,7 @@ TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
     window.control(IDC_QUICKBUILD)->setFocus();
     QTest::keyClick(window.control(IDC_QUICKBUILD), Qt::Key_Return);
     EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
-    QTRY_VERIFY(!window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)); // the posted close
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "1");
 }
 
@@ -369,7 +375,7 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
     EXPECT_EQ(done.title, "Faldrane");
     EXPECT_EQ(done.icon, QMessageBox::NoIcon);
     EXPECT_FALSE(done.waitCursor); // the wait cursor covers the build only
-    QTRY_VERIFY(!window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)); // the posted close
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(fs::exists(dlg->databasePath()));
 }
