@@ -42,7 +42,12 @@ struct SetOptions {
 int runSet(const StartFolder& start, const SetOptions& options);
 
 enum class GfxKind { Background, Font };
-int runGfxPack(GfxKind kind, const std::string& pngPath);
+struct GfxOptions {
+    bool quantise = false; // background: reduce more than 256 colours instead of refusing
+    bool dither = false;   // background: reduce with error diffusion (implies quantise)
+};
+// Writes background.bin and .pal, or font.bin and .pal, into the start-up folder.
+int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath, const GfxOptions& options);
 int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath);
 
 } // namespace faldrane::cli

@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     CLI::App* gfxBackground =
         gfxCmd->add_subcommand("background", "Write background.bin and background.pal into the current folder");
     gfxBackground->add_option("PNG", gfxPng, "A 240 x 160 picture")->required()->type_name("");
+    GfxOptions gfxOptions;
+    gfxBackground->add_flag("--quantise", gfxOptions.quantise, "Reduce a picture of more than 256 colours");
+    gfxBackground->add_flag("--dither", gfxOptions.dither, "Reduce with error diffusion (implies --quantise)");
     CLI::App* gfxFont = gfxCmd->add_subcommand("font", "Write font.bin and font.pal into the current folder");
     gfxFont->add_option("PNG", gfxPng, "The font picture")->required()->type_name("");
     CLI::App* gfxUnpack = gfxCmd->add_subcommand("unpack", "Write a picture of a block");
@@ -104,8 +107,8 @@ int main(int argc, char** argv) {
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
     if (showCmd->parsed()) return runShow(start, showRoms, showJson);
     if (setCmd->parsed()) return runSet(start, set);
-    if (gfxBackground->parsed()) return runGfxPack(GfxKind::Background, gfxPng);
-    if (gfxFont->parsed()) return runGfxPack(GfxKind::Font, gfxPng);
+    if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
+    if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
     if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
     return kExitUsage;
 }

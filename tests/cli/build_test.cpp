@@ -1,0 +1,254 @@
+// faldrane-cli build: the image, "faldrane.dat" and "faldrane.ini" it writes, byte for byte,
+// and its failures.
+#include "cli_fixture.h"
+
+#include "assets/builtin_pieces.h"
+#include "core/image_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace faldrane::cli::testing {
+namespace {
+
+// Three ROMs covering the probe and the copier header: a LoROM game with PAL and SRAM, a HiROM
+// game behind a 512-byte copier header, and a short file whose data needs 2 fill bytes.
+struct ThreeRoms {
+    std::vector<uint8_t> space, hi, odd;
+    ThreeRoms() {
+        space = romBytes(65536, 1);
+        putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
+        space[0xFFD0 + 5] = 0; // the HiROM candidate fails
+        hi = romBytes(512 + 65536, 2);
+        putSnesHeader(hi, 512 + 0xFFD0, 0x31, 0, 1);
+        hi[512 + 0x7FD0 + 5] = 0; // the LoROM candidate fails
+        odd = romBytes(750, 3);
+    }
+    void write(const TempFolder& folder) const {
+        writeBytes(folder.file("Space_Race_Two.smc"), space);
+        writeBytes(folder.file("hi_game.smc"), hi);
+        writeBytes(folder.file("odd.smc"), odd);
+    }
+    std::vector<uint8_t> hiData() const { return {hi.begin() + 512, hi.end()}; }
+    std::vector<uint8_t> oddData() const { return {odd.begin() + 512, odd.end()}; }
+    std::vector<ExpectedGame> games() const {
+        return {{"SPACE RACE TWO", referenceCrc(space), 6, 0, 0, 0, 0, 0, space},
+                {"HI GAME", referenceCrc(hiData()), 1, 0, 0, 0, 0, 0, hiData()},
+                {"ODD", referenceCrc(oddData()), 0, 0, 0, 0, 0, 0, oddData()}};
+    }
+    // Sorted by title, case folded.
+    std::string database() const {
+        return datLine(referenceCrc(hiData()), "hi game", 1) + datLine(referenceCrc(oddData()), "odd") +
+               datLine(referenceCrc(space), "Space Race Two", 6);
+    }
+};
+
+TEST(CliBuild, WritesImageDatabaseAndRememberedListByteForByte) {
+    TempFolder dir;
+    Pieces pieces = smallPieces();
+    writePieces(dir, pieces);
+    ThreeRoms roms;
+    roms.write(dir);
+
+    RunResult r = runCli(dir.path(), {"build", "Space_Race_Two.smc", "hi_game.smc", "odd.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // no progress bar when standard error is no terminal
+
+    ExpectedImage expected = layOut(pieces, roms.games());
+    std::vector<uint8_t> image = readBytes(dir.file("Faldrane.GBA"));
+    EXPECT_EQ(compareImage(expected, image), "");
+    EXPECT_EQ(r.out, dir.file("Faldrane.GBA") + ": 3 games, " + std::to_string(expected.bytes.size()) + " bytes\n");
+
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), roms.database());
+    // No configuration file: "savelist" reads as 1, so the list is remembered.
+    EXPECT_EQ(readText(dir.file("faldrane.ini")), "[romlist]\ncount=3\n0=" + dir.file("Space_Race_Two.smc") +
+                                                      "\n1=" + dir.file("hi_game.smc") + "\n2=" +
+                                                      dir.file("odd.smc") + "\n");
+}
+
+TEST(CliBuild, OutputOptionAndRomPathsInOtherFolders) {
+    TempFolder dir;
+    Pieces pieces = smallPieces();
+    writePieces(dir, pieces);
+    fs::create_directories(dir.path() / "roms" / "deep");
+    fs::create_directories(dir.path() / "out");
+    std::vector<uint8_t> rom = romBytes(4096, 9);
+    writeBytes(dir.file("roms/deep/My_Game.sfc"), rom);
+
+    RunResult r = runCli(dir.path(), {"build", "-o", "out/game.gba", "roms/../roms/deep/My_Game.sfc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
+    EXPECT_EQ(compareImage(layOut(pieces, {{"MY GAME", referenceCrc(rom), 0, 0, 0, 0, 0, 0, rom}}),
+                           readBytes(dir.file("out/game.gba"))),
+              "");
+    // The remembered path is absolute and normalised, as the window's list keeps it.
+    EXPECT_EQ(readText(dir.file("faldrane.ini")),
+              "[romlist]\ncount=1\n0=" + (dir.path() / "roms" / "deep" / "My_Game.sfc").string() + "\n");
+}
+
+TEST(CliBuild, RememberFollowsSavelistUnlessAFlagOverridesIt) {
+    struct Case {
+        const char* name;
+        const char* ini; // nullptr: no configuration file
+        const char* flag;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"no file, no flag", nullptr, nullptr, true},
+        {"no file, --no-remember", nullptr, "--no-remember", false},
+        {"savelist 0, no flag", "[config]\nsavelist=0\n", nullptr, false},
+        {"savelist 0, --remember", "[config]\nsavelist=0\n", "--remember", true},
+        {"savelist 1, --no-remember", "[config]\nsavelist=1\n", "--no-remember", false},
+        {"savelist 1, no flag", "[config]\nsavelist=1\n", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        writeBytes(dir.file("a.smc"), romBytes(1024, 4));
+        if (c.ini) writeText(dir.file("faldrane.ini"), c.ini);
+        std::vector<std::string> args = {"build"};
+        if (c.flag) args.push_back(c.flag);
+        args.push_back("a.smc");
+        RunResult r = runCli(dir.path(), args);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        std::string before = c.ini ? c.ini : "";
+        std::string romlist = "[romlist]\ncount=1\n0=" + dir.file("a.smc") + "\n";
+        if (c.remembered)
+            EXPECT_EQ(readText(dir.file("faldrane.ini")), before + romlist);
+        else if (c.ini)
+            EXPECT_EQ(readText(dir.file("faldrane.ini")), before); // "savelist" itself never changes
+        else
+            EXPECT_FALSE(dir.has("faldrane.ini"));
+    }
+}
+
+TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
+    TempFolder dir;
+    Pieces pieces = smallPieces();
+    writePieces(dir, pieces);
+    std::vector<uint8_t> rom = romBytes(2048, 5);
+    putSnesHeader(rom, 0, 0, 0, 0); // nothing to probe in a 2 KiB file anyway
+    writeBytes(dir.file("whatever_name.smc"), rom);
+    uint32_t crc = referenceCrc(rom);
+    // Bits 5 to 15 (here bit 7) come from the database and are carried, not cleared; the
+    // percent scale is converted to 8.8 fixed point on its way into the header.
+    std::string stored = datLine(0x0BADF00D, "Other Game", 0, 0, 0, 0, 0, 0) +
+                         datLine(crc, "Known Game", 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 50, -8);
+    writeText(dir.file("faldrane.dat"), stored);
+
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "whatever_name.smc", "whatever_name.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectedGame game{"KNOWN GAME", crc, 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 128, -8, rom};
+    EXPECT_EQ(compareImage(layOut(pieces, {game, game}), readBytes(dir.file("Faldrane.GBA"))), "");
+    EXPECT_EQ(readText(dir.file("faldrane.dat")),
+              datLine(crc, "Known Game", 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 50, -8) +
+                  datLine(0x0BADF00D, "Other Game"));
+}
+
+TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
+    struct Case {
+        std::vector<std::string> roms;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"missing.smc"}, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
+        {{"good.smc", "missing.smc"}, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
+        {{"good.smc", "afolder"}, "faldrane-cli: can't open ROM afolder: is a folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        writeBytes(dir.file("good.smc"), romBytes(1024, 6));
+        fs::create_directory(dir.path() / "afolder");
+        std::vector<std::string> args = {"build"};
+        args.insert(args.end(), c.roms.begin(), c.roms.end());
+        RunResult r = runCli(dir.path(), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(dir.has("Faldrane.GBA"));
+        EXPECT_FALSE(dir.has("faldrane.dat"));
+        EXPECT_FALSE(dir.has("faldrane.ini"));
+    }
+}
+
+TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
+    for (std::string output : {"blocker/out.gba", "no_such_folder/out.gba"}) {
+        SCOPED_TRACE(output);
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        writeBytes(dir.file("a.smc"), romBytes(1024, 7));
+        writeText(dir.file("blocker"), "a file where a folder would have to be");
+        RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + output + ".\n");
+        // Nothing was written, so nothing of the run is saved either.
+        EXPECT_FALSE(dir.has("faldrane.dat"));
+        EXPECT_FALSE(dir.has("faldrane.ini"));
+    }
+}
+
+// A file length whose entry gets exactly romSize (a multiple of 4): without a copier header
+// when the length modulo 32,768 stays below 512, else with one.
+uint64_t fileLengthFor(uint64_t romSize) {
+    uint64_t rest = romSize % 32768;
+    if (rest < 512) return romSize;
+    EXPECT_LT(rest, 32256u) << "no file length gives this romSize";
+    return romSize + 512;
+}
+
+TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
+    const uint64_t builtin = builtinEstimate(builtinPieces());
+    ASSERT_EQ(builtin % 4, 0u);
+    // Two games whose estimate (built-in pieces + romSize + 68 per game) is exactly the limit,
+    // or 4 bytes below it.
+    struct Case {
+        uint64_t estimate;
+        bool refused;
+    };
+    for (Case c : {Case{kSizeLimit, true}, Case{kSizeLimit - 4, false}}) {
+        SCOPED_TRACE(c.estimate);
+        const uint64_t roms = c.estimate - builtin - 2 * 68;
+        uint64_t small = 1000;
+        while ((roms - small) % 32768 >= 32256) small += 1000;
+        const uint64_t big = roms - small;
+
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        writeBytes(dir.file("small.smc"), romBytes(static_cast<size_t>(fileLengthFor(small)), 8));
+        writeBytes(dir.file("big.smc"), {});
+        fs::resize_file(dir.path() / "big.smc", fileLengthFor(big)); // sparse: zeros cost no disk
+
+        RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded. The estimate is " + std::to_string(c.estimate) +
+                                 " bytes (" + std::to_string(c.estimate / 1024) + "k); the limit is 33554432 bytes.\n");
+            EXPECT_FALSE(dir.has("Faldrane.GBA"));
+            EXPECT_FALSE(dir.has("faldrane.dat"));
+            EXPECT_FALSE(dir.has("faldrane.ini"));
+        } else {
+            ASSERT_EQ(r.status, 0) << r.err;
+            uint64_t front = 12 + 4 + 8 + 4 + 4 + 4 + 0 + 4 + 32 + 4;
+            EXPECT_EQ(fs::file_size(dir.path() / "Faldrane.GBA"), front + 2 * 64 + big + small);
+        }
+    }
+}
+
+TEST(CliBuild, ShowsProgressOnlyOnATerminal) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeBytes(dir.file("a.smc"), romBytes(4096, 10));
+    RunResult r = runCliOnTerminal(dir.path(), {"build", "a.smc"});
+    if (r.status == -1) GTEST_SKIP() << "no pseudo-terminal tool";
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Adding"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Writing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find('\r'), std::string::npos);
+}
+
+} // namespace
+} // namespace faldrane::cli::testing

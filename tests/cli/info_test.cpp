@@ -1,0 +1,149 @@
+// faldrane-cli info: the report on images the program built, and clear errors on other files.
+#include "cli_fixture.h"
+
+#include "assets/builtin_pieces.h"
+
+#include <gtest/gtest.h>
+
+namespace faldrane::cli::testing {
+namespace {
+
+// An image of two games with interesting settings, built by the program from small pieces.
+struct TwoGameImage {
+    TempFolder dir;
+    Pieces pieces = smallPieces();
+    std::vector<uint8_t> known = romBytes(4096, 21), odd = romBytes(750, 22);
+    uint32_t knownCrc = referenceCrc(known);
+    uint32_t oddCrc = referenceCrc(odd.data() + 512, odd.size() - 512);
+
+    TwoGameImage() {
+        writePieces(dir, pieces);
+        writeBytes(dir.file("known.smc"), known);
+        writeBytes(dir.file("odd.smc"), odd);
+        writeText(dir.file("faldrane.dat"), datLine(knownCrc, "Known", 0x00120019, 0xCAFE, 0x7E1234, 0x7E0042, 50, -3) +
+                                               datLine(oddCrc, "odd one", 0x6));
+        RunResult r = runCli(dir.path(), {"build", "--no-remember", "known.smc", "odd.smc"});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    std::string image() const { return dir.file("Faldrane.GBA"); }
+};
+
+std::string builtinWord(Piece piece, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> padded = bytes;
+    padded.resize((bytes.size() + 3) / 4 * 4, 0);
+    std::span<const uint8_t> builtin = builtinPieces().bytes(piece);
+    bool same = builtin.size() == padded.size() && std::equal(builtin.begin(), builtin.end(), padded.begin());
+    return same ? "built-in" : "not built-in";
+}
+
+TEST(CliInfo, ReportsPiecesAndGames) {
+    TwoGameImage made;
+    RunResult r = runCli(made.dir.path(), {"info", "Faldrane.GBA"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Pieces& p = made.pieces;
+    char crcs[2][16];
+    std::snprintf(crcs[0], sizeof crcs[0], "0x%08X", made.knownCrc);
+    std::snprintf(crcs[1], sizeof crcs[1], "0x%08X", made.oddCrc);
+    // Pieces: emulator 12 bytes at 0; length fields at 12, 24, 32, 36; count at 72.
+    std::string expected =
+        "Faldrane.GBA: cartridge image of 4540 bytes\n"
+        "pieces:\n"
+        "  faldrane_debug.bin offset 0x00000000        12 bytes  " + builtinWord(Piece::Emulator, p.emulator) + "\n"
+        "  background.bin     offset 0x00000010         8 bytes  " + builtinWord(Piece::BackgroundBin, p.backgroundBin) + "\n"
+        "  background.pal     offset 0x0000001C         4 bytes  " + builtinWord(Piece::BackgroundPal, p.backgroundPal) + "\n"
+        "  font.bin           offset 0x00000024         0 bytes  " + builtinWord(Piece::FontBin, p.fontBin) + "\n"
+        "  font.pal           offset 0x00000028        32 bytes  " + builtinWord(Piece::FontPal, p.fontPal) + "\n"
+        "games: 2 (count at 0x00000048)\n"
+        "  0: KNOWN\n"
+        "     header at 0x0000004C, data at 0x0000008C\n"
+        "     romSize 4096 (4k), CRC " + std::string(crcs[0]) + ", data matches\n"
+        "     flags 0x00120019 (Mode 21, Difference, 16 bits, more settings 0x0012)\n"
+        "     extra settings 0x0000CAFE\n"
+        "     autoscroll: address 0x7E1234, address 2 0x7E0042, scale 128/256, offset -3\n"
+        "  1: ODD ONE\n"
+        "     header at 0x0000108C, data at 0x000010CC\n"
+        "     romSize 240 (0k), CRC " + std::string(crcs[1]) + ", data matches\n"
+        "     flags 0x00000006 (SRAM, PAL)\n"
+        "     extra settings 0x00000000\n"
+        "     autoscroll: address 0x000000, address 2 0x000000, scale 0/256, offset 0\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliInfo, JsonCarriesTheSameFacts) {
+    TwoGameImage made;
+    RunResult r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& part : std::vector<std::string>{"\"size\": 4540", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
+                             "\"title\": \"ODD ONE\"", "\"romSize\": 240", "\"crc\": " + std::to_string(made.oddCrc),
+                             "\"crcMatches\": true", "\"flags\": 1179673", "\"mode21\": true",
+                             "\"difference\": true", "\"sixteenBit\": true", "\"moreSettings\": 18",
+                             "\"extraSettings\": 51966", "\"scrollScale\": 128", "\"scrollOffset\": -3",
+                             "\"name\": \"background.bin\",\n      \"offset\": 16,\n      \"length\": 8"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
+}
+
+TEST(CliInfo, DataThatNoLongerMatchesItsCrcIsReported) {
+    TwoGameImage made;
+    std::vector<uint8_t> bytes = readBytes(made.image());
+    bytes[0x8C + 100] ^= 0xFF; // inside the first game's data
+    writeBytes(made.dir.file("damaged.gba"), bytes);
+    RunResult r = runCli(made.dir.path(), {"info", "damaged.gba"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("data does not match (patched or damaged)"), std::string::npos) << r.out;
+    // The second game is untouched and still matches.
+    EXPECT_NE(r.out.find("romSize 240 (0k), CRC"), std::string::npos);
+    EXPECT_EQ(r.out.find("data matches"), r.out.rfind("data matches"));
+}
+
+TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
+    TwoGameImage made;
+    const std::vector<uint8_t> good = readBytes(made.image());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"truncated", {good.begin(), good.end() - 4}},
+        {"one byte more", good},
+        {"count raised", good},
+        {"odd length field", good},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"empty", {}},
+    };
+    cases[1].bytes.push_back(0);
+    cases[2].bytes[72] += 1;
+    cases[3].bytes[12] = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(made.dir.file("bad.gba"), c.bytes);
+        RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image: no layout of pieces and games ends at its end\n");
+    }
+    RunResult missing = runCli(made.dir.path(), {"info", "nope.gba"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "faldrane-cli: can't read nope.gba: No such file or directory\n");
+}
+
+TEST(CliInfo, FindsTheLayoutOfAnImageWithTheBuiltInPieces) {
+    if (builtinPieces().emulator.empty()) GTEST_SKIP() << "this build has no built-in pieces";
+    TempFolder dir;
+    writeBytes(dir.file("a.smc"), romBytes(2048, 23));
+    ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
+    RunResult r = runCli(dir.path(), {"info", "Faldrane.GBA"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    char countLine[64];
+    // The built-in pieces plus their four length fields lie ahead of the count.
+    std::snprintf(countLine, sizeof countLine, "games: 1 (count at 0x%08llX)\n",
+                  static_cast<unsigned long long>(builtinEstimate(builtinPieces()) + 16));
+    EXPECT_NE(r.out.find(countLine), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not built-in"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("data matches"), std::string::npos);
+}
+
+} // namespace
+} // namespace faldrane::cli::testing

@@ -1,0 +1,79 @@
+// faldrane-cli's command line itself: usage errors, help and version.
+#include "cli_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace faldrane::cli::testing {
+namespace {
+
+TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"build"},
+        {"build", "--remember", "--no-remember", "a.smc"},
+        {"build", "--bogus", "a.smc"},
+        {"build", "-o"},
+        {"info"},
+        {"info", "a.gba", "b.gba"},
+        {"show"},
+        {"set"},
+        {"set", "a.smc", "--sram", "maybe"},
+        {"gfx"},
+        {"gfx", "background"},
+        {"gfx", "unpack", "a.bin", "a.pal"},
+    };
+    for (const auto& args : cases) {
+        std::string trace;
+        for (const std::string& a : args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        TempFolder dir;
+        writeBytes(dir.file("a.smc"), romBytes(1024, 41));
+        RunResult r = runCli(dir.path(), args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        // A usage error touches nothing.
+        EXPECT_FALSE(dir.has("faldrane.dat"));
+        EXPECT_FALSE(dir.has("faldrane.ini"));
+        EXPECT_FALSE(dir.has("Faldrane.GBA"));
+    }
+}
+
+TEST(CliUsage, HelpForTheProgramAndEachCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: faldrane-cli [OPTIONS] SUBCOMMAND", "build"},
+        {{"build", "--help"}, "Usage: faldrane-cli build [OPTIONS] ROM...", "--no-remember"},
+        {{"info", "--help"}, "Usage: faldrane-cli info [OPTIONS] IMAGE", "--json"},
+        {{"show", "--help"}, "Usage: faldrane-cli show [OPTIONS] ROM...", "--json"},
+        {{"set", "--help"}, "Usage: faldrane-cli set [OPTIONS] ROM", "--scroll-address2"},
+        {{"gfx", "--help"}, "Usage: faldrane-cli gfx [OPTIONS] SUBCOMMAND", "unpack"},
+        {{"gfx", "unpack", "--help"}, "Usage: faldrane-cli gfx unpack [OPTIONS] BLOCK PALETTE PNG", "PALETTE"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usage);
+        RunResult r = runCli(dir.path(), c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.mentions), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(CliUsage, Version) {
+    TempFolder dir;
+    RunResult r = runCli(dir.path(), {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("faldrane-cli ") + FALDRANE_VERSION + "\n");
+}
+
+} // namespace
+} // namespace faldrane::cli::testing
