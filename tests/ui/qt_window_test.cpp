@@ -310,6 +310,22 @@ TEST_F(QtWindowTest, UpDownMovesTheGameAndKeepsTheFocus) {
     EXPECT_EQ(text(IDC_TITLE), "c");
 }
 
+TEST_F(QtWindowTest, TitleTypedBeforeAMoveGoesWithItsGame) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc"});
+    clickRow(2);
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, "Moved");
+    QTest::mouseClick(window.moveControl()->upButton(), Qt::LeftButton);
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  Moved");
+    EXPECT_EQ(window.gameList()->item(2)->text(), "  b");
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(dlg->entryAt(1)->settings.titleText(), "Moved");
+    EXPECT_EQ(QApplication::focusWidget(), window.moveControl());
+}
+
 TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
     start();
     dropNew({"b.smc", "a.smc"});
