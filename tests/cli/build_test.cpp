@@ -71,7 +71,7 @@ TEST(CliBuild, OutputOptionAndRomPathsInOtherFolders) {
     writePieces(dir, pieces);
     fs::create_directories(dir.path() / "roms" / "deep");
     fs::create_directories(dir.path() / "out");
-    std::vector<uint8_t> rom = romBytes(4096, 9);
+    std::vector<uint8_t> rom = romBytes(300, 9); // below 512 bytes: no copier header
     writeBytes(dir.file("roms/deep/My_Game.sfc"), rom);
 
     RunResult r = runCli(dir.path(), {"build", "-o", "out/game.gba", "roms/../roms/deep/My_Game.sfc"});
@@ -127,8 +127,7 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
     TempFolder dir;
     Pieces pieces = smallPieces();
     writePieces(dir, pieces);
-    std::vector<uint8_t> rom = romBytes(2048, 5);
-    putSnesHeader(rom, 0, 0, 0, 0); // nothing to probe in a 2 KiB file anyway
+    std::vector<uint8_t> rom = romBytes(256, 5);
     writeBytes(dir.file("whatever_name.smc"), rom);
     uint32_t crc = referenceCrc(rom);
     // Bits 5 to 15 (here bit 7) come from the database and are carried, not cleared; the

@@ -51,12 +51,12 @@ TEST(ImageReader, LayoutListsPiecesAndGames) {
     EXPECT_EQ(layout->pieces[0].length, 20u);
     EXPECT_EQ(layout->pieces[1].offset, 24u);
     EXPECT_EQ(layout->pieces[1].length, 8u);
-    EXPECT_EQ(layout->pieces[4].offset, 44u);
-    EXPECT_EQ(layout->countOffset, 76u);
+    EXPECT_EQ(layout->pieces[4].offset, 48u);
+    EXPECT_EQ(layout->countOffset, 80u);
     ASSERT_EQ(layout->games.size(), 2u);
     EXPECT_EQ(layout->games[0].title, "G0");
     EXPECT_EQ(layout->games[0].romSize, 100u);
-    EXPECT_EQ(layout->games[1].headerOffset, 80u + 64 + 100);
+    EXPECT_EQ(layout->games[1].headerOffset, 84u + 64 + 100);
     EXPECT_TRUE(layout->games[0].crcMatches);
     EXPECT_TRUE(layout->games[1].crcMatches);
     EXPECT_FALSE(layout->pieces[0].builtin);

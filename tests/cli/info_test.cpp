@@ -12,7 +12,7 @@ namespace {
 struct TwoGameImage {
     TempFolder dir;
     Pieces pieces = smallPieces();
-    std::vector<uint8_t> known = romBytes(4096, 21), odd = romBytes(750, 22);
+    std::vector<uint8_t> known = romBytes(32768, 21), odd = romBytes(750, 22);
     uint32_t knownCrc = referenceCrc(known);
     uint32_t oddCrc = referenceCrc(odd.data() + 512, odd.size() - 512);
 
@@ -46,7 +46,7 @@ TEST(CliInfo, ReportsPiecesAndGames) {
     std::snprintf(crcs[1], sizeof crcs[1], "0x%08X", made.oddCrc);
     // Pieces: emulator 12 bytes at 0; length fields at 12, 24, 32, 36; count at 72.
     std::string expected =
-        "Faldrane.GBA: cartridge image of 4540 bytes\n"
+        "Faldrane.GBA: cartridge image of 33212 bytes\n"
         "pieces:\n"
         "  faldrane_debug.bin offset 0x00000000        12 bytes  " + builtinWord(Piece::Emulator, p.emulator) + "\n"
         "  background.bin     offset 0x00000010         8 bytes  " + builtinWord(Piece::BackgroundBin, p.backgroundBin) + "\n"
@@ -56,12 +56,12 @@ TEST(CliInfo, ReportsPiecesAndGames) {
         "games: 2 (count at 0x00000048)\n"
         "  0: KNOWN\n"
         "     header at 0x0000004C, data at 0x0000008C\n"
-        "     romSize 4096 (4k), CRC " + std::string(crcs[0]) + ", data matches\n"
+        "     romSize 32768 (32k), CRC " + std::string(crcs[0]) + ", data matches\n"
         "     flags 0x00120019 (Mode 21, Difference, 16 bits, more settings 0x0012)\n"
         "     extra settings 0x0000CAFE\n"
         "     autoscroll: address 0x7E1234, address 2 0x7E0042, scale 128/256, offset -3\n"
         "  1: ODD ONE\n"
-        "     header at 0x0000108C, data at 0x000010CC\n"
+        "     header at 0x0000808C, data at 0x000080CC\n"
         "     romSize 240 (0k), CRC " + std::string(crcs[1]) + ", data matches\n"
         "     flags 0x00000006 (SRAM, PAL)\n"
         "     extra settings 0x00000000\n"
@@ -74,7 +74,7 @@ TEST(CliInfo, JsonCarriesTheSameFacts) {
     TwoGameImage made;
     RunResult r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string& part : std::vector<std::string>{"\"size\": 4540", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
+    for (const std::string& part : std::vector<std::string>{"\"size\": 33212", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
                              "\"title\": \"ODD ONE\"", "\"romSize\": 240", "\"crc\": " + std::to_string(made.oddCrc),
                              "\"crcMatches\": true", "\"flags\": 1179673", "\"mode21\": true",
                              "\"difference\": true", "\"sixteenBit\": true", "\"moreSettings\": 18",

@@ -80,7 +80,7 @@ TEST(CliShow, AMissingRomIsReportedAndTheOthersStillShown) {
 // "More settings" 0x0034.
 struct SetFolder {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(1024, 34);
+    std::vector<uint8_t> rom = romBytes(400, 34);
     uint32_t crc = referenceCrc(rom);
     std::string database = datLine(crc, "Stored", 0x00340082, 0x11, 0x22, 0x33, 44, 55);
     SetFolder() {
@@ -142,7 +142,7 @@ TEST(CliSet, PrintsTheStoredSettings) {
 
 TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(2048, 35);
+    std::vector<uint8_t> rom = romBytes(32768, 35);
     writeBytes(dir.file("Fresh_Game.smc"), rom);
     RunResult r = runCli(dir.path(), {"set", "Fresh_Game.smc", "--offset", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
