@@ -3,15 +3,35 @@
 #include "report.h"
 
 #ifdef FALDRANE_HAVE_GFX
+#include "input_file.h"
+
 #include "core/file_io.h"
 #include "gfx/menu_graphics.h"
+
+#include <initializer_list>
 #endif
 
 namespace faldrane::cli {
 
 #ifdef FALDRANE_HAVE_GFX
 
+namespace {
+
+// The converter says that an input cannot be opened; the command line also says why.
+bool inputsReadable(std::initializer_list<const std::string*> paths) {
+    for (const std::string* path : paths) {
+        if (std::optional<std::string> why = unreadableReason(*path)) {
+            printError(format("can't open %s: %s", path->c_str(), why->c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath, const GfxOptions& options) {
+    if (!inputsReadable({&pngPath})) return kExitFailed;
     gfx::BackgroundOptions background;
     background.quantise = options.quantise || options.dither;
     background.dither = options.dither;
@@ -40,6 +60,7 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
 }
 
 int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath) {
+    if (!inputsReadable({&blockPath, &palettePath})) return kExitFailed;
     gfx::GfxStatus written = gfx::unpackToPngFile(blockPath, palettePath, pngPath);
     if (!written) {
         printError(written.error().kind == gfx::GfxErrorKind::CannotWrite

@@ -114,7 +114,8 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
         std::string mentions;
     };
     const Case cases[] = {
-        {{"gfx", "background", "missing.png"}, "missing.png"},
+        {{"gfx", "background", "missing.png"}, "can't open missing.png: No such file or directory"},
+        {{"gfx", "unpack", "background.bin", "missing.pal", "out.png"}, "can't open background.bin: No such file"},
         {{"gfx", "background", "small.png"}, "small.png"},
         {{"gfx", "font", "small.png"}, "small.png"},
         {{"gfx", "font", "text.png"}, "text.png"},
