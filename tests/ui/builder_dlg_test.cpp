@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace faldrane::ui::testing {
 namespace {
@@ -984,6 +986,7 @@ TEST_F(DialogTest, QuickBuildIntoAMissingStartFolderNamesTheImagePath) {
     EXPECT_EQ(f.closesPosted, 0);
 }
 
+#ifndef _WIN32
 // Makes writes past `bytes` fail with EFBIG for the scope, as a full disk would.
 class FileSizeLimit {
 public:
@@ -1023,6 +1026,8 @@ TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
     ASSERT_TRUE(saved.Load(dlg->databasePath()));
     EXPECT_EQ(saved.Find(dlg->entryAt(0)->settings.crc)->scrollOffset, 4);
 }
+
+#endif
 
 TEST_F(DialogTest, DatabaseThatCannotBeSavedIsReported) {
     fs::create_directories(dir.file("faldrane.dat")); // a folder in the way
