@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs into build-win/ and tests them under Wine:
+#   1. the cross-built test programs, with ctest;
+#   2. faldrane-cli.exe against the Linux faldrane-cli: the same inputs give the same image
+#      bytes, and "faldrane.dat" differs only in its CR LF line ends;
+#   3. the real window under Xvfb (tests/win32/window_driver): a drop, "!!", the closing,
+#      and a screenshot into build-win/screenshot-win32.png.
+# The Linux build is taken from $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is
+# built there when missing. Everything Wine writes lives in a temporary prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux_build=${FALDRANE_LINUX_BUILD:-build}
+
+bash scripts/setup.sh
+bash scripts/build-win.sh
+if [ ! -x "$linux_build/faldrane-cli" ]; then
+  if [ -f "$linux_build/CMakeCache.txt" ]; then
+    cmake --build "$linux_build" --target faldrane-cli >/dev/null
+  else
+    bash scripts/build.sh
+  fi
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/faldrane-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=""
+cleanup() {
+  # Only our own prefix's server is stopped; other Wine sessions are left alone.
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and reports it.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A persistent server with its streams on /dev/null: Wine's helper processes would otherwise
+# hold ctest's output pipes open and stall every test.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
+# Without a window manager, closing a managed window waits for one; leave windows unmanaged.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+
+echo "== cross-built tests under Wine"
+(cd build-win && ctest --output-on-failure -j"$(nproc)")
+
+echo "== faldrane-cli.exe under Wine against the Linux build"
+make_inputs() { # folder
+  python3 - "$1" <<'PY'
+import os, struct, sys
+folder = sys.argv[1]
+os.makedirs(os.path.join(folder, "roms"), exist_ok=True)
+def noise(n, seed):
+    x, out = seed * 2654435761 % 2**32 or 1, bytearray()
+    for _ in range(n):
+        x ^= (x << 13) & 0xFFFFFFFF; x ^= x >> 17; x ^= (x << 5) & 0xFFFFFFFF
+        out.append(x & 0xFF)
+    return out
+def lorom(title, size, seed, sram):
+    rom = noise(size, seed)
+    rom[0x7FC0:0x7FD5] = title.ljust(21).encode()
+    rom[0x7FD5] = 0x20; rom[0x7FD8] = 3 if sram else 0; rom[0x7FD9] = 1
+    return rom
+files = {
+    "roms/Lo Game.smc": lorom("LO GAME", 0x40000, 1, True),
+    "roms/copier.smc": bytes(512) + lorom("WITH COPIER", 0x20000, 2, False),
+    "roms/odd size.sfc": noise(70001, 3),
+}
+for name, data in files.items():
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+PY
+}
+mkdir -p "$work/linux" "$work/win"
+make_inputs "$work/linux"
+make_inputs "$work/win"
+roms_unix=("roms/Lo Game.smc" "roms/copier.smc" "roms/odd size.sfc")
+roms_win=('roms\Lo Game.smc' 'roms\copier.smc' 'roms\odd size.sfc')
+(cd "$work/linux" && "$root/$linux_build/faldrane-cli" build --no-remember "${roms_unix[@]}" >/dev/null)
+(cd "$work/win" && wine "$root/build-win/faldrane-cli.exe" build --no-remember "${roms_win[@]}" </dev/null >/dev/null 2>"$work/win-cli.err") || {
+  cat "$work/win-cli.err" >&2; exit 1; }
+cmp "$work/linux/Faldrane.GBA" "$work/win/Faldrane.GBA"
+echo "ok: the same image bytes ($(stat -c %s "$work/win/Faldrane.GBA") bytes)"
+lines=$(wc -l <"$work/win/faldrane.dat")
+crlf=$(grep -c $'\r$' "$work/win/faldrane.dat" || true)
+[ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || { echo "FAIL: faldrane.dat lines without CR LF" >&2; exit 1; }
+cmp <(tr -d '\r' <"$work/win/faldrane.dat") "$work/linux/faldrane.dat"
+if cmp -s "$work/win/faldrane.dat" "$work/linux/faldrane.dat"; then
+  echo "FAIL: faldrane.dat from Windows has no CR LF line ends" >&2; exit 1
+fi
+echo "ok: faldrane.dat differs only in its CR LF line ends ($lines lines)"
+
+echo "== the window under Wine and Xvfb"
+mkdir -p "$work/window"
+(cd "$work/window" && wine "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &
+driver=$!
+for _ in $(seq 300); do [ -f "$work/window/ready" ] && break; sleep 0.2; done
+if [ -f "$work/window/ready" ]; then
+  import -window root -crop 640x360+0+0 +repage build-win/screenshot-win32.png
+  echo "screenshot: build-win/screenshot-win32.png"
+fi
+touch "$work/window/done"
+status=0
+wait "$driver" || status=$?
+cat "$work/driver.out"
+[ "$status" -eq 0 ] || { echo "FAIL: window driver reported $status failed checks" >&2; exit 1; }
+
+echo "== the program itself opens its window"
+mkdir -p "$work/app"
+(cd "$work/app" && wine "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
+app=$!
+found=""
+for _ in $(seq 150); do
+  found=$(xdotool search --name '^Faldrane$' 2>/dev/null | head -n1 || true)
+  [ -n "$found" ] && break
+  sleep 0.2
+done
+[ -n "$found" ] || { echo "FAIL: faldrane.exe showed no window titled Faldrane" >&2; exit 1; }
+echo "ok: faldrane.exe opened its window"
+# Alt+F4 asks the window to close, which writes "savelist".
+xdotool key --window "$found" alt+F4 2>/dev/null || true
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "FAIL: faldrane.exe did not close" >&2; kill "$app" 2>/dev/null || true; exit 1
+fi
+grep -qi '^savelist=1' "$work/app/faldrane.ini" || { echo "FAIL: closing faldrane.exe wrote no savelist" >&2; exit 1; }
+echo "ok: closing faldrane.exe wrote savelist=1"
+
+echo "== imports of the executables"
+for exe in build-win/faldrane.exe build-win/faldrane-cli.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+  echo "$exe: $dlls"
+  for dll in $dlls; do
+    case "$dll" in
+      kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|shell32.dll|msvcrt.dll|advapi32.dll|ole32.dll) ;;
+      *) echo "FAIL: $exe needs $dll" >&2; exit 1 ;;
+    esac
+  done
+done
+echo "all Windows tests passed"
