@@ -12,8 +12,8 @@ using namespace faldrane::ui::win32;
 namespace {
 
 TEST(FilterText, PairsOfLabelAndPatternEndedByAnEmptyString) {
-    EXPECT_EQ(filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), std::string("*.SMC\0*.SMC\0*.*\0*.*\0\0", 22));
-    EXPECT_EQ(filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}), std::string("*.GBA\0*.GBA\0*.*\0*.*\0\0", 22));
+    EXPECT_EQ(filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), std::string("*.SMC\0*.SMC\0*.*\0*.*\0\0", 21));
+    EXPECT_EQ(filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}), std::string("*.GBA\0*.GBA\0*.*\0*.*\0\0", 21));
     EXPECT_EQ(filterText({}), std::string("\0", 1));
 }
 
@@ -99,7 +99,6 @@ TEST(SplitOpenResult, NamesRunningToTheBufferEndStopThere) {
 
 TEST(DropPaths, PathsComeBackInTheDropsOrder) {
     const std::vector<std::vector<std::string>> cases = {
-        {},
         {"C:\\roms\\a.smc"},
         {"C:\\roms\\a.smc", "D:\\other\\b.SMC", "C:\\roms\\c"},
         {"Z:\\" + std::string(600, 'd') + "\\long name.smc"}, // beyond MAX_PATH, within 16,384

@@ -87,8 +87,8 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
 
 TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
     CreateDirectoryA(folder.file("other").c_str(), nullptr);
-    std::string first = rom("alpha.smc", 4096, 1);
-    std::string second = rom("other\\beta.smc", 2050, 2); // padded to 2,052 in the image
+    std::string first = rom("alpha.smc", 32768, 1);
+    std::string second = rom("other\\beta.smc", 32768 + 512 + 2, 2); // copier header; 32,770 padded to 32,772
     CBuilderDlg dlg(window, options());
     bool closed = false;
     int result = runDriven(dlg, [&](HWND dialog) {
@@ -102,10 +102,10 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
         }
         EXPECT_EQ(send(list, LB_GETCURSEL), 0);
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "alpha.smc");
-        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_GAMESIZE)), "4k");
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_GAMESIZE)), "32k");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
-        // 1,280 + 4,096 + 68 + 2,050 + 68 = 7,562 bytes.
-        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "7k");
+        // 1,280 + 32,768 + 68 + 32,770 + 68 = 66,954 bytes.
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "65k");
         EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.path());
         click(dialog, IDC_QUICKBUILD);
         // The posted close arrives once the build's handler has returned.
@@ -115,7 +115,7 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(result, IDCANCEL);
     std::vector<uint8_t> image = readFile(folder.file("Faldrane.GBA"));
-    EXPECT_EQ(image.size(), kSmallPiecesSize + 4 * 4 + 4 + (64 + 4096) + (64 + 2052));
+    EXPECT_EQ(image.size(), kSmallPiecesSize + 4 * 4 + 4 + (64 + 32768) + (64 + 32772));
     EXPECT_TRUE(fileExists(folder.file("faldrane.dat")));
     EXPECT_EQ(profileValue(configPath(), "config", "savelist"), "1");
     EXPECT_EQ(profileValue(configPath(), "romlist", "count"), "2");
