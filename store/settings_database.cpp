@@ -4,23 +4,32 @@
 #include "core/game_entry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace faldrane {
 
 namespace {
 
-bool isScanfSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Character classes of the reader: a hex digit's value, or one of the marks below.
+constexpr int8_t kNotHex = -1;
+constexpr int8_t kSpace = -2;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+constexpr std::array<int8_t, 256> makeClasses() {
+    std::array<int8_t, 256> t{};
+    for (auto& v : t) v = kNotHex;
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = kSpace;
+    return t;
 }
+constexpr std::array<int8_t, 256> kClasses = makeClasses();
+
+int8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
 // A cursor over one line that reads fields by the rules of the scanf family's "%x", "%[^|]"
 // and literal characters. The line is a view, so NULs and any length are fine.
@@ -32,17 +41,17 @@ public:
     // keeps its low 32 bits; a minus sign negates modulo 2^32.
     bool hex(uint32_t& out) {
         const char* p = m_at;
-        while (p != m_end && isScanfSpace(*p)) ++p;
+        while (p != m_end && classOf(*p) == kSpace) ++p;
         bool negative = false;
         if (p != m_end && (*p == '+' || *p == '-')) {
             negative = *p == '-';
             ++p;
         }
         // "0x" counts as a prefix only when a digit follows; otherwise the '0' is the number.
-        if (m_end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hexDigit(p[2]) >= 0) p += 2;
+        if (m_end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && classOf(p[2]) >= 0) p += 2;
         const char* digits = p;
         uint32_t value = 0;
-        for (int d; p != m_end && (d = hexDigit(*p)) >= 0; ++p) value = (value << 4) | static_cast<uint32_t>(d);
+        for (int8_t d; p != m_end && (d = classOf(*p)) >= 0; ++p) value = (value << 4) | static_cast<uint32_t>(d);
         if (p == digits) return false;
         out = negative ? 0u - value : value;
         m_at = p;
@@ -51,8 +60,8 @@ public:
 
     // "%[^|]": one or more characters other than '|', nothing skipped.
     bool notBar(std::string_view& out) {
-        const char* p = m_at;
-        while (p != m_end && *p != '|') ++p;
+        const void* bar = std::memchr(m_at, '|', static_cast<size_t>(m_end - m_at));
+        const char* p = bar ? static_cast<const char*>(bar) : m_end;
         if (p == m_at) return false;
         out = std::string_view(m_at, static_cast<size_t>(p - m_at));
         m_at = p;
@@ -151,38 +160,95 @@ std::string SettingsDatabase::formatLine(const GameSettings& settings) {
     return line;
 }
 
+namespace {
+
+struct LineRef {
+    uint32_t crc;
+    bool hadNewline;
+    size_t begin;
+    size_t length;
+};
+
+// Stable sort by CRC (four passes of eight bits), so the lines of one CRC keep file order.
+void sortByCrc(std::vector<LineRef>& refs) {
+    std::vector<LineRef> scratch(refs.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[257] = {};
+        for (const LineRef& r : refs) ++counts[((r.crc >> shift) & 0xFF) + 1];
+        if (counts[((refs.front().crc >> shift) & 0xFF) + 1] == refs.size()) continue; // one digit only
+        for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+        for (const LineRef& r : refs) scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
+        refs.swap(scratch);
+    }
+}
+
+} // namespace
+
 void SettingsDatabase::loadText(std::string_view text) {
-    GameSettings block;
+    // First only the CRC of each line, then each CRC's last line parsed whole in ascending CRC
+    // order: the blocks enter the tree at its end, where a file sorted by title would hit it at
+    // random, and lines that a later one overrides are never parsed further.
+    std::vector<LineRef> refs;
+    refs.reserve(text.size() / 48 + 1);
     size_t at = 0;
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
         bool hadNewline = newline != std::string_view::npos;
         size_t end = hadNewline ? newline : text.size();
-        std::string_view line = text.substr(at, end - at);
+        size_t length = end - at;
         // CR LF reads as LF; a lone CR elsewhere stays.
-        if (hadNewline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (parseLine(line, hadNewline, block)) m_blocks.insert_or_assign(block.crc, std::move(block));
+        if (hadNewline && length > 0 && text[end - 1] == '\r') --length;
+        uint32_t crc = 0;
+        if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0) refs.push_back({crc, hadNewline, at, length});
         at = hadNewline ? newline + 1 : text.size();
+    }
+    if (refs.empty()) return;
+    sortByCrc(refs);
+
+    const bool append = m_blocks.empty();
+    GameSettings block;
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const LineRef& r = refs[i];
+#if defined(__GNUC__) || defined(__clang__)
+        // Lines are visited in CRC order, all over the text: fetch the coming ones early.
+        if (i + kAhead < refs.size()) {
+            const char* ahead = text.data() + refs[i + kAhead].begin;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 63);
+        }
+#endif
+        if (i + 1 < refs.size() && refs[i + 1].crc == r.crc) continue; // the later line wins
+        std::string_view line = text.substr(r.begin, r.length);
+        if (append) {
+            auto it = m_blocks.emplace_hint(m_blocks.end(), r.crc, GameSettings{});
+            parseLine(line, r.hadNewline, it->second);
+        } else if (parseLine(line, r.hadNewline, block)) {
+            m_blocks.insert_or_assign(r.crc, std::move(block));
+        }
     }
 }
 
 bool SettingsDatabase::Load(const std::string& path) {
     FilePtr file = openRegularFile(path);
     if (!file) return false;
-    std::string text;
-    if (auto length = fileLength(file.get()); length && *length < text.max_size()) {
-        text.reserve(static_cast<size_t>(*length));
-        if (!seekTo(file.get(), 0)) return false;
-    }
-    // Read to the end rather than trusting the length: the file may change while it is read.
-    char chunk[65536];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        text.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
+    std::optional<uint64_t> length = fileLength(file.get());
+    if (!seekTo(file.get(), 0)) return false;
+    // One block of the file's size, left uninitialised, read in one call.
+    size_t capacity = length && *length < (uint64_t{1} << 40) ? static_cast<size_t>(*length) : 0;
+    std::unique_ptr<char[]> block(new char[capacity + 1]);
+    size_t size = std::fread(block.get(), 1, capacity, file.get());
+    // Read on to the end rather than trusting the length: the file may have grown meanwhile.
+    std::string more;
+    char chunk[16384];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) more.append(chunk, got);
     if (std::ferror(file.get())) return false;
-    loadText(text);
+    if (more.empty()) {
+        loadText(std::string_view(block.get(), size));
+    } else {
+        more.insert(0, block.get(), size);
+        loadText(more);
+    }
     return true;
 }
 
@@ -201,20 +267,32 @@ void SettingsDatabase::Store(const GameSettings& settings) {
 }
 
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    std::vector<const GameSettings*> order;
+    // Sort copies of the titles rather than pointers into the tree: the comparisons then stay
+    // within one array instead of visiting every block again and again.
+    struct Item {
+        std::array<char, kMaxTitleLength> title;
+        uint8_t length;
+        const GameSettings* block;
+        std::string_view text() const { return std::string_view(title.data(), length); }
+    };
+    std::vector<Item> order;
     order.reserve(m_blocks.size());
     size_t bytes = 0;
     for (const auto& [crc, block] : m_blocks) {
-        order.push_back(&block);
-        bytes += 70 + (block.patchText ? block.patchText->size() : 0);
+        Item item{};
+        std::string_view title = block.titleText();
+        std::copy(title.begin(), title.end(), item.title.begin());
+        item.length = static_cast<uint8_t>(title.size());
+        item.block = &block;
+        order.push_back(item);
+        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
     }
     // The map gives ascending CRCs; a stable sort keeps that order among equal titles.
-    std::stable_sort(order.begin(), order.end(), [](const GameSettings* a, const GameSettings* b) {
-        return compareTitles(a->titleText(), b->titleText()) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Item& a, const Item& b) { return compareTitles(a.text(), b.text()) < 0; });
     std::string text;
     text.reserve(bytes);
-    for (const GameSettings* block : order) appendRecord(text, *block, lineEnd);
+    for (const Item& item : order) appendRecord(text, *item.block, lineEnd);
     return text;
 }
 
