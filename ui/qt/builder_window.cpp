@@ -76,7 +76,7 @@ GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
     viewport()->setAcceptDrops(true);
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 // A list box never loses its selection to a click on empty space or a Ctrl+click.
