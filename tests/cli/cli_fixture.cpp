@@ -37,8 +37,18 @@ int exitStatus(int raw) {
 }
 
 std::string commandLine(const fs::path& folder, const std::vector<std::string>& args) {
-    std::string command = "cd " + shellQuoted(folder.string()) + " && " + shellQuoted(FALDRANE_CLI_PROGRAM);
-    for (const std::string& arg : args) command += " " + shellQuoted(arg);
+#ifdef _WIN32
+    std::string command = "cd /d ";
+#else
+    std::string command = "cd ";
+#endif
+    command += shellQuoted(folder.string());
+    command += " && ";
+    command += shellQuoted(FALDRANE_CLI_PROGRAM);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += shellQuoted(arg);
+    }
     return command;
 }
 
@@ -72,7 +82,20 @@ std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    return s.str();
+    std::string text = s.str();
+#ifdef _WIN32
+    // Text files end their lines with CR LF there; a bare LF is kept visible as a mismatch.
+    std::string lf;
+    size_t bare = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++bare;
+        lf += text[i];
+    }
+    if (bare) lf += "<" + std::to_string(bare) + " lines end with LF alone>";
+    text = lf;
+#endif
+    return text;
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

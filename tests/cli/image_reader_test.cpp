@@ -15,7 +15,9 @@ ExpectedImage imageWith(size_t emulatorSize, uint8_t emulatorByte, std::vector<s
     std::vector<ExpectedGame> games;
     for (size_t i = 0; i < romSizes.size(); ++i) {
         std::vector<uint8_t> data = romBytes(romSizes[i], static_cast<uint32_t>(50 + i));
-        games.push_back({"G" + std::to_string(i), referenceCrc(data), 0, 0, 0, 0, 0, 0, data});
+        std::string title = "G";
+        title += std::to_string(i);
+        games.push_back({title, referenceCrc(data), 0, 0, 0, 0, 0, 0, data});
     }
     return layOut(p, games);
 }

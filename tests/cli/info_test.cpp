@@ -130,7 +130,8 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
 }
 
 TEST(CliInfo, FindsTheLayoutOfAnImageWithTheBuiltInPieces) {
-    if (builtinPieces().emulator.empty()) GTEST_SKIP() << "this build has no built-in pieces";
+    for (Piece piece : kPieces)
+        if (builtinPieces().bytes(piece).empty()) GTEST_SKIP() << "this build lacks a built-in piece";
     TempFolder dir;
     writeBytes(dir.file("a.smc"), romBytes(2048, 23));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
