@@ -79,6 +79,8 @@ std::vector<uint8_t> romBytes(size_t size, uint8_t seed) {
 namespace {
 
 struct FindState {
+    std::string title;
+    HWND except = nullptr;
     HWND found = nullptr;
 };
 
@@ -88,16 +90,20 @@ BOOL CALLBACK findOwnDialog(HWND hwnd, LPARAM lParam) {
     if (pid != GetCurrentProcessId()) return TRUE;
     char cls[32] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
-    if (std::string(cls) != "#32770" || windowText(hwnd) != "Faldrane" || !IsWindowVisible(hwnd)) return TRUE;
-    reinterpret_cast<FindState*>(lParam)->found = hwnd;
+    auto* state = reinterpret_cast<FindState*>(lParam);
+    if (hwnd == state->except || std::string(cls) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+    if (windowText(hwnd) != state->title) return TRUE;
+    state->found = hwnd;
     return FALSE;
 }
 
 } // namespace
 
-HWND findDialog(int timeoutMs) {
+HWND findDialog(int timeoutMs) { return findDialogTitled("Faldrane", nullptr, timeoutMs); }
+
+HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        FindState state;
+        FindState state{title, except, nullptr};
         EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&state));
         if (state.found) return state.found;
         Sleep(20);

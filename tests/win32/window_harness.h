@@ -39,6 +39,9 @@ std::vector<uint8_t> romBytes(size_t size, uint8_t seed);
 
 // The dialog window of this process titled "Faldrane", waiting for it up to timeoutMs.
 HWND findDialog(int timeoutMs);
+// A visible dialog window (a common dialog, a message box) of this process with this title,
+// other than `except`, waiting for it up to timeoutMs.
+HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs);
 
 // SendMessage with a time limit, so that a message box opened by mistake cannot hang a test;
 // returns the result, or -999 when the time ran out.

@@ -235,6 +235,69 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
     });
 }
 
+// The common dialogs themselves: the file name is typed into the dialog's name field (cmb13)
+// and confirmed as a user would.
+constexpr int kFileNameField = 0x47C;
+
+void answerFileDialog(HWND fileDialog, const std::string& typed) {
+    send(GetDlgItem(fileDialog, kFileNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+    PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fileDialog, IDOK)));
+}
+
+TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
+    CreateDirectoryA(folder.file("roms").c_str(), nullptr);
+    rom("roms\\zeta.smc", 1024, 10);
+    rom("roms\\alpha.smc", 1024, 11);
+    faldrane::WritePrivateProfileStringA("config", "romdir", folder.file("roms").c_str(), configPath().c_str());
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        PostMessageA(GetDlgItem(dialog, IDC_ADD), BM_CLICK, 0, 0);
+        HWND open = findDialogTitled("Add files...", dialog, 10000);
+        ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
+        answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
+        for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i) Sleep(10);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        const GameEntry* first = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
+        const GameEntry* second = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 1));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->fileName, "zeta.smc");
+        EXPECT_EQ(second->fileName, "alpha.smc");
+        ASSERT_TRUE(first->folder && second->folder);
+        EXPECT_EQ(first->folder.get(), second->folder.get()); // one folder text for the selection
+        EXPECT_EQ(*first->folder, folder.file("roms"));
+        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+    });
+    EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.file("roms"));
+}
+
+TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone) {
+    std::string path = rom("game.smc", 32768, 12);
+    CBuilderDlg dlg(window, options());
+    bool doneShown = false;
+    bool closed = false;
+    runDriven(dlg, [&](HWND dialog) {
+        drop(dialog, {path});
+        ASSERT_EQ(send(GetDlgItem(dialog, IDC_GAMELIST), LB_GETCOUNT), 1);
+        PostMessageA(GetDlgItem(dialog, IDC_SAVE), BM_CLICK, 0, 0);
+        HWND save = nullptr;
+        for (const char* title : {"Save As", "Save as"})
+            if (!save) save = findDialogTitled(title, dialog, 5000);
+        ASSERT_NE(save, nullptr) << "no save dialog";
+        answerFileDialog(save, "built");
+        HWND done = findDialogTitled("Faldrane", dialog, 10000);
+        ASSERT_NE(done, nullptr) << "no \"Done!\" box";
+        doneShown = windowText(GetDlgItem(done, 0xFFFF)) == "Done!";
+        PostMessageA(done, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        closed = !IsWindow(dialog);
+    });
+    EXPECT_TRUE(doneShown);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(readFile(folder.file("built.GBA")).size(), kSmallPiecesSize + 4 * 4 + 4 + 64 + 32768);
+    EXPECT_FALSE(fileExists(folder.file("Faldrane.GBA")));
+}
+
 TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
     std::vector<std::string> paths = {rom("one.smc", 1024, 8), rom("two.smc", 1024, 9)};
     CBuilderDlg dlg(window, options());
