@@ -92,7 +92,11 @@ std::string readText(const std::string& path) {
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++bare;
         lf += text[i];
     }
-    if (bare) lf += "<" + std::to_string(bare) + " lines end with LF alone>";
+    if (bare) {
+        lf += '<';
+        lf += std::to_string(bare);
+        lf += " lines end with LF alone>";
+    }
     text = lf;
 #endif
     return text;
