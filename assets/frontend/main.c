@@ -351,6 +351,7 @@ static void draw_game(const GameHeader* game, u32 time) {
 
 static void highlight_row(int on, u32 row) {
     if (!on) {
+        REG_BLDCNT = 0; /* without a window the effect would cover the whole screen */
         REG_DISPCNT = DISPCNT_MODE4 | DISPCNT_OBJ_1D | DISPCNT_BG2 | DISPCNT_OBJ;
         return;
     }

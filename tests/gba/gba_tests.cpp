@@ -1,0 +1,316 @@
+// Images written by the core library, run in mGBA: the menu, its navigation, the game screen,
+// the empty image and override graphics, judged by reading the frame buffer.
+
+#include "gba_runner.h"
+#include "image_fixture.h"
+#include "png_file.h"
+#include "test_graphics.h"
+
+#include "assets/builtin_pieces.h"
+#include "core/game_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace faldrane::gba {
+namespace {
+
+constexpr int kBootFrames = 20;
+constexpr int kMenuTop = 4;
+constexpr int kMenuRows = 8;
+constexpr int kFooterY = 140;
+constexpr int kColumns = 15;
+
+int menuRowY(int row) { return kMenuTop + kCell * row; }
+
+std::string menuRow(const Frame& frame, const MenuGraphics& g, int row) {
+    return readText(frame, g, 0, menuRowY(row), kColumns);
+}
+
+std::string gameRow(const Frame& frame, const MenuGraphics& g, int row) {
+    return readText(frame, g, 0, kCell * row, kColumns);
+}
+
+// Centred text starts on a multiple of 16 or 8 past one, by the parity of its length.
+std::string centredRow(const Frame& frame, const MenuGraphics& g, int y) {
+    for (int x : {0, 8}) {
+        std::string text = readText(frame, g, x, y, kColumns);
+        size_t first = text.find_first_not_of(' ');
+        if (first != std::string::npos && text.find('?') == std::string::npos) return text.substr(first);
+    }
+    return "?";
+}
+
+// The menu row whose band is brightened, or -1.
+int highlightedRow(const Frame& frame, const MenuGraphics& g) {
+    int found = -1;
+    for (int row = 0; row < kMenuRows; row++)
+        if (pictureDifferences(frame, g, menuRowY(row)) > kScreenWidth * kCell / 2) {
+            if (found >= 0) return -2;
+            found = row;
+        }
+    return found;
+}
+
+std::string hex8(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+std::string footer(int selected, int count) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d/%d", selected, count);
+    return text;
+}
+
+class GbaTest : public ::testing::Test {
+protected:
+    MenuGraphics graphics = makeTestGraphics();
+    ImageMaker maker{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    GbaRunner gba;
+
+    void boot(const std::vector<TestGame>& games) {
+        std::optional<std::string> image = maker.build(games, graphics);
+        ASSERT_TRUE(image) << "the core library wrote no image";
+        ASSERT_TRUE(gba.load(*image));
+        gba.run(kBootFrames);
+    }
+    void press(uint32_t keys) { gba.press(keys, 2); }
+};
+
+std::vector<TestGame> threeGames() {
+    return {
+        {.title = "Space Race Two", .fileBytes = 1536},
+        {.title = "ZERO SIZE", .fileBytes = 510, .flags = FLAG_MODE21 | FLAG_SRAM},
+        {.title = "third (v1.1)", .fileBytes = 32769, .flags = FLAG_PAL | FLAG_DIFFERENCE | FLAG_16BIT,
+         .scrollAddress = 0x7E1234, .scrollAddress2 = 0x1F002, .scrollPercent = 150, .scrollOffset = -12},
+    };
+}
+
+TEST(FrontendBinary, HeaderIsWellFormedAndTheSizeIsWhole) {
+    std::span<const uint8_t> bin = builtinPieces().emulator;
+    ASSERT_GE(bin.size(), 0xC0u);
+    EXPECT_EQ(bin.size() % 4, 0u);
+    EXPECT_EQ(bin[3], 0xEA) << "entry branch";
+    EXPECT_EQ(bin[0xB2], 0x96);
+    int sum = 0;
+    for (size_t i = 0xA0; i <= 0xBC; i++) sum += bin[i];
+    EXPECT_EQ(bin[0xBD], static_cast<uint8_t>(-sum - 0x19)) << "complement check";
+}
+
+TEST(TestGraphics, GlyphsAreDistinctAndTheEncoderRoundTrips) {
+    MenuGraphics g = makeTestGraphics();
+    EXPECT_EQ(lz77Decode(g.pictureBlock()), g.picture);
+    EXPECT_EQ(lz77Decode(g.fontBlock()), g.font);
+    std::vector<uint8_t> runs(1000, 0x55);
+    runs[500] = 1;
+    EXPECT_EQ(lz77Decode(lz77Encode(runs)), runs);
+    EXPECT_LT(lz77Encode(runs).size(), 200u) << "references are used (literals alone take 1,129 bytes)";
+    for (int a = 33; a < 160; a++)
+        for (int b = a + 1; b < 160; b++) {
+            bool same = true, blank = true;
+            for (int p = 0; p < 256 && same; p++) {
+                same = g.glyphPixel(a, p % 16, p / 16) == g.glyphPixel(b, p % 16, p / 16);
+                blank = blank && g.glyphPixel(a, p % 16, p / 16) == 0;
+            }
+            EXPECT_TRUE(!same || blank) << "codes " << a << " and " << b;
+        }
+}
+
+TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
+    boot(threeGames());
+    Frame frame = gba.frame();
+    EXPECT_EQ(menuRow(frame, graphics, 0), "SPACE RACE TWO");
+    EXPECT_EQ(menuRow(frame, graphics, 1), "ZERO SIZE");
+    EXPECT_EQ(menuRow(frame, graphics, 2), "THIRD (V1.1)");
+    for (int row = 3; row < kMenuRows; row++) EXPECT_EQ(menuRow(frame, graphics, row), "") << row;
+    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(1, 3));
+    EXPECT_EQ(highlightedRow(frame, graphics), 0);
+    // The picture and its palette, where no text and no highlight lie.
+    EXPECT_EQ(pictureDifferences(frame, graphics, 0, kMenuTop), 0);
+    EXPECT_EQ(pictureDifferences(frame, graphics, menuRowY(2), 4 * kCell), 0);
+}
+
+TEST_F(GbaTest, DownMovesTheSelectionAndAOpensThatGame) {
+    boot(threeGames());
+    press(KeyDown);
+    Frame frame = gba.frame();
+    EXPECT_EQ(highlightedRow(frame, graphics), 1);
+    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(2, 3));
+    press(KeyA);
+    frame = gba.frame();
+    EXPECT_EQ(gameRow(frame, graphics, 0), "ZERO SIZE");
+    EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE 0");
+    EXPECT_EQ(highlightedRow(frame, graphics), -1) << "no menu highlight on the game screen";
+    press(KeyB);
+    frame = gba.frame();
+    EXPECT_EQ(menuRow(frame, graphics, 0), "SPACE RACE TWO");
+    EXPECT_EQ(highlightedRow(frame, graphics), 1) << "B returns to the menu at the same game";
+}
+
+TEST_F(GbaTest, UpFromTheFirstGameWrapsToTheLast) {
+    boot(threeGames());
+    press(KeyUp);
+    EXPECT_EQ(highlightedRow(gba.frame(), graphics), 2);
+    press(KeyDown);
+    EXPECT_EQ(highlightedRow(gba.frame(), graphics), 0);
+}
+
+// The game screen of each of the three games: every setting the header carries.
+TEST_F(GbaTest, GameScreenShowsTheHeader) {
+    boot(threeGames());
+    const std::vector<WrittenGame>& written = maker.written();
+    ASSERT_EQ(written.size(), 3u);
+    struct Case {
+        int downs;
+        std::vector<std::string> rows; // rows 2 to 8 follow the CRC
+    };
+    const Case cases[] = {
+        {0, {"MODE 21 NO", "SRAM NO PAL NO", "SCROLL 00000000", "MINUS 00000000", "SCALE 0 OFS 0", "DIFF NO 8BIT"}},
+        {1, {"MODE 21 YES", "SRAM YES PAL NO", "SCROLL 00000000", "MINUS 00000000", "SCALE 0 OFS 0",
+             "DIFF NO 8BIT"}},
+        {2, {"MODE 21 NO", "SRAM NO PAL YES", "SCROLL 007E1234", "MINUS 0001F002", "SCALE 384 OFS -12",
+             "DIFF YES 16BIT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.downs);
+        for (int i = 0; i < c.downs; i++) press(KeyDown);
+        press(KeyA);
+        Frame frame = gba.frame();
+        const WrittenGame& game = written[c.downs];
+        EXPECT_EQ(gameRow(frame, graphics, 0), game.title);
+        EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE " + std::to_string(game.romSize));
+        EXPECT_EQ(gameRow(frame, graphics, 2), "CRC " + hex8(game.crc));
+        for (size_t r = 0; r < c.rows.size(); r++) {
+            // "SCALE 384 OFS -12" is longer than a row: its start is read before it scrolls.
+            std::string expected = c.rows[r].substr(0, kColumns);
+            EXPECT_EQ(gameRow(frame, graphics, 3 + static_cast<int>(r)), expected);
+        }
+        EXPECT_EQ(gameRow(frame, graphics, 9), "NO SNES EMULATO");
+        press(KeyB);
+        for (int i = 0; i < c.downs; i++) press(KeyUp);
+    }
+    // The sizes step the program from header to header: a copier header skipped, an empty
+    // body, fill bytes.
+    EXPECT_EQ(written[0].romSize, 1024u);
+    EXPECT_EQ(written[1].romSize, 0u);
+    EXPECT_EQ(written[2].romSize, 32772u);
+}
+
+TEST_F(GbaTest, LongLinesScrollIntoView) {
+    boot({{.title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012"}, {.title = "ONLY ROW TWO LONGER"}});
+    Frame frame = gba.frame();
+    EXPECT_EQ(menuRow(frame, graphics, 0), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(menuRow(frame, graphics, 1), "ONLY ROW TWO LO") << "rows not selected are cut";
+    // The selected title pauses, scrolls one pixel a frame and pauses at its end.
+    gba.run(60 + 14 * kCell);
+    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "OPQRSTUVWXYZ012");
+    EXPECT_EQ(menuRow(gba.frame(), graphics, 1), "ONLY ROW TWO LO");
+
+    press(KeyA);
+    gba.run(60 + 10 * kCell);
+    EXPECT_EQ(gameRow(gba.frame(), graphics, 9), "ULATOR BUILT IN");
+}
+
+TEST_F(GbaTest, OneGameGoesStraightToItsScreen) {
+    boot({{.title = "Lone Game", .fileBytes = 32768, .flags = FLAG_SRAM}});
+    Frame frame = gba.frame();
+    EXPECT_EQ(gameRow(frame, graphics, 0), "LONE GAME");
+    EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE 32768");
+    EXPECT_EQ(gameRow(frame, graphics, 4), "SRAM YES PAL NO");
+    press(KeyB);
+    EXPECT_EQ(gameRow(gba.frame(), graphics, 0), "LONE GAME") << "no menu to return to";
+}
+
+TEST_F(GbaTest, NoGamesIsSaid) {
+    ASSERT_TRUE(gba.load(maker.buildEmpty(graphics)));
+    gba.run(kBootFrames);
+    Frame frame = gba.frame();
+    EXPECT_EQ(centredRow(frame, graphics, 64), "NO GAMES");
+    EXPECT_EQ(centredRow(frame, graphics, 80), "IN THIS IMAGE");
+    EXPECT_EQ(pictureDifferences(frame, graphics, 0, 64), 0);
+}
+
+TEST_F(GbaTest, OverrideBlocksChangeThePicture) {
+    struct Case {
+        const char* name;
+        bool palette;
+    };
+    for (Case c : {Case{"background.bin", false}, Case{"background.bin and .pal", true}}) {
+        SCOPED_TRACE(c.name);
+        MenuGraphics other = makeOtherPicture(graphics);
+        maker.writeFile("background.bin", other.pictureBlock());
+        if (c.palette) maker.writeFile("background.pal", other.paletteBlock());
+        MenuGraphics shown = other;
+        if (!c.palette) shown.palette = graphics.palette;
+        boot(threeGames());
+        Frame frame = gba.frame();
+        EXPECT_EQ(pictureDifferences(frame, shown, 0, kMenuTop), 0);
+        EXPECT_GT(pictureDifferences(frame, graphics, 0, kMenuTop), kScreenWidth);
+        EXPECT_EQ(menuRow(frame, shown, 0), "SPACE RACE TWO");
+    }
+}
+
+TEST_F(GbaTest, The256thOf257GamesCanBeReached) {
+    std::vector<TestGame> games;
+    for (int i = 1; i <= 257; i++) {
+        char title[16];
+        std::snprintf(title, sizeof title, "GAME %03d", i);
+        games.push_back({.title = title, .fileBytes = 64});
+    }
+    boot(games);
+    EXPECT_EQ(centredRow(gba.frame(), graphics, kFooterY), footer(1, 257));
+    for (int i = 0; i < 255; i++) gba.press(KeyDown, 1);
+    gba.run(2);
+    Frame frame = gba.frame();
+    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(256, 257));
+    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
+    for (int row = 0; row < kMenuRows; row++) EXPECT_EQ(menuRow(frame, graphics, row), games[248 + row].title);
+    press(KeyA);
+    EXPECT_EQ(gameRow(gba.frame(), graphics, 0), "GAME 256");
+    press(KeyB);
+    // Only 256 games can be chosen: the list goes round from the 256th to the first.
+    press(KeyDown);
+    frame = gba.frame();
+    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(1, 257));
+    EXPECT_EQ(menuRow(frame, graphics, 0), "GAME 001");
+    // Right moves a page.
+    press(KeyRight);
+    EXPECT_EQ(centredRow(gba.frame(), graphics, kFooterY), footer(9, 257));
+}
+
+// Frames compared with committed pictures. FALDRANE_REGENERATE=1 writes them anew.
+TEST_F(GbaTest, FramesMatchTheReferencePictures) {
+    struct Shot {
+        const char* name;
+        std::vector<uint32_t> keys;
+    };
+    const Shot shots[] = {{"menu", {}}, {"menu_third_selected", {KeyDown, KeyDown}}, {"game", {KeyDown, KeyDown, KeyA}}};
+    const bool regenerate = std::getenv("FALDRANE_REGENERATE") != nullptr;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        boot(threeGames());
+        for (uint32_t key : shot.keys) press(key);
+        Frame frame = gba.frame();
+        std::string reference = std::string(FALDRANE_GBA_REFERENCE_DIR) + "/" + shot.name + ".png";
+        if (regenerate) {
+            ASSERT_TRUE(writePng(reference, frame));
+            continue;
+        }
+        std::optional<Frame> expected = readPng(reference);
+        ASSERT_TRUE(expected) << reference << " is missing; run with FALDRANE_REGENERATE=1";
+        if (expected->rgb != frame.rgb) {
+            std::string actual = std::string(shot.name) + "_actual.png";
+            writePng(actual, frame);
+            ADD_FAILURE() << "the frame differs from " << reference << "; it is written to " << actual;
+        }
+    }
+}
+
+} // namespace
+} // namespace faldrane::gba

@@ -1,0 +1,97 @@
+#include "image_fixture.h"
+
+#include "assets/builtin_pieces.h"
+#include "core/image_builder.h"
+#include "core/rom_probe.h"
+#include "store/settings_database.h"
+
+#include <fstream>
+#include <memory>
+#include <random>
+
+namespace faldrane::gba {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void putLe32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+ImageMaker::ImageMaker(const std::string& name) {
+    std::random_device seed;
+    m_folder = fs::temp_directory_path() / ("faldrane-gba-" + name + "-" + std::to_string(seed()));
+    fs::create_directories(m_folder);
+}
+
+ImageMaker::~ImageMaker() {
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+void ImageMaker::writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(m_folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games, const MenuGraphics& graphics) {
+    auto folder = std::make_shared<const std::string>(m_folder.string());
+    SettingsDatabase database;
+    std::vector<GameEntry> entries;
+    m_written.clear();
+    for (size_t i = 0; i < games.size(); i++) {
+        const TestGame& game = games[i];
+        // Pattern bytes that differ from game to game, so every file has its own CRC.
+        std::vector<uint8_t> rom(game.fileBytes);
+        for (size_t b = 0; b < rom.size(); b++) rom[b] = static_cast<uint8_t>(b * 7 + i * 13 + (b >> 8));
+        std::string fileName = "game" + std::to_string(i) + ".smc";
+        writeFile(fileName, rom);
+        std::optional<GameEntry> entry = makeGameEntry(folder, fileName, database);
+        if (!entry) return std::nullopt;
+        GameSettings& s = entry->settings;
+        s.setTitle(game.title);
+        s.flags = game.flags;
+        s.scrollAddress = game.scrollAddress;
+        s.scrollAddress2 = game.scrollAddress2;
+        s.scrollScale = game.scrollPercent;
+        s.scrollOffset = game.scrollOffset;
+        entries.push_back(*entry);
+    }
+
+    std::vector<uint8_t> picture = graphics.pictureBlock(), palette = graphics.paletteBlock(),
+                         font = graphics.fontBlock(), fontPalette = graphics.fontPaletteBlock();
+    ImageJob job;
+    for (const GameEntry& entry : entries) job.entries.push_back(&entry);
+    job.startDir = m_folder.string();
+    job.configPath = (m_folder / "faldrane.ini").string();
+    job.pieces = {builtinPieces().emulator, picture, palette, font, fontPalette};
+    job.warn = [](const char*, const char*) {};
+    std::string path = (m_folder / "Faldrane.GBA").string();
+    if (!writeImage(path, job)) return std::nullopt;
+
+    for (const GameEntry& entry : entries) {
+        std::string title(entry.settings.titleText());
+        for (char& c : title)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        m_written.push_back({title, entry.settings.romSize, entry.settings.crc});
+    }
+    return path;
+}
+
+std::string ImageMaker::buildEmpty(const MenuGraphics& graphics) const {
+    std::span<const uint8_t> emulator = builtinPieces().emulator;
+    std::vector<uint8_t> image(emulator.begin(), emulator.end());
+    for (const std::vector<uint8_t>& block :
+         {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()}) {
+        putLe32(image, static_cast<uint32_t>(block.size()));
+        image.insert(image.end(), block.begin(), block.end());
+    }
+    putLe32(image, 0);
+    writeFile("Empty.GBA", image);
+    return (m_folder / "Empty.GBA").string();
+}
+
+} // namespace faldrane::gba

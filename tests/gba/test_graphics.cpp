@@ -1,0 +1,250 @@
+#include "test_graphics.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace faldrane::gba {
+
+namespace {
+
+constexpr int kFirstCode = 32;
+
+// Rows of a 5 x 7 glyph, '#' for ink.
+struct SmallGlyph {
+    char code;
+    std::array<std::string_view, 7> rows;
+};
+
+// clang-format off
+constexpr SmallGlyph kSmallFont[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {'(', {"...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#."}},
+    {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."}},
+    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
+    {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'=', {".....", ".....", "#####", ".....", "#####", ".....", "....."}},
+    {'&', {".##..", "#..#.", "#.#..", ".#...", "#.#.#", "#..#.", ".##.#"}},
+    {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
+};
+// clang-format on
+
+constexpr uint16_t bgr555(int r, int g, int b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
+
+void setGlyphPixel(std::vector<uint8_t>& font, int c, int x, int y, int colour) {
+    size_t at = kGlyphBytes * (c - kFirstCode) + 32 * ((y / 8) * 2 + x / 8) + (y % 8) * 4 + (x % 8) / 2;
+    if (x % 2) font[at] = static_cast<uint8_t>((font[at] & 0x0F) | colour << 4);
+    else font[at] = static_cast<uint8_t>((font[at] & 0xF0) | colour);
+}
+
+std::vector<uint8_t> littleEndian(std::span<const uint16_t> values) {
+    std::vector<uint8_t> out;
+    for (uint16_t v : values) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return out;
+}
+
+bool isInk(const MenuGraphics& graphics, uint32_t rgb) {
+    for (int i = 1; i < 16; i++)
+        if (rgbFrom555(graphics.fontPalette[i]) == rgb) return true;
+    return false;
+}
+
+bool cellShows(const Frame& frame, const MenuGraphics& graphics, int c, int x0, int y0) {
+    for (int y = 0; y < kCell; y++)
+        for (int x = 0; x < kCell; x++) {
+            int index = graphics.glyphPixel(c, x, y);
+            uint32_t shown = frame.pixel(x0 + x, y0 + y);
+            if (index ? shown != rgbFrom555(graphics.fontPalette[index]) : isInk(graphics, shown)) return false;
+        }
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data) {
+    constexpr size_t kMinLength = 3, kMaxLength = 18, kMinDistance = 2, kMaxDistance = 4096;
+    std::vector<uint8_t> out = {0x10, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
+                                static_cast<uint8_t>(data.size() >> 16)};
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t flagAt = out.size();
+        out.push_back(0);
+        for (int token = 0; token < 8 && pos < data.size(); token++) {
+            size_t bestLength = 0, bestDistance = 0;
+            size_t limit = std::min(kMaxLength, data.size() - pos);
+            for (size_t distance = kMinDistance; distance <= std::min(kMaxDistance, pos); distance++) {
+                size_t length = 0;
+                while (length < limit && data[pos + length] == data[pos + length - distance]) length++;
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestDistance = distance;
+                    if (length == limit) break;
+                }
+            }
+            if (bestLength >= kMinLength) {
+                out[flagAt] |= static_cast<uint8_t>(0x80 >> token);
+                out.push_back(static_cast<uint8_t>((bestLength - 3) << 4 | (bestDistance - 1) >> 8));
+                out.push_back(static_cast<uint8_t>(bestDistance - 1));
+                pos += bestLength;
+            } else {
+                out.push_back(data[pos++]);
+            }
+        }
+    }
+    while (out.size() % 4) out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> lz77Decode(std::span<const uint8_t> stream) {
+    if (stream.size() < 4 || stream[0] != 0x10) return {};
+    size_t size = stream[1] | size_t{stream[2]} << 8 | size_t{stream[3]} << 16;
+    std::vector<uint8_t> out;
+    size_t at = 4;
+    while (out.size() < size) {
+        if (at >= stream.size()) return {};
+        uint8_t flags = stream[at++];
+        for (int token = 0; token < 8 && out.size() < size; token++) {
+            if (!(flags & (0x80 >> token))) {
+                if (at >= stream.size()) return {};
+                out.push_back(stream[at++]);
+                continue;
+            }
+            if (at + 1 >= stream.size()) return {};
+            size_t length = (stream[at] >> 4) + 3;
+            size_t distance = ((stream[at] & 0x0F) << 8 | stream[at + 1]) + 1;
+            at += 2;
+            if (distance > out.size()) return {};
+            for (size_t i = 0; i < length && out.size() < size; i++) out.push_back(out[out.size() - distance]);
+        }
+    }
+    return out;
+}
+
+uint32_t rgbFrom555(uint16_t colour) {
+    auto widen = [](uint32_t c5) { return (c5 << 3) | (c5 >> 2); };
+    return widen(colour & 31) << 16 | widen((colour >> 5) & 31) << 8 | widen((colour >> 10) & 31);
+}
+
+int MenuGraphics::glyphPixel(int c, int x, int y) const {
+    size_t at = kGlyphBytes * (c - kFirstCode) + 32 * ((y / 8) * 2 + x / 8) + (y % 8) * 4 + (x % 8) / 2;
+    return x % 2 ? font[at] >> 4 : font[at] & 0x0F;
+}
+
+std::vector<uint8_t> MenuGraphics::pictureBlock() const { return lz77Encode(picture); }
+std::vector<uint8_t> MenuGraphics::paletteBlock() const { return lz77Encode(littleEndian(palette)); }
+std::vector<uint8_t> MenuGraphics::fontBlock() const { return lz77Encode(font); }
+std::vector<uint8_t> MenuGraphics::fontPaletteBlock() const { return littleEndian(fontPalette); }
+
+uint32_t MenuGraphics::pictureRgb(int x, int y) const {
+    return rgbFrom555(palette[picture[static_cast<size_t>(y) * kScreenWidth + x]]);
+}
+
+MenuGraphics makeTestGraphics() {
+    MenuGraphics g;
+    g.picture.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; y++)
+        for (int x = 0; x < kScreenWidth; x++)
+            g.picture[static_cast<size_t>(y) * kScreenWidth + x] = static_cast<uint8_t>(((x + y) / 6) % 64);
+    // Dim blues: never the font's white or near-black.
+    for (int i = 0; i < 256; i++) g.palette[i] = bgr555(2 + i % 16, 4 + (i / 16) % 16, 20);
+    g.fontPalette[1] = bgr555(31, 31, 31);
+    g.fontPalette[2] = bgr555(1, 1, 1);
+
+    g.font.assign(kGlyphs * kGlyphBytes, 0);
+    for (const SmallGlyph& glyph : kSmallFont)
+        for (int row = 0; row < 7; row++)
+            for (int column = 0; column < 5; column++) {
+                if (glyph.rows[row][column] != '#') continue;
+                // Each dot becomes 2 x 2 pixels at (3, 1) in the cell, with a shadow one pixel
+                // down and to the right where no ink is.
+                for (int dy = 0; dy < 2; dy++)
+                    for (int dx = 0; dx < 2; dx++) {
+                        int x = 3 + 2 * column + dx, y = 1 + 2 * row + dy;
+                        setGlyphPixel(g.font, glyph.code, x, y, 1);
+                        if (g.glyphPixel(glyph.code, x + 1, y + 1) == 0)
+                            setGlyphPixel(g.font, glyph.code, x + 1, y + 1, 2);
+                    }
+            }
+    return g;
+}
+
+MenuGraphics makeOtherPicture(const MenuGraphics& base) {
+    MenuGraphics g = base;
+    for (int y = 0; y < kScreenHeight; y++)
+        for (int x = 0; x < kScreenWidth; x++)
+            g.picture[static_cast<size_t>(y) * kScreenWidth + x] = ((x / 8 + y / 8) % 2) ? 200 : 201;
+    g.palette[200] = bgr555(25, 4, 4);
+    g.palette[201] = bgr555(4, 25, 4);
+    return g;
+}
+
+std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns) {
+    std::string text;
+    for (int i = 0; i < columns && x + (i + 1) * kCell <= kScreenWidth; i++) {
+        char read = '?';
+        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++)
+            if (cellShows(frame, graphics, c, x + i * kCell, y)) {
+                read = static_cast<char>(c);
+                break;
+            }
+        text.push_back(read);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows) {
+    int differences = 0;
+    for (int row = y; row < y + rows && row < kScreenHeight; row++)
+        for (int x = 0; x < kScreenWidth; x++) {
+            uint32_t shown = frame.pixel(x, row);
+            if (shown != graphics.pictureRgb(x, row) && !isInk(graphics, shown)) differences++;
+        }
+    return differences;
+}
+
+} // namespace faldrane::gba

@@ -1,0 +1,59 @@
+// Menu graphics made by the tests, and reading text back from a frame drawn with them.
+#pragma once
+
+#include "gba_runner.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace faldrane::gba {
+
+constexpr int kGlyphs = 128;        // codes 32 to 159
+constexpr size_t kGlyphBytes = 128; // four 4-bit tiles of 8 x 8
+constexpr int kCell = 16;
+
+// LZ77 in the BIOS format (type 0x10), padded to 4 bytes. References never use distance 1,
+// which the BIOS's 16-bit VRAM variant cannot unpack.
+std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data);
+// Unpacks a BIOS LZ77 stream; empty when it is malformed.
+std::vector<uint8_t> lz77Decode(std::span<const uint8_t> stream);
+
+// A BGR555 colour as mGBA shows it: 0xRRGGBB.
+uint32_t rgbFrom555(uint16_t colour);
+
+// The unpacked graphics the tests draw with.
+struct MenuGraphics {
+    std::vector<uint8_t> picture;        // 240 x 160 palette indexes
+    std::array<uint16_t, 256> palette{}; // BGR555
+    std::vector<uint8_t> font;           // 16,384 bytes of glyph tiles
+    std::array<uint16_t, 16> fontPalette{};
+
+    // The pixel of glyph code c at (x, y) within its 16 x 16 cell: a colour index 0 to 15.
+    int glyphPixel(int c, int x, int y) const;
+    // The four blocks as the image carries them.
+    std::vector<uint8_t> pictureBlock() const;
+    std::vector<uint8_t> paletteBlock() const;
+    std::vector<uint8_t> fontBlock() const;
+    std::vector<uint8_t> fontPaletteBlock() const;
+    // The picture pixel at (x, y) as shown.
+    uint32_t pictureRgb(int x, int y) const;
+};
+
+// A 5 x 7 font drawn at double size (upper case, digits, some punctuation; other codes blank)
+// in two colours, with a picture of diagonal bands that uses none of the font's colours.
+MenuGraphics makeTestGraphics();
+// The same font over a picture of another pattern and palette.
+MenuGraphics makeOtherPicture(const MenuGraphics& base);
+
+// Reads `columns` cells of text from (x, y): each cell becomes the first code whose glyph it
+// shows exactly ('?' when none does); trailing spaces are dropped.
+std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns);
+
+// How many pixels of the band of rows y to y + 15 differ from the picture, not counting pixels
+// in the font's colours.
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell);
+
+} // namespace faldrane::gba
