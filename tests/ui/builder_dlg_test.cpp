@@ -77,6 +77,13 @@ protected:
         fake.curSel = row;
         dlg->OnSelChangeGameList();
     }
+    // Every row's text is the row text of the entry it carries.
+    void expectRowsMatchEntries() {
+        for (const auto& row : fake.rows) {
+            ASSERT_NE(row.data, nullptr);
+            EXPECT_EQ(listRowText(*static_cast<const GameEntry*>(row.data)), row.text);
+        }
+    }
     void expectEditorEmpty() {
         for (int id : kEditorFields) EXPECT_EQ(fake.getText(id), "") << "control " << id;
         for (int id : kEditorEnabled) EXPECT_FALSE(fake.isEnabled(id)) << "control " << id;
@@ -409,6 +416,7 @@ TEST_F(DialogTest, MovingTheSelectedGame) {
         select(c.selected);
         fake.focus = IDC_GAMELIST;
         std::vector<std::string> before = rowTexts();
+        ItemData selectedBefore = fake.rows[static_cast<size_t>(c.selected)].data;
         fake.type(IDC_OFFSET, "42"); // not committed by a move
         EXPECT_EQ(dlg->OnDeltaPosMove(c.delta), 1);
         int target = c.selected + (c.delta < 0 ? -1 : 1);
@@ -419,7 +427,8 @@ TEST_F(DialogTest, MovingTheSelectedGame) {
             EXPECT_EQ(fake.curSel, target);
             EXPECT_EQ(dlg->selected(), target);
             EXPECT_EQ(fake.focus, IDC_MOVE);
-            EXPECT_EQ(fake.rows[static_cast<size_t>(target)].data, dlg->entryAt(target));
+            expectRowsMatchEntries();
+            EXPECT_EQ(fake.rows[static_cast<size_t>(target)].data, selectedBefore); // the same game
         } else {
             EXPECT_EQ(rowTexts(), before);
             EXPECT_EQ(fake.curSel, c.selected);
@@ -453,7 +462,7 @@ TEST_F(DialogTest, SortOrdersTitlesFoldingCase) {
     EXPECT_EQ(fake.curSel, 0);
     EXPECT_EQ(dlg->selected(), 0);
     EXPECT_EQ(fake.getText(IDC_TITLE), "_x");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(fake.rows[static_cast<size_t>(i)].data, dlg->entryAt(i));
+    expectRowsMatchEntries();
 }
 
 TEST_F(DialogTest, SortCommitsTheEditorFirst) {
@@ -689,7 +698,7 @@ TEST_F(DialogTest, TitleIsTakenOnFocusLoss) {
         dlg->OnKillFocusTitle();
         EXPECT_EQ(titleAt(1), c.title);
         EXPECT_EQ(fake.rows[1].text, "  " + c.title);
-        EXPECT_EQ(fake.rows[1].data, dlg->entryAt(1));
+        expectRowsMatchEntries();
         EXPECT_EQ(fake.curSel, 1);
         EXPECT_EQ(dlg->database().Find(dlg->entryAt(1)->settings.crc)->titleText(), c.title);
         // Still selected: Remove acts on it at once.
