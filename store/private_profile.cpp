@@ -66,6 +66,8 @@ public:
 
         std::string_view content = m_text.substr(line.begin, line.contentEnd - line.begin);
         size_t lead = 0;
+        // A UTF-8 byte order mark, as editors put ahead of a file, is no part of the first line.
+        if (line.begin == 0 && content.substr(0, 3) == "\xEF\xBB\xBF") lead = 3;
         while (lead < content.size() && isBlank(content[lead])) ++lead;
         if (lead == content.size() || content[lead] == ';') return true;
         if (content[lead] == '[') {
@@ -193,7 +195,7 @@ std::string profileUpdate(std::string_view text, std::string_view section, std::
             if (inSection && !sawSection) {
                 sawSection = true;
                 insertAt = line.end;
-                insertAtHasLineEnd = line.end != line.contentEnd;
+                insertAtHasLineEnd = text[line.end - 1] == '\n';
             }
         } else if (line.kind == LineKind::Key && inSection) {
             if (equalNoCase(line.name, key)) {
@@ -207,7 +209,7 @@ std::string profileUpdate(std::string_view text, std::string_view section, std::
             }
             if (inFirstSection) {
                 insertAt = line.end;
-                insertAtHasLineEnd = line.end != line.contentEnd;
+                insertAtHasLineEnd = text[line.end - 1] == '\n';
             }
         }
     }

@@ -40,7 +40,9 @@ public:
     const std::map<uint32_t, GameSettings>& blocks() const { return m_blocks; }
 
     // One database line as the reader takes it (without its line end; hadNewline says whether
-    // one followed). False when the line makes no record.
+    // one followed). False when the line makes no record. An empty title field reads as an
+    // empty title and the numbers behind it are still read, so that such a record survives a
+    // save and a load.
     static bool parseLine(std::string_view line, bool hadNewline, GameSettings& out);
     // One record as the writer lays it, ending with a newline ('\n').
     static std::string formatLine(const GameSettings& settings);

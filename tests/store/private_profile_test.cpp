@@ -56,6 +56,8 @@ TEST(ProfileLookup, FindsKeysOfTheirSection) {
         {"section name is not a prefix", "[ab]\nk=v\n", "a", "k", false, ""},
         {"empty text", "", "a", "k", false, ""},
         {"section without ']'", "[a\nk=v\n", "a", "k", true, "v"},
+        {"byte order mark ahead of the first section", "\xEF\xBB\xBF[a]\nk=v\n", "a", "k", true, "v"},
+        {"byte order mark only at the start", "[b]\n\xEF\xBB\xBF[a]\nk=v\n", "a", "k", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +148,7 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
         {"key ahead of every section is not the section's", "k=1\n[a]\n", "a", "k", "v", "k=1\n[a]\nk=v\n"},
         {"empty value", "[a]\nk=old\n", "a", "k", "", "[a]\nk=\n"},
         {"value with '='", "[a]\n", "a", "k", "x=y", "[a]\nk=x=y\n"},
+        {"byte order mark kept", "\xEF\xBB\xBF[a]\nx=1\n", "a", "k", "v", "\xEF\xBB\xBF[a]\nx=1\nk=v\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

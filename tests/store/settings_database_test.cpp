@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -296,6 +299,41 @@ TEST(SettingsDatabaseText, LongTitleFieldIsCutButTheLineStillReads) {
     EXPECT_EQ(s->scrollOffset, 0xA);
     ASSERT_TRUE(s->patchText);
     EXPECT_EQ(*s->patchText, "|1=2\n");
+}
+
+TEST(SettingsDatabaseText, MatchesLineByLineReading) {
+    // Many CRCs, in no order, with repeats: the index must hold, per CRC, what reading the
+    // lines one after the other and letting each overwrite the last gives.
+    std::mt19937 gen(7);
+    std::string text;
+    std::map<uint32_t, std::string> expected; // CRC -> the line that wins
+    for (int i = 0; i < 3000; ++i) {
+        uint32_t crc = (i % 3 == 0) ? 1 + gen() % 500 : gen() | 1; // a third fall on few CRCs
+        char line[96];
+        std::snprintf(line, sizeof line, "%08X|T%d|%X|0|0|0|0|0%s", crc, i, i, i % 4 == 0 ? "|10=AA" : "");
+        text += line;
+        text += '\n';
+        expected[crc] = std::string(line) + "\n";
+    }
+    for (bool startEmpty : {true, false}) {
+        SCOPED_TRACE(startEmpty ? "empty index" : "index with blocks");
+        SettingsDatabase db;
+        if (!startEmpty) {
+            db.Store(makeSettings(0xFFFFFFFE, "Kept"));
+            db.Store(makeSettings(expected.begin()->first, "Replaced"));
+        }
+        db.loadText(text);
+        ASSERT_EQ(db.size(), expected.size() + (startEmpty ? 0 : 1));
+        for (const auto& [crc, line] : expected) {
+            const GameSettings* s = db.Find(crc);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(SettingsDatabase::formatLine(*s), line);
+        }
+        if (!startEmpty) {
+            ASSERT_NE(db.Find(0xFFFFFFFE), nullptr);
+            EXPECT_EQ(db.Find(0xFFFFFFFE)->titleText(), "Kept");
+        }
+    }
 }
 
 // --- Order of a save ------------------------------------------------------------------------
