@@ -218,13 +218,14 @@ std::string profileUpdate(std::string_view text, std::string_view section, std::
     out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
     if (insertAt != std::string_view::npos) {
         out.append(text.substr(0, insertAt));
-        if (!insertAtHasLineEnd) out.append(lineEnd);
+        // A line that ends in a lone CR needs only the LF to end it.
+        if (!insertAtHasLineEnd) out.append(out.back() == '\r' ? std::string_view("\n") : lineEnd);
         out.append(key).append("=").append(value).append(lineEnd);
         out.append(text.substr(insertAt));
         return out;
     }
     out.append(text);
-    if (!out.empty() && out.back() != '\n') out.append(lineEnd);
+    if (!out.empty() && out.back() != '\n') out.append(out.back() == '\r' ? std::string_view("\n") : lineEnd);
     out.append("[").append(section).append("]").append(lineEnd);
     out.append(key).append("=").append(value).append(lineEnd);
     return out;
