@@ -116,4 +116,22 @@ TEST(ApplicationName, IsTheProgramsBaseName) {
     EXPECT_EQ(applicationName(), "win32_tests");
 }
 
+TEST(WaitCursor, ShownFromTheFirstBeginToTheLastEnd) {
+    BuilderWindow window(GetModuleHandleA(nullptr));
+    HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    window.beginWaitCursor();
+    EXPECT_EQ(GetCursor(), wait);
+    EXPECT_TRUE(window.waitCursorShown());
+    window.beginWaitCursor();
+    window.endWaitCursor();
+    EXPECT_EQ(GetCursor(), wait);
+    window.endWaitCursor();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_FALSE(window.waitCursorShown());
+    window.endWaitCursor(); // one end too many changes nothing
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    SetCursor(before);
+}
+
 } // namespace

@@ -298,6 +298,59 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
     EXPECT_FALSE(fileExists(folder.file("Faldrane.GBA")));
 }
 
+// The message boxes of a build, with their captions and icons; the window stays open after each.
+TEST_F(WindowTest, RefusedBuildsShowTheirMessageBoxes) {
+    struct Case {
+        const char* what;
+        size_t romSize;
+        bool missingStartFolder;
+        std::string caption;
+        std::string text; // empty: checked by its start only
+        const char* textStart;
+    };
+    const Case cases[] = {
+        // A copier header and 33,553,084 bytes: 1,280 + 33,553,084 + 68 = 33,554,432, the limit.
+        {"size limit", 33553084 + 512, false, "Oh no!", "32MB size limit exceeded.\n(remove some games)", ""},
+        {"output cannot be created", 32768, true, "win32_tests", "", "Can't write to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = rom("big.smc", c.romSize, 14);
+        DialogOptions o = options();
+        if (c.missingStartFolder) o.startDir = folder.file("no such folder");
+        CBuilderDlg dlg(window, o);
+        std::string text;
+        bool errorIcon = false;
+        bool stillOpen = false;
+        runDriven(dlg, [&](HWND dialog) {
+            drop(dialog, {path});
+            ASSERT_EQ(send(GetDlgItem(dialog, IDC_GAMELIST), LB_GETCOUNT), 1);
+            PostMessageA(GetDlgItem(dialog, IDC_QUICKBUILD), BM_CLICK, 0, 0);
+            HWND box = findDialogTitled(c.caption, dialog, 10000);
+            ASSERT_NE(box, nullptr) << "no message box titled " << c.caption;
+            text = windowText(GetDlgItem(box, 0xFFFF));
+            // The box's icon is the system's error icon.
+            HICON shown = reinterpret_cast<HICON>(send(GetDlgItem(box, 0x0440), STM_GETICON));
+            errorIcon = shown != nullptr && shown == LoadIconA(nullptr, IDI_HAND);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(10);
+            send(dialog, WM_NULL); // the click's handler has returned
+            stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+        });
+        if (!c.text.empty()) {
+            EXPECT_EQ(text, c.text);
+        }
+        EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+        if (c.missingStartFolder) {
+            EXPECT_EQ(text, "Can't write to " + folder.file("no such folder") + "\\Faldrane.GBA.");
+        }
+        EXPECT_TRUE(errorIcon);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_FALSE(fileExists(folder.file("Faldrane.GBA")));
+        DeleteFileA(path.c_str());
+    }
+}
+
 TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
     std::vector<std::string> paths = {rom("one.smc", 1024, 8), rom("two.smc", 1024, 9)};
     CBuilderDlg dlg(window, options());
