@@ -80,8 +80,13 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     job.startDir = start.startDir;
     job.configPath = start.configPath;
     job.pieces = builtinPieces();
-    job.writeProfileString = [](const char* section, const char* key, const char* value, const char* file) {
-        return WritePrivateProfileStringA(section, key, value, file);
+    // The window records the list silently; the command line at least says when it could not.
+    bool listRecorded = true;
+    job.writeProfileString = [&listRecorded](const char* section, const char* key, const char* value,
+                                             const char* file) {
+        bool ok = WritePrivateProfileStringA(section, key, value, file);
+        listRecorded = listRecorded && ok;
+        return ok;
     };
     job.warn = [](const char* text, const char*) { printWarning(text); };
     ProgressBar bar("Writing", stderrIsTerminal());
@@ -121,6 +126,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     }
     if (status != kExitOk) return status;
 
+    if (!listRecorded) printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             entries.size() - result.gamesWritten, entries.size()));

@@ -189,6 +189,33 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
     }
 }
 
+TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
+    // A folder in the place of the file makes every write of it fail, also for root.
+    struct Case {
+        const char* blocked;
+        int status;
+        const char* message;
+        bool imageWritten;
+    };
+    const Case cases[] = {
+        {"faldrane.dat", 1, "faldrane-cli: Can't write to %s.\n", true},
+        {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: Can't write to %s.\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        writeBytes(dir.file("a.smc"), romBytes(400, 11));
+        fs::create_directory(dir.path() / c.blocked);
+        RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc"});
+        EXPECT_EQ(r.status, c.status);
+        char message[512];
+        std::snprintf(message, sizeof message, c.message, dir.file(c.blocked).c_str());
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(dir.has("Faldrane.GBA"), c.imageWritten);
+    }
+}
+
 // A file length whose entry gets exactly romSize (a multiple of 4): without a copier header
 // when the length modulo 32,768 stays below 512, else with one.
 uint64_t fileLengthFor(uint64_t romSize) {

@@ -149,6 +149,16 @@ TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
 }
 
+TEST(CliSet, ADatabaseThatCannotBeWrittenIsReported) {
+    TempFolder dir;
+    writeBytes(dir.file("game.smc"), romBytes(400, 36));
+    fs::create_directory(dir.path() / "faldrane.dat");
+    RunResult r = runCli(dir.path(), {"set", "game.smc", "--offset", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + dir.file("faldrane.dat") + ".\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(CliSet, BadValuesChangeNothing) {
     struct Case {
         std::vector<std::string> args;
