@@ -79,24 +79,23 @@ private:
     const char* m_end;
 };
 
-void appendHex(std::string& out, uint32_t value, int minDigits) {
+// Writes value in upper-case hex, at least minDigits digits; returns the end.
+char* putHex(char* at, uint32_t value, int minDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buffer[8];
-    int n = 0;
-    do {
-        buffer[n++] = kDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (n < minDigits) buffer[n++] = '0';
-    while (n > 0) out += buffer[--n];
+    int digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    if (digits < minDigits) digits = minDigits;
+    for (int i = digits - 1; i >= 0; --i) *at++ = kDigits[(value >> (4 * i)) & 0xF];
+    return at;
 }
 
 // One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd.
 void appendRecord(std::string& out, const GameSettings& s, std::string_view lineEnd) {
-    appendHex(out, s.crc, 8);
-    out += '|';
+    char fields[8 + 1 + kMaxTitleLength + 6 * 9];
+    char* at = putHex(fields, s.crc, 8);
+    *at++ = '|';
     // A '|' or line end would split the record when it is read back.
-    for (char c : s.titleText()) out += (c == '|' || c == '\r' || c == '\n') ? ' ' : c;
+    for (char c : s.titleText()) *at++ = (c == '|' || c == '\r' || c == '\n') ? ' ' : c;
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
@@ -104,9 +103,10 @@ void appendRecord(std::string& out, const GameSettings& s, std::string_view line
                                 static_cast<uint32_t>(s.scrollScale),
                                 static_cast<uint32_t>(s.scrollOffset)};
     for (uint32_t n : numbers) {
-        out += '|';
-        appendHex(out, n, 1);
+        *at++ = '|';
+        at = putHex(at, n, 1);
     }
+    out.append(fields, static_cast<size_t>(at - fields));
     if (s.patchText) {
         std::string_view text = *s.patchText;
         // The text carries its line's newline; written with this file's line end.
