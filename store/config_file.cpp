@@ -33,13 +33,14 @@ int readSaveList(const std::string& configPath) {
 }
 
 bool writeSaveList(const std::string& configPath, int value) {
-    return WritePrivateProfileStringA(kSectionConfig, kKeySaveList, decimal(value).c_str(), configPath.c_str());
+    return WritePrivateProfileStringA(kSectionConfig, kKeySaveList, decimal(value).c_str(),
+                                      configPath.c_str());
 }
 
 std::string readRomDir(const std::string& configPath) {
     char buffer[kRomDirBufferSize];
-    uint32_t length = GetPrivateProfileStringA(kSectionConfig, kKeyRomDir, ".", buffer, sizeof buffer,
-                                               configPath.c_str());
+    uint32_t length =
+        GetPrivateProfileStringA(kSectionConfig, kKeyRomDir, ".", buffer, sizeof buffer, configPath.c_str());
     return std::string(buffer, length);
 }
 

@@ -17,11 +17,15 @@ constexpr std::string_view kNewFileLineEnd = "\r\n";
 constexpr std::string_view kNewFileLineEnd = "\n";
 #endif
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -51,7 +55,7 @@ struct ProfileLine {
 
 // Walks the lines of an INI text.
 class ProfileReader {
-public:
+  public:
     explicit ProfileReader(std::string_view text) : m_text(text) {}
 
     bool next(ProfileLine& line) {
@@ -68,7 +72,8 @@ public:
         size_t lead = 0;
         // A UTF-8 byte order mark, as editors put ahead of a file, is no part of the first line.
         if (line.begin == 0 && content.substr(0, 3) == "\xEF\xBB\xBF") lead = 3;
-        while (lead < content.size() && isBlank(content[lead])) ++lead;
+        while (lead < content.size() && isBlank(content[lead]))
+            ++lead;
         if (lead == content.size() || content[lead] == ';') return true;
         if (content[lead] == '[') {
             std::string_view rest = content.substr(lead + 1);
@@ -81,13 +86,14 @@ public:
         line.kind = LineKind::Key;
         line.name = trimBlanks(content.substr(0, equals));
         size_t valueAt = equals + 1;
-        while (valueAt < content.size() && isBlank(content[valueAt])) ++valueAt;
+        while (valueAt < content.size() && isBlank(content[valueAt]))
+            ++valueAt;
         line.valueBegin = line.begin + valueAt;
         line.value = trimBlanks(content.substr(valueAt));
         return true;
     }
 
-private:
+  private:
     std::string_view m_text;
     size_t m_at = 0;
 };
@@ -100,7 +106,9 @@ std::string_view lineEndOf(std::string_view text) {
     return newline > 0 && text[newline - 1] == '\r' ? std::string_view("\r\n") : std::string_view("\n");
 }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Names and values that read back as written: a line end would split the line, and a key
 // holding '=' or a section holding ']' would read as another name.
@@ -108,7 +116,8 @@ bool writable(std::string_view section, std::string_view key, std::string_view v
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
     if (section.find(']') != std::string_view::npos) return false;
     std::string_view k = trimBlanks(key);
-    if (k.empty() || key.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';') return false;
+    if (k.empty() || key.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';')
+        return false;
     return true;
 }
 
@@ -130,7 +139,8 @@ std::optional<std::string> readProfileText(const std::string& file) {
 
 int parseProfileInt(std::string_view value) {
     size_t at = 0;
-    while (at < value.size() && isBlank(value[at])) ++at;
+    while (at < value.size() && isBlank(value[at]))
+        ++at;
     bool negative = false;
     if (at < value.size() && (value[at] == '+' || value[at] == '-')) negative = value[at++] == '-';
     // Accumulate the magnitude in 64 bits and stop growing once it is past every int.
@@ -240,8 +250,8 @@ int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue
     return found ? parseProfileInt(value) : defaultValue;
 }
 
-uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                  uint32_t size, const char* file) {
+uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                  char* buffer, uint32_t size, const char* file) {
     if (!buffer || size == 0) return 0;
     std::string_view fallback = defaultValue ? defaultValue : "";
     std::string value;

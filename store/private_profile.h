@@ -18,8 +18,8 @@ int GetPrivateProfileIntA(const char* section, const char* key, int defaultValue
 
 // Copies the key's value, or defaultValue when the file, section or key is missing, into buffer
 // (cut to size - 1 characters and terminated). Returns the number of characters copied.
-uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                  uint32_t size, const char* file);
+uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                  char* buffer, uint32_t size, const char* file);
 
 // Sets the key (adding it, its section or the file when missing); every other line stays.
 // The file is replaced through a temporary file. Returns false when it could not be written.

@@ -20,28 +20,36 @@ constexpr int8_t kSpace = -2;
 
 constexpr std::array<int8_t, 256> makeClasses() {
     std::array<int8_t, 256> t{};
-    for (auto& v : t) v = kNotHex;
-    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<int8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<int8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<int8_t>(c - 'A' + 10);
-    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = kSpace;
+    for (auto& v : t)
+        v = kNotHex;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<int8_t>(c - 'A' + 10);
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        t[static_cast<unsigned char>(c)] = kSpace;
     return t;
 }
 constexpr std::array<int8_t, 256> kClasses = makeClasses();
 
-int8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+int8_t classOf(char c) {
+    return kClasses[static_cast<unsigned char>(c)];
+}
 
 // A cursor over one line that reads fields by the rules of the scanf family's "%x", "%[^|]"
 // and literal characters. The line is a view, so NULs and any length are fine.
 class LineScanner {
-public:
+  public:
     explicit LineScanner(std::string_view line) : m_at(line.data()), m_end(line.data() + line.size()) {}
 
     // "%x": white space, optional sign, optional 0x/0X, hex digits. A value of more than 32 bits
     // keeps its low 32 bits; a minus sign negates modulo 2^32.
     bool hex(uint32_t& out) {
         const char* p = m_at;
-        while (p != m_end && classOf(*p) == kSpace) ++p;
+        while (p != m_end && classOf(*p) == kSpace)
+            ++p;
         bool negative = false;
         if (p != m_end && (*p == '+' || *p == '-')) {
             negative = *p == '-';
@@ -51,7 +59,8 @@ public:
         if (m_end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && classOf(p[2]) >= 0) p += 2;
         const char* digits = p;
         uint32_t value = 0;
-        for (int8_t d; p != m_end && (d = classOf(*p)) >= 0; ++p) value = (value << 4) | static_cast<uint32_t>(d);
+        for (int8_t d; p != m_end && (d = classOf(*p)) >= 0; ++p)
+            value = (value << 4) | static_cast<uint32_t>(d);
         if (p == digits) return false;
         out = negative ? 0u - value : value;
         m_at = p;
@@ -74,7 +83,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const char* m_at;
     const char* m_end;
 };
@@ -83,9 +92,11 @@ private:
 char* putHex(char* at, uint32_t value, int minDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     int digits = 1;
-    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    while (digits < 8 && (value >> (4 * digits)) != 0)
+        ++digits;
     if (digits < minDigits) digits = minDigits;
-    for (int i = digits - 1; i >= 0; --i) *at++ = kDigits[(value >> (4 * i)) & 0xF];
+    for (int i = digits - 1; i >= 0; --i)
+        *at++ = kDigits[(value >> (4 * i)) & 0xF];
     return at;
 }
 
@@ -95,7 +106,8 @@ void appendRecord(std::string& out, const GameSettings& s, std::string_view line
     char* at = putHex(fields, s.crc, 8);
     *at++ = '|';
     // A '|' or line end would split the record when it is read back.
-    for (char c : s.titleText()) *at++ = (c == '|' || c == '\r' || c == '\n') ? ' ' : c;
+    for (char c : s.titleText())
+        *at++ = (c == '|' || c == '\r' || c == '\n') ? ' ' : c;
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
@@ -174,10 +186,13 @@ void sortByCrc(std::vector<LineRef>& refs) {
     std::vector<LineRef> scratch(refs.size());
     for (int shift = 0; shift < 32; shift += 8) {
         size_t counts[257] = {};
-        for (const LineRef& r : refs) ++counts[((r.crc >> shift) & 0xFF) + 1];
+        for (const LineRef& r : refs)
+            ++counts[((r.crc >> shift) & 0xFF) + 1];
         if (counts[((refs.front().crc >> shift) & 0xFF) + 1] == refs.size()) continue; // one digit only
-        for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
-        for (const LineRef& r : refs) scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
+        for (int d = 0; d < 256; ++d)
+            counts[d + 1] += counts[d];
+        for (const LineRef& r : refs)
+            scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
         refs.swap(scratch);
     }
 }
@@ -199,7 +214,8 @@ void SettingsDatabase::loadText(std::string_view text) {
         // CR LF reads as LF; a lone CR elsewhere stays.
         if (hadNewline && length > 0 && text[end - 1] == '\r') --length;
         uint32_t crc = 0;
-        if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0) refs.push_back({crc, hadNewline, at, length});
+        if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0)
+            refs.push_back({crc, hadNewline, at, length});
         at = hadNewline ? newline + 1 : text.size();
     }
     if (refs.empty()) return;
@@ -241,7 +257,8 @@ bool SettingsDatabase::Load(const std::string& path) {
     // Read on to the end rather than trusting the length: the file may have grown meanwhile.
     std::string more;
     char chunk[16384];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) more.append(chunk, got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        more.append(chunk, got);
     if (std::ferror(file.get())) return false;
     if (more.empty()) {
         loadText(std::string_view(block.get(), size));
@@ -292,7 +309,8 @@ std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
                      [](const Item& a, const Item& b) { return compareTitles(a.text(), b.text()) < 0; });
     std::string text;
     text.reserve(bytes);
-    for (const Item& item : order) appendRecord(text, *item.block, lineEnd);
+    for (const Item& item : order)
+        appendRecord(text, *item.block, lineEnd);
     return text;
 }
 

@@ -20,7 +20,7 @@ constexpr std::string_view kDatabaseLineEnd = "\n";
 #endif
 
 class SettingsDatabase : public SettingsLookup {
-public:
+  public:
     // Reads the file; a missing or unreadable file leaves the index as it is. Returns whether
     // the file was read.
     bool Load(const std::string& path);
@@ -47,7 +47,7 @@ public:
     // One record as the writer lays it, ending with a newline ('\n').
     static std::string formatLine(const GameSettings& settings);
 
-private:
+  private:
     std::map<uint32_t, GameSettings> m_blocks;
 };
 

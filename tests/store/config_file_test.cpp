@@ -64,7 +64,8 @@ TEST(ConfigFile, RomDirIsCutTo255Characters) {
 TEST(ConfigFile, HandEditedSaveListReadsByTheIntegerRules) {
     ScratchDir dir;
     std::string path = dir.file(kConfigFileName);
-    const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"yes", 0}, {" 0 ", 0}, {"", 0}};
+    const std::pair<const char*, int> cases[] = {{"0", 0},   {"1", 1},   {"2", 2},
+                                                 {"yes", 0}, {" 0 ", 0}, {"", 0}};
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
         writeFile(path, std::string("[Config]\nSAVELIST=") + value + "\n");
@@ -81,7 +82,8 @@ struct RememberedCase {
 TEST(ConfigFile, RememberedListReadsCountKeys) {
     const std::string longPath(20000, 'p');
     const std::vector<RememberedCase> cases = {
-        {"three rows", "[romlist]\ncount=3\n0=/a/x.smc\n1=/b/y.smc\n2=/c/z.smc\n",
+        {"three rows",
+         "[romlist]\ncount=3\n0=/a/x.smc\n1=/b/y.smc\n2=/c/z.smc\n",
          {"/a/x.smc", "/b/y.smc", "/c/z.smc"}},
         {"rows in key order, not file order", "[romlist]\n1=second\ncount=2\n0=first\n", {"first", "second"}},
         {"count zero", "[romlist]\ncount=0\n0=/a/x.smc\n", {}},
@@ -90,12 +92,17 @@ TEST(ConfigFile, RememberedListReadsCountKeys) {
         {"count larger than the keys present", "[romlist]\ncount=5\n0=a\n2=c\n", {"a", "", "c", "", ""}},
         {"keys at or above count stay unread", "[romlist]\ncount=2\n0=a\n1=b\n2=c\n3=d\n", {"a", "b"}},
         {"other spellings are other keys", "[romlist]\ncount=2\n00=x\n+1=y\n", {"", ""}},
-        {"names and blanks as the INI rules read them", "[RomList]\nCOUNT = 2 \n 0 = a b \n1=\n", {"a b", ""}},
+        {"names and blanks as the INI rules read them",
+         "[RomList]\nCOUNT = 2 \n 0 = a b \n1=\n",
+         {"a b", ""}},
         {"first of a repeated key", "[romlist]\ncount=1\n0=one\n0=two\n", {"one"}},
         {"count of another section", "[config]\ncount=2\n[romlist]\n0=a\n", {}},
-        {"CR LF file", "[romlist]\r\ncount=2\r\n0=C:\\g\\a.smc\r\n1=C:\\g\\b.smc\r\n",
+        {"CR LF file",
+         "[romlist]\r\ncount=2\r\n0=C:\\g\\a.smc\r\n1=C:\\g\\b.smc\r\n",
          {"C:\\g\\a.smc", "C:\\g\\b.smc"}},
-        {"path cut to 16,383 characters", "[romlist]\ncount=1\n0=" + longPath + "\n", {std::string(16383, 'p')}},
+        {"path cut to 16,383 characters",
+         "[romlist]\ncount=1\n0=" + longPath + "\n",
+         {std::string(16383, 'p')}},
     };
     ScratchDir dir;
     std::string path = dir.file(kConfigFileName);

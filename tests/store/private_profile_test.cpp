@@ -37,8 +37,8 @@ TEST(ProfileLookup, FindsKeysOfTheirSection) {
     const LookupCase cases[] = {
         {"plain", "[config]\nsavelist=0\n", "config", "savelist", true, "0"},
         {"section and key ignore case", "[CONFIG]\nSaveList=0\n", "config", "SAVELIST", true, "0"},
-        {"blanks around names and value", "  [ config ]  \n\t romdir =  C:\\roms x \t\n", "config", "romdir", true,
-         "C:\\roms x"},
+        {"blanks around names and value", "  [ config ]  \n\t romdir =  C:\\roms x \t\n", "config", "romdir",
+         true, "C:\\roms x"},
         {"comment line is no key", "[config]\n;romdir=a\nromdir=b\n", "config", "romdir", true, "b"},
         {"only a comment", "[config]\n  ; romdir=a\n", "config", "romdir", false, ""},
         {"missing section", "[other]\nromdir=a\n", "config", "romdir", false, ""},
@@ -139,8 +139,8 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
         {"keeps CR LF when appending a section", "[b]\r\ny=2\r\n", "a", "k", "v",
          "[b]\r\ny=2\r\n[a]\r\nk=v\r\n"},
         {"keeps LF in a file of LF lines", "[b]\ny=2\n", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
-        {"other lines stay byte for byte", "; head \n[a]\n junk line\n k = old ; tail\n[z]\nq = 1 \n", "A", "K", "v",
-         "; head \n[a]\n junk line\n k = v\n[z]\nq = 1 \n"},
+        {"other lines stay byte for byte", "; head \n[a]\n junk line\n k = old ; tail\n[z]\nq = 1 \n", "A",
+         "K", "v", "; head \n[a]\n junk line\n k = v\n[z]\nq = 1 \n"},
         {"first section of a repeated name gets a new key", "[a]\nx=1\n[A]\ny=2\n", "a", "k", "v",
          "[a]\nx=1\nk=v\n[A]\ny=2\n"},
         {"the key read is the key replaced", "[a]\nx=1\n[b]\n[a]\nk=old\n", "a", "k", "v",
@@ -168,8 +168,8 @@ TEST(ProfileUpdate, RefusesWhatWouldNotReadBack) {
         const char* value;
     };
     const Case cases[] = {
-        {"a", "k", "two\nlines"}, {"a", "k", "cr\rhere"}, {"a", "k=x", "v"},   {"a", "", "v"},
-        {"a", "  ", "v"},         {"a", "[x", "v"},       {"a", ";x", "v"},    {"a]", "k", "v"},
+        {"a", "k", "two\nlines"}, {"a", "k", "cr\rhere"}, {"a", "k=x", "v"}, {"a", "", "v"},
+        {"a", "  ", "v"},         {"a", "[x", "v"},       {"a", ";x", "v"},  {"a]", "k", "v"},
         {"a\n", "k", "v"},        {"a", "k\n", "v"},
     };
     for (const auto& c : cases) {
@@ -205,7 +205,8 @@ TEST(PrivateProfileFile, OnlyRegularFilesAreRead) {
     std::filesystem::create_directory(dir.file("faldrane.ini"));
     char buffer[8];
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 9, dir.file("faldrane.ini").c_str()), 9);
-    EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", buffer, sizeof buffer, dir.file("faldrane.ini").c_str()), 1u);
+    EXPECT_EQ(
+        GetPrivateProfileStringA("a", "k", "d", buffer, sizeof buffer, dir.file("faldrane.ini").c_str()), 1u);
     EXPECT_STREQ(buffer, "d");
 }
 
@@ -219,7 +220,7 @@ TEST(PrivateProfileFile, StringIsCutToTheBuffer) {
         std::string expected;
     };
     const Case cases[] = {
-        {1, "k", ""},   {2, "k", "a"},         {4, "k", "abc"}, {6, "k", "abcde"},
+        {1, "k", ""},       {2, "k", "a"},        {4, "k", "abc"},      {6, "k", "abcde"},
         {7, "k", "abcdef"}, {100, "k", "abcdef"}, {3, "missing", "xy"}, {1, "missing", ""},
     };
     for (const auto& c : cases) {
@@ -243,8 +244,8 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
     EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl);
     ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "0", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("romlist", "count", "2", path.c_str()));
-    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" + kNl +
-                                  "count=2" + kNl);
+    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
+                                  kNl + "count=2" + kNl);
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
     EXPECT_EQ(dir.listing(), "faldrane.ini\n"); // no temporary file left
 }

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,8 +56,10 @@ TEST(SettingsDatabaseFormat, WritesTheRecordLayout) {
          makeSettings(0x1A2B, "Super Game", 0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, -8),
          "00001A2B|Super Game|10005|ABC|7E0010|7E0012|64|FFFFFFF8\n"},
         {"eight-digit CRC, empty title, zeros", makeSettings(0xFFFFFFFF, ""), "FFFFFFFF||0|0|0|0|0|0\n"},
-        {"negative scale", makeSettings(0xDEADBEEF, "x", 0, 0, 0, 0, -1, 0), "DEADBEEF|x|0|0|0|0|FFFFFFFF|0\n"},
-        {"spaces in the title kept", makeSettings(1, "  two  spaces "), "00000001|  two  spaces |0|0|0|0|0|0\n"},
+        {"negative scale", makeSettings(0xDEADBEEF, "x", 0, 0, 0, 0, -1, 0),
+         "DEADBEEF|x|0|0|0|0|FFFFFFFF|0\n"},
+        {"spaces in the title kept", makeSettings(1, "  two  spaces "),
+         "00000001|  two  spaces |0|0|0|0|0|0\n"},
         {"patch text with its newline ends the line",
          makeSettings(2, "P", 1, 0, 0, 0, 0, 0, std::string("|100=AA\n")), "00000002|P|1|0|0|0|0|0|100=AA\n"},
         {"patch text without newline gets one",
@@ -95,13 +97,28 @@ struct ParseCase {
 
 TEST(SettingsDatabaseParse, ReadsFieldsByTheFormattedInputRules) {
     const std::vector<ParseCase> cases = {
-        {"written layout", "00001A2B|Super Game|10005|ABC|7E0010|7E0012|64|FFFFFFF8", true, true, 0x1A2B,
-         "Super Game", {0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, 0xFFFFFFF8}},
+        {"written layout",
+         "00001A2B|Super Game|10005|ABC|7E0010|7E0012|64|FFFFFFF8",
+         true,
+         true,
+         0x1A2B,
+         "Super Game",
+         {0x10005, 0xABC, 0x7E0010, 0x7E0012, 100, 0xFFFFFFF8}},
         {"lower case, 0x prefixes, signs and blanks",
-         "0x1a2b|t|0xff|abc|0X10|-8|+64| \t7", true, true, 0x1A2B, "t", {0xFF, 0xABC, 0x10, 0xFFFFFFF8, 0x64, 7}},
+         "0x1a2b|t|0xff|abc|0X10|-8|+64| \t7",
+         true,
+         true,
+         0x1A2B,
+         "t",
+         {0xFF, 0xABC, 0x10, 0xFFFFFFF8, 0x64, 7}},
         {"blanks ahead of the CRC", " \t 1A|x", true, true, 0x1A, "x"},
         {"minus CRC negates", "-1|neg", true, true, 0xFFFFFFFF, "neg"},
-        {"more than 32 bits keep the low ones", "123456789|T|1FFFFFFFF", true, true, 0x23456789, "T",
+        {"more than 32 bits keep the low ones",
+         "123456789|T|1FFFFFFFF",
+         true,
+         true,
+         0x23456789,
+         "T",
          {0xFFFFFFFF, 0, 0, 0, 0, 0}},
         {"CRC 0 makes no record", "00000000|Zero|1|2|3|4|5|6", true, false},
         {"empty line", "", true, false},
@@ -113,30 +130,80 @@ TEST(SettingsDatabaseParse, ReadsFieldsByTheFormattedInputRules) {
         {"hex word then fields", "Cafe|Menu|1", true, true, 0xCAFE, "Menu", {1, 0, 0, 0, 0, 0}},
         {"hex word alone", "face", false, true, 0xFACE, ""},
         {"blank before the first bar stops reading", "1234 |T|1", true, true, 0x1234, ""},
-        {"40-character title cut to 31", "1234|" + std::string(40, 'L') + "|1|2", true, true, 0x1234,
-         std::string(31, 'L'), {1, 2, 0, 0, 0, 0}},
+        {"40-character title cut to 31",
+         "1234|" + std::string(40, 'L') + "|1|2",
+         true,
+         true,
+         0x1234,
+         std::string(31, 'L'),
+         {1, 2, 0, 0, 0, 0}},
         {"title spaces kept", "1234|  spaced  |1", true, true, 0x1234, "  spaced  ", {1, 0, 0, 0, 0, 0}},
-        {"empty title field, numbers read on", "1234||5|6|7|8|9|A", true, true, 0x1234, "", {5, 6, 7, 8, 9, 0xA}},
-        {"empty title field, patch taken", "1234||5|6|7|8|9|A|100=AA", true, true, 0x1234, "",
-         {5, 6, 7, 8, 9, 0xA}, std::string("|100=AA\n")},
+        {"empty title field, numbers read on",
+         "1234||5|6|7|8|9|A",
+         true,
+         true,
+         0x1234,
+         "",
+         {5, 6, 7, 8, 9, 0xA}},
+        {"empty title field, patch taken",
+         "1234||5|6|7|8|9|A|100=AA",
+         true,
+         true,
+         0x1234,
+         "",
+         {5, 6, 7, 8, 9, 0xA},
+         std::string("|100=AA\n")},
         {"empty title field then the end", "1234|", true, true, 0x1234, ""},
         {"bar inside a title shifts the fields", "1234|Tom|Jerry|1|2|3|4|5|6", true, true, 0x1234, "Tom"},
-        {"bar inside a title, hex letters read on", "1234|Tom|Bee|1|2|3|4|5|6", true, true, 0x1234, "Tom",
+        {"bar inside a title, hex letters read on",
+         "1234|Tom|Bee|1|2|3|4|5|6",
+         true,
+         true,
+         0x1234,
+         "Tom",
          {0xBEE, 1, 2, 3, 4, 5}},
         {"title read to the end takes no newline", "1234|Title", true, true, 0x1234, "Title"},
         {"blank after a bar skipped by %x", "1234|T| 1|  2", true, true, 0x1234, "T", {1, 2, 0, 0, 0, 0}},
         {"non-hex number ends the line", "1234|T|1|zz|3", true, true, 0x1234, "T", {1, 0, 0, 0, 0, 0}},
-        {"ninth field with '=' is the patch", "1|T|0|0|0|0|0|0|1A2B=00FF,1C00=EA", true, true, 1, "T",
-         {0, 0, 0, 0, 0, 0}, std::string("|1A2B=00FF,1C00=EA\n")},
-        {"patch on the last line has no newline", "1|T|0|0|0|0|0|0|100=AA", false, true, 1, "T",
-         {0, 0, 0, 0, 0, 0}, std::string("|100=AA")},
+        {"ninth field with '=' is the patch",
+         "1|T|0|0|0|0|0|0|1A2B=00FF,1C00=EA",
+         true,
+         true,
+         1,
+         "T",
+         {0, 0, 0, 0, 0, 0},
+         std::string("|1A2B=00FF,1C00=EA\n")},
+        {"patch on the last line has no newline",
+         "1|T|0|0|0|0|0|0|100=AA",
+         false,
+         true,
+         1,
+         "T",
+         {0, 0, 0, 0, 0, 0},
+         std::string("|100=AA")},
         {"ninth field without '='", "1|T|0|0|0|0|0|0|just a note", true, true, 1, "T"},
         {"eight fields: last bar leads a number", "1|T|1|2|3|4|5|6", true, true, 1, "T", {1, 2, 3, 4, 5, 6}},
-        {"'=' in a title read to the end is a patch", "1|a=b", true, true, 1, "a=b", {0, 0, 0, 0, 0, 0},
+        {"'=' in a title read to the end is a patch",
+         "1|a=b",
+         true,
+         true,
+         1,
+         "a=b",
+         {0, 0, 0, 0, 0, 0},
          std::string("|a=b\n")},
-        {"NUL in the title ends the title", std::string("1234|A\0B|5", 10), true, true, 0x1234, "A",
+        {"NUL in the title ends the title",
+         std::string("1234|A\0B|5", 10),
+         true,
+         true,
+         0x1234,
+         "A",
          {5, 0, 0, 0, 0, 0}},
-        {"NUL in a number ends reading", std::string("1234|T|5\0|6", 11), true, true, 0x1234, "T",
+        {"NUL in a number ends reading",
+         std::string("1234|T|5\0|6", 11),
+         true,
+         true,
+         0x1234,
+         "T",
          {5, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -175,7 +242,8 @@ TEST(SettingsDatabaseParse, WrittenLinesReadBack) {
         std::string line = SettingsDatabase::formatLine(b);
         ASSERT_EQ(line.back(), '\n');
         GameSettings out;
-        ASSERT_TRUE(SettingsDatabase::parseLine(std::string_view(line).substr(0, line.size() - 1), true, out));
+        ASSERT_TRUE(
+            SettingsDatabase::parseLine(std::string_view(line).substr(0, line.size() - 1), true, out));
         EXPECT_EQ(out.crc, b.crc);
         EXPECT_EQ(out.titleText(), b.titleText());
         EXPECT_EQ(out.flags, b.flags);
@@ -229,7 +297,8 @@ TEST(SettingsDatabaseText, CrLfReadsLikeLf) {
                            "00005678|To the end\n";
     auto toCrLf = [](std::string_view text) {
         std::string out;
-        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        for (char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return out;
     };
     const std::string crlf = toCrLf(lf);
@@ -355,7 +424,8 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
          {3, 4, 2, 1}},
         {"prefix first", {{1, "Alphabet"}, {2, "Alpha"}, {3, "Alph"}}, {3, 2, 1}},
         {"empty title first", {{1, "a"}, {2, ""}}, {2, 1}},
-        {"ties keep CRC order", {{0x30, "ZELDA"}, {0x10, "Zelda"}, {0x20, "zelda"}, {0x05, "Mario"}},
+        {"ties keep CRC order",
+         {{0x30, "ZELDA"}, {0x10, "Zelda"}, {0x20, "zelda"}, {0x05, "Mario"}},
          {0x05, 0x10, 0x20, 0x30}},
         {"bytes above 0x7F after ASCII", {{1, "\xC9toile"}, {2, "zz"}}, {2, 1}},
         {"not by CRC", {{0xFFFFFFFF, "A"}, {1, "B"}}, {0xFFFFFFFF, 1}},
@@ -363,7 +433,8 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsDatabase db;
-        for (const auto& e : c.entries) db.Store(makeSettings(e.crc, e.title));
+        for (const auto& e : c.entries)
+            db.Store(makeSettings(e.crc, e.title));
         std::string text = db.saveText("\n");
         SettingsDatabase reread;
         reread.loadText(text);
@@ -408,7 +479,8 @@ TEST(SettingsDatabaseIndex, PatchTextIsSharedNotCopied) {
     ASSERT_TRUE(entry.patchText);
     EXPECT_EQ(entry.patchText.get(), db.Find(0x1234)->patchText.get());
     // A build upper-cases the entry's text in place; the save sees it.
-    for (char& c : *entry.patchText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : *entry.patchText)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(db.saveText("\n"), "00001234|Game|0|0|0|0|0|0|1A2B=00FF\n");
     entry.setTitle("Renamed");
     db.Store(entry);
@@ -500,7 +572,8 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
     ScratchDir dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (::access(dir.path().c_str(), W_OK) == 0) {
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         GTEST_SKIP() << "permissions do not bind this user";
@@ -520,7 +593,8 @@ TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     const std::string old = "00000009|Old|0|0|0|0|0|0\n";
     writeFile(path, old);
     SettingsDatabase db;
-    for (uint32_t crc = 1; crc <= 2000; ++crc) db.Store(makeSettings(crc, "A fairly long title here"));
+    for (uint32_t crc = 1; crc <= 2000; ++crc)
+        db.Store(makeSettings(crc, "A fairly long title here"));
     ASSERT_GT(db.saveText().size(), 4096u);
 
     struct rlimit saved;

@@ -9,7 +9,7 @@ namespace faldrane::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -20,7 +20,7 @@ public:
     // Names of the entries in the folder, sorted, for checks that nothing was left behind.
     std::string listing() const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
