@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* kOutputFileName = "Faldrane.GBA";
 
-std::string cantWrite(const std::string& path) { return format("Can't write to %s.", path.c_str()); }
+std::string cantWrite(const std::string& path) {
+    return format("Can't write to %s.", path.c_str());
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(paths[i]);
             std::optional<GameEntry> entry;
             if (parts && !parts->second.empty())
-                entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
+                entry =
+                    makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
             if (!entry) {
                 bar.finish();
                 printError(format("can't read ROM %s: not a ROM file that fits the image format",
@@ -66,16 +69,19 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     }
 
     if (estimate >= kSizeLimit) {
-        printError(format("32MB size limit exceeded. The estimate is %llu bytes (%lluk); the limit is %llu bytes.",
-                          static_cast<unsigned long long>(estimate), static_cast<unsigned long long>(estimate / 1024),
-                          static_cast<unsigned long long>(kSizeLimit)));
+        printError(format(
+            "32MB size limit exceeded. The estimate is %llu bytes (%lluk); the limit is %llu bytes.",
+            static_cast<unsigned long long>(estimate), static_cast<unsigned long long>(estimate / 1024),
+            static_cast<unsigned long long>(kSizeLimit)));
         return kExitFailed;
     }
 
-    const std::string outputPath = options.output ? *options.output : joinPath(start.startDir, kOutputFileName);
+    const std::string outputPath =
+        options.output ? *options.output : joinPath(start.startDir, kOutputFileName);
 
     ImageJob job;
-    for (const auto& entry : entries) job.entries.push_back(entry.get());
+    for (const auto& entry : entries)
+        job.entries.push_back(entry.get());
     job.remember = remember;
     job.startDir = start.startDir;
     job.configPath = start.configPath;
@@ -126,12 +132,14 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     }
     if (status != kExitOk) return status;
 
-    if (!listRecorded) printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
+    if (!listRecorded)
+        printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             entries.size() - result.gamesWritten, entries.size()));
     printOut(format("%s: %zu %s, %llu bytes\n", outputPath.c_str(), result.gamesWritten,
-                    result.gamesWritten == 1 ? "game" : "games", static_cast<unsigned long long>(result.bytesWritten)));
+                    result.gamesWritten == 1 ? "game" : "games",
+                    static_cast<unsigned long long>(result.bytesWritten)));
     return kExitOk;
 }
 

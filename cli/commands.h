@@ -22,8 +22,8 @@ struct StartFolder {
 StartFolder currentStartFolder();
 
 struct BuildOptions {
-    std::optional<std::string> output;  // default: start-up folder + "Faldrane.GBA"
-    std::optional<bool> remember;       // default: "savelist" of the configuration file
+    std::optional<std::string> output; // default: start-up folder + "Faldrane.GBA"
+    std::optional<bool> remember;      // default: "savelist" of the configuration file
     std::vector<std::string> roms;
 };
 int runBuild(const StartFolder& start, const BuildOptions& options);

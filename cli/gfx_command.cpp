@@ -30,7 +30,8 @@ bool inputsReadable(std::initializer_list<const std::string*> paths) {
 
 } // namespace
 
-int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath, const GfxOptions& options) {
+int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath,
+               const GfxOptions& options) {
     if (!inputsReadable({&pngPath})) return kExitFailed;
     gfx::BackgroundOptions background;
     background.quantise = options.quantise || options.dither;
@@ -54,8 +55,8 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
                        : written.error().message());
         return kExitFailed;
     }
-    printOut(format("%s: %zu bytes\n%s: %zu bytes\n", dataPath.c_str(), blocks->data.size(), palettePath.c_str(),
-                    blocks->palette.size()));
+    printOut(format("%s: %zu bytes\n%s: %zu bytes\n", dataPath.c_str(), blocks->data.size(),
+                    palettePath.c_str(), blocks->palette.size()));
     return kExitOk;
 }
 

@@ -63,7 +63,8 @@ bool looksCompressed(std::span<const uint8_t> image, uint64_t e) {
 } // namespace
 
 bool layoutFitsAt(std::span<const uint8_t> image, uint64_t e) {
-    return walk(image, e, [](size_t, uint64_t, uint32_t) {}, [](uint64_t) {}, nullptr);
+    return walk(
+        image, e, [](size_t, uint64_t, uint32_t) {}, [](uint64_t) {}, nullptr);
 }
 
 std::optional<uint64_t> findEmulatorLength(std::span<const uint8_t> image, uint64_t preferred) {

@@ -14,7 +14,9 @@ namespace {
 // Far above anything a build makes (the estimate stops at 32 MiB), low enough to read whole.
 constexpr uint64_t kMaxImageSize = uint64_t{1} << 30;
 
-std::string pieceName(Piece piece) { return std::string(overrideFileName(piece)); }
+std::string pieceName(Piece piece) {
+    return std::string(overrideFileName(piece));
+}
 
 std::string textReport(const std::string& path, const ImageLayout& layout) {
     std::string text = format("%s: cartridge image of %llu bytes\n", path.c_str(),
@@ -22,16 +24,19 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
     text += "pieces:\n";
     for (const ImagePiece& p : layout.pieces)
         text += format("  %-18s offset %s  %8llu bytes  %s\n", pieceName(p.piece).c_str(),
-                       hex(static_cast<uint32_t>(p.offset), 8).c_str(), static_cast<unsigned long long>(p.length),
-                       p.builtin ? "built-in" : "not built-in");
-    text += format("games: %u (count at %s)\n", layout.count, hex(static_cast<uint32_t>(layout.countOffset), 8).c_str());
+                       hex(static_cast<uint32_t>(p.offset), 8).c_str(),
+                       static_cast<unsigned long long>(p.length), p.builtin ? "built-in" : "not built-in");
+    text += format("games: %u (count at %s)\n", layout.count,
+                   hex(static_cast<uint32_t>(layout.countOffset), 8).c_str());
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
         text += format("  %zu: %s\n", i, g.title.c_str());
-        text += format("     header at %s, data at %s\n", hex(static_cast<uint32_t>(g.headerOffset), 8).c_str(),
-                       hex(static_cast<uint32_t>(g.dataOffset()), 8).c_str());
-        text += format("     romSize %u (%uk), CRC %s, %s\n", g.romSize, g.romSize / 1024, hex(g.crc, 8).c_str(),
-                       g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
+        text +=
+            format("     header at %s, data at %s\n", hex(static_cast<uint32_t>(g.headerOffset), 8).c_str(),
+                   hex(static_cast<uint32_t>(g.dataOffset()), 8).c_str());
+        text +=
+            format("     romSize %u (%uk), CRC %s, %s\n", g.romSize, g.romSize / 1024, hex(g.crc, 8).c_str(),
+                   g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
         text += format("     flags %s (%s)\n", hex(g.flags, 8).c_str(), flagSummary(g.flags).c_str());
         text += format("     extra settings %s\n", hex(g.extraSettings, 8).c_str());
         text += format("     autoscroll: address %s, address 2 %s, scale %d/256, offset %d\n",

@@ -21,7 +21,8 @@ std::optional<std::string> unreadableReason(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize, std::string& why) {
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize,
+                                                  std::string& why) {
     if (std::optional<std::string> reason = unreadableReason(path)) {
         why = *reason;
         return std::nullopt;

@@ -15,7 +15,8 @@ namespace faldrane::cli {
 std::optional<std::string> unreadableReason(const std::string& path);
 
 // The whole file, or nullopt with the reason in why. Files above maxSize are refused.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize, std::string& why);
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize,
+                                                  std::string& why);
 
 // The path made absolute against the current folder, "." and ".." resolved, with the
 // platform's separators: the form the remembered list keeps.

@@ -9,11 +9,21 @@ std::string JsonText::quote(std::string_view text) {
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
         switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20) {
                 char buf[8];
@@ -62,10 +72,22 @@ void JsonText::close(char bracket) {
     if (m_hasItems.empty()) m_text += '\n';
 }
 
-JsonText& JsonText::beginObject() { open('{'); return *this; }
-JsonText& JsonText::endObject() { close('}'); return *this; }
-JsonText& JsonText::beginArray() { open('['); return *this; }
-JsonText& JsonText::endArray() { close(']'); return *this; }
+JsonText& JsonText::beginObject() {
+    open('{');
+    return *this;
+}
+JsonText& JsonText::endObject() {
+    close('}');
+    return *this;
+}
+JsonText& JsonText::beginArray() {
+    open('[');
+    return *this;
+}
+JsonText& JsonText::endArray() {
+    close(']');
+    return *this;
+}
 
 JsonText& JsonText::key(std::string_view name) {
     beforeValue();

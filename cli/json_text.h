@@ -9,7 +9,7 @@
 namespace faldrane::cli {
 
 class JsonText {
-public:
+  public:
     JsonText& beginObject();
     JsonText& endObject();
     JsonText& beginArray();
@@ -32,7 +32,7 @@ public:
     // code point; control characters are escaped.
     static std::string quote(std::string_view text);
 
-private:
+  private:
     void beforeValue();
     void open(char bracket);
     void close(char bracket);

@@ -13,9 +13,11 @@ using namespace faldrane::cli;
 namespace {
 
 // "on" / "off" for the flag options.
-CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<bool>& target, const std::string& help) {
-    return app.add_option_function<std::string>(
-                  name, [&target](const std::string& value) { target = value == "on"; }, help)
+CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<bool>& target,
+                       const std::string& help) {
+    return app
+        .add_option_function<std::string>(
+            name, [&target](const std::string& value) { target = value == "on"; }, help)
         ->check(CLI::IsMember({"on", "off"}).description(""))
         ->type_name("on|off");
 }
@@ -23,21 +25,26 @@ CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<boo
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Builds a GBA cartridge image from SNES ROM files, with the settings in \"faldrane.dat\" and\n"
-                 "\"faldrane.ini\" of the current folder, and override pieces found there.",
-                 kProgramName};
+    CLI::App app{
+        "Builds a GBA cartridge image from SNES ROM files, with the settings in \"faldrane.dat\" and\n"
+        "\"faldrane.ini\" of the current folder, and override pieces found there.",
+        kProgramName};
     app.set_version_flag("--version", std::string(kProgramName) + " " + FALDRANE_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);
 
     BuildOptions build;
-    CLI::App* buildCmd = app.add_subcommand("build", "Write a cartridge image of the ROM files, in the order given");
-    buildCmd->add_option("-o,--output", build.output, "Output file (default: Faldrane.GBA in the current folder)")
+    CLI::App* buildCmd =
+        app.add_subcommand("build", "Write a cartridge image of the ROM files, in the order given");
+    buildCmd
+        ->add_option("-o,--output", build.output, "Output file (default: Faldrane.GBA in the current folder)")
         ->type_name("FILE");
     CLI::Option* rememberOpt = buildCmd->add_flag_callback(
-        "--remember", [&build] { build.remember = true; }, "Record the list in section \"romlist\" of faldrane.ini");
+        "--remember", [&build] { build.remember = true; },
+        "Record the list in section \"romlist\" of faldrane.ini");
     CLI::Option* noRememberOpt = buildCmd->add_flag_callback(
-        "--no-remember", [&build] { build.remember = false; }, "Do not record the list (default: \"savelist\")");
+        "--no-remember", [&build] { build.remember = false; },
+        "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
     buildCmd->add_option("ROM", build.roms, "SNES ROM files")->required()->type_name("");
 
@@ -55,10 +62,12 @@ int main(int argc, char** argv) {
     showCmd->add_option("ROM", showRoms, "SNES ROM files")->required()->type_name("");
 
     SetOptions set;
-    CLI::App* setCmd = app.add_subcommand("set", "Change a game's settings in faldrane.dat as the window's editor does");
-    setCmd->footer("Numbers read as C's \"%i\" reads them: decimal, 0x hexadecimal, leading 0 octal; text behind the\n"
-                   "number is ignored. Every change rebuilds the flag word as the editor does: bits 5 to 15 are\n"
-                   "cleared and PAL keeps its value.");
+    CLI::App* setCmd =
+        app.add_subcommand("set", "Change a game's settings in faldrane.dat as the window's editor does");
+    setCmd->footer(
+        "Numbers read as C's \"%i\" reads them: decimal, 0x hexadecimal, leading 0 octal; text behind the\n"
+        "number is ignored. Every change rebuilds the flag word as the editor does: bits 5 to 15 are\n"
+        "cleared and PAL keeps its value.");
     setCmd->add_option("ROM", set.rom, "SNES ROM file")->required()->type_name("");
     setCmd->add_option("--title", set.title, "Display title (at most 31 characters)")->type_name("T");
     addSwitch(*setCmd, "--mode21", set.mode21, "HiROM memory map");
@@ -75,12 +84,13 @@ int main(int argc, char** argv) {
     CLI::App* gfxCmd = app.add_subcommand("gfx", "Convert menu graphics between PNG pictures and blocks");
     gfxCmd->require_subcommand(1);
     std::string gfxPng, gfxBlock, gfxPalette;
-    CLI::App* gfxBackground =
-        gfxCmd->add_subcommand("background", "Write background.bin and background.pal into the current folder");
+    CLI::App* gfxBackground = gfxCmd->add_subcommand(
+        "background", "Write background.bin and background.pal into the current folder");
     gfxBackground->add_option("PNG", gfxPng, "A 240 x 160 picture")->required()->type_name("");
     GfxOptions gfxOptions;
     gfxBackground->add_flag("--quantise", gfxOptions.quantise, "Reduce a picture of more than 256 colours");
-    gfxBackground->add_flag("--dither", gfxOptions.dither, "Reduce with error diffusion (implies --quantise)");
+    gfxBackground->add_flag("--dither", gfxOptions.dither,
+                            "Reduce with error diffusion (implies --quantise)");
     CLI::App* gfxFont = gfxCmd->add_subcommand("font", "Write font.bin and font.pal into the current folder");
     gfxFont->add_option("PNG", gfxPng, "The font picture")->required()->type_name("");
     CLI::App* gfxUnpack = gfxCmd->add_subcommand("unpack", "Write a picture of a block");

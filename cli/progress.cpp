@@ -20,7 +20,9 @@ bool stderrIsTerminal() {
 
 ProgressBar::ProgressBar(std::string label, bool enabled) : m_label(std::move(label)), m_enabled(enabled) {}
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar() {
+    finish();
+}
 
 void ProgressBar::update(uint64_t done, uint64_t total, const std::string& detail) {
     if (!m_enabled) return;
@@ -35,7 +37,8 @@ void ProgressBar::update(uint64_t done, uint64_t total, const std::string& detai
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kWidth - filled), '-');
     // "\033[K" clears what a longer earlier line left behind.
-    std::fprintf(stderr, "\r%-8s [%s] %3d%% %s\033[K", m_label.c_str(), bar.c_str(), permille / 10, detail.c_str());
+    std::fprintf(stderr, "\r%-8s [%s] %3d%% %s\033[K", m_label.c_str(), bar.c_str(), permille / 10,
+                 detail.c_str());
     std::fflush(stderr);
     m_drawn = true;
 }

@@ -9,7 +9,7 @@ namespace faldrane::cli {
 bool stderrIsTerminal();
 
 class ProgressBar {
-public:
+  public:
     ProgressBar(std::string label, bool enabled);
     ~ProgressBar(); // ends the line if anything was drawn
     ProgressBar(const ProgressBar&) = delete;
@@ -19,7 +19,7 @@ public:
     void update(uint64_t done, uint64_t total, const std::string& detail = {});
     void finish();
 
-private:
+  private:
     std::string m_label;
     bool m_enabled;
     bool m_drawn = false;

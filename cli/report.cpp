@@ -14,10 +14,13 @@ void printError(std::string_view message) {
 
 void printWarning(std::string_view message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: warning: %.*s\n", kProgramName, static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s: warning: %.*s\n", kProgramName, static_cast<int>(message.size()),
+                 message.data());
 }
 
-void printOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void printOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 std::string format(const char* fmt, ...) {
     va_list args;
@@ -36,7 +39,9 @@ std::string format(const char* fmt, ...) {
     return text;
 }
 
-std::string hex(uint32_t value, int digits) { return format("0x%0*X", digits, static_cast<unsigned>(value)); }
+std::string hex(uint32_t value, int digits) {
+    return format("0x%0*X", digits, static_cast<unsigned>(value));
+}
 
 std::vector<std::string> flagNames(uint32_t flags) {
     std::vector<std::string> names;
@@ -75,6 +80,8 @@ std::string describeSettings(const GameSettings& s, std::string_view indent) {
     return text;
 }
 
-std::string lastErrorText() { return std::strerror(errno); }
+std::string lastErrorText() {
+    return std::strerror(errno);
+}
 
 } // namespace faldrane::cli

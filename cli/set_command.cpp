@@ -27,9 +27,12 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     // octal, text after the number ignored). Where the editor would silently keep the old value,
     // the command line refuses before changing anything.
     NumberField fields[] = {
-        {"--scroll-address", &options.scrollAddress, {}}, {"--scroll-address2", &options.scrollAddress2, {}},
-        {"--scale", &options.scale, {}},                  {"--offset", &options.offset, {}},
-        {"--extra", &options.extra, {}},                  {"--more", &options.more, {}},
+        {"--scroll-address", &options.scrollAddress, {}},
+        {"--scroll-address2", &options.scrollAddress2, {}},
+        {"--scale", &options.scale, {}},
+        {"--offset", &options.offset, {}},
+        {"--extra", &options.extra, {}},
+        {"--more", &options.more, {}},
     };
     for (NumberField& field : fields) {
         if (!*field.text) continue;
@@ -51,7 +54,8 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     if (parts && !parts->second.empty())
         entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
     if (!entry) {
-        printError(format("can't read ROM %s: not a ROM file that fits the image format", options.rom.c_str()));
+        printError(
+            format("can't read ROM %s: not a ROM file that fits the image format", options.rom.c_str()));
         return kExitFailed;
     }
 
@@ -69,7 +73,9 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     // The commit rebuilds the flag word: "More settings" on top, the check boxes below, bits 5
     // to 15 cleared; PAL cannot be changed and keeps what the entry had.
     uint32_t more = fields[5].value ? *fields[5].value : moreSettings(s.flags);
-    auto flag = [&](const std::optional<bool>& given, uint32_t bit) { return given ? *given : (s.flags & bit) != 0; };
+    auto flag = [&](const std::optional<bool>& given, uint32_t bit) {
+        return given ? *given : (s.flags & bit) != 0;
+    };
     s.flags = composeFlags(more, flag(options.mode21, FLAG_MODE21), (s.flags & FLAG_PAL) != 0,
                            flag(options.sram, FLAG_SRAM), flag(options.difference, FLAG_DIFFERENCE),
                            flag(options.sixteenBit, FLAG_16BIT));

@@ -51,7 +51,8 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
     const GameSettings& s = f.entry.settings;
     std::string text = rom + "\n";
     text += "  file: " + f.path + "\n";
-    text += f.headerSkip ? format("  copier header: %u bytes\n", f.headerSkip) : std::string("  copier header: none\n");
+    text += f.headerSkip ? format("  copier header: %u bytes\n", f.headerSkip)
+                         : std::string("  copier header: none\n");
     text += format("  romSize: %u (%uk)\n", s.romSize, s.romSize / 1024);
     text += "  CRC: " + hex(s.crc, 8) + "\n";
     text += "  probed flags: " + hex(f.probeFlags, 8) + " (" + flagSummary(f.probeFlags) + ")\n";
@@ -66,7 +67,8 @@ void jsonSettings(JsonText& json, const GameSettings& s) {
     json.key("title").value(s.titleText());
     json.key("flags").value(s.flags);
     json.key("flagNames").beginArray();
-    for (const std::string& name : flagNames(s.flags)) json.value(name);
+    for (const std::string& name : flagNames(s.flags))
+        json.value(name);
     json.endArray();
     json.key("extraSettings").value(s.extraSettings);
     json.key("scrollAddress").value(s.scrollAddress);

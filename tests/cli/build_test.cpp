@@ -56,13 +56,14 @@ TEST(CliBuild, WritesImageDatabaseAndRememberedListByteForByte) {
     ExpectedImage expected = layOut(pieces, roms.games());
     std::vector<uint8_t> image = readBytes(dir.file("Faldrane.GBA"));
     EXPECT_EQ(compareImage(expected, image), "");
-    EXPECT_EQ(r.out, dir.file("Faldrane.GBA") + ": 3 games, " + std::to_string(expected.bytes.size()) + " bytes\n");
+    EXPECT_EQ(r.out,
+              dir.file("Faldrane.GBA") + ": 3 games, " + std::to_string(expected.bytes.size()) + " bytes\n");
 
     EXPECT_EQ(readText(dir.file("faldrane.dat")), roms.database());
     // No configuration file: "savelist" reads as 1, so the list is remembered.
     EXPECT_EQ(readText(dir.file("faldrane.ini")), "[romlist]\ncount=3\n0=" + dir.file("Space_Race_Two.smc") +
-                                                      "\n1=" + dir.file("hi_game.smc") + "\n2=" +
-                                                      dir.file("odd.smc") + "\n");
+                                                      "\n1=" + dir.file("hi_game.smc") +
+                                                      "\n2=" + dir.file("odd.smc") + "\n");
 }
 
 TEST(CliBuild, OutputOptionAndRomPathsInOtherFolders) {
@@ -152,7 +153,8 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
     };
     const Case cases[] = {
         {{"missing.smc"}, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
-        {{"good.smc", "missing.smc"}, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
+        {{"good.smc", "missing.smc"},
+         "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
         {{"good.smc", "afolder"}, "faldrane-cli: can't open ROM afolder: is a folder\n"},
     };
     for (const Case& c : cases) {
@@ -238,7 +240,8 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
         SCOPED_TRACE(c.estimate);
         const uint64_t roms = c.estimate - builtin - 2 * 68;
         uint64_t small = 1000;
-        while ((roms - small) % 32768 >= 32256) small += 1000;
+        while ((roms - small) % 32768 >= 32256)
+            small += 1000;
         const uint64_t big = roms - small;
 
         TempFolder dir;
@@ -250,8 +253,9 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
         RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded. The estimate is " + std::to_string(c.estimate) +
-                                 " bytes (" + std::to_string(c.estimate / 1024) + "k); the limit is 33554432 bytes.\n");
+            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded. The estimate is " +
+                                 std::to_string(c.estimate) + " bytes (" + std::to_string(c.estimate / 1024) +
+                                 "k); the limit is 33554432 bytes.\n");
             EXPECT_FALSE(dir.has("Faldrane.GBA"));
             EXPECT_FALSE(dir.has("faldrane.dat"));
             EXPECT_FALSE(dir.has("faldrane.ini"));

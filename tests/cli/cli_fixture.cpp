@@ -19,11 +19,14 @@ namespace {
 std::atomic<unsigned> g_folderNumber{0};
 
 #ifdef _WIN32
-std::string shellQuoted(const std::string& s) { return "\"" + s + "\""; }
+std::string shellQuoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 #else
 std::string shellQuoted(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 #endif
@@ -60,8 +63,8 @@ TempFolder::TempFolder() {
 #else
     unsigned long pid = static_cast<unsigned long>(getpid());
 #endif
-    fs::path base = fs::temp_directory_path() / ("faldrane-cli-test-" + std::to_string(pid) + "-" +
-                                                  std::to_string(g_folderNumber++));
+    fs::path base = fs::temp_directory_path() /
+                    ("faldrane-cli-test-" + std::to_string(pid) + "-" + std::to_string(g_folderNumber++));
     fs::remove_all(base);
     fs::create_directories(base);
     // The program sees its folder as the system names it, so expected paths use that form.
@@ -116,7 +119,8 @@ uint32_t referenceCrc(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
     }
     return ~crc;
 }
@@ -131,7 +135,8 @@ std::vector<uint8_t> romBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint8_t sramSize, uint8_t country) {
+void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint8_t sramSize,
+                   uint8_t country) {
     rom.at(base + 5) = mapMode;
     rom.at(base + 8) = sramSize;
     rom.at(base + 9) = country;
@@ -141,9 +146,9 @@ void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint
 Pieces smallPieces() {
     Pieces p;
     p.emulator = {'E', 'M', 'U', 'L', 'A', 'T', 'O', 'R', '!', '!', '!', '!'}; // 12 bytes
-    p.backgroundBin = {0x10, 0x00, 0x96, 0x00, 0xAA, 0xBB, 0xCC};               // 7: padded to 8
+    p.backgroundBin = {0x10, 0x00, 0x96, 0x00, 0xAA, 0xBB, 0xCC};              // 7: padded to 8
     p.backgroundPal = {0x10, 0x00, 0x02, 0x00};
-    p.fontBin = {};                                                              // empty override
+    p.fontBin = {}; // empty override
     p.fontPal = std::vector<uint8_t>(32, 0x5A);
     return p;
 }
@@ -173,7 +178,9 @@ void putPadded(ExpectedImage& image, const std::vector<uint8_t>& bytes) {
     image.open.insert(image.open.end(), fill, true);
 }
 
-size_t padded(size_t n) { return (n + 3) / 4 * 4; }
+size_t padded(size_t n) {
+    return (n + 3) / 4 * 4;
+}
 
 } // namespace
 
@@ -201,7 +208,8 @@ ExpectedImage layOut(const Pieces& p, const std::vector<ExpectedGame>& games) {
 
 std::string compareImage(const ExpectedImage& expected, const std::vector<uint8_t>& actual) {
     if (actual.size() != expected.bytes.size())
-        return "size " + std::to_string(actual.size()) + ", expected " + std::to_string(expected.bytes.size());
+        return "size " + std::to_string(actual.size()) + ", expected " +
+               std::to_string(expected.bytes.size());
     for (size_t i = 0; i < actual.size(); ++i)
         if (!expected.open[i] && actual[i] != expected.bytes[i])
             return "byte " + std::to_string(i) + " is " + std::to_string(actual[i]) + ", expected " +
@@ -238,8 +246,8 @@ RunResult runCliOnTerminal(const fs::path& folder, const std::vector<std::string
     TempFolder streams;
     std::string out = streams.file("tty.txt");
     // script gives the program a terminal on all three streams and copies what it shows.
-    std::string command = "script -qec " + shellQuoted(commandLine(folder, args)) + " /dev/null >" + shellQuoted(out) +
-                          " 2>&1 </dev/null";
+    std::string command = "script -qec " + shellQuoted(commandLine(folder, args)) + " /dev/null >" +
+                          shellQuoted(out) + " 2>&1 </dev/null";
     result.status = exitStatus(std::system(command.c_str()));
     result.out = readText(out);
 #else

@@ -13,7 +13,7 @@ namespace faldrane::cli::testing {
 namespace fs = std::filesystem;
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -22,7 +22,7 @@ public:
     std::string file(const std::string& name) const { return (m_path / name).string(); }
     bool has(const std::string& name) const { return fs::exists(m_path / name); }
 
-private:
+  private:
     fs::path m_path;
 };
 
@@ -34,13 +34,16 @@ void writeText(const std::string& path, const std::string& text);
 // Bitwise CRC-32 (IEEE 802.3), written out here so that expected values do not come from the
 // code under test.
 uint32_t referenceCrc(const uint8_t* data, size_t size);
-inline uint32_t referenceCrc(const std::vector<uint8_t>& data) { return referenceCrc(data.data(), data.size()); }
+inline uint32_t referenceCrc(const std::vector<uint8_t>& data) {
+    return referenceCrc(data.data(), data.size());
+}
 
 // ROM bytes: size bytes of a pattern depending on seed.
 std::vector<uint8_t> romBytes(size_t size, uint32_t seed);
 // Puts a passing SNES internal header candidate into rom at base (0x7FD0 or 0xFFD0 plus any
 // copier header): map mode, SRAM size and country as given, reset vector high byte 0x80.
-void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint8_t sramSize, uint8_t country);
+void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint8_t sramSize,
+                   uint8_t country);
 
 // The override pieces every build test puts into its folder, small so offsets are known.
 struct Pieces {

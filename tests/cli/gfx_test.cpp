@@ -26,7 +26,8 @@ std::vector<Rgba> palette(size_t n, bool firstTransparent) {
 
 std::vector<uint8_t> pattern(size_t size, size_t colours) {
     std::vector<uint8_t> indexes(size);
-    for (size_t i = 0; i < size; ++i) indexes[i] = static_cast<uint8_t>((i * 7 + i / 240) % colours);
+    for (size_t i = 0; i < size; ++i)
+        indexes[i] = static_cast<uint8_t>((i * 7 + i / 240) % colours);
     return indexes;
 }
 
@@ -51,8 +52,9 @@ TEST(CliGfx, BackgroundPictureToBlocksAndBack) {
 
     RunResult r = runCli(dir.path(), {"gfx", "background", "picture.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, dir.file("background.bin") + ": " + std::to_string(fs::file_size(dir.path() / "background.bin")) +
-                         " bytes\n" + dir.file("background.pal") + ": " +
+    EXPECT_EQ(r.out, dir.file("background.bin") + ": " +
+                         std::to_string(fs::file_size(dir.path() / "background.bin")) + " bytes\n" +
+                         dir.file("background.pal") + ": " +
                          std::to_string(fs::file_size(dir.path() / "background.pal")) + " bytes\n");
     EXPECT_EQ(unpacked(dir.file("background.bin")), indexes);
     std::vector<uint8_t> expectedPalette;
@@ -104,7 +106,8 @@ TEST(CliGfx, BlocksFromGfxBecomeOverridePiecesOfTheNextBuild) {
     std::string piece = "\"name\": \"background.bin\",\n      \"offset\": ";
     size_t at = r.out.find(piece);
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"length\": " + std::to_string(length) + ",\n      \"builtin\": false", at), std::string::npos)
+    EXPECT_NE(r.out.find("\"length\": " + std::to_string(length) + ",\n      \"builtin\": false", at),
+              std::string::npos)
         << r.out;
 }
 
@@ -115,7 +118,8 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
     };
     const Case cases[] = {
         {{"gfx", "background", "missing.png"}, "can't open missing.png: No such file or directory"},
-        {{"gfx", "unpack", "background.bin", "missing.pal", "out.png"}, "can't open background.bin: No such file"},
+        {{"gfx", "unpack", "background.bin", "missing.pal", "out.png"},
+         "can't open background.bin: No such file"},
         {{"gfx", "background", "small.png"}, "small.png"},
         {{"gfx", "font", "small.png"}, "small.png"},
         {{"gfx", "font", "text.png"}, "text.png"},
@@ -140,7 +144,8 @@ TEST(CliGfx, AnUnwritableFolderGivesTheWindowsMessage) {
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));
     writeBytes(dir.file("background.bin"), {1, 2, 3});
     writeText(dir.file("blocker"), "a file where a folder would have to be");
-    RunResult r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.bin", "blocker/out.png"});
+    RunResult r =
+        runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.bin", "blocker/out.png"});
     EXPECT_EQ(r.status, 1); // the block does not unpack: reported before anything is written
     fs::copy_file(dir.path() / "picture.png", dir.path() / "copy.png");
     ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "copy.png"}).status, 0);

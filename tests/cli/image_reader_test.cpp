@@ -29,12 +29,12 @@ TEST(ImageReader, FindsTheEmulatorLengthWhateverItIs) {
         std::vector<size_t> roms;
     };
     const Case cases[] = {
-        {12, 12, {64, 8}},         // the preferred length is right
-        {12, 400, {64, 8}},        // found by the scan
-        {0, 400, {16}},            // an empty override emulator image
-        {1001, 332360, {4}},       // padded to 1,004
-        {4096, 0, {}},             // no games at all
-        {40, 40, {0, 0, 12}},      // games without data
+        {12, 12, {64, 8}},    // the preferred length is right
+        {12, 400, {64, 8}},   // found by the scan
+        {0, 400, {16}},       // an empty override emulator image
+        {1001, 332360, {4}},  // padded to 1,004
+        {4096, 0, {}},        // no games at all
+        {40, 40, {0, 0, 12}}, // games without data
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.emulator);

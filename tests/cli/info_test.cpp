@@ -20,8 +20,9 @@ struct TwoGameImage {
         writePieces(dir, pieces);
         writeBytes(dir.file("known.smc"), known);
         writeBytes(dir.file("odd.smc"), odd);
-        writeText(dir.file("faldrane.dat"), datLine(knownCrc, "Known", 0x00120019, 0xCAFE, 0x7E1234, 0x7E0042, 50, -3) +
-                                               datLine(oddCrc, "odd one", 0x6));
+        writeText(dir.file("faldrane.dat"),
+                  datLine(knownCrc, "Known", 0x00120019, 0xCAFE, 0x7E1234, 0x7E0042, 50, -3) +
+                      datLine(oddCrc, "odd one", 0x6));
         RunResult r = runCli(dir.path(), {"build", "--no-remember", "known.smc", "odd.smc"});
         EXPECT_EQ(r.status, 0) << r.err;
     }
@@ -45,27 +46,40 @@ TEST(CliInfo, ReportsPiecesAndGames) {
     std::snprintf(crcs[0], sizeof crcs[0], "0x%08X", made.knownCrc);
     std::snprintf(crcs[1], sizeof crcs[1], "0x%08X", made.oddCrc);
     // Pieces: emulator 12 bytes at 0; length fields at 12, 24, 32, 36; count at 72.
-    std::string expected =
-        "Faldrane.GBA: cartridge image of 33212 bytes\n"
-        "pieces:\n"
-        "  faldrane_debug.bin offset 0x00000000        12 bytes  " + builtinWord(Piece::Emulator, p.emulator) + "\n"
-        "  background.bin     offset 0x00000010         8 bytes  " + builtinWord(Piece::BackgroundBin, p.backgroundBin) + "\n"
-        "  background.pal     offset 0x0000001C         4 bytes  " + builtinWord(Piece::BackgroundPal, p.backgroundPal) + "\n"
-        "  font.bin           offset 0x00000024         0 bytes  " + builtinWord(Piece::FontBin, p.fontBin) + "\n"
-        "  font.pal           offset 0x00000028        32 bytes  " + builtinWord(Piece::FontPal, p.fontPal) + "\n"
-        "games: 2 (count at 0x00000048)\n"
-        "  0: KNOWN\n"
-        "     header at 0x0000004C, data at 0x0000008C\n"
-        "     romSize 32768 (32k), CRC " + std::string(crcs[0]) + ", data matches\n"
-        "     flags 0x00120019 (Mode 21, Difference, 16 bits, more settings 0x0012)\n"
-        "     extra settings 0x0000CAFE\n"
-        "     autoscroll: address 0x7E1234, address 2 0x7E0042, scale 128/256, offset -3\n"
-        "  1: ODD ONE\n"
-        "     header at 0x0000808C, data at 0x000080CC\n"
-        "     romSize 240 (0k), CRC " + std::string(crcs[1]) + ", data matches\n"
-        "     flags 0x00000006 (SRAM, PAL)\n"
-        "     extra settings 0x00000000\n"
-        "     autoscroll: address 0x000000, address 2 0x000000, scale 0/256, offset 0\n";
+    std::string expected = "Faldrane.GBA: cartridge image of 33212 bytes\n"
+                           "pieces:\n"
+                           "  faldrane_debug.bin offset 0x00000000        12 bytes  " +
+                           builtinWord(Piece::Emulator, p.emulator) +
+                           "\n"
+                           "  background.bin     offset 0x00000010         8 bytes  " +
+                           builtinWord(Piece::BackgroundBin, p.backgroundBin) +
+                           "\n"
+                           "  background.pal     offset 0x0000001C         4 bytes  " +
+                           builtinWord(Piece::BackgroundPal, p.backgroundPal) +
+                           "\n"
+                           "  font.bin           offset 0x00000024         0 bytes  " +
+                           builtinWord(Piece::FontBin, p.fontBin) +
+                           "\n"
+                           "  font.pal           offset 0x00000028        32 bytes  " +
+                           builtinWord(Piece::FontPal, p.fontPal) +
+                           "\n"
+                           "games: 2 (count at 0x00000048)\n"
+                           "  0: KNOWN\n"
+                           "     header at 0x0000004C, data at 0x0000008C\n"
+                           "     romSize 32768 (32k), CRC " +
+                           std::string(crcs[0]) +
+                           ", data matches\n"
+                           "     flags 0x00120019 (Mode 21, Difference, 16 bits, more settings 0x0012)\n"
+                           "     extra settings 0x0000CAFE\n"
+                           "     autoscroll: address 0x7E1234, address 2 0x7E0042, scale 128/256, offset -3\n"
+                           "  1: ODD ONE\n"
+                           "     header at 0x0000808C, data at 0x000080CC\n"
+                           "     romSize 240 (0k), CRC " +
+                           std::string(crcs[1]) +
+                           ", data matches\n"
+                           "     flags 0x00000006 (SRAM, PAL)\n"
+                           "     extra settings 0x00000000\n"
+                           "     autoscroll: address 0x000000, address 2 0x000000, scale 0/256, offset 0\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
 }
@@ -74,12 +88,13 @@ TEST(CliInfo, JsonCarriesTheSameFacts) {
     TwoGameImage made;
     RunResult r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string& part : std::vector<std::string>{"\"size\": 33212", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
-                             "\"title\": \"ODD ONE\"", "\"romSize\": 240", "\"crc\": " + std::to_string(made.oddCrc),
-                             "\"crcMatches\": true", "\"flags\": 1179673", "\"mode21\": true",
-                             "\"difference\": true", "\"sixteenBit\": true", "\"moreSettings\": 18",
-                             "\"extraSettings\": 51966", "\"scrollScale\": 128", "\"scrollOffset\": -3",
-                             "\"name\": \"background.bin\",\n      \"offset\": 16,\n      \"length\": 8"})
+    for (const std::string& part : std::vector<std::string>{
+             "\"size\": 33212", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
+             "\"title\": \"ODD ONE\"", "\"romSize\": 240", "\"crc\": " + std::to_string(made.oddCrc),
+             "\"crcMatches\": true", "\"flags\": 1179673", "\"mode21\": true", "\"difference\": true",
+             "\"sixteenBit\": true", "\"moreSettings\": 18", "\"extraSettings\": 51966",
+             "\"scrollScale\": 128", "\"scrollOffset\": -3",
+             "\"name\": \"background.bin\",\n      \"offset\": 16,\n      \"length\": 8"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     EXPECT_EQ(r.out.front(), '{');
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
@@ -122,7 +137,8 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
         RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image: no layout of pieces and games ends at its end\n");
+        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image: no layout of pieces and games ends "
+                         "at its end\n");
     }
     RunResult missing = runCli(made.dir.path(), {"info", "nope.gba"});
     EXPECT_EQ(missing.status, 1);

@@ -29,10 +29,14 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     RunResult r = runCli(dir.path(), {"show", "Space_Race_Two.smc", "copied.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected = "Space_Race_Two.smc\n"
-                           "  file: " + dir.file("Space_Race_Two.smc") + "\n"
+                           "  file: " +
+                           dir.file("Space_Race_Two.smc") +
+                           "\n"
                            "  copier header: none\n"
                            "  romSize: 65536 (64k)\n"
-                           "  CRC: " + hex8(referenceCrc(space)) + "\n"
+                           "  CRC: " +
+                           hex8(referenceCrc(space)) +
+                           "\n"
                            "  probed flags: 0x00000006 (SRAM, PAL)\n"
                            "  database: nothing stored for this CRC; adding stores these defaults\n"
                            "    title: Space Race Two\n"
@@ -41,10 +45,14 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                            "    autoscroll: address 0x000000, address 2 0x000000, scale 0%, offset 0\n"
                            "    patches: none\n"
                            "copied.smc\n"
-                           "  file: " + dir.file("copied.smc") + "\n"
+                           "  file: " +
+                           dir.file("copied.smc") +
+                           "\n"
                            "  copier header: 512 bytes\n"
                            "  romSize: 32768 (32k)\n"
-                           "  CRC: " + hex8(copiedCrc) + "\n"
+                           "  CRC: " +
+                           hex8(copiedCrc) +
+                           "\n"
                            "  probed flags: 0x00000000 (none)\n"
                            "  database: settings stored for this CRC\n"
                            "    title: Stored Title\n"
@@ -60,9 +68,10 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
 
     RunResult json = runCli(dir.path(), {"show", "--json", "copied.smc"});
     ASSERT_EQ(json.status, 0) << json.err;
-    for (const std::string& part : std::vector<std::string>{"\"headerSkip\": 512", "\"romSize\": 32768", "\"inDatabase\": true",
-                             "\"title\": \"Stored Title\"", "\"scrollOffset\": -2", "\"crc\": " + std::to_string(copiedCrc),
-                             "\"more settings 0x0005\""})
+    for (const std::string& part :
+         std::vector<std::string>{"\"headerSkip\": 512", "\"romSize\": 32768", "\"inDatabase\": true",
+                                  "\"title\": \"Stored Title\"", "\"scrollOffset\": -2",
+                                  "\"crc\": " + std::to_string(copiedCrc), "\"more settings 0x0005\""})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
 }
 
@@ -101,7 +110,7 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
     cases[1].args = {"--offset", "010"}, cases[1].offset = 8; // leading 0: octal
     cases[2].args = {"--offset", "0x10"}, cases[2].offset = 16;
     cases[3].args = {"--offset", "-8"}, cases[3].offset = -8;
-    cases[4].args = {"--scale", "12abc"}, cases[4].scale = 12; // text behind the number is ignored
+    cases[4].args = {"--scale", "12abc"}, cases[4].scale = 12;          // text behind the number is ignored
     cases[5].args = {"--more", "0x12345"}, cases[5].flags = 0x23450002; // low 16 bits only
     cases[6].args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"};
     cases[6].flags = 0x0034001F;
@@ -110,11 +119,13 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
     cases[8].address = 0x7E0010, cases[8].address2 = 32;
     cases[9].args = {"--title", "New Title"}, cases[9].title = "New Title";
     cases[10].args = {"--title", std::string(40, 'x')}, cases[10].title = std::string(31, 'x');
-    cases[11].args = {"--more", "0", "--extra", "4294967297"}, cases[11].flags = 0x00000002, cases[11].extra = 1;
+    cases[11].args = {"--more", "0", "--extra", "4294967297"}, cases[11].flags = 0x00000002,
+    cases[11].extra = 1;
 
     for (const Case& c : cases) {
         std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
+        for (const std::string& a : c.args)
+            trace += a + " ";
         SCOPED_TRACE(trace);
         SetFolder f;
         std::vector<std::string> args = {"set", "game.smc"};
@@ -123,7 +134,9 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readText(f.dir.file("faldrane.dat")),
                   datLine(f.crc, c.title, c.flags, c.extra, c.address, c.address2, c.scale, c.offset));
-        EXPECT_EQ(r.err, c.title.size() == 31 ? "faldrane-cli: warning: the title is cut to its first 31 characters\n" : "");
+        EXPECT_EQ(r.err, c.title.size() == 31
+                             ? "faldrane-cli: warning: the title is cut to its first 31 characters\n"
+                             : "");
         EXPECT_FALSE(f.dir.has("faldrane.ini"));
     }
 }
@@ -132,12 +145,13 @@ TEST(CliSet, PrintsTheStoredSettings) {
     SetFolder f;
     RunResult r = runCli(f.dir.path(), {"set", "game.smc", "--sram", "on", "--scale", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "game.smc (CRC " + hex8(f.crc) + ")\n"
-                     "  title: Stored\n"
-                     "  flags: 0x00340006 (SRAM, PAL, more settings 0x0034)\n"
-                     "  extra settings: 0x00000011\n"
-                     "  autoscroll: address 0x000022, address 2 0x000033, scale 100%, offset 55\n"
-                     "  patches: none\n");
+    EXPECT_EQ(r.out, "game.smc (CRC " + hex8(f.crc) +
+                         ")\n"
+                         "  title: Stored\n"
+                         "  flags: 0x00340006 (SRAM, PAL, more settings 0x0034)\n"
+                         "  extra settings: 0x00000011\n"
+                         "  autoscroll: address 0x000022, address 2 0x000033, scale 100%, offset 55\n"
+                         "  patches: none\n");
 }
 
 TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
@@ -169,7 +183,9 @@ TEST(CliSet, BadValuesChangeNothing) {
         {{"game.smc", "--scale", "abc"}, 2, "faldrane-cli: --scale: \"abc\" is not a number\n"},
         {{"game.smc", "--offset", ""}, 2, "faldrane-cli: --offset: \"\" is not a number\n"},
         {{"game.smc", "--mode21", "maybe"}, 2, ""},
-        {{"missing.smc", "--offset", "1"}, 1, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
+        {{"missing.smc", "--offset", "1"},
+         1,
+         "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);

@@ -25,7 +25,8 @@ TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
     };
     for (const auto& args : cases) {
         std::string trace;
-        for (const std::string& a : args) trace += a + " ";
+        for (const std::string& a : args)
+            trace += a + " ";
         SCOPED_TRACE(trace);
         TempFolder dir;
         writeBytes(dir.file("a.smc"), romBytes(1024, 41));
@@ -54,7 +55,9 @@ TEST(CliUsage, HelpForTheProgramAndEachCommand) {
         {{"show", "--help"}, "Usage: faldrane-cli show [OPTIONS] ROM...", "--json"},
         {{"set", "--help"}, "Usage: faldrane-cli set [OPTIONS] ROM", "--scroll-address2"},
         {{"gfx", "--help"}, "Usage: faldrane-cli gfx [OPTIONS] SUBCOMMAND", "unpack"},
-        {{"gfx", "unpack", "--help"}, "Usage: faldrane-cli gfx unpack [OPTIONS] BLOCK PALETTE PNG", "PALETTE"},
+        {{"gfx", "unpack", "--help"},
+         "Usage: faldrane-cli gfx unpack [OPTIONS] BLOCK PALETTE PNG",
+         "PALETTE"},
     };
     TempFolder dir;
     for (const Case& c : cases) {
