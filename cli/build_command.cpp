@@ -12,7 +12,9 @@
 #include "store/private_profile.h"
 #include "store/settings_database.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace faldrane::cli {
 
@@ -78,6 +80,21 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
 
     const std::string outputPath =
         options.output ? *options.output : joinPath(start.startDir, kOutputFileName);
+    // The image replaces its output file whole, so an output that is one of the build's own
+    // inputs would destroy it.
+    std::vector<std::string> inputs = paths;
+    for (Piece piece : kPieces)
+        inputs.push_back(joinPath(start.startDir, overrideFileName(piece)));
+    inputs.push_back(start.databasePath);
+    inputs.push_back(start.configPath);
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(outputPath, input, ec) && !ec) {
+            printError(format("the output %s is an input of the build (%s); nothing was written",
+                              outputPath.c_str(), input.c_str()));
+            return kExitFailed;
+        }
+    }
 
     ImageJob job;
     for (const auto& entry : entries)

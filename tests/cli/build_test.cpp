@@ -191,6 +191,26 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
     }
 }
 
+TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
+    for (std::string output : {"a.smc", "./a.smc", "background.bin", "faldrane.dat", "faldrane.ini"}) {
+        SCOPED_TRACE(output);
+        TempFolder dir;
+        writePieces(dir, smallPieces());
+        const std::vector<uint8_t> rom = romBytes(400, 12);
+        writeBytes(dir.file("a.smc"), rom);
+        writeText(dir.file("faldrane.dat"), datLine(1, "x"));
+        writeText(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+        RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("faldrane-cli: the output " + output + " is an input of the build", 0), 0u)
+            << r.err;
+        EXPECT_EQ(readBytes(dir.file("a.smc")), rom);
+        EXPECT_EQ(readBytes(dir.file("background.bin")), smallPieces().backgroundBin);
+        EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(1, "x"));
+        EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
+    }
+}
+
 TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
     // A folder in the place of the file makes every write of it fail, also for root.
     struct Case {
