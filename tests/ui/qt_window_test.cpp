@@ -378,6 +378,12 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
         ASSERT_NE(fd, nullptr);
         suffix = fd->defaultSuffix();
         EXPECT_TRUE(fd->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(fs::path(fd->directory().absolutePath().toStdString()), fs::path(dir.path()));
+        ASSERT_FALSE(fd->selectedFiles().isEmpty());
+        EXPECT_TRUE(fd->selectedFiles().first().endsWith("/Faldrane.GBA")) << fd->selectedFiles().first().toStdString();
+        ASSERT_EQ(fd->nameFilters().size(), 2);
+        EXPECT_TRUE(fd->nameFilters()[0].startsWith("*.GBA"));
         fd->selectFile(QString::fromStdString(dir.file("mygame")));
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
