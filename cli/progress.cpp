@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -27,18 +28,25 @@ ProgressBar::~ProgressBar() {
 void ProgressBar::update(uint64_t done, uint64_t total, const std::string& detail) {
     if (!m_enabled) return;
     if (done > total) done = total;
-    int permille = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
-    if (permille == m_lastPermille && detail == m_lastDetail) return;
-    m_lastPermille = permille;
+    int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent == m_lastPercent && detail == m_lastDetail) return;
+    m_lastPercent = percent;
     m_lastDetail = detail;
 
     constexpr int kWidth = 30;
-    int filled = permille * kWidth / 1000;
+    int filled = percent * kWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kWidth - filled), '-');
-    // "\033[K" clears what a longer earlier line left behind.
-    std::fprintf(stderr, "\r%-8s [%s] %3d%% %s\033[K", m_label.c_str(), bar.c_str(), permille / 10,
-                 detail.c_str());
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "%-8s [%s] %3d%% %s", m_label.c_str(), bar.c_str(), percent,
+                          detail.c_str());
+    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 1);
+    // Spaces over what a longer earlier line left behind: no terminal escapes, which not every
+    // console understands.
+    std::string text(line, length);
+    if (length < m_lastLength) text.append(m_lastLength - length, ' ');
+    m_lastLength = length;
+    std::fprintf(stderr, "\r%s", text.c_str());
     std::fflush(stderr);
     m_drawn = true;
 }

@@ -1,6 +1,7 @@
 // A one-line progress bar on standard error, drawn only when standard error is a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,8 +24,9 @@ class ProgressBar {
     std::string m_label;
     bool m_enabled;
     bool m_drawn = false;
-    int m_lastPermille = -1;
+    int m_lastPercent = -1;
     std::string m_lastDetail;
+    size_t m_lastLength = 0;
 };
 
 } // namespace faldrane::cli
