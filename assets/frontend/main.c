@@ -68,10 +68,13 @@ typedef int32_t s32;
 #define FONT_TILE_BASE 512 /* sprite tile number of 0x06014000 */
 
 #define MAX_GAMES 256 /* the menu picks a game by an 8-bit index */
-#define MENU_ROWS 8
-#define MENU_TOP 4
-#define FOOTER_Y 140
+/* The menu fills the panel of the built-in picture: 7 rows of 14 glyphs from (8, 44). */
+#define MENU_LEFT 8
+#define MENU_TOP 44
+#define MENU_ROWS 7
+#define MENU_COLUMNS 14
 #define MARQUEE_PAUSE 60
+#define MARQUEE_STEP 10
 #define REPEAT_DELAY 18
 #define REPEAT_EVERY 4
 
@@ -272,24 +275,24 @@ static void glyph(int x, int y, u8 c) {
     sprite[2] = (u16)(FONT_TILE_BASE + 4 * (c - FONT_FIRST));
 }
 
-/* How far a line longer than `columns` has scrolled after `time` frames: a pause, one pixel a
-   frame to its end, a pause, and again from the start. */
+/* How many characters a line longer than `columns` has moved on after `time` frames: a pause,
+   one character every MARQUEE_STEP frames up to its end, a pause, and again from the start.
+   Whole characters keep the glyphs within the text area. */
 static int marquee(int length, int columns, u32 time) {
     if (length <= columns) return 0;
-    u32 span = (u32)(length - columns) * CELL;
-    u32 phase = time % (MARQUEE_PAUSE + span + MARQUEE_PAUSE);
+    u32 steps = (u32)(length - columns);
+    u32 phase = time % (MARQUEE_PAUSE + steps * MARQUEE_STEP + MARQUEE_PAUSE);
     if (phase < MARQUEE_PAUSE) return 0;
-    phase -= MARQUEE_PAUSE;
-    return (int)(phase < span ? phase : span);
+    u32 moved = (phase - MARQUEE_PAUSE) / MARQUEE_STEP + 1;
+    return (int)(moved < steps ? moved : steps);
 }
 
-/* Draws a line from column 0 of a row; a longer line scrolls through the screen's width. */
-static void draw_line(int y, const Line* line, int scrolls, u32 time) {
-    int shift = scrolls ? marquee(line->length, COLUMNS, time) : 0;
-    for (int i = 0; i < line->length; i++) {
-        if (!scrolls && i >= COLUMNS) break;
-        glyph(i * CELL - shift, y, (u8)line->text[i]);
-    }
+/* Draws `columns` characters of a line from (x, y); a longer line scrolls when `scrolls` is set
+   and is cut otherwise. */
+static void draw_line(int x, int y, const Line* line, int columns, int scrolls, u32 time) {
+    int first = scrolls ? marquee(line->length, columns, time) : 0;
+    for (int i = 0; i < columns && first + i < line->length; i++)
+        glyph(x + i * CELL, y, (u8)line->text[first + i]);
 }
 
 static void draw_centred(int y, const char* text) {
@@ -305,17 +308,8 @@ static void draw_menu(u32 selected, u32 top, u32 time) {
     for (u32 row = 0; row < MENU_ROWS && top + row < g_listed; row++) {
         Line line = {{0}, 0};
         line_title(&line, g_games[top + row]);
-        draw_line(MENU_TOP + (int)row * CELL, &line, top + row == selected, time);
+        draw_line(MENU_LEFT, MENU_TOP + (int)row * CELL, &line, MENU_COLUMNS, top + row == selected, time);
     }
-    Line footer = {{0}, 0};
-    u32 digits = g_count >= 1000 ? 4 : 3;
-    u32 number = selected + 1;
-    for (u32 d = digits, scale = digits == 4 ? 1000 : 100; d; d--, scale /= 10)
-        line_char(&footer, (char)('0' + number / scale % 10));
-    line_char(&footer, '/');
-    line_dec(&footer, g_count);
-    int x = (SCREEN_W - footer.length * CELL) / 2;
-    for (int i = 0; i < footer.length; i++) glyph(x + i * CELL, FOOTER_Y, (u8)footer.text[i]);
 }
 
 static void draw_game(const GameHeader* game, u32 time) {
@@ -346,23 +340,34 @@ static void draw_game(const GameHeader* game, u32 time) {
     line_str(&lines[9], "NO SNES EMULATOR BUILT IN");
     /* The title and the notice get their sprites first. */
     static const u8 order[10] = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8};
-    for (int i = 0; i < 10; i++) draw_line(order[i] * CELL, &lines[order[i]], 1, time);
+    for (int i = 0; i < 10; i++) draw_line(0, order[i] * CELL, &lines[order[i]], COLUMNS, 1, time);
 }
 
-static void highlight_row(int on, u32 row) {
-    if (!on) {
-        REG_BLDCNT = 0; /* without a window the effect would cover the whole screen */
-        REG_DISPCNT = DISPCNT_MODE4 | DISPCNT_OBJ_1D | DISPCNT_BG2 | DISPCNT_OBJ;
-        return;
+/* Colour index 0 of the picture is transparent and shows the backdrop, palette colour 0: both
+   are blended. */
+#define BLEND_PICTURE ((1 << 2) | (1 << 5))
+#define DISPLAY (DISPCNT_MODE4 | DISPCNT_OBJ_1D | DISPCNT_BG2 | DISPCNT_OBJ)
+
+/* The menu brightens the picture behind the selected row; the game screen darkens all of it so
+   that its full-screen text stays readable. The text itself is never blended. */
+static void set_effects(enum Screen screen, u32 row) {
+    if (screen == SCREEN_MENU) {
+        u32 y = MENU_TOP + row * CELL;
+        REG_WIN0H = (u16)(MENU_LEFT << 8 | (MENU_LEFT + MENU_COLUMNS * CELL));
+        REG_WIN0V = (u16)(y << 8 | (y + CELL));
+        REG_WININ = (1 << 2) | (1 << 4) | (1 << 5); /* BG2, sprites, blending */
+        REG_WINOUT = (1 << 2) | (1 << 4);
+        REG_BLDCNT = BLEND_PICTURE | (2 << 6); /* brighten */
+        REG_BLDY = 6;
+        REG_DISPCNT = DISPLAY | DISPCNT_WIN0;
+    } else if (screen == SCREEN_GAME) {
+        REG_BLDCNT = BLEND_PICTURE | (3 << 6); /* darken everywhere */
+        REG_BLDY = 10;
+        REG_DISPCNT = DISPLAY;
+    } else {
+        REG_BLDCNT = 0;
+        REG_DISPCNT = DISPLAY;
     }
-    u32 y = MENU_TOP + row * CELL;
-    REG_WIN0H = SCREEN_W;                         /* x 0 to 240 */
-    REG_WIN0V = (u16)(y << 8 | (y + CELL));
-    REG_WININ = (1 << 2) | (1 << 4) | (1 << 5); /* BG2, sprites, brightening */
-    REG_WINOUT = (1 << 2) | (1 << 4);
-    REG_BLDCNT = (1 << 2) | (2 << 6); /* brighten BG2 */
-    REG_BLDY = 6;
-    REG_DISPCNT = DISPCNT_MODE4 | DISPCNT_OBJ_1D | DISPCNT_BG2 | DISPCNT_OBJ | DISPCNT_WIN0;
 }
 
 int main(void) {
@@ -375,6 +380,7 @@ int main(void) {
     REG_IME = 1;
 
     enum Screen screen = g_count == 0 ? SCREEN_EMPTY : g_count == 1 ? SCREEN_GAME : SCREEN_MENU;
+    enum Screen shown = screen; /* the screen the sprites were last drawn for */
     u32 selected = 0, top = 0, time = 0, held = 0, holdTime = 0;
     sprites_clear();
     sprites_show();
@@ -382,7 +388,7 @@ int main(void) {
     for (;;) {
         vblank_wait();
         sprites_show();
-        highlight_row(screen == SCREEN_MENU, selected - top);
+        set_effects(shown, selected - top);
 
         u32 keys = ~REG_KEYINPUT & 0x3FF;
         u32 pressed = keys & ~held;
@@ -415,11 +421,12 @@ int main(void) {
         }
 
         sprites_clear();
+        shown = screen;
         if (screen == SCREEN_MENU) draw_menu(selected, top, time);
         else if (screen == SCREEN_GAME) draw_game(g_games[selected], time);
         else {
-            draw_centred(64, "NO GAMES");
-            draw_centred(80, "IN THIS IMAGE");
+            draw_centred(84, "NO GAMES");
+            draw_centred(100, "IN THIS IMAGE");
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,15 +21,17 @@ namespace faldrane::gba {
 namespace {
 
 constexpr int kBootFrames = 20;
-constexpr int kMenuTop = 4;
-constexpr int kMenuRows = 8;
-constexpr int kFooterY = 140;
+// The menu: 7 rows of 14 glyphs from (8, 44). The game screen: 10 rows of 15 from (0, 0).
+constexpr int kMenuLeft = 8;
+constexpr int kMenuTop = 44;
+constexpr int kMenuRows = 7;
+constexpr int kMenuColumns = 14;
 constexpr int kColumns = 15;
 
 int menuRowY(int row) { return kMenuTop + kCell * row; }
 
 std::string menuRow(const Frame& frame, const MenuGraphics& g, int row) {
-    return readText(frame, g, 0, menuRowY(row), kColumns);
+    return readText(frame, g, kMenuLeft, menuRowY(row), kMenuColumns);
 }
 
 std::string gameRow(const Frame& frame, const MenuGraphics& g, int row) {
@@ -45,11 +48,13 @@ std::string centredRow(const Frame& frame, const MenuGraphics& g, int y) {
     return "?";
 }
 
-// The menu row whose band is brightened, or -1.
+// The menu row whose band is brightened, -1 for none, -2 for more than one.
 int highlightedRow(const Frame& frame, const MenuGraphics& g) {
+    constexpr int right = kMenuLeft + kMenuColumns * kCell;
     int found = -1;
     for (int row = 0; row < kMenuRows; row++)
-        if (pictureDifferences(frame, g, menuRowY(row)) > kScreenWidth * kCell / 2) {
+        if (2 * pictureDifferences(frame, g, menuRowY(row), kCell, kMenuLeft, right) >
+            picturePixels(frame, g, menuRowY(row), kCell, kMenuLeft, right)) {
             if (found >= 0) return -2;
             found = row;
         }
@@ -59,12 +64,6 @@ int highlightedRow(const Frame& frame, const MenuGraphics& g) {
 std::string hex8(uint32_t value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
-std::string footer(int selected, int count) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d/%d", selected, count);
     return text;
 }
 
@@ -129,11 +128,10 @@ TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
     EXPECT_EQ(menuRow(frame, graphics, 1), "ZERO SIZE");
     EXPECT_EQ(menuRow(frame, graphics, 2), "THIRD (V1.1)");
     for (int row = 3; row < kMenuRows; row++) EXPECT_EQ(menuRow(frame, graphics, row), "") << row;
-    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(1, 3));
     EXPECT_EQ(highlightedRow(frame, graphics), 0);
     // The picture and its palette, where no text and no highlight lie.
     EXPECT_EQ(pictureDifferences(frame, graphics, 0, kMenuTop), 0);
-    EXPECT_EQ(pictureDifferences(frame, graphics, menuRowY(2), 4 * kCell), 0);
+    EXPECT_EQ(pictureDifferences(frame, graphics, menuRowY(3), kScreenHeight - menuRowY(3)), 0);
 }
 
 TEST_F(GbaTest, DownMovesTheSelectionAndAOpensThatGame) {
@@ -141,12 +139,12 @@ TEST_F(GbaTest, DownMovesTheSelectionAndAOpensThatGame) {
     press(KeyDown);
     Frame frame = gba.frame();
     EXPECT_EQ(highlightedRow(frame, graphics), 1);
-    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(2, 3));
     press(KeyA);
     frame = gba.frame();
     EXPECT_EQ(gameRow(frame, graphics, 0), "ZERO SIZE");
     EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE 0");
-    EXPECT_EQ(highlightedRow(frame, graphics), -1) << "no menu highlight on the game screen";
+    // The picture is darkened behind the game screen's text.
+    EXPECT_EQ(pictureDifferences(frame, graphics, 0, kScreenHeight), picturePixels(frame, graphics, 0, kScreenHeight));
     press(KeyB);
     frame = gba.frame();
     EXPECT_EQ(menuRow(frame, graphics, 0), "SPACE RACE TWO");
@@ -205,15 +203,18 @@ TEST_F(GbaTest, GameScreenShowsTheHeader) {
 TEST_F(GbaTest, LongLinesScrollIntoView) {
     boot({{.title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012"}, {.title = "ONLY ROW TWO LONGER"}});
     Frame frame = gba.frame();
-    EXPECT_EQ(menuRow(frame, graphics, 0), "ABCDEFGHIJKLMNO");
-    EXPECT_EQ(menuRow(frame, graphics, 1), "ONLY ROW TWO LO") << "rows not selected are cut";
-    // The selected title pauses, scrolls one pixel a frame and pauses at its end.
-    gba.run(60 + 14 * kCell);
-    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "OPQRSTUVWXYZ012");
-    EXPECT_EQ(menuRow(gba.frame(), graphics, 1), "ONLY ROW TWO LO");
+    EXPECT_EQ(menuRow(frame, graphics, 0), "ABCDEFGHIJKLMN");
+    EXPECT_EQ(menuRow(frame, graphics, 1), "ONLY ROW TWO L") << "rows not selected are cut";
+    // The selected title pauses for 60 frames, moves on a character every 10 frames, and rests
+    // at its end for 60 frames: 15 steps for 29 characters in 14 columns.
+    gba.run(60 + 14 * 10 - kBootFrames + 30);
+    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "PQRSTUVWXYZ012");
+    EXPECT_EQ(menuRow(gba.frame(), graphics, 1), "ONLY ROW TWO L");
+    gba.run(60);
+    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "ABCDEFGHIJKLMN") << "and starts again";
 
     press(KeyA);
-    gba.run(60 + 10 * kCell);
+    gba.run(60 + 9 * 10 + 20);
     EXPECT_EQ(gameRow(gba.frame(), graphics, 9), "ULATOR BUILT IN");
 }
 
@@ -231,9 +232,9 @@ TEST_F(GbaTest, NoGamesIsSaid) {
     ASSERT_TRUE(gba.load(maker.buildEmpty(graphics)));
     gba.run(kBootFrames);
     Frame frame = gba.frame();
-    EXPECT_EQ(centredRow(frame, graphics, 64), "NO GAMES");
-    EXPECT_EQ(centredRow(frame, graphics, 80), "IN THIS IMAGE");
-    EXPECT_EQ(pictureDifferences(frame, graphics, 0, 64), 0);
+    EXPECT_EQ(centredRow(frame, graphics, 84), "NO GAMES");
+    EXPECT_EQ(centredRow(frame, graphics, 100), "IN THIS IMAGE");
+    EXPECT_EQ(pictureDifferences(frame, graphics, 0, 84), 0);
 }
 
 TEST_F(GbaTest, OverrideBlocksChangeThePicture) {
@@ -264,24 +265,50 @@ TEST_F(GbaTest, The256thOf257GamesCanBeReached) {
         games.push_back({.title = title, .fileBytes = 64});
     }
     boot(games);
-    EXPECT_EQ(centredRow(gba.frame(), graphics, kFooterY), footer(1, 257));
     for (int i = 0; i < 255; i++) gba.press(KeyDown, 1);
     gba.run(2);
     Frame frame = gba.frame();
-    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(256, 257));
     EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
-    for (int row = 0; row < kMenuRows; row++) EXPECT_EQ(menuRow(frame, graphics, row), games[248 + row].title);
+    for (int row = 0; row < kMenuRows; row++)
+        EXPECT_EQ(menuRow(frame, graphics, row), games[256 - kMenuRows + row].title) << row;
     press(KeyA);
     EXPECT_EQ(gameRow(gba.frame(), graphics, 0), "GAME 256");
     press(KeyB);
-    // Only 256 games can be chosen: the list goes round from the 256th to the first.
+    // Only 256 games can be chosen: the list goes round from the 256th to the first, and Up
+    // from the first goes to the 256th.
     press(KeyDown);
     frame = gba.frame();
-    EXPECT_EQ(centredRow(frame, graphics, kFooterY), footer(1, 257));
+    EXPECT_EQ(highlightedRow(frame, graphics), 0);
     EXPECT_EQ(menuRow(frame, graphics, 0), "GAME 001");
-    // Right moves a page.
+    press(KeyUp);
+    frame = gba.frame();
+    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
+    EXPECT_EQ(menuRow(frame, graphics, kMenuRows - 1), "GAME 256");
+    press(KeyDown);
+    // Right moves a page down.
     press(KeyRight);
-    EXPECT_EQ(centredRow(gba.frame(), graphics, kFooterY), footer(9, 257));
+    frame = gba.frame();
+    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
+    EXPECT_EQ(menuRow(frame, graphics, kMenuRows - 1), "GAME 008");
+}
+
+// The built-in blocks, unpacked by the program as the tests unpack them.
+TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
+    const BuiltinPieces& pieces = builtinPieces();
+    std::optional<MenuGraphics> builtin =
+        unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
+    if (pieces.backgroundBin.empty()) GTEST_SKIP() << "the built-in graphics blocks are not there yet";
+    ASSERT_TRUE(builtin) << "a built-in graphics block is not of its form";
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(threeGames());
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(gba.load(*image));
+    gba.run(kBootFrames);
+    Frame frame = gba.frame();
+    if (const char* out = std::getenv("FALDRANE_BUILTIN_SHOT")) writePng(out, frame);
+    EXPECT_EQ(pictureDifferences(frame, *builtin, 0, kMenuTop), 0);
+    EXPECT_EQ(menuRow(frame, *builtin, 0), "SPACE RACE TWO");
+    EXPECT_EQ(menuRow(frame, *builtin, 1), "ZERO SIZE");
+    EXPECT_EQ(highlightedRow(frame, *builtin), 0);
 }
 
 // Frames compared with committed pictures. FALDRANE_REGENERATE=1 writes them anew.
@@ -305,9 +332,17 @@ TEST_F(GbaTest, FramesMatchTheReferencePictures) {
         std::optional<Frame> expected = readPng(reference);
         ASSERT_TRUE(expected) << reference << " is missing; run with FALDRANE_REGENERATE=1";
         if (expected->rgb != frame.rgb) {
-            std::string actual = std::string(shot.name) + "_actual.png";
+            // The frame, and a picture of where it differs: red on the reference darkened.
+            std::string actual = std::string(shot.name) + "_actual.png", diff = std::string(shot.name) + "_diff.png";
+            Frame marked = *expected;
+            for (size_t i = 0; i + 2 < marked.rgb.size(); i += 3) {
+                bool differs = !std::equal(&frame.rgb[i], &frame.rgb[i + 3], &expected->rgb[i]);
+                for (size_t k = 0; k < 3; k++)
+                    marked.rgb[i + k] = differs ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(expected->rgb[i + k] / 3);
+            }
             writePng(actual, frame);
-            ADD_FAILURE() << "the frame differs from " << reference << "; it is written to " << actual;
+            writePng(diff, marked);
+            ADD_FAILURE() << "the frame differs from " << reference << "; see " << actual << " and " << diff;
         }
     }
 }

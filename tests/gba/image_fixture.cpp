@@ -38,6 +38,17 @@ void ImageMaker::writeFile(const std::string& name, const std::vector<uint8_t>& 
 }
 
 std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games, const MenuGraphics& graphics) {
+    std::vector<uint8_t> picture = graphics.pictureBlock(), palette = graphics.paletteBlock(),
+                         font = graphics.fontBlock(), fontPalette = graphics.fontPaletteBlock();
+    return write(games, {picture, palette, font, fontPalette});
+}
+
+std::optional<std::string> ImageMaker::buildWithBuiltinGraphics(const std::vector<TestGame>& games) {
+    const BuiltinPieces& pieces = builtinPieces();
+    return write(games, {pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal});
+}
+
+std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games, const BlockSpans& blocks) {
     auto folder = std::make_shared<const std::string>(m_folder.string());
     SettingsDatabase database;
     std::vector<GameEntry> entries;
@@ -61,13 +72,12 @@ std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games,
         entries.push_back(*entry);
     }
 
-    std::vector<uint8_t> picture = graphics.pictureBlock(), palette = graphics.paletteBlock(),
-                         font = graphics.fontBlock(), fontPalette = graphics.fontPaletteBlock();
     ImageJob job;
     for (const GameEntry& entry : entries) job.entries.push_back(&entry);
     job.startDir = m_folder.string();
     job.configPath = (m_folder / "faldrane.ini").string();
-    job.pieces = {builtinPieces().emulator, picture, palette, font, fontPalette};
+    job.pieces = {builtinPieces().emulator, blocks.backgroundBin, blocks.backgroundPal, blocks.fontBin,
+                  blocks.fontPal};
     job.warn = [](const char*, const char*) {};
     std::string path = (m_folder / "Faldrane.GBA").string();
     if (!writeImage(path, job)) return std::nullopt;

@@ -9,10 +9,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace faldrane::gba {
+
+// The four graphics blocks as the image carries them.
+struct BlockSpans {
+    std::span<const uint8_t> backgroundBin, backgroundPal, fontBin, fontPal;
+};
 
 struct TestGame {
     std::string title;
@@ -46,6 +52,8 @@ public:
     // Makes one ROM file per game and writes the image with the built-in emulator image and
     // the given graphics; the path of the image, or nothing when the core library failed.
     std::optional<std::string> build(const std::vector<TestGame>& games, const MenuGraphics& graphics);
+    // The same with the four built-in graphics blocks.
+    std::optional<std::string> buildWithBuiltinGraphics(const std::vector<TestGame>& games);
     // The games of the last build, in image order.
     const std::vector<WrittenGame>& written() const { return m_written; }
 
@@ -54,6 +62,8 @@ public:
     std::string buildEmpty(const MenuGraphics& graphics) const;
 
 private:
+    std::optional<std::string> write(const std::vector<TestGame>& games, const BlockSpans& blocks);
+
     std::filesystem::path m_folder;
     std::vector<WrittenGame> m_written;
 };

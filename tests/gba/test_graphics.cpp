@@ -89,18 +89,23 @@ std::vector<uint8_t> littleEndian(std::span<const uint16_t> values) {
 
 bool isInk(const MenuGraphics& graphics, uint32_t rgb) {
     for (int i = 1; i < 16; i++)
-        if (rgbFrom555(graphics.fontPalette[i]) == rgb) return true;
+        if (graphics.fontPalette[i] && rgbFrom555(graphics.fontPalette[i]) == rgb) return true;
     return false;
 }
 
-bool cellShows(const Frame& frame, const MenuGraphics& graphics, int c, int x0, int y0) {
+// The number of ink pixels of glyph c when the cell at (x0, y0) shows all of them in their
+// colours, else -1. Pixels around the ink are not judged: the picture may share the font's
+// colours.
+int glyphInk(const Frame& frame, const MenuGraphics& graphics, int c, int x0, int y0) {
+    int ink = 0;
     for (int y = 0; y < kCell; y++)
         for (int x = 0; x < kCell; x++) {
             int index = graphics.glyphPixel(c, x, y);
-            uint32_t shown = frame.pixel(x0 + x, y0 + y);
-            if (index ? shown != rgbFrom555(graphics.fontPalette[index]) : isInk(graphics, shown)) return false;
+            if (!index) continue;
+            if (frame.pixel(x0 + x, y0 + y) != rgbFrom555(graphics.fontPalette[index])) return -1;
+            ink++;
         }
-    return true;
+    return ink;
 }
 
 } // namespace
@@ -212,6 +217,23 @@ MenuGraphics makeTestGraphics() {
     return g;
 }
 
+std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock,
+                                           std::span<const uint8_t> paletteBlock,
+                                           std::span<const uint8_t> fontBlock,
+                                           std::span<const uint8_t> fontPaletteBlock) {
+    MenuGraphics g;
+    g.picture = lz77Decode(pictureBlock);
+    std::vector<uint8_t> palette = lz77Decode(paletteBlock);
+    g.font = lz77Decode(fontBlock);
+    if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight || palette.size() != 512 ||
+        g.font.size() != kGlyphs * kGlyphBytes || fontPaletteBlock.size() < 32)
+        return std::nullopt;
+    for (size_t i = 0; i < 256; i++) g.palette[i] = static_cast<uint16_t>(palette[2 * i] | palette[2 * i + 1] << 8);
+    for (size_t i = 0; i < 16; i++)
+        g.fontPalette[i] = static_cast<uint16_t>(fontPaletteBlock[2 * i] | fontPaletteBlock[2 * i + 1] << 8);
+    return g;
+}
+
 MenuGraphics makeOtherPicture(const MenuGraphics& base) {
     MenuGraphics g = base;
     for (int y = 0; y < kScreenHeight; y++)
@@ -225,26 +247,37 @@ MenuGraphics makeOtherPicture(const MenuGraphics& base) {
 std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns) {
     std::string text;
     for (int i = 0; i < columns && x + (i + 1) * kCell <= kScreenWidth; i++) {
+        // The glyph with the most ink that the cell shows whole; a blank glyph shows always.
         char read = '?';
-        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++)
-            if (cellShows(frame, graphics, c, x + i * kCell, y)) {
+        int most = -1;
+        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++) {
+            int ink = glyphInk(frame, graphics, c, x + i * kCell, y);
+            if (ink > most) {
+                most = ink;
                 read = static_cast<char>(c);
-                break;
             }
+        }
         text.push_back(read);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
-int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows) {
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
     int differences = 0;
     for (int row = y; row < y + rows && row < kScreenHeight; row++)
-        for (int x = 0; x < kScreenWidth; x++) {
+        for (int x = left; x < right; x++) {
             uint32_t shown = frame.pixel(x, row);
             if (shown != graphics.pictureRgb(x, row) && !isInk(graphics, shown)) differences++;
         }
     return differences;
+}
+
+int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
+    int pixels = 0;
+    for (int row = y; row < y + rows && row < kScreenHeight; row++)
+        for (int x = left; x < right; x++) pixels += !isInk(graphics, frame.pixel(x, row));
+    return pixels;
 }
 
 } // namespace faldrane::gba

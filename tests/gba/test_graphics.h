@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,15 +46,26 @@ struct MenuGraphics {
 // A 5 x 7 font drawn at double size (upper case, digits, some punctuation; other codes blank)
 // in two colours, with a picture of diagonal bands that uses none of the font's colours.
 MenuGraphics makeTestGraphics();
+// Graphics unpacked from the four blocks, or nothing when a block is not of its form.
+std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock,
+                                           std::span<const uint8_t> paletteBlock,
+                                           std::span<const uint8_t> fontBlock,
+                                           std::span<const uint8_t> fontPaletteBlock);
 // The same font over a picture of another pattern and palette.
 MenuGraphics makeOtherPicture(const MenuGraphics& base);
 
-// Reads `columns` cells of text from (x, y): each cell becomes the first code whose glyph it
-// shows exactly ('?' when none does); trailing spaces are dropped.
+// Reads `columns` cells of text from (x, y): each cell becomes the code of the glyph with the
+// most ink that it shows in the font's colours (a blank cell reads as a space); trailing spaces
+// are dropped.
 std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns);
 
-// How many pixels of the band of rows y to y + 15 differ from the picture, not counting pixels
-// in the font's colours.
-int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell);
+// How many pixels of rows y to y + rows - 1, columns left to right - 1, differ from the
+// picture, not counting pixels in the font's colours.
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
+                       int right = kScreenWidth);
+
+// How many pixels of that area are not in the font's colours.
+int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
+                  int right = kScreenWidth);
 
 } // namespace faldrane::gba
