@@ -134,6 +134,8 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
         {"ends an unterminated last line first", "[b]\ny=2", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
         {"appends behind an unterminated key line", "[a]\nx=1", "a", "k", "v", "[a]\nx=1\nk=v\n"},
         {"appends behind an unterminated section line", "[a]", "a", "k", "v", "[a]" + kNl + "k=v" + kNl},
+        {"a lone CR at the end is no line end", "[a]\nx=1\r", "a", "k", "v", "[a]\nx=1\r\nk=v\n"},
+        {"a section behind a lone CR", "[b]\r", "a", "k", "v", "[b]\r\n[a]" + kNl + "k=v" + kNl},
         {"keeps CR LF when replacing", "[a]\r\nk=old\r\n", "a", "k", "v", "[a]\r\nk=v\r\n"},
         {"keeps CR LF when appending a key", "[a]\r\nx=1\r\n", "a", "k", "v", "[a]\r\nx=1\r\nk=v\r\n"},
         {"keeps CR LF when appending a section", "[b]\r\ny=2\r\n", "a", "k", "v",
