@@ -147,6 +147,18 @@ int runDriven(CBuilderDlg& dlg, const std::function<void(HWND)>& drive) {
     std::thread driver([&] {
         HWND dialog = findDialog(20000);
         if (!dialog) return;
+        // The window's activation arrives from the X server after it shows; driving before
+        // it would have the focus moved back under the driver's feet.
+        DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+        for (int i = 0; i < 250; ++i) {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            if (GetGUIThreadInfo(thread, &info) && info.hwndActive == dialog && GetForegroundWindow() == dialog &&
+                info.hwndFocus != nullptr)
+                break;
+            Sleep(20);
+        }
+        send(dialog, WM_NULL);
         drive(dialog);
         // Whatever the driver left open ends here, so that a failed check cannot hang the run.
         if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
