@@ -1,8 +1,11 @@
 // The committed built-in blocks against their committed source pictures.
 #include "gfx/menu_graphics.h"
 
+#include "test_png.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,28 @@ TEST(BuiltinGraphics, OptimalParseIsNoLargerThanGreedy) {
         }
         ::testing::Test::RecordProperty(std::string(name) + "_optimal", int(optimal->size()));
         ::testing::Test::RecordProperty(std::string(name) + "_greedy", int(greedy->size()));
+    }
+}
+
+// The drawing scripts make the committed source pictures again, pixel for pixel (the PNG bytes
+// themselves may differ with the zlib version).
+TEST(BuiltinGraphics, ScriptsRedrawTheSourcePictures) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    test::ScratchDir dir;
+    for (const std::string name : {"background", "font"}) {
+        const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.path("") +
+                                    " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        GfxResult<Bytes> drawn = readFileBytes(dir.path(name + ".png"));
+        GfxResult<Bytes> source = readFileBytes(kDir + "/src/" + name + ".png");
+        ASSERT_TRUE(drawn && source);
+        GfxResult<PngImage> a = decodePng(*drawn, "drawn");
+        GfxResult<PngImage> b = decodePng(*source, "committed");
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->width, b->width) << name;
+        EXPECT_EQ(a->height, b->height) << name;
+        EXPECT_EQ(a->pixels, b->pixels) << name;
+        EXPECT_EQ(a->palette, b->palette) << name;
     }
 }
 

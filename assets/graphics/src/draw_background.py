@@ -6,11 +6,13 @@ titles (seven rows of 16-pixel glyphs, from y = 44 to 156). The sky is dithered 
 neighbouring GBA colour levels with a 4 x 4 ordered pattern, which keeps it smooth and still
 compresses well.
 
-Run: python3 -B draw_background.py  (writes background.png beside this script)
+Run: python3 -B draw_background.py  (writes background.png beside this script,
+or into the folder given as its argument)
 """
 
 import math
 import os
+import sys
 import random
 
 from pixelfont import bitmap, grow, outline, to555, write_indexed_png
@@ -143,7 +145,7 @@ def main():
             pixels.append(index_of[c])
     if len(palette) > 256:
         raise SystemExit(f"background has {len(palette)} colours, more than 256")
-    here = os.path.dirname(os.path.abspath(__file__))
+    here = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     write_indexed_png(os.path.join(here, "background.png"), W, H, pixels, palette)
     print(f"background.png: {len(palette)} colours")
 

@@ -5,10 +5,12 @@ glyphs; the lower-case codes and 127 to 159 stay blank, since the menu shows tit
 Each glyph is a 5 x 7 letter doubled with Scale2x (10 x 14), filled with a light-to-gold
 gradient and ringed by a dark outline so that it reads on any part of the background.
 
-Run: python3 -B draw_font.py  (writes font.png beside this script)
+Run: python3 -B draw_font.py  (writes font.png beside this script,
+or into the folder given as its argument)
 """
 
 import os
+import sys
 
 from pixelfont import GLYPHS, bitmap, outline, scale2x, to555, write_indexed_png
 
@@ -67,7 +69,7 @@ def main():
         for y in range(CELL):
             for x in range(CELL):
                 pixels[(y0 + y) * width + x0 + x] = glyph[y][x]
-    here = os.path.dirname(os.path.abspath(__file__))
+    here = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     write_indexed_png(os.path.join(here, "font.png"), width, height, pixels, PALETTE,
                       transparent_first=True)
 
