@@ -7,13 +7,13 @@
 namespace faldrane::ui {
 
 class CBuilderApp {
-public:
+  public:
     explicit CBuilderApp(DialogControls& controls, DialogOptions options = {});
 
     // Runs CBuilderDlg to its end; returns false so that the process ends with the window.
     bool InitInstance();
 
-private:
+  private:
     DialogControls& m_controls;
     DialogOptions m_options;
 };

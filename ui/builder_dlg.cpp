@@ -38,8 +38,8 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
     return path + "." + extension;
 }
 
-constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET,
-                                   IDC_MORE,  IDC_EXTRA,      IDC_MODE21,      IDC_SRAM,  IDC_PAL,
+constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE,     IDC_OFFSET,
+                                   IDC_MORE,  IDC_EXTRA,      IDC_MODE21,      IDC_SRAM,      IDC_PAL,
                                    IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE,        IDC_QUICKBUILD};
 
 } // namespace
@@ -50,7 +50,9 @@ CBuilderDlg::CBuilderDlg(DialogControls& controls, DialogOptions options)
 
 CBuilderDlg::~CBuilderDlg() = default;
 
-int CBuilderDlg::DoModal() { return m_controls.runModal(*this); }
+int CBuilderDlg::DoModal() {
+    return m_controls.runModal(*this);
+}
 
 bool CBuilderDlg::OnInitDialog() {
     m_controls.setWindowText(kAppTitle);
@@ -87,7 +89,9 @@ void CBuilderDlg::OnClose() {
     m_controls.endDialog(IDCANCEL);
 }
 
-void CBuilderDlg::OnCancel() { m_controls.endDialog(IDCANCEL); }
+void CBuilderDlg::OnCancel() {
+    m_controls.endDialog(IDCANCEL);
+}
 
 void CBuilderDlg::ShowTotal() {
     if (m_nTotalBytes < static_cast<int64_t>(kSizeLimit))
@@ -101,9 +105,13 @@ GameEntry* CBuilderDlg::entryOfRow(int row) const {
     return static_cast<GameEntry*>(m_controls.listItemData(row));
 }
 
-const GameEntry* CBuilderDlg::entryAt(int row) const { return entryOfRow(row); }
+const GameEntry* CBuilderDlg::entryAt(int row) const {
+    return entryOfRow(row);
+}
 
-void CBuilderDlg::appendRow(GameEntry* entry) { m_controls.listAddRow(listRowText(*entry), entry); }
+void CBuilderDlg::appendRow(GameEntry* entry) {
+    m_controls.listAddRow(listRowText(*entry), entry);
+}
 
 // ---- Game list --------------------------------------------------------------------------
 
@@ -143,7 +151,8 @@ void CBuilderDlg::OnAddFiles() {
 
     // A selection that the dialog's result buffer could not hold is refused as a whole.
     size_t needed = chosen->folder.size() + 2;
-    for (const std::string& name : chosen->names) needed += name.size() + 1;
+    for (const std::string& name : chosen->names)
+        needed += name.size() + 1;
     if (needed > kOpenResultBufferSize) return;
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
@@ -189,12 +198,14 @@ void CBuilderDlg::OnSort() {
     CommitEditor();
     std::vector<GameEntry*> entries;
     entries.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) entries.push_back(entryOfRow(i));
+    for (int i = 0; i < n; ++i)
+        entries.push_back(entryOfRow(i));
     std::stable_sort(entries.begin(), entries.end(), [](const GameEntry* a, const GameEntry* b) {
         return compareTitles(a->settings.titleText(), b->settings.titleText()) < 0;
     });
     m_controls.listReset();
-    for (GameEntry* entry : entries) appendRow(entry);
+    for (GameEntry* entry : entries)
+        appendRow(entry);
     m_controls.listSetCurSel(0);
     m_nSelected = 0;
     ShowSelectedEntry();
@@ -294,13 +305,19 @@ void CBuilderDlg::OnKillFocusTitle() {
     m_database.Store(entry->settings);
 }
 
-void CBuilderDlg::OnDifference() { m_controls.enable(IDC_SCROLLADDR2, m_controls.getCheck(IDC_DIFFERENCE)); }
+void CBuilderDlg::OnDifference() {
+    m_controls.enable(IDC_SCROLLADDR2, m_controls.getCheck(IDC_DIFFERENCE));
+}
 
 // ---- Builds -----------------------------------------------------------------------------
 
-void CBuilderDlg::OnSave() { RunBuild(false); }
+void CBuilderDlg::OnSave() {
+    RunBuild(false);
+}
 
-void CBuilderDlg::OnQuickBuild() { RunBuild(true); }
+void CBuilderDlg::OnQuickBuild() {
+    RunBuild(true);
+}
 
 std::optional<std::string> CBuilderDlg::ChooseOutputFile() {
     SaveFileRequest request;

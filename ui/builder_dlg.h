@@ -40,7 +40,7 @@ inline constexpr const char* kAddFilesTitle = "Add files...";
 constexpr size_t kOpenResultBufferSize = 16384;
 
 class CBuilderDlg {
-public:
+  public:
     explicit CBuilderDlg(DialogControls& controls, DialogOptions options = {});
     ~CBuilderDlg(); // releases the entries still in the list
     CBuilderDlg(const CBuilderDlg&) = delete;
@@ -91,7 +91,7 @@ public:
     const SettingsDatabase& database() const { return m_database; }
     const GameEntry* entryAt(int row) const;
 
-private:
+  private:
     GameEntry* entryOfRow(int row) const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);

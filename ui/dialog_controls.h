@@ -24,7 +24,7 @@ struct FileFilter {
 };
 
 struct OpenFilesRequest {
-    std::string title;      // "Add files..."
+    std::string title; // "Add files..."
     std::vector<FileFilter> filters;
     std::string initialDir;
 };
@@ -43,7 +43,7 @@ struct SaveFileRequest {
 };
 
 class DialogControls {
-public:
+  public:
     virtual ~DialogControls() = default;
 
     // Shows the window, calls dlg.OnInitDialog() and dispatches its handlers until endDialog;
@@ -62,7 +62,7 @@ public:
     virtual void listInsertRow(int index, std::string_view text, ItemData data) = 0;
     virtual void listDeleteRow(int index) = 0; // clears the selection when it was that row
     virtual void listReset() = 0;
-    virtual int listCurSel() const = 0;      // -1 when none
+    virtual int listCurSel() const = 0;        // -1 when none
     virtual void listSetCurSel(int index) = 0; // -1 clears the selection
     virtual ItemData listItemData(int index) const = 0;
     virtual std::string listRowText(int index) const = 0;
@@ -82,7 +82,8 @@ public:
     virtual std::optional<std::string> saveFile(const SaveFileRequest& request) = 0;
 
     // A modal message box with an OK button; no caption means the application's default one.
-    virtual void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) = 0;
+    virtual void messageBox(std::string_view text, std::optional<std::string_view> caption,
+                            MessageIcon icon) = 0;
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;

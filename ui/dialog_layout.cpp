@@ -56,9 +56,13 @@ constexpr DialogTemplate kMainDialog = {IDD_MAIN, 334, 185, "MS Sans Serif", 8};
 
 } // namespace
 
-const DialogTemplate& mainDialogTemplate() { return kMainDialog; }
+const DialogTemplate& mainDialogTemplate() {
+    return kMainDialog;
+}
 
-std::span<const ControlTemplate> mainDialogControls() { return kControls; }
+std::span<const ControlTemplate> mainDialogControls() {
+    return kControls;
+}
 
 const ControlTemplate* findControl(int id) {
     if (id == IDC_STATIC) return nullptr;

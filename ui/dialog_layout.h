@@ -18,15 +18,15 @@ enum ControlStyle : uint32_t {
     STYLE_BORDER = 1u << 1,
     STYLE_VSCROLL = 1u << 2,
     STYLE_GROUP = 1u << 3,
-    STYLE_AUTOHSCROLL = 1u << 4,  // edits
-    STYLE_NUMBER = 1u << 5,       // edit accepts digits only
-    STYLE_NOTIFY = 1u << 6,       // list box reports selection changes
+    STYLE_AUTOHSCROLL = 1u << 4, // edits
+    STYLE_NUMBER = 1u << 5,      // edit accepts digits only
+    STYLE_NOTIFY = 1u << 6,      // list box reports selection changes
     STYLE_NOINTEGRALHEIGHT = 1u << 7,
-    STYLE_ACCEPTFILES = 1u << 8,  // target of dropped files
-    STYLE_ICON = 1u << 9,         // push button shows an icon, top left
-    STYLE_LEFTTEXT = 1u << 10,    // check box right of its text
-    STYLE_DISABLED = 1u << 11,    // disabled in the template
-    STYLE_ARROWKEYS = 1u << 12,   // up-down control takes the arrow keys
+    STYLE_ACCEPTFILES = 1u << 8, // target of dropped files
+    STYLE_ICON = 1u << 9,        // push button shows an icon, top left
+    STYLE_LEFTTEXT = 1u << 10,   // check box right of its text
+    STYLE_DISABLED = 1u << 11,   // disabled in the template
+    STYLE_ARROWKEYS = 1u << 12,  // up-down control takes the arrow keys
 };
 
 // Texts are UTF-8.
@@ -37,8 +37,8 @@ struct ControlTemplate {
     int x, y, w, h;
     uint32_t styles;
     TextAlign align;
-    int iconId;  // 0 when none
-    bool kept;   // the dialog holds a pointer to it
+    int iconId; // 0 when none
+    bool kept;  // the dialog holds a pointer to it
 };
 
 struct DialogTemplate {

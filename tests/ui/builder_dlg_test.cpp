@@ -28,10 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEditorFields[] = {IDC_TITLE,  IDC_FILENAME, IDC_GAMESIZE, IDC_SCROLLADDR, IDC_SCROLLADDR2,
-                                 IDC_SCALE,  IDC_OFFSET,   IDC_MORE,     IDC_EXTRA};
-constexpr int kEditorEnabled[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCALE,  IDC_OFFSET,     IDC_MORE, IDC_EXTRA,
-                                  IDC_MODE21, IDC_SRAM,      IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE, IDC_QUICKBUILD};
+constexpr int kEditorFields[] = {IDC_TITLE, IDC_FILENAME, IDC_GAMESIZE, IDC_SCROLLADDR, IDC_SCROLLADDR2,
+                                 IDC_SCALE, IDC_OFFSET,   IDC_MORE,     IDC_EXTRA};
+constexpr int kEditorEnabled[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCALE,  IDC_OFFSET,
+                                  IDC_MORE,  IDC_EXTRA,      IDC_MODE21, IDC_SRAM,
+                                  IDC_16BIT, IDC_DIFFERENCE, IDC_SAVE,   IDC_QUICKBUILD};
 constexpr int kChecks[] = {IDC_MODE21, IDC_SRAM, IDC_PAL, IDC_16BIT, IDC_DIFFERENCE};
 
 std::string iniValue(const std::string& iniPath, const char* section, const char* key) {
@@ -39,7 +40,7 @@ std::string iniValue(const std::string& iniPath, const char* section, const char
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     // Small pieces of our own: 24 bytes ahead of the games.
     DialogTest() : m_pieces(8, 4, 4, 4, 4) {}
 
@@ -50,13 +51,16 @@ protected:
     }
 
     // A ROM file in folder `sub` of the start-up folder (created when missing).
-    std::string rom(const std::string& name, uint64_t size = 256, uint32_t seed = 0, const std::string& sub = "roms") {
+    std::string rom(const std::string& name, uint64_t size = 256, uint32_t seed = 0,
+                    const std::string& sub = "roms") {
         fs::create_directories(fs::path(dir.path()) / sub);
         std::string path = (fs::path(dir.path()) / sub / name).string();
         writeRom(path, size, seed ? seed : static_cast<uint32_t>(std::hash<std::string>{}(name)));
         return path;
     }
-    std::string romFolder(const std::string& sub = "roms") const { return (fs::path(dir.path()) / sub).string(); }
+    std::string romFolder(const std::string& sub = "roms") const {
+        return (fs::path(dir.path()) / sub).string();
+    }
 
     void addFiles(const std::string& folder, std::vector<std::string> names) {
         fake.openReplies.push_back(OpenFilesResult{folder, std::move(names)});
@@ -64,12 +68,14 @@ protected:
     }
     // Adds the named files (created with default sizes) in one dialog selection.
     void addNew(const std::vector<std::string>& names) {
-        for (const std::string& n : names) rom(n);
+        for (const std::string& n : names)
+            rom(n);
         addFiles(romFolder(), names);
     }
     std::vector<std::string> rowTexts() const {
         std::vector<std::string> texts;
-        for (const auto& r : fake.rows) texts.push_back(r.text);
+        for (const auto& r : fake.rows)
+            texts.push_back(r.text);
         return texts;
     }
     std::string titleAt(int row) const { return std::string(dlg->entryAt(row)->settings.titleText()); }
@@ -85,11 +91,14 @@ protected:
         }
     }
     void expectEditorEmpty() {
-        for (int id : kEditorFields) EXPECT_EQ(fake.getText(id), "") << "control " << id;
-        for (int id : kEditorEnabled) EXPECT_FALSE(fake.isEnabled(id)) << "control " << id;
+        for (int id : kEditorFields)
+            EXPECT_EQ(fake.getText(id), "") << "control " << id;
+        for (int id : kEditorEnabled)
+            EXPECT_FALSE(fake.isEnabled(id)) << "control " << id;
         EXPECT_FALSE(fake.isEnabled(IDC_SCROLLADDR2));
         EXPECT_FALSE(fake.isEnabled(IDC_PAL));
-        for (int id : kChecks) EXPECT_FALSE(fake.getCheck(id)) << "control " << id;
+        for (int id : kChecks)
+            EXPECT_FALSE(fake.getCheck(id)) << "control " << id;
     }
 
     TempFolder dir;
@@ -556,19 +565,74 @@ TEST_P(ShowTest, ShowsTheEntry) {
     EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.difference);
     EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.difference);
     EXPECT_FALSE(fake.isEnabled(IDC_PAL));
-    for (int id : kEditorEnabled) EXPECT_TRUE(fake.isEnabled(id)) << "control " << id;
+    for (int id : kEditorEnabled)
+        EXPECT_TRUE(fake.isEnabled(id)) << "control " << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editor, ShowTest,
-    ::testing::Values(
-        ShowCase{"bits 0 3 4 and more 0x12", 65536, 0x00120019u, 0x1F, 0x1234567, 0, 0, 0, "64k", "0x00001f",
-                 "0x1234567", "0x0012", "0x00000000", "0", "0", true, false, false, true, true},
-        ShowCase{"rom 1048580 bytes", 1048580, FLAG_SRAM | FLAG_PAL, 0, 0, 0xFFFFFFFFu, 100, -8, "1024k", "0x000000",
-                 "0x000000", "0x0000", "0xffffffff", "100", "-8", false, true, true, false, false},
-        ShowCase{"rom 512 bytes behind a copier header, negative scale", 1024, 0xFFFF0000u, 0, 0, 0x10, -5, 2147483647, "0k", "0x000000",
-                 "0x000000", "0xffff", "0x00000010", "-5", "2147483647", false, false, false, false, false}),
-    [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Editor, ShowTest,
+                         ::testing::Values(ShowCase{"bits 0 3 4 and more 0x12",
+                                                    65536,
+                                                    0x00120019u,
+                                                    0x1F,
+                                                    0x1234567,
+                                                    0,
+                                                    0,
+                                                    0,
+                                                    "64k",
+                                                    "0x00001f",
+                                                    "0x1234567",
+                                                    "0x0012",
+                                                    "0x00000000",
+                                                    "0",
+                                                    "0",
+                                                    true,
+                                                    false,
+                                                    false,
+                                                    true,
+                                                    true},
+                                           ShowCase{"rom 1048580 bytes",
+                                                    1048580,
+                                                    FLAG_SRAM | FLAG_PAL,
+                                                    0,
+                                                    0,
+                                                    0xFFFFFFFFu,
+                                                    100,
+                                                    -8,
+                                                    "1024k",
+                                                    "0x000000",
+                                                    "0x000000",
+                                                    "0x0000",
+                                                    "0xffffffff",
+                                                    "100",
+                                                    "-8",
+                                                    false,
+                                                    true,
+                                                    true,
+                                                    false,
+                                                    false},
+                                           ShowCase{"rom 512 bytes behind a copier header, negative scale",
+                                                    1024,
+                                                    0xFFFF0000u,
+                                                    0,
+                                                    0,
+                                                    0x10,
+                                                    -5,
+                                                    2147483647,
+                                                    "0k",
+                                                    "0x000000",
+                                                    "0x000000",
+                                                    "0xffff",
+                                                    "0x00000010",
+                                                    "-5",
+                                                    "2147483647",
+                                                    false,
+                                                    false,
+                                                    false,
+                                                    false,
+                                                    false}),
+                         [](const ::testing::TestParamInfo<ShowCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 struct CommitCase {
     int control;
@@ -581,7 +645,7 @@ TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
         {IDC_OFFSET, "010", 8},
         {IDC_OFFSET, "0x10", 16},
         {IDC_OFFSET, "-8", -8},
-        {IDC_OFFSET, "", 5},        // no number: unchanged
+        {IDC_OFFSET, "", 5}, // no number: unchanged
         {IDC_OFFSET, "abc", 5},
         {IDC_OFFSET, "12abc", 12},
         {IDC_OFFSET, "  +7", 7},
@@ -604,11 +668,21 @@ TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
         const GameSettings& s = e.settings;
         int64_t got = 0;
         switch (c.control) {
-        case IDC_OFFSET: got = s.scrollOffset; break;
-        case IDC_SCALE: got = s.scrollScale; break;
-        case IDC_SCROLLADDR: got = s.scrollAddress; break;
-        case IDC_SCROLLADDR2: got = s.scrollAddress2; break;
-        case IDC_EXTRA: got = s.extraSettings; break;
+        case IDC_OFFSET:
+            got = s.scrollOffset;
+            break;
+        case IDC_SCALE:
+            got = s.scrollScale;
+            break;
+        case IDC_SCROLLADDR:
+            got = s.scrollAddress;
+            break;
+        case IDC_SCROLLADDR2:
+            got = s.scrollAddress2;
+            break;
+        case IDC_EXTRA:
+            got = s.extraSettings;
+            break;
         }
         EXPECT_EQ(got, c.expected);
         // Every commit stores the whole block.
@@ -626,10 +700,10 @@ TEST_F(DialogTest, CommitBuildsTheFlagWord) {
         bool mode21, sram, sixteen, difference;
         uint32_t expected;
     } cases[] = {
-        {0, "0x12345", false, false, false, false, 0x23450000u},     // high bits of More are lost
-        {0x0080u, "0x0000", false, false, false, false, 0},           // bit 7 from the database goes
-        {0xFFE0u, "0", true, true, true, true, 0x1Du},                // bits 5 to 15 always clear
-        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u},   // no number keeps More
+        {0, "0x12345", false, false, false, false, 0x23450000u},    // high bits of More are lost
+        {0x0080u, "0x0000", false, false, false, false, 0},         // bit 7 from the database goes
+        {0xFFE0u, "0", true, true, true, true, 0x1Du},              // bits 5 to 15 always clear
+        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u}, // no number keeps More
         {0xABCD0000u, "zz", true, false, false, false, 0xABCD0001u},
         {FLAG_PAL, "1", false, false, false, false, 0x00010000u | FLAG_PAL}, // PAL keeps what was shown
     };
@@ -767,7 +841,8 @@ TEST_F(DialogTest, RememberedListCountTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         fake = FakeControls();
-        writeFileText(dir.file("faldrane.ini"), std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
+        writeFileText(dir.file("faldrane.ini"),
+                      std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
         start();
         EXPECT_EQ(fake.listCount(), c.rows);
     }
@@ -816,7 +891,8 @@ TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Build, SizeLimitTest,
-                         ::testing::Values(LimitCase{33554431, "32767k", true}, LimitCase{33554432, "TOO BIG!", false}),
+                         ::testing::Values(LimitCase{33554431, "32767k", true},
+                                           LimitCase{33554432, "TOO BIG!", false}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return info.param.builds ? std::string("Below") : std::string("AtLimit");
                          });
@@ -854,7 +930,7 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     addFiles(romFolder(), {"b.smc", "a.smc"});
     fake.type(IDC_TITLE, "Bee");
     dlg->OnKillFocusTitle();
-    fake.type(IDC_OFFSET, "0x20"); // taken by the build's commit
+    fake.type(IDC_OFFSET, "0x20");                        // taken by the build's commit
     writeFileText(dir.file("Faldrane.GBA"), "old image"); // replaced without a question
 
     dlg->OnQuickBuild();
@@ -912,9 +988,9 @@ TEST_F(DialogTest, SaveBuildAsksForTheFileAndSaysDone) {
         std::string chosen;
         std::string written;
     } cases[] = {
-        {"out/game", "out/game.GBA"},       // no extension: ".GBA" is appended
+        {"out/game", "out/game.GBA"}, // no extension: ".GBA" is appended
         {"out/game.bin", "out/game.bin"},
-        {"out.d/game", "out.d/game.GBA"},   // a dot in the folder is no extension
+        {"out.d/game", "out.d/game.GBA"}, // a dot in the folder is no extension
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -998,7 +1074,7 @@ TEST_F(DialogTest, QuickBuildIntoAMissingStartFolderNamesTheImagePath) {
 #ifndef _WIN32
 // Makes writes past `bytes` fail with EFBIG for the scope, as a full disk would.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &m_old);
@@ -1011,7 +1087,7 @@ public:
         std::signal(SIGXFSZ, m_oldHandler);
     }
 
-private:
+  private:
     rlimit m_old{};
     void (*m_oldHandler)(int);
 };

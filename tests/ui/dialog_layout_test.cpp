@@ -12,13 +12,14 @@ namespace {
 TEST(DialogLayout, HoldsThirtyOneControlsInTemplateOrder) {
     auto controls = mainDialogControls();
     ASSERT_EQ(controls.size(), 31u);
-    const int order[] = {IDC_GAMELIST, IDC_ADD,      IDC_REMOVE,    IDC_SORT,        IDC_MOVE,   IDC_SAVE,
-                         IDC_REMEMBER, IDC_TITLE,    IDC_MODE21,    IDC_SRAM,        IDC_PAL,    IDC_SCROLLADDR,
-                         IDC_FILENAME, IDC_GAMESIZE, IDC_STATIC,    IDC_TOTAL,       IDC_STATIC, IDC_SCALE,
-                         IDC_OFFSET,   IDC_STATIC,   IDC_STATIC,    IDC_STATIC,      IDC_MORE,   IDC_STATIC,
-                         IDC_16BIT,    IDC_SCROLLADDR2, IDC_STATIC, IDC_DIFFERENCE,  IDC_EXTRA,  IDC_EXTRALABEL,
-                         IDC_QUICKBUILD};
-    for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i].id, order[i]) << "position " << i;
+    const int order[] = {
+        IDC_GAMELIST, IDC_ADD,        IDC_REMOVE,    IDC_SORT,  IDC_MOVE,        IDC_SAVE,     IDC_REMEMBER,
+        IDC_TITLE,    IDC_MODE21,     IDC_SRAM,      IDC_PAL,   IDC_SCROLLADDR,  IDC_FILENAME, IDC_GAMESIZE,
+        IDC_STATIC,   IDC_TOTAL,      IDC_STATIC,    IDC_SCALE, IDC_OFFSET,      IDC_STATIC,   IDC_STATIC,
+        IDC_STATIC,   IDC_MORE,       IDC_STATIC,    IDC_16BIT, IDC_SCROLLADDR2, IDC_STATIC,   IDC_DIFFERENCE,
+        IDC_EXTRA,    IDC_EXTRALABEL, IDC_QUICKBUILD};
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i].id, order[i]) << "position " << i;
 }
 
 TEST(DialogLayout, KindsDecideTabStopsBordersAndGroups) {
@@ -81,9 +82,9 @@ TEST(DialogLayout, DialogUnitsScaleWithTheFont) {
         int x, y, w, h;
         PixelRect expected;
     } cases[] = {
-        {6, 13, 334, 185, 0, 0, {501, 301, 0, 0}},  // 8 point MS Sans Serif at 96 dpi
-        {4, 8, 3, 4, 148, 121, {3, 4, 148, 121}},   // one unit per pixel
-        {7, 15, 1, 1, 2, 3, {2, 2, 4, 6}},          // rounding half up
+        {6, 13, 334, 185, 0, 0, {501, 301, 0, 0}}, // 8 point MS Sans Serif at 96 dpi
+        {4, 8, 3, 4, 148, 121, {3, 4, 148, 121}},  // one unit per pixel
+        {7, 15, 1, 1, 2, 3, {2, 2, 4, 6}},         // rounding half up
         {12, 26, 334, 185, 10, 10, {1002, 601, 30, 33}},
     };
     for (const Case& c : cases) {

@@ -2,15 +2,15 @@
 // file dialogs from queued replies and records messages and other effects in order.
 #pragma once
 
+#include "ui/builder_dlg.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_layout.h"
-#include "ui/builder_dlg.h"
 #include "ui/resource_ids.h"
 
 #include <deque>
 #include <map>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ struct ShownMessage {
 };
 
 class FakeControls : public DialogControls {
-public:
+  public:
     struct Control {
         std::string text;
         bool checked = false;
@@ -107,9 +107,10 @@ public:
         saveReplies.pop_front();
         return reply;
     }
-    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override {
-        ShownMessage m{std::string(text), caption ? std::optional<std::string>(std::string(*caption)) : std::nullopt,
-                       icon};
+    void messageBox(std::string_view text, std::optional<std::string_view> caption,
+                    MessageIcon icon) override {
+        ShownMessage m{std::string(text),
+                       caption ? std::optional<std::string>(std::string(*caption)) : std::nullopt, icon};
         messages.push_back(m);
         events.push_back("message:" + m.text);
     }
@@ -130,7 +131,8 @@ public:
     void type(int id, std::string_view text) {
         Control& c = control(id);
         c.text = text;
-        if (c.limit >= 0 && c.text.size() > static_cast<size_t>(c.limit)) c.text.resize(static_cast<size_t>(c.limit));
+        if (c.limit >= 0 && c.text.size() > static_cast<size_t>(c.limit))
+            c.text.resize(static_cast<size_t>(c.limit));
     }
 
     Control& control(int id) {
@@ -156,7 +158,7 @@ public:
     int modalRuns = 0;
     std::optional<int> endResult;
 
-private:
+  private:
     std::map<int, Control> m_controls;
 };
 

@@ -78,14 +78,15 @@ int main(int argc, char** argv) {
     QPixmap shot = window.screen()->grabWindow(window.winId());
     QImage image = shot.toImage();
     if (image.size() != window.size()) {
-        std::fprintf(stderr, "screenshot is %dx%d, window %dx%d\n", image.width(), image.height(), window.width(),
-                     window.height());
+        std::fprintf(stderr, "screenshot is %dx%d, window %dx%d\n", image.width(), image.height(),
+                     window.width(), window.height());
         ++failures;
     }
     // A drawn window has text, frames and icons: many colours, not one blank area.
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
     if (colours.size() < 8) {
         std::fprintf(stderr, "screenshot has only %d colours\n", static_cast<int>(colours.size()));
         ++failures;

@@ -43,7 +43,7 @@ std::string iniValue(const std::string& iniPath, const char* section, const char
 
 // Answers the modal dialogs that open while a handler runs, one reply per dialog, in order.
 class ModalAnswers {
-public:
+  public:
     using Reply = std::function<void(QWidget*)>;
     explicit ModalAnswers(QWidget* mainWindow) : m_main(mainWindow) {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
@@ -53,7 +53,7 @@ public:
     int answered() const { return m_answered; }
     bool done() const { return m_replies.empty(); }
 
-private:
+  private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == m_main || modal == m_last) return;
@@ -89,13 +89,14 @@ ModalAnswers::Reply acceptBox(SeenBox& seen) {
         seen.text = box->text();
         seen.title = box->windowTitle();
         seen.icon = box->icon();
-        seen.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        seen.waitCursor =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         box->accept();
     };
 }
 
 class QtWindowTest : public ::testing::Test {
-protected:
+  protected:
     QtWindowTest() : m_pieces(8, 4, 4, 4, 4) {}
     ~QtWindowTest() override {
         window.hide();
@@ -103,7 +104,8 @@ protected:
     }
 
     void start(const BuiltinPieces* pieces = nullptr) {
-        dlg = std::make_unique<CBuilderDlg>(window, DialogOptions{pieces ? pieces : &m_pieces.pieces(), dir.path()});
+        dlg = std::make_unique<CBuilderDlg>(window,
+                                            DialogOptions{pieces ? pieces : &m_pieces.pieces(), dir.path()});
         window.start(*dlg);
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -121,7 +123,8 @@ protected:
     bool drop(const QStringList& paths) {
         QMimeData mime;
         QList<QUrl> urls;
-        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
         mime.setUrls(urls);
         QPoint at = window.gameList()->viewport()->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -133,7 +136,8 @@ protected:
     }
     void dropNew(const std::vector<std::string>& names) {
         QStringList paths;
-        for (const std::string& n : names) paths << QString::fromStdString(rom(n));
+        for (const std::string& n : names)
+            paths << QString::fromStdString(rom(n));
         ASSERT_TRUE(drop(paths));
     }
     void clickRow(int row) {
@@ -171,8 +175,8 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
         EXPECT_EQ(g.topLeft(), QPoint(r.x, r.y));
         EXPECT_EQ(g.height(), r.h);
         // Left-aligned texts may run on to the right so that a wider font does not clip them.
-        bool mayGrow = (c.kind == ControlKind::Static || c.kind == ControlKind::CheckBox) && !c.text.empty() &&
-                       c.align == TextAlign::Left && !(c.styles & STYLE_LEFTTEXT);
+        bool mayGrow = (c.kind == ControlKind::Static || c.kind == ControlKind::CheckBox) &&
+                       !c.text.empty() && c.align == TextAlign::Left && !(c.styles & STYLE_LEFTTEXT);
         if (mayGrow) {
             EXPECT_GE(g.width(), r.w);
             EXPECT_GE(g.width(), w->sizeHint().width());
@@ -184,7 +188,8 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
         if (tabStop && previous) {
             // The next tab stop after the previous one is this control.
             QWidget* next = previous->nextInFocusChain();
-            while (next && next->focusPolicy() != Qt::StrongFocus) next = next->nextInFocusChain();
+            while (next && next->focusPolicy() != Qt::StrongFocus)
+                next = next->nextInFocusChain();
             EXPECT_EQ(next, w);
         }
         if (tabStop) previous = w;
@@ -333,8 +338,8 @@ TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
     EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
     EXPECT_EQ(window.listCurSel(), 0);
     EXPECT_FALSE(window.control(IDC_SCROLLADDR2)->isEnabled());
-    QTest::mouseClick(window.control(IDC_DIFFERENCE), Qt::LeftButton,
-                      Qt::NoModifier, window.control(IDC_DIFFERENCE)->rect().center());
+    QTest::mouseClick(window.control(IDC_DIFFERENCE), Qt::LeftButton, Qt::NoModifier,
+                      window.control(IDC_DIFFERENCE)->rect().center());
     EXPECT_TRUE(widget<QCheckBox>(IDC_DIFFERENCE)->isChecked());
     EXPECT_TRUE(window.control(IDC_SCROLLADDR2)->isEnabled());
 }
@@ -381,7 +386,8 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(fs::path(fd->directory().absolutePath().toStdString()), fs::path(dir.path()));
         ASSERT_FALSE(fd->selectedFiles().isEmpty());
-        EXPECT_TRUE(fd->selectedFiles().first().endsWith("/Faldrane.GBA")) << fd->selectedFiles().first().toStdString();
+        EXPECT_TRUE(fd->selectedFiles().first().endsWith("/Faldrane.GBA"))
+            << fd->selectedFiles().first().toStdString();
         ASSERT_EQ(fd->nameFilters().size(), 2);
         EXPECT_TRUE(fd->nameFilters()[0].startsWith("*.GBA"));
         fd->selectFile(QString::fromStdString(dir.file("mygame")));

@@ -25,7 +25,8 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_path, ec);
 }
 
@@ -58,21 +59,25 @@ void writeFileText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-OwnPieces::OwnPieces(size_t emulator, size_t backgroundBin, size_t backgroundPal, size_t fontBin, size_t fontPal) {
+OwnPieces::OwnPieces(size_t emulator, size_t backgroundBin, size_t backgroundPal, size_t fontBin,
+                     size_t fontPal) {
     size_t sizes[5] = {emulator, backgroundBin, backgroundPal, fontBin, fontPal};
-    for (int i = 0; i < 5; ++i) m_bytes[i].assign(sizes[i], static_cast<uint8_t>(0xA0 + i));
+    for (int i = 0; i < 5; ++i)
+        m_bytes[i].assign(sizes[i], static_cast<uint8_t>(0xA0 + i));
     m_pieces = {m_bytes[0], m_bytes[1], m_bytes[2], m_bytes[3], m_bytes[4]};
 }
 
 uint64_t OwnPieces::sum() const {
     uint64_t total = 0;
-    for (const auto& b : m_bytes) total += b.size();
+    for (const auto& b : m_bytes)
+        total += b.size();
     return total;
 }
 
 uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t offset) {
     return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
+           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 |
+           static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
 }
 
 } // namespace faldrane::ui::testing

@@ -13,15 +13,17 @@ namespace faldrane::ui::testing {
 
 // A temporary folder, removed with everything in it at the end of the scope.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (std::filesystem::path(m_path) / name).string(); }
+    std::string file(const std::string& name) const {
+        return (std::filesystem::path(m_path) / name).string();
+    }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -35,12 +37,12 @@ void writeFileText(const std::string& path, const std::string& text);
 
 // Five pieces with the given sizes, each filled with its own byte value.
 class OwnPieces {
-public:
+  public:
     OwnPieces(size_t emulator, size_t backgroundBin, size_t backgroundPal, size_t fontBin, size_t fontPal);
     const BuiltinPieces& pieces() const { return m_pieces; }
     uint64_t sum() const;
 
-private:
+  private:
     std::vector<uint8_t> m_bytes[5];
     BuiltinPieces m_pieces;
 };

@@ -32,9 +32,15 @@ namespace faldrane::ui::qt {
 
 namespace {
 
-QString fromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string toPath(const QString& path) { return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString(); }
-QString fromText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string toPath(const QString& path) {
+    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
+QString fromText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Name filters as QFileDialog takes them; Win32 patterns match without regard to case and
 // "*.*" matches every file, so both are spelled out for a case-sensitive file system.
@@ -55,11 +61,11 @@ QStringList nameFilters(const std::vector<FileFilter>& filters) {
 }
 
 class QuietSelection {
-public:
+  public:
     explicit QuietSelection(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
     ~QuietSelection() { m_flag = m_old; }
 
-private:
+  private:
     bool& m_flag;
     bool m_old;
 };
@@ -159,7 +165,8 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
     // Dialog base units as Windows derives them from the dialog font: the average width of
     // the 52 letters, rounded, and the font's height.
     QFontMetrics fm(font());
-    int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int letters =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = (letters / 26 + 1) / 2;
     m_baseY = fm.height();
 
@@ -171,7 +178,8 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
 }
 
 BuilderWindow::~BuilderWindow() {
-    while (m_waitDepth > 0) endWaitCursor();
+    while (m_waitDepth > 0)
+        endWaitCursor();
 }
 
 void BuilderWindow::createControls() {
@@ -269,7 +277,8 @@ void BuilderWindow::connectHandlers() {
     connect(m_list, &GameListWidget::filesDropped, this, [this](const QStringList& paths) {
         if (!m_dlg) return;
         std::vector<std::string> list;
-        for (const QString& p : paths) list.push_back(toPath(p));
+        for (const QString& p : paths)
+            list.push_back(toPath(p));
         m_dlg->OnDropFiles(list);
     });
     connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
@@ -310,7 +319,9 @@ void BuilderWindow::endDialog(int result) {
     done(result);
 }
 
-void BuilderWindow::postClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+void BuilderWindow::postClose() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
 
 void BuilderWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
@@ -341,11 +352,15 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
     m_dlg->OnClose();
 }
 
-void BuilderWindow::setWindowText(std::string_view text) { setWindowTitle(fromText(text)); }
+void BuilderWindow::setWindowText(std::string_view text) {
+    setWindowTitle(fromText(text));
+}
 
 // ---- The list box -----------------------------------------------------------------------
 
-int BuilderWindow::listCount() const { return m_list->count(); }
+int BuilderWindow::listCount() const {
+    return m_list->count();
+}
 
 int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
@@ -383,7 +398,9 @@ int BuilderWindow::listCurSel() const {
     return items.isEmpty() ? -1 : m_list->row(items.first());
 }
 
-void BuilderWindow::listSetCurSel(int index) { selectRow(index); }
+void BuilderWindow::listSetCurSel(int index) {
+    selectRow(index);
+}
 
 void BuilderWindow::selectRow(int index) {
     QuietSelection quiet(m_quietSelection);
@@ -466,7 +483,8 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     if (files.isEmpty()) return std::nullopt;
     OpenFilesResult result;
     result.folder = toPath(QFileInfo(files.first()).absolutePath());
-    for (const QString& f : files) result.names.push_back(toPath(QFileInfo(f).fileName()));
+    for (const QString& f : files)
+        result.names.push_back(toPath(QFileInfo(f).fileName()));
     return result;
 }
 
@@ -486,13 +504,22 @@ std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& reques
     return toPath(files.first());
 }
 
-void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) {
+void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption,
+                               MessageIcon icon) {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
-    case MessageIcon::None: qicon = QMessageBox::NoIcon; break;
-    case MessageIcon::Error: qicon = QMessageBox::Critical; break;
-    case MessageIcon::Warning: qicon = QMessageBox::Warning; break;
-    case MessageIcon::Information: qicon = QMessageBox::Information; break;
+    case MessageIcon::None:
+        qicon = QMessageBox::NoIcon;
+        break;
+    case MessageIcon::Error:
+        qicon = QMessageBox::Critical;
+        break;
+    case MessageIcon::Warning:
+        qicon = QMessageBox::Warning;
+        break;
+    case MessageIcon::Information:
+        qicon = QMessageBox::Information;
+        break;
     }
     // Without a caption of its own a box shows the application's name.
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
@@ -511,6 +538,8 @@ void BuilderWindow::endWaitCursor() {
     QApplication::restoreOverrideCursor();
 }
 
-void BuilderWindow::beep() { QApplication::beep(); }
+void BuilderWindow::beep() {
+    QApplication::beep();
+}
 
 } // namespace faldrane::ui::qt

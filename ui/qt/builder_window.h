@@ -18,13 +18,13 @@ namespace faldrane::ui::qt {
 // files dropped from a file manager.
 class GameListWidget : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit GameListWidget(QWidget* parent);
 
-signals:
+  signals:
     void filesDropped(const QStringList& paths);
 
-protected:
+  protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -36,26 +36,26 @@ protected:
 // Down keys; each reports a signed step, negative for up.
 class UpDownWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit UpDownWidget(QWidget* parent);
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
 
-signals:
+  signals:
     void deltaPos(int delta);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QToolButton* m_up;
     QToolButton* m_down;
 };
 
 class BuilderWindow : public QDialog, public DialogControls {
     Q_OBJECT
-public:
+  public:
     explicit BuilderWindow(QWidget* parent = nullptr);
     ~BuilderWindow() override;
 
@@ -96,17 +96,18 @@ public:
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
-    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override;
+    void messageBox(std::string_view text, std::optional<std::string_view> caption,
+                    MessageIcon icon) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beep() override;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void createControls();
     void connectHandlers();
     void selectRow(int index); // without reporting a selection change

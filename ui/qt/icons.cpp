@@ -101,7 +101,8 @@ QPixmap drawRemoveIcon(int size) {
 
 QIcon mainIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 256}) icon.addPixmap(drawMainIcon(size));
+    for (int size : {16, 32, 48, 256})
+        icon.addPixmap(drawMainIcon(size));
     return icon;
 }
 
