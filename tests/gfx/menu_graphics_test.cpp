@@ -190,8 +190,16 @@ TEST(Quantise, DitheringKeepsTheLocalAverage) {
     EXPECT_LT(worstStretch(true), 25.0);
 }
 
-// A glyph sheet whose pixel (x, y) has colour index (x * 3 + y * 5 + x / 16) % 16.
-uint8_t sheetIndex(uint32_t x, uint32_t y) { return static_cast<uint8_t>((x * 3 + y * 5 + x / 16) % 16); }
+// A glyph sheet of random colour indexes, so that no two pixels are alike by construction.
+uint8_t sheetIndex(uint32_t x, uint32_t y) {
+    static const Bytes sheet = [] {
+        std::mt19937 random(12);
+        Bytes out(256 * 128);
+        for (uint8_t& v : out) v = static_cast<uint8_t>(random() % 16);
+        return out;
+    }();
+    return sheet[y * 256 + x];
+}
 
 std::vector<Rgba> fontPalette() {
     std::vector<Rgba> palette;
