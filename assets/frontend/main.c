@@ -161,9 +161,20 @@ static int next_block(const u8** cursor, const u8** data, u32* length) {
     return 1;
 }
 
+static void clear_words(volatile void* dst, u32 bytes) {
+    volatile u32* d = dst;
+    for (u32 i = 0; i < bytes / 4; i++) d[i] = 0;
+}
+
 /* Loads the four graphics blocks and returns where the game count lies, or 0 when the data
-   behind the program is cut short. */
+   behind the program is cut short. A block of another form is left out; what it would have
+   filled stays clear, whatever an earlier program left there. */
 static const u8* load_graphics(void) {
+    clear_words(PICTURE_VRAM, PICTURE_AREA);
+    clear_words(FONT_VRAM, FONT_SIZE);
+    clear_words(BG_PALETTE, PALETTE_SIZE);
+    clear_words(OBJ_PALETTE, 32);
+
     const u8* cursor = __rom_end;
     const u8 *picture, *palette, *font, *fontPalette;
     u32 pictureLength, paletteLength, fontLength, fontPaletteLength;
@@ -362,7 +373,7 @@ static void set_effects(enum Screen screen, u32 row) {
         REG_DISPCNT = DISPLAY | DISPCNT_WIN0;
     } else if (screen == SCREEN_GAME) {
         REG_BLDCNT = BLEND_PICTURE | (3 << 6); /* darken everywhere */
-        REG_BLDY = 10;
+        REG_BLDY = 12;
         REG_DISPCNT = DISPLAY;
     } else {
         REG_BLDCNT = 0;

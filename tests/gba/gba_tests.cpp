@@ -151,6 +151,25 @@ TEST_F(GbaTest, DownMovesTheSelectionAndAOpensThatGame) {
     EXPECT_EQ(highlightedRow(frame, graphics), 1) << "B returns to the menu at the same game";
 }
 
+// Holding Down moves once at once, then after 18 frames every 4 frames, without going round.
+TEST_F(GbaTest, HeldKeysRepeat) {
+    std::vector<TestGame> games;
+    for (int i = 0; i < 7; i++) games.push_back({.title = "GAME " + std::to_string(i)});
+    boot(games);
+    struct Case {
+        int frames;
+        int row;
+    };
+    for (Case c : {Case{1, 1}, Case{18, 1}, Case{19, 2}, Case{26, 3}, Case{27, 4}, Case{60, 6}}) {
+        SCOPED_TRACE(c.frames);
+        gba.run(c.frames, KeyDown);
+        gba.run(2);
+        EXPECT_EQ(highlightedRow(gba.frame(), graphics), c.row);
+        for (int i = 0; i < c.row; i++) press(KeyUp);
+        ASSERT_EQ(highlightedRow(gba.frame(), graphics), 0);
+    }
+}
+
 TEST_F(GbaTest, UpFromTheFirstGameWrapsToTheLast) {
     boot(threeGames());
     press(KeyUp);
@@ -237,23 +256,53 @@ TEST_F(GbaTest, NoGamesIsSaid) {
     EXPECT_EQ(pictureDifferences(frame, graphics, 0, 84), 0);
 }
 
-TEST_F(GbaTest, OverrideBlocksChangeThePicture) {
+// Override files in the start-up folder take the place of the blocks; blocks of another form are
+// left out and the rest still works.
+TEST_F(GbaTest, OverrideBlocksAreShown) {
+    const MenuGraphics picture = makeOtherPicture(graphics), font = makeOtherFont(graphics);
+    MenuGraphics newPictureOldPalette = picture;
+    newPictureOldPalette.palette = graphics.palette;
+    MenuGraphics newFontPalette = graphics;
+    newFontPalette.fontPalette = font.fontPalette;
+    MenuGraphics noPicture = graphics; // the picture memory stays clear: colour 0 all over
+    std::fill(noPicture.picture.begin(), noPicture.picture.end(), 0);
+    std::vector<uint8_t> fontPaletteStart = graphics.fontPaletteBlock();
+    fontPaletteStart.resize(8);
+
     struct Case {
         const char* name;
-        bool palette;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        const MenuGraphics* shown;
+        bool pictureChanges, fontChanges;
     };
-    for (Case c : {Case{"background.bin", false}, Case{"background.bin and .pal", true}}) {
+    const Case cases[] = {
+        {"background.bin", {{"background.bin", picture.pictureBlock()}}, &newPictureOldPalette, true, false},
+        {"background.bin and .pal",
+         {{"background.bin", picture.pictureBlock()}, {"background.pal", picture.paletteBlock()}},
+         &picture, true, false},
+        {"font.bin and font.pal", {{"font.bin", font.fontBlock()}, {"font.pal", font.fontPaletteBlock()}}, &font,
+         false, true},
+        {"font.pal", {{"font.pal", font.fontPaletteBlock()}}, &newFontPalette, false, true},
+        {"background.bin not LZ77", {{"background.bin", std::vector<uint8_t>(64, 0)}}, &noPicture, true, false},
+        {"background.bin too large for video memory", {{"background.bin", {0x10, 0xFF, 0xFF, 0xFF, 0, 1, 2, 3}}},
+         &noPicture, true, false},
+        {"font.pal of four colours", {{"font.pal", fontPaletteStart}}, &graphics, false, false},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuGraphics other = makeOtherPicture(graphics);
-        maker.writeFile("background.bin", other.pictureBlock());
-        if (c.palette) maker.writeFile("background.pal", other.paletteBlock());
-        MenuGraphics shown = other;
-        if (!c.palette) shown.palette = graphics.palette;
-        boot(threeGames());
+        ImageMaker caseMaker("override");
+        for (const auto& [name, bytes] : c.files) caseMaker.writeFile(name, bytes);
+        std::optional<std::string> image = caseMaker.build(threeGames(), graphics);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(gba.load(*image));
+        gba.run(kBootFrames);
         Frame frame = gba.frame();
-        EXPECT_EQ(pictureDifferences(frame, shown, 0, kMenuTop), 0);
-        EXPECT_GT(pictureDifferences(frame, graphics, 0, kMenuTop), kScreenWidth);
-        EXPECT_EQ(menuRow(frame, shown, 0), "SPACE RACE TWO");
+        EXPECT_EQ(pictureDifferences(frame, *c.shown, 0, kMenuTop), 0);
+        EXPECT_EQ(menuRow(frame, *c.shown, 0), "SPACE RACE TWO");
+        EXPECT_EQ(menuRow(frame, *c.shown, 2), "THIRD (V1.1)");
+        EXPECT_EQ(highlightedRow(frame, *c.shown), 0);
+        EXPECT_EQ(pictureDifferences(frame, graphics, 0, kMenuTop) > 0, c.pictureChanges);
+        EXPECT_EQ(menuRow(frame, graphics, 0) != "SPACE RACE TWO", c.fontChanges);
     }
 }
 
@@ -303,12 +352,21 @@ TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
     ASSERT_TRUE(image);
     ASSERT_TRUE(gba.load(*image));
     gba.run(kBootFrames);
+    // FALDRANE_BUILTIN_SHOT=prefix writes the two frames as prefix_menu.png and prefix_game.png.
+    const char* shots = std::getenv("FALDRANE_BUILTIN_SHOT");
     Frame frame = gba.frame();
-    if (const char* out = std::getenv("FALDRANE_BUILTIN_SHOT")) writePng(out, frame);
+    if (shots) writePng(std::string(shots) + "_menu.png", frame);
     EXPECT_EQ(pictureDifferences(frame, *builtin, 0, kMenuTop), 0);
     EXPECT_EQ(menuRow(frame, *builtin, 0), "SPACE RACE TWO");
     EXPECT_EQ(menuRow(frame, *builtin, 1), "ZERO SIZE");
+    EXPECT_EQ(menuRow(frame, *builtin, 2), "THIRD (V1.1)");
     EXPECT_EQ(highlightedRow(frame, *builtin), 0);
+    press(KeyUp);
+    press(KeyA);
+    frame = gba.frame();
+    if (shots) writePng(std::string(shots) + "_game.png", frame);
+    EXPECT_EQ(gameRow(frame, *builtin, 0), "THIRD (V1.1)");
+    EXPECT_EQ(gameRow(frame, *builtin, 8), "DIFF YES 16BIT");
 }
 
 // Frames compared with committed pictures. FALDRANE_REGENERATE=1 writes them anew.

@@ -188,6 +188,28 @@ uint32_t MenuGraphics::pictureRgb(int x, int y) const {
     return rgbFrom555(palette[picture[static_cast<size_t>(y) * kScreenWidth + x]]);
 }
 
+namespace {
+
+void drawFont(MenuGraphics& g, int left) {
+    g.font.assign(kGlyphs * kGlyphBytes, 0);
+    for (const SmallGlyph& glyph : kSmallFont)
+        for (int row = 0; row < 7; row++)
+            for (int column = 0; column < 5; column++) {
+                if (glyph.rows[row][column] != '#') continue;
+                // Each dot becomes 2 x 2 pixels at (left, 1) in the cell, with a shadow one
+                // pixel down and to the right where no ink is.
+                for (int dy = 0; dy < 2; dy++)
+                    for (int dx = 0; dx < 2; dx++) {
+                        int x = left + 2 * column + dx, y = 1 + 2 * row + dy;
+                        setGlyphPixel(g.font, glyph.code, x, y, 1);
+                        if (g.glyphPixel(glyph.code, x + 1, y + 1) == 0)
+                            setGlyphPixel(g.font, glyph.code, x + 1, y + 1, 2);
+                    }
+            }
+}
+
+} // namespace
+
 MenuGraphics makeTestGraphics() {
     MenuGraphics g;
     g.picture.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
@@ -199,21 +221,7 @@ MenuGraphics makeTestGraphics() {
     g.fontPalette[1] = bgr555(31, 31, 31);
     g.fontPalette[2] = bgr555(1, 1, 1);
 
-    g.font.assign(kGlyphs * kGlyphBytes, 0);
-    for (const SmallGlyph& glyph : kSmallFont)
-        for (int row = 0; row < 7; row++)
-            for (int column = 0; column < 5; column++) {
-                if (glyph.rows[row][column] != '#') continue;
-                // Each dot becomes 2 x 2 pixels at (3, 1) in the cell, with a shadow one pixel
-                // down and to the right where no ink is.
-                for (int dy = 0; dy < 2; dy++)
-                    for (int dx = 0; dx < 2; dx++) {
-                        int x = 3 + 2 * column + dx, y = 1 + 2 * row + dy;
-                        setGlyphPixel(g.font, glyph.code, x, y, 1);
-                        if (g.glyphPixel(glyph.code, x + 1, y + 1) == 0)
-                            setGlyphPixel(g.font, glyph.code, x + 1, y + 1, 2);
-                    }
-            }
+    drawFont(g, 3);
     return g;
 }
 
@@ -231,6 +239,13 @@ std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock
     for (size_t i = 0; i < 256; i++) g.palette[i] = static_cast<uint16_t>(palette[2 * i] | palette[2 * i + 1] << 8);
     for (size_t i = 0; i < 16; i++)
         g.fontPalette[i] = static_cast<uint16_t>(fontPaletteBlock[2 * i] | fontPaletteBlock[2 * i + 1] << 8);
+    return g;
+}
+
+MenuGraphics makeOtherFont(const MenuGraphics& base) {
+    MenuGraphics g = base;
+    drawFont(g, 2);
+    g.fontPalette[1] = bgr555(31, 31, 0);
     return g;
 }
 

@@ -46,6 +46,8 @@ struct MenuGraphics {
 // A 5 x 7 font drawn at double size (upper case, digits, some punctuation; other codes blank)
 // in two colours, with a picture of diagonal bands that uses none of the font's colours.
 MenuGraphics makeTestGraphics();
+// Another font: the glyphs one pixel further left, in yellow.
+MenuGraphics makeOtherFont(const MenuGraphics& base);
 // Graphics unpacked from the four blocks, or nothing when a block is not of its form.
 std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock,
                                            std::span<const uint8_t> paletteBlock,
