@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,51 @@ TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
     if (shots) writePng(std::string(shots) + "_game.png", frame);
     EXPECT_EQ(gameRow(frame, *builtin, 0), "THIRD (V1.1)");
     EXPECT_EQ(gameRow(frame, *builtin, 8), "DIFF YES 16BIT");
+}
+
+TEST_F(GbaTest, PngFilesReadBackAsWritten) {
+    boot(threeGames());
+    Frame frame = gba.frame();
+    std::string path = (maker.folder() / "frame.png").string();
+    ASSERT_TRUE(writePng(path, frame));
+    std::optional<Frame> read = readPng(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rgb, frame.rgb);
+    EXPECT_FALSE(readPng((maker.folder() / "missing.png").string()));
+    maker.writeFile("not.png", {1, 2, 3});
+    EXPECT_FALSE(readPng((maker.folder() / "not.png").string()));
+}
+
+// The screenshot tool: frames and key presses as steps, then the last frame as a PNG.
+TEST_F(GbaTest, ScreenshotToolWritesTheChosenFrame) {
+    std::optional<std::string> image = maker.build(threeGames(), graphics);
+    ASSERT_TRUE(image);
+    std::string shot = (maker.folder() / "shot.png").string();
+    struct Case {
+        std::string steps;
+        int status;
+        int row; // highlighted in the shot
+    };
+    const Case cases[] = {
+        {"20", 0, 0}, {"20 DOWN", 0, 1}, {"20 DOWN DOWN 5", 0, 2}, {"20 UP", 0, 2}, {"20 NOKEY", 2, -1}, {"-3", 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        std::filesystem::remove(shot);
+        std::string command = std::string(FALDRANE_GBA_SHOT) + " '" + *image + "' '" + shot + "' " + c.steps + " 2>/dev/null";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::optional<Frame> frame = readPng(shot);
+        ASSERT_EQ(frame.has_value(), c.status == 0);
+        if (frame) {
+            EXPECT_EQ(highlightedRow(*frame, graphics), c.row);
+        }
+    }
+    std::string missing = std::string(FALDRANE_GBA_SHOT) + " '" + (maker.folder() / "none.gba").string() + "' '" +
+                          shot + "' 2>/dev/null";
+    int status = std::system(missing.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // Frames compared with committed pictures. FALDRANE_REGENERATE=1 writes them anew.
