@@ -335,6 +335,44 @@ TEST(SettingsDatabaseText, LoneCarriageReturnStays) {
     EXPECT_EQ(db.Find(1)->flags, 1u);
 }
 
+TEST(SettingsDatabaseText, CarriageReturnsBeforeTheNewlineAreLineEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string title;
+        std::optional<std::string> patch;
+    };
+    const Case cases[] = {
+        {"CR CR LF after a title", "00000001|Title\r\r\n", "Title", std::nullopt},
+        {"CR CR LF after a patch", "00000001|T|0|0|0|0|0|0|9=AA\r\r\r\n", "T", std::string("|9=AA\n")},
+        {"CR at the end of the text stays", "00000001|T|0|0|0|0|0|0|9=AA\r", "T", std::string("|9=AA\r")},
+        {"CR inside the patch stays", "00000001|T|0|0|0|0|0|0|9=AA\r1=BB\r\n", "T",
+         std::string("|9=AA\r1=BB\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDatabase db;
+        db.loadText(c.text);
+        const GameSettings* s = db.Find(1);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->titleText(), c.title);
+        ASSERT_EQ(bool(s->patchText), bool(c.patch));
+        if (c.patch) {
+            EXPECT_EQ(*s->patchText, *c.patch);
+        }
+        // A save and a load give the same text again, with either line end.
+        for (std::string_view lineEnd : {std::string_view("\n"), std::string_view("\r\n")}) {
+            std::string saved = db.saveText(lineEnd);
+            SettingsDatabase again;
+            again.loadText(saved);
+            std::string savedAgain = again.saveText(lineEnd);
+            SettingsDatabase third;
+            third.loadText(savedAgain);
+            EXPECT_EQ(third.saveText(lineEnd), savedAgain);
+        }
+    }
+}
+
 TEST(SettingsDatabaseText, FinalLineWithoutNewlineGetsOneOnSave) {
     SettingsDatabase db;
     db.loadText("00000002|B|0|0|0|0|0|0\n00000001|A|0|0|0|0|0|0|10=FF");
