@@ -15,7 +15,10 @@ namespace {
 // jump region (in the caller), so the jump skips no destructor.
 struct PngContext {
     char message[256] = {};
+    bool tooLarge = false;
 };
+
+constexpr png_uint_32 kLargestSide = 4096;
 
 void onPngError(png_structp png, png_const_charp text) {
     auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
@@ -61,12 +64,15 @@ bool runDecode(MemoryReader& reader, PngImage& image, std::vector<png_bytep>& ro
         return false;
     }
     png_set_read_fn(png, &reader, readFromMemory);
-    // Pictures larger than any block are refused before their rows are allocated.
-    png_set_user_limits(png, 4096, 4096);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    // Pictures far larger than any block are refused before their rows are allocated.
+    if (width > kLargestSide || height > kLargestSide) {
+        context.tooLarge = true;
+        png_error(png, "too large");
+    }
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     image.width = width;
@@ -161,6 +167,10 @@ GfxResult<PngImage> decodePng(std::span<const uint8_t> png, std::string_view nam
     std::vector<png_bytep> rows;
     PngContext context;
     if (!runDecode(reader, image, rows, context)) {
+        if (context.tooLarge) {
+            return GfxError{GfxErrorKind::WrongSize, std::string(name),
+                            "the picture is larger than 4096 x 4096 pixels"};
+        }
         return GfxError{GfxErrorKind::CorruptPng, std::string(name),
                         std::string("corrupt PNG: ") + context.message};
     }

@@ -29,7 +29,8 @@ struct PngImage {
 };
 
 // Decodes PNG bytes; a file that is not a PNG or that libpng rejects gives CorruptPng naming
-// `name` and libpng's complaint.
+// `name` and libpng's complaint. Pictures wider or higher than 4096 pixels are WrongSize (no
+// block is nearly that large), refused before their pixels are read.
 GfxResult<PngImage> decodePng(std::span<const uint8_t> png, std::string_view name);
 
 // Encodes an 8-bit palette PNG: one index per pixel, row by row, palette of 1 to 256 entries.

@@ -237,10 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
                         return png;
                     },
                     "corrupt PNG"},
-        CorruptCase{"too_large",
-                    [] { return test::rgbaPng(5000, 1, std::vector<uint8_t>(5000 * 4, 9)); },
+        CorruptCase{"wrong_chunk_order",
+                    [] {
+                        // the IHDR chunk (bytes 8 to 32) dropped: the picture starts with its data
+                        std::vector<uint8_t> png = validPng();
+                        png.erase(png.begin() + 8, png.begin() + 33);
+                        return png;
+                    },
                     "corrupt PNG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngDecode, HugePicturesAreRefusedBeforeTheirPixels) {
+    for (uint32_t width : {4096u, 4097u}) {
+        GfxResult<PngImage> image = decodePng(test::rgbaPng(width, 1, std::vector<uint8_t>(width * 4, 9)), "wide.png");
+        EXPECT_EQ(bool(image), width <= 4096) << width;
+        if (!image) {
+            EXPECT_EQ(image.error().kind, GfxErrorKind::WrongSize);
+            EXPECT_EQ(image.error().message(), "wide.png: the picture is larger than 4096 x 4096 pixels");
+        }
+    }
+}
 
 TEST(FileBytes, ErrorsNameThePath) {
     test::ScratchDir dir;
