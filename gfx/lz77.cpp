@@ -110,11 +110,10 @@ GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, Lz77
     const std::vector<Match> tokens =
         parse == Lz77Parse::Greedy ? parseGreedy(matches) : parseOptimal(matches);
 
-    std::vector<uint8_t> out;
-    out.reserve(4 + data.size() + data.size() / 8 + 4);
     const size_t size = data.size();
-    out = {kLz77Type, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-           static_cast<uint8_t>(size >> 16)};
+    std::vector<uint8_t> out{kLz77Type, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(size >> 16)};
+    out.reserve(4 + size + size / 8 + 4);
     size_t flagAt = 0;
     size_t position = 0;
     for (size_t t = 0; t < tokens.size(); ++t) {
