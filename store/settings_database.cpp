@@ -121,8 +121,11 @@ void appendRecord(std::string& out, const GameSettings& s, std::string_view line
     out.append(fields, static_cast<size_t>(at - fields));
     if (s.patchText) {
         std::string_view text = *s.patchText;
-        // The text carries its line's newline; written with this file's line end.
+        // The text carries its line's newline; written with this file's line end. CRs right
+        // before it would read back as line end, so they go now (a patch ignores them anyway).
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        while (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
         out += text;
     }
     out += lineEnd;
@@ -287,33 +290,47 @@ void SettingsDatabase::Store(const GameSettings& settings) {
 }
 
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    // Sort copies of the titles rather than pointers into the tree: the comparisons then stay
-    // within one array instead of visiting every block again and again.
+    // Every record is laid out once, in CRC order (the order the blocks lie in memory); then
+    // small items holding the case-folded title and the line's place are sorted, and the lines
+    // are copied out in that order. The folded title, zero-padded and read as four big-endian
+    // words, orders as compareTitles does: titles hold no NUL, so a prefix comes first.
     struct Item {
-        std::array<char, kMaxTitleLength> title;
-        uint8_t length;
-        const GameSettings* block;
-        std::string_view text() const { return std::string_view(title.data(), length); }
+        std::array<uint64_t, 4> key;
+        size_t begin, size; // the line in `lines`; begin ascends with the CRC
     };
+    std::string lines;
+    size_t bytes = 0;
+    for (const auto& [crc, block] : m_blocks)
+        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
+    lines.reserve(bytes);
     std::vector<Item> order;
     order.reserve(m_blocks.size());
-    size_t bytes = 0;
     for (const auto& [crc, block] : m_blocks) {
-        Item item{};
+        std::array<uint8_t, 32> folded{};
         std::string_view title = block.titleText();
-        std::copy(title.begin(), title.end(), item.title.begin());
-        item.length = static_cast<uint8_t>(title.size());
-        item.block = &block;
+        for (size_t i = 0; i < title.size(); ++i) {
+            auto c = static_cast<uint8_t>(title[i]);
+            folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c;
+        }
+        Item item{};
+        for (size_t w = 0; w < 4; ++w)
+            for (size_t b = 0; b < 8; ++b)
+                item.key[w] = item.key[w] << 8 | folded[8 * w + b];
+        item.begin = lines.size();
+        appendRecord(lines, block, lineEnd);
+        item.size = lines.size() - item.begin;
         order.push_back(item);
-        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
     }
-    // The map gives ascending CRCs; a stable sort keeps that order among equal titles.
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Item& a, const Item& b) { return compareTitles(a.text(), b.text()) < 0; });
+    // Equal titles keep ascending CRC order.
+    std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
+        for (size_t w = 0; w < 4; ++w)
+            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+        return a.begin < b.begin;
+    });
     std::string text;
-    text.reserve(bytes);
+    text.reserve(lines.size());
     for (const Item& item : order)
-        appendRecord(text, *item.block, lineEnd);
+        text.append(lines, item.begin, item.size);
     return text;
 }
 

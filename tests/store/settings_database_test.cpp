@@ -346,6 +346,7 @@ TEST(SettingsDatabaseText, CarriageReturnsBeforeTheNewlineAreLineEnd) {
         {"CR CR LF after a title", "00000001|Title\r\r\n", "Title", std::nullopt},
         {"CR CR LF after a patch", "00000001|T|0|0|0|0|0|0|9=AA\r\r\r\n", "T", std::string("|9=AA\n")},
         {"CR at the end of the text stays", "00000001|T|0|0|0|0|0|0|9=AA\r", "T", std::string("|9=AA\r")},
+        {"CRs at the end of the text stay", "00000001|T|0|0|0|0|0|0|9=AA\r\r", "T", std::string("|9=AA\r\r")},
         {"CR inside the patch stays", "00000001|T|0|0|0|0|0|0|9=AA\r1=BB\r\n", "T",
          std::string("|9=AA\r1=BB\n")},
     };
@@ -365,10 +366,7 @@ TEST(SettingsDatabaseText, CarriageReturnsBeforeTheNewlineAreLineEnd) {
             std::string saved = db.saveText(lineEnd);
             SettingsDatabase again;
             again.loadText(saved);
-            std::string savedAgain = again.saveText(lineEnd);
-            SettingsDatabase third;
-            third.loadText(savedAgain);
-            EXPECT_EQ(third.saveText(lineEnd), savedAgain);
+            EXPECT_EQ(again.saveText(lineEnd), saved);
         }
     }
 }
