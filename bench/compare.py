@@ -93,6 +93,7 @@ def main():
     parser.add_argument("--runs", type=int, default=20, help="least hyperfine runs per command")
     args = parser.parse_args()
 
+    args.build = os.path.abspath(args.build)
     cli = os.path.join(args.build, "faldrane-cli")
     bench = os.path.join(args.build, "bench", "faldrane_bench")
     for program in (cli, bench):
@@ -130,7 +131,7 @@ def main():
         probe = os.path.join(build_dir, "probe.smc")
         make_rom(probe, 32768, 99)
         subprocess.run([cli, "build", "--no-remember", "-o", "probe.gba", "probe.smc"], cwd=build_dir, check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         builtin = os.path.getsize(os.path.join(build_dir, "probe.gba")) - 64 - 32768
         for name in ("probe.smc", "probe.gba", "faldrane.dat", "faldrane.ini"):
             if os.path.exists(os.path.join(build_dir, name)):

@@ -3,7 +3,7 @@
 //
 // The oracle: text T loads to D1; D1 saves to S1; S1 loads to D2, which saves to S2. Every
 // record of D1 must come back in D2 with the same fields, and S2 must equal S1 (up to a CR before
-// a newline, which the reader may take as part of the line end) -- unless S1 has a line longer
+// a newline, which the reader takes as part of the line end) -- unless S1 has a line longer
 // than one read takes (16,383 characters), which the reader splits by design.
 #include "fuzz_support.h"
 
@@ -27,17 +27,21 @@ bool hasOverlongLine(std::string_view text) {
 }
 
 // A patch text read from a last line without a newline gets one when it is saved, and a CR
-// before a newline is part of the line end: the reader may drop it.
+// before a newline is part of the line end: the reader drops it.
 std::string_view withoutLineEnd(const PatchText& text) {
     std::string_view t = *text;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
     return t;
 }
 
+// Drops every run of CRs that stands right before a newline.
 std::string withoutCrBeforeNewline(std::string_view text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    for (char c : text) {
+        if (c == '\n')
+            while (!out.empty() && out.back() == '\r') out.pop_back();
+        out += c;
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -313,9 +314,11 @@ std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
             folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c;
         }
         Item item{};
-        for (size_t w = 0; w < 4; ++w)
-            for (size_t b = 0; b < 8; ++b)
-                item.key[w] = item.key[w] << 8 | folded[8 * w + b];
+        for (size_t w = 0; w < 4; ++w) {
+            uint64_t word;
+            std::memcpy(&word, folded.data() + 8 * w, sizeof word);
+            item.key[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        }
         item.begin = lines.size();
         appendRecord(lines, block, lineEnd);
         item.size = lines.size() - item.begin;
