@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the programs and every test with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ and runs the tests with ctest (arguments go to ctest). The Qt window is left out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+mkdir -p build-asan
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_SANITIZE=ON \
+  -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||
+  { cat build-asan/configure.log >&2; exit 1; }
+cmake --build build-asan -j"$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd build-asan
+ctest --output-on-failure -j"$(nproc)" "$@"
