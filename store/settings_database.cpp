@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -259,7 +260,8 @@ bool SettingsDatabase::Load(const std::string& path) {
     if (!seekTo(file.get(), 0)) return false;
     // One block of the file's size, left uninitialised, read in one call.
     size_t capacity = length && *length < (uint64_t{1} << 40) ? static_cast<size_t>(*length) : 0;
-    std::unique_ptr<char[]> block(new char[capacity + 1]);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[capacity + 1]);
+    if (!block) return false; // a file too large to hold reads as unreadable
     size_t size = std::fread(block.get(), 1, capacity, file.get());
     // Read on to the end rather than trusting the length: the file may have grown meanwhile.
     std::string more;
