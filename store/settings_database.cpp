@@ -216,9 +216,8 @@ void SettingsDatabase::loadText(std::string_view text) {
         bool hadNewline = newline != std::string_view::npos;
         size_t end = hadNewline ? newline : text.size();
         size_t length = end - at;
-        // CR LF reads as LF, and so does CR CR LF (a CR LF file written again with CR LF ends
-        // by a text-mode writer): otherwise every save and load would move one CR into the
-        // line. A CR elsewhere stays.
+        // CR LF reads as LF, and so does a run of CRs before the LF: were one of them kept,
+        // each save and load would move it into the line's last field. A CR elsewhere stays.
         while (hadNewline && length > 0 && text[at + length - 1] == '\r')
             --length;
         uint32_t crc = 0;
