@@ -5,8 +5,9 @@
 #      bytes, and "faldrane.dat" differs only in its CR LF line ends;
 #   3. the real window under Xvfb (tests/win32/window_driver): a drop, "!!", the closing,
 #      and a screenshot into build-win/screenshot-win32.png.
-# The Linux build is taken from $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is
-# built there when missing. Everything Wine writes lives in a temporary prefix.
+# The Linux build is $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is brought up to
+# date first, so that both programs embed the same pieces. Everything Wine writes lives in a
+# temporary prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,12 +15,10 @@ linux_build=${FALDRANE_LINUX_BUILD:-build}
 
 bash scripts/setup.sh
 bash scripts/build-win.sh
-if [ ! -x "$linux_build/faldrane-cli" ]; then
-  if [ -f "$linux_build/CMakeCache.txt" ]; then
-    cmake --build "$linux_build" --target faldrane-cli >/dev/null
-  else
-    bash scripts/build.sh
-  fi
+if [ -f "$linux_build/CMakeCache.txt" ]; then
+  cmake --build "$linux_build" --target faldrane-cli >/dev/null
+else
+  bash scripts/build.sh
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/faldrane-wine.XXXXXX")
