@@ -465,6 +465,15 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
          {0x05, 0x10, 0x20, 0x30}},
         {"bytes above 0x7F after ASCII", {{1, "\xC9toile"}, {2, "zz"}}, {2, 1}},
         {"not by CRC", {{0xFFFFFFFF, "A"}, {1, "B"}}, {0xFFFFFFFF, 1}},
+        {"difference in the last of 31 characters",
+         {{1, "abcdefghijklmnopqrstuvwxyz01234"}, {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01233"}},
+         {2, 1}},
+        {"difference behind the eighth character",
+         {{1, "abcdefghB"}, {2, "ABCDEFGHa"}, {3, "abcdefgh"}},
+         {3, 2, 1}},
+        {"difference at the 17th and 25th",
+         {{1, "0123456789abcdefz"}, {2, "0123456789ABCDEF_"}, {3, "0123456789abcdef01234567"}},
+         {3, 2, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +489,29 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
         EXPECT_EQ(order, c.crcOrder);
         EXPECT_EQ(reread.size(), c.entries.size());
     }
+}
+
+TEST(SettingsDatabaseOrder, MatchesAStableSortWithCompareTitles) {
+    // Titles from a small alphabet around the letter ranges, many of them equal after folding.
+    std::mt19937 gen(11);
+    const std::string alphabet = "aAbB_[`{Zz0\x7F\x80\xFF ";
+    SettingsDatabase db;
+    for (int i = 0; i < 2000; ++i) {
+        std::string title(gen() % 32, ' ');
+        for (char& c : title)
+            c = alphabet[gen() % 4 == 0 ? gen() % alphabet.size() : gen() % 4];
+        db.Store(makeSettings(gen() | 1, title));
+    }
+    std::vector<const GameSettings*> expected;
+    for (const auto& [crc, block] : db.blocks())
+        expected.push_back(&block);
+    std::stable_sort(expected.begin(), expected.end(), [](const GameSettings* a, const GameSettings* b) {
+        return compareTitles(a->titleText(), b->titleText()) < 0;
+    });
+    std::string text;
+    for (const GameSettings* block : expected)
+        text += SettingsDatabase::formatLine(*block);
+    EXPECT_EQ(db.saveText("\n"), text);
 }
 
 // --- The index ------------------------------------------------------------------------------
