@@ -12,8 +12,10 @@ using namespace faldrane::ui::win32;
 namespace {
 
 TEST(FilterText, PairsOfLabelAndPatternEndedByAnEmptyString) {
-    EXPECT_EQ(filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), std::string("*.SMC\0*.SMC\0*.*\0*.*\0\0", 21));
-    EXPECT_EQ(filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}), std::string("*.GBA\0*.GBA\0*.*\0*.*\0\0", 21));
+    EXPECT_EQ(filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}),
+              std::string("*.SMC\0*.SMC\0*.*\0*.*\0\0", 21));
+    EXPECT_EQ(filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}),
+              std::string("*.GBA\0*.GBA\0*.*\0*.*\0\0", 21));
     EXPECT_EQ(filterText({}), std::string("\0", 1));
 }
 
@@ -25,7 +27,8 @@ TEST(OpenDialogSetup, MembersOfTheAddFilesDialog) {
     EXPECT_EQ(ofn.lStructSize, sizeof(OPENFILENAMEA));
     EXPECT_EQ(ofn.hwndOwner, owner);
     EXPECT_EQ(ofn.Flags, 0x81204u);
-    EXPECT_EQ(ofn.Flags, static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY));
+    EXPECT_EQ(ofn.Flags,
+              static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY));
     EXPECT_EQ(ofn.nFilterIndex, 0u);
     EXPECT_EQ(std::memcmp(ofn.lpstrFilter, "*.SMC\0*.SMC\0*.*\0*.*\0\0", 22), 0);
     EXPECT_STREQ(ofn.lpstrTitle, "Add files...");
@@ -64,10 +67,18 @@ TEST(SplitOpenResult, FolderAndNamesForOneFileAndSeveral) {
     };
     const std::vector<Case> cases = {
         {"one file", std::string("C:\\roms\\a.smc\0", 14), 8, "C:\\roms", {"a.smc"}},
-        {"several files", std::string("C:\\roms\0a.smc\0b.smc\0c.SMC\0\0", 27), 8, "C:\\roms", {"a.smc", "b.smc", "c.SMC"}},
+        {"several files",
+         std::string("C:\\roms\0a.smc\0b.smc\0c.SMC\0\0", 27),
+         8,
+         "C:\\roms",
+         {"a.smc", "b.smc", "c.SMC"}},
         {"one file at a drive's root", std::string("C:\\a.smc\0", 9), 3, "C:", {"a.smc"}},
         {"several at a drive's root", std::string("C:\\\0a\0b\0\0", 9), 4, "C:\\", {"a", "b"}},
-        {"names with spaces", std::string("Z:\\my roms\0one game.smc\0\0", 25), 11, "Z:\\my roms", {"one game.smc"}},
+        {"names with spaces",
+         std::string("Z:\\my roms\0one game.smc\0\0", 25),
+         11,
+         "Z:\\my roms",
+         {"one game.smc"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,7 +15,8 @@ namespace faldrane::ui::win32::testing {
 // The receiver of WM_DROPFILES releases the handle (DragFinish).
 inline HDROP makeDrop(const std::vector<std::string>& paths) {
     size_t size = sizeof(DROPFILES) + 1;
-    for (const std::string& p : paths) size += p.size() + 1;
+    for (const std::string& p : paths)
+        size += p.size() + 1;
     HGLOBAL memory = GlobalAlloc(GHND, size);
     auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
     header->pFiles = sizeof(DROPFILES);

@@ -17,7 +17,7 @@ namespace {
 
 // A reader over the bytes of a DLGTEMPLATEEX.
 class TemplateReader {
-public:
+  public:
     TemplateReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     uint16_t word() {
         uint16_t v = 0;
@@ -41,14 +41,15 @@ public:
             return {};
         }
         std::string text;
-        for (uint16_t c = first; c != 0; c = word()) text += utf8(c);
+        for (uint16_t c = first; c != 0; c = word())
+            text += utf8(c);
         return text;
     }
     void alignDword() { m_at = (m_at + 3) & ~size_t{3}; }
     void skip(size_t n) { m_at += n; }
     bool overrun() const { return m_at > m_size; }
 
-private:
+  private:
     static std::string utf8(uint16_t c) {
         std::string s;
         if (c < 0x80) {
@@ -157,7 +158,8 @@ std::string className(const ItemFromResource& item) {
         break;
     }
     std::string lower = item.className;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 
@@ -221,7 +223,7 @@ uint32_t expectedStyle(const ControlTemplate& c) {
 }
 
 class ResourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bytes = resourceBytes(MAKEINTRESOURCEA(5) /* RT_DIALOG */, IDD_MAIN);
         ASSERT_FALSE(bytes.empty()) << "IDD_MAIN is not among the resources";
@@ -240,8 +242,8 @@ TEST_F(ResourceTest, DialogFrameMatchesTheTemplate) {
     EXPECT_EQ(dialog.pointSize, t.fontPointSize);
     EXPECT_EQ(dialog.caption, "");
     EXPECT_FALSE(dialog.hasMenu);
-    EXPECT_EQ(dialog.style, static_cast<uint32_t>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
-                                                  DS_SETFONT));
+    EXPECT_EQ(dialog.style, static_cast<uint32_t>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                                  DS_MODALFRAME | DS_SETFONT));
     EXPECT_EQ(dialog.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
     EXPECT_EQ(dialog.exStyle, static_cast<uint32_t>(WS_EX_APPWINDOW));
 }
@@ -272,12 +274,13 @@ TEST_F(ResourceTest, TabStopsAreTheListButtonsChecksAndEdits) {
     for (size_t i = 0; i < controls.size() && i < dialog.items.size(); ++i) {
         bool tab = (dialog.items[i].style & WS_TABSTOP) != 0;
         ControlKind k = controls[i].kind;
-        bool wanted = k == ControlKind::ListBox || k == ControlKind::PushButton || k == ControlKind::CheckBox ||
-                      k == ControlKind::Edit;
+        bool wanted = k == ControlKind::ListBox || k == ControlKind::PushButton ||
+                      k == ControlKind::CheckBox || k == ControlKind::Edit;
         EXPECT_EQ(tab, wanted) << "control #" << i + 1;
         // No control is a default push button.
         if (k == ControlKind::PushButton) {
-            EXPECT_NE(dialog.items[i].style & 0x0F, static_cast<uint32_t>(BS_DEFPUSHBUTTON)) << "control #" << i + 1;
+            EXPECT_NE(dialog.items[i].style & 0x0F, static_cast<uint32_t>(BS_DEFPUSHBUTTON))
+                << "control #" << i + 1;
         }
     }
 }
@@ -324,7 +327,8 @@ TEST(IconResources, SizesAndSixteenColours) {
 TEST(IconResources, ButtonPicturesStayInTheTopLeftQuarter) {
     for (int id : {IDI_ADD, IDI_REMOVE}) {
         SCOPED_TRACE("icon " + std::to_string(id));
-        HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+        HICON icon = static_cast<HICON>(
+            LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
         ASSERT_NE(icon, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));

@@ -73,23 +73,27 @@ int main(int argc, char** argv) {
     int result = runDriven(dlg, [&](HWND dialog) {
         check(windowText(dialog) == "Faldrane", "the window is titled \"Faldrane\"");
         int present = 0;
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++present;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            ++present;
         check(present == 31, "the window has 31 controls (" + std::to_string(present) + ")");
         HWND list = GetDlgItem(dialog, IDC_GAMELIST);
         send(list, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({first, second})));
         LRESULT rows = send(list, LB_GETCOUNT);
         check(rows == 2, "the two dropped files are rows of the list (" + std::to_string(rows) + ")");
-        for (int row = 0; row < rows; ++row) std::printf("row %d: %s\n", row, listText(list, row).c_str());
+        for (int row = 0; row < rows; ++row)
+            std::printf("row %d: %s\n", row, listText(list, row).c_str());
         check(listText(list, 0).find("Sky Tale") != std::string::npos, "row 0 names the first file");
         check(windowText(GetDlgItem(dialog, IDC_FILENAME)) == "Sky Tale.smc", "the editor shows row 0");
         std::printf("total: %s\n", windowText(GetDlgItem(dialog, IDC_TOTAL)).c_str());
 
         writeFile(readyFile, {'r'});
-        for (int i = 0; i < 600 && !fileExists(doneFile); ++i) Sleep(100);
+        for (int i = 0; i < 600 && !fileExists(doneFile); ++i)
+            Sleep(100);
         check(fileExists(doneFile), "the screenshot was taken");
 
         click(dialog, IDC_QUICKBUILD);
-        for (int i = 0; i < 1000 && IsWindow(dialog); ++i) Sleep(10);
+        for (int i = 0; i < 1000 && IsWindow(dialog); ++i)
+            Sleep(10);
         closed = !IsWindow(dialog);
     });
     check(closed, "\"!!\" closed the window");

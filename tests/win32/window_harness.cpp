@@ -36,9 +36,11 @@ TempFolder::~TempFolder() {
 
 const BuiltinPieces& smallPieces() {
     static const BuiltinPieces pieces = [] {
-        for (size_t i = 0; i < g_emulator.size(); ++i) g_emulator[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0; i < g_emulator.size(); ++i)
+            g_emulator[i] = static_cast<uint8_t>(i * 7 + 1);
         for (int b = 0; b < 4; ++b)
-            for (size_t i = 0; i < g_blocks[b].size(); ++i) g_blocks[b][i] = static_cast<uint8_t>(0x40 * b + i);
+            for (size_t i = 0; i < g_blocks[b].size(); ++i)
+                g_blocks[b][i] = static_cast<uint8_t>(0x40 * b + i);
         return BuiltinPieces{g_emulator, g_blocks[0], g_blocks[1], g_blocks[2], g_blocks[3]};
     }();
     return pieces;
@@ -57,12 +59,15 @@ std::vector<uint8_t> readFile(const std::string& path) {
     if (!f) return bytes;
     uint8_t buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(f);
     return bytes;
 }
 
-bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::vector<uint8_t> romBytes(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -99,7 +104,9 @@ BOOL CALLBACK findOwnDialog(HWND hwnd, LPARAM lParam) {
 
 } // namespace
 
-HWND findDialog(int timeoutMs) { return findDialogTitled("Faldrane", nullptr, timeoutMs); }
+HWND findDialog(int timeoutMs) {
+    return findDialogTitled("Faldrane", nullptr, timeoutMs);
+}
 
 HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
@@ -120,7 +127,8 @@ LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 std::string windowText(HWND hwnd) {
     char text[1024] = {};
     DWORD_PTR got = 0;
-    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &got);
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000,
+                        &got);
     return text;
 }
 
@@ -153,8 +161,8 @@ int runDriven(CBuilderDlg& dlg, const std::function<void(HWND)>& drive) {
         for (int i = 0; i < 250; ++i) {
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
-            if (GetGUIThreadInfo(thread, &info) && info.hwndActive == dialog && GetForegroundWindow() == dialog &&
-                info.hwndFocus != nullptr)
+            if (GetGUIThreadInfo(thread, &info) && info.hwndActive == dialog &&
+                GetForegroundWindow() == dialog && info.hwndFocus != nullptr)
                 break;
             Sleep(20);
         }

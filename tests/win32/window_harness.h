@@ -15,7 +15,7 @@ namespace faldrane::ui::win32::testing {
 
 // A fresh folder under the temporary folder, removed with its files on destruction.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::string& tag);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -23,7 +23,7 @@ public:
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "\\" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 

@@ -24,7 +24,7 @@ std::string profileValue(const std::string& file, const char* section, const cha
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     WindowTest() : folder("window"), window(GetModuleHandleA(nullptr)) {}
 
     DialogOptions options() const {
@@ -109,7 +109,8 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
         EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.path());
         click(dialog, IDC_QUICKBUILD);
         // The posted close arrives once the build's handler has returned.
-        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+            Sleep(10);
         closed = !IsWindow(dialog);
     });
     EXPECT_TRUE(closed);
@@ -145,7 +146,8 @@ TEST_F(WindowTest, EscEndsAtOnceAndEnterIsSwallowed) {
             PostMessageA(list, WM_KEYDOWN, c.key, 1);
             PostMessageA(list, WM_KEYUP, c.key, 0xC0000001);
             PostMessageA(dialog, WM_CLOSE, 0, 0);
-            for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+            for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+                Sleep(10);
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(profileValue(configPath(), "config", "savelist"), c.savelist);
@@ -158,7 +160,8 @@ TEST_F(WindowTest, UncheckedRememberIsWrittenAsZeroOnClose) {
         click(dialog, IDC_REMEMBER);
         EXPECT_EQ(send(GetDlgItem(dialog, IDC_REMEMBER), BM_GETCHECK), BST_UNCHECKED);
         PostMessageA(dialog, WM_CLOSE, 0, 0);
-        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+            Sleep(10);
     });
     EXPECT_EQ(profileValue(configPath(), "config", "savelist"), "0");
 }
@@ -241,14 +244,16 @@ constexpr int kFileNameField = 0x47C;
 
 void answerFileDialog(HWND fileDialog, const std::string& typed) {
     send(GetDlgItem(fileDialog, kFileNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
-    PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(fileDialog, IDOK)));
+    PostMessageA(fileDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(fileDialog, IDOK)));
 }
 
 TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
     CreateDirectoryA(folder.file("roms").c_str(), nullptr);
     rom("roms\\zeta.smc", 1024, 10);
     rom("roms\\alpha.smc", 1024, 11);
-    faldrane::WritePrivateProfileStringA("config", "romdir", folder.file("roms").c_str(), configPath().c_str());
+    faldrane::WritePrivateProfileStringA("config", "romdir", folder.file("roms").c_str(),
+                                         configPath().c_str());
     CBuilderDlg dlg(window, options());
     runDriven(dlg, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, IDC_GAMELIST);
@@ -256,7 +261,8 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         HWND open = findDialogTitled("Add files...", dialog, 10000);
         ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
         answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
-        for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i) Sleep(10);
+        for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
+            Sleep(10);
         ASSERT_EQ(send(list, LB_GETCOUNT), 2);
         const GameEntry* first = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
         const GameEntry* second = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 1));
@@ -289,7 +295,8 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
         ASSERT_NE(done, nullptr) << "no \"Done!\" box";
         doneShown = windowText(GetDlgItem(done, 0xFFFF)) == "Done!";
         PostMessageA(done, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 500 && IsWindow(dialog); ++i) Sleep(10);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+            Sleep(10);
         closed = !IsWindow(dialog);
     });
     EXPECT_TRUE(doneShown);
@@ -333,7 +340,8 @@ TEST_F(WindowTest, RefusedBuildsShowTheirMessageBoxes) {
             HICON shown = reinterpret_cast<HICON>(send(GetDlgItem(box, 0x0440), STM_GETICON));
             errorIcon = shown != nullptr && shown == LoadIconA(nullptr, IDI_HAND);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
-            for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(10);
+            for (int i = 0; i < 100 && IsWindow(box); ++i)
+                Sleep(10);
             send(dialog, WM_NULL); // the click's handler has returned
             stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
         });

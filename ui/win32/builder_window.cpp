@@ -7,7 +7,9 @@ namespace faldrane::ui::win32 {
 
 namespace {
 
-std::string z(std::string_view text) { return std::string(text); }
+std::string z(std::string_view text) {
+    return std::string(text);
+}
 
 UINT iconFlags(MessageIcon icon) {
     switch (icon) {
@@ -254,30 +256,45 @@ void BuilderWindow::postClose() {
     if (m_hwnd) PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
 }
 
-void BuilderWindow::setWindowText(std::string_view text) { SetWindowTextA(m_hwnd, z(text).c_str()); }
+void BuilderWindow::setWindowText(std::string_view text) {
+    SetWindowTextA(m_hwnd, z(text).c_str());
+}
 
 // ---- The game list ----------------------------------------------------------------------
 
-int BuilderWindow::listCount() const { return static_cast<int>(SendMessageA(list(), LB_GETCOUNT, 0, 0)); }
+int BuilderWindow::listCount() const {
+    return static_cast<int>(SendMessageA(list(), LB_GETCOUNT, 0, 0));
+}
 
 int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(z(text).c_str()));
-    if (index >= 0) SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
+    if (index >= 0)
+        SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
     return static_cast<int>(index);
 }
 
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
-    auto at = SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(z(text).c_str()));
-    if (at >= 0) SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(data));
+    auto at = SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+                           reinterpret_cast<LPARAM>(z(text).c_str()));
+    if (at >= 0)
+        SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(data));
 }
 
-void BuilderWindow::listDeleteRow(int index) { SendMessageA(list(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void BuilderWindow::listDeleteRow(int index) {
+    SendMessageA(list(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
 
-void BuilderWindow::listReset() { SendMessageA(list(), LB_RESETCONTENT, 0, 0); }
+void BuilderWindow::listReset() {
+    SendMessageA(list(), LB_RESETCONTENT, 0, 0);
+}
 
-int BuilderWindow::listCurSel() const { return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0)); }
+int BuilderWindow::listCurSel() const {
+    return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0));
+}
 
-void BuilderWindow::listSetCurSel(int index) { SendMessageA(list(), LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+void BuilderWindow::listSetCurSel(int index) {
+    SendMessageA(list(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 
 ItemData BuilderWindow::listItemData(int index) const {
     LRESULT data = SendMessageA(list(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
@@ -289,14 +306,17 @@ std::string BuilderWindow::listRowText(int index) const {
     LRESULT length = SendMessageA(list(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) return {};
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    LRESULT got = SendMessageA(list(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    LRESULT got =
+        SendMessageA(list(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
     return text;
 }
 
 // ---- Any control ------------------------------------------------------------------------
 
-void BuilderWindow::setText(int id, std::string_view text) { SetDlgItemTextA(m_hwnd, id, z(text).c_str()); }
+void BuilderWindow::setText(int id, std::string_view text) {
+    SetDlgItemTextA(m_hwnd, id, z(text).c_str());
+}
 
 std::string BuilderWindow::getText(int id) const {
     HWND control = item(id);
@@ -311,13 +331,21 @@ void BuilderWindow::setCheck(int id, bool checked) {
     SendMessageA(item(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool BuilderWindow::getCheck(int id) const { return SendMessageA(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool BuilderWindow::getCheck(int id) const {
+    return SendMessageA(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
-void BuilderWindow::enable(int id, bool enabled) { EnableWindow(item(id), enabled ? TRUE : FALSE); }
+void BuilderWindow::enable(int id, bool enabled) {
+    EnableWindow(item(id), enabled ? TRUE : FALSE);
+}
 
-bool BuilderWindow::isEnabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
+bool BuilderWindow::isEnabled(int id) const {
+    return IsWindowEnabled(item(id)) != FALSE;
+}
 
-void BuilderWindow::setFocus(int id) { SetFocus(item(id)); }
+void BuilderWindow::setFocus(int id) {
+    SetFocus(item(id));
+}
 
 void BuilderWindow::limitText(int id, int maxChars) {
     SendMessageA(item(id), EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
@@ -336,13 +364,15 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
     SaveDialogSetup setup{filterText(request.filters), request.initialDir, request.defaultExtension};
     std::vector<char> buffer(kSavePathBufferSize, '\0');
-    std::memcpy(buffer.data(), request.proposedName.data(), std::min(request.proposedName.size(), buffer.size() - 1));
+    std::memcpy(buffer.data(), request.proposedName.data(),
+                std::min(request.proposedName.size(), buffer.size() - 1));
     OPENFILENAMEA ofn = saveFileSetup(m_hwnd, setup, buffer);
     if (!GetSaveFileNameA(&ofn)) return std::nullopt;
     return std::string(buffer.data());
 }
 
-void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) {
+void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption,
+                               MessageIcon icon) {
     std::string title = caption ? z(*caption) : applicationName();
     MessageBoxA(m_hwnd, z(text).c_str(), title.c_str(), iconFlags(icon));
 }
@@ -356,6 +386,8 @@ void BuilderWindow::endWaitCursor() {
     if (--m_waitDepth == 0) SetCursor(m_savedCursor ? m_savedCursor : LoadCursorA(nullptr, IDC_ARROW));
 }
 
-void BuilderWindow::beep() { MessageBeep(MB_OK); }
+void BuilderWindow::beep() {
+    MessageBeep(MB_OK);
+}
 
 } // namespace faldrane::ui::win32

@@ -13,6 +13,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After <windows.h>, which they need.
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -62,7 +63,7 @@ std::vector<std::string> dropPaths(HDROP drop);
 std::string applicationName();
 
 class BuilderWindow : public DialogControls {
-public:
+  public:
     // Loads IDI_MAIN, IDI_ADD and IDI_REMOVE from the module's resources.
     explicit BuilderWindow(HINSTANCE instance);
     ~BuilderWindow() override;
@@ -97,12 +98,13 @@ public:
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
-    void messageBox(std::string_view text, std::optional<std::string_view> caption, MessageIcon icon) override;
+    void messageBox(std::string_view text, std::optional<std::string_view> caption,
+                    MessageIcon icon) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beep() override;
 
-private:
+  private:
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
