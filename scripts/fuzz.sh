@@ -53,6 +53,7 @@ done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 found=0
+failed=0
 printf '%-12s %12s %10s %8s\n' target executions corpus findings
 for t in "${targets[@]}"; do
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "build-fuzz/logs/$t.log" | tail -1 | awk '{print $2}')
@@ -61,8 +62,10 @@ for t in "${targets[@]}"; do
   printf '%-12s %12s %10s %8s\n' "$t" "${execs:-?}" "$corpus" "$findings"
   if [ "$findings" -gt 0 ] || [ -z "$execs" ]; then
     found=1
+    failed=$((failed + 1))
     echo "fuzz: $t: see build-fuzz/logs/$t.log" >&2
     grep -m3 -E 'ERROR|invariant|runtime error' "build-fuzz/logs/$t.log" >&2 || true
   fi
 done
+echo "fuzz: $((${#targets[@]} - failed)) passed, $failed failed"
 exit "$found"
