@@ -103,6 +103,7 @@ mkdir -p "$work/window"
 driver=$!
 for _ in $(seq 300); do [ -f "$work/window/ready" ] && break; sleep 0.2; done
 if [ -f "$work/window/ready" ]; then
+  sleep 0.5 # the rows reach the X server as the list paints them
   import -window root -crop 640x360+0+0 +repage build-win/screenshot-win32.png
   echo "screenshot: build-win/screenshot-win32.png"
 fi
