@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace faldrane;
 using namespace faldrane::ui;
 using namespace faldrane::ui::win32;
@@ -236,6 +238,45 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
         EXPECT_EQ(entry->settings.titleText(), "A NEW TITLE");
         EXPECT_EQ(after, faldrane::listRowText(*entry));
     });
+}
+
+// Painting while iconic: the window's icon is drawn by hand, its background erased through
+// WM_ICONERASEBKGND sent to the window itself; a window that is not iconic paints as usual.
+std::atomic<int> g_iconErasures{0};
+HWND g_paintedDialog = nullptr;
+
+LRESULT CALLBACK countIconErasures(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && sent->message == WM_ICONERASEBKGND && sent->hwnd == g_paintedDialog && sent->wParam != 0)
+        ++g_iconErasures;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(WindowTest, PaintsItsIconByHandOnlyWhenIconic) {
+    CBuilderDlg dlg(window, options());
+    int normal = -1, iconic = -1;
+    bool wasIconic = false;
+    runDriven(dlg, [&](HWND dialog) {
+        g_paintedDialog = dialog;
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countIconErasures, nullptr,
+                                       GetWindowThreadProcessId(dialog, nullptr));
+        ASSERT_NE(hook, nullptr);
+        auto paint = [&] {
+            g_iconErasures = 0;
+            InvalidateRect(dialog, nullptr, TRUE);
+            send(dialog, WM_PAINT);
+            return g_iconErasures.load();
+        };
+        normal = paint();
+        send(dialog, WM_SYSCOMMAND, SC_MINIMIZE);
+        wasIconic = IsIconic(dialog) != FALSE;
+        iconic = paint();
+        send(dialog, WM_SYSCOMMAND, SC_RESTORE);
+        UnhookWindowsHookEx(hook);
+    });
+    EXPECT_TRUE(wasIconic);
+    EXPECT_EQ(normal, 0);
+    EXPECT_EQ(iconic, 1);
 }
 
 // The common dialogs themselves: the file name is typed into the dialog's name field (cmb13)
