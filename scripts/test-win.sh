@@ -49,7 +49,7 @@ wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 echo "== cross-built tests under Wine"
-(cd build-win && ctest --output-on-failure -j"$(nproc)")
+(cd build-win && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 
 echo "== faldrane-cli.exe under Wine against the Linux build"
 make_inputs() { # folder
@@ -84,7 +84,7 @@ make_inputs "$work/win"
 roms_unix=("roms/Lo Game.smc" "roms/copier.smc" "roms/odd size.sfc")
 roms_win=('roms\Lo Game.smc' 'roms\copier.smc' 'roms\odd size.sfc')
 (cd "$work/linux" && "$root/$linux_build/faldrane-cli" build --no-remember "${roms_unix[@]}" >/dev/null)
-(cd "$work/win" && wine "$root/build-win/faldrane-cli.exe" build --no-remember "${roms_win[@]}" </dev/null >/dev/null 2>"$work/win-cli.err") || {
+(cd "$work/win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember "${roms_win[@]}" </dev/null >/dev/null 2>"$work/win-cli.err") || {
   cat "$work/win-cli.err" >&2; exit 1; }
 cmp "$work/linux/Faldrane.GBA" "$work/win/Faldrane.GBA"
 echo "ok: the same image bytes ($(stat -c %s "$work/win/Faldrane.GBA") bytes)"
@@ -99,7 +99,7 @@ echo "ok: faldrane.dat differs only in its CR LF line ends ($lines lines)"
 
 echo "== the window under Wine and Xvfb"
 mkdir -p "$work/window"
-(cd "$work/window" && wine "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &
+(cd "$work/window" && timeout 180 wine "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &
 driver=$!
 for _ in $(seq 300); do [ -f "$work/window/ready" ] && break; sleep 0.2; done
 if [ -f "$work/window/ready" ]; then
@@ -134,7 +134,11 @@ fi
 grep -qi '^savelist=1' "$work/app/faldrane.ini" || { echo "FAIL: closing faldrane.exe wrote no savelist" >&2; exit 1; }
 echo "ok: closing faldrane.exe wrote savelist=1"
 
-echo "== imports of the executables"
+echo "== subsystems and imports of the executables"
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem\s*\S*\s*//p'; }
+[ "$(subsystem build-win/faldrane.exe)" = "(Windows GUI)" ] || { echo "FAIL: faldrane.exe is not a window program" >&2; exit 1; }
+[ "$(subsystem build-win/faldrane-cli.exe)" = "(Windows CUI)" ] || { echo "FAIL: faldrane-cli.exe is not a console program" >&2; exit 1; }
+echo "ok: faldrane.exe is a window program, faldrane-cli.exe a console program"
 for exe in build-win/faldrane.exe build-win/faldrane-cli.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   echo "$exe: $dlls"
