@@ -156,6 +156,32 @@ TEST_F(WindowTest, EscEndsAtOnceAndEnterIsSwallowed) {
     }
 }
 
+// Enter on a focused push button presses it, as in any dialog: here "Sort".
+TEST_F(WindowTest, EnterOnAFocusedPushButtonPressesIt) {
+    std::vector<std::string> paths = {rom("zeta.smc", 1024, 15), rom("alpha.smc", 1024, 16)};
+    CBuilderDlg dlg(window, options());
+    std::string firstBefore, firstAfter;
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        auto firstName = [&] {
+            auto* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
+            return entry ? entry->fileName : std::string();
+        };
+        firstBefore = firstName();
+        focusControl(dialog, IDC_SORT);
+        HWND sort = GetDlgItem(dialog, IDC_SORT);
+        PostMessageA(sort, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(sort, WM_KEYUP, VK_RETURN, 0xC0000001);
+        for (int i = 0; i < 200 && firstName() == firstBefore; ++i)
+            Sleep(10);
+        firstAfter = firstName();
+    });
+    EXPECT_EQ(firstBefore, "zeta.smc");
+    EXPECT_EQ(firstAfter, "alpha.smc");
+}
+
 TEST_F(WindowTest, UncheckedRememberIsWrittenAsZeroOnClose) {
     CBuilderDlg dlg(window, options());
     runDriven(dlg, [&](HWND dialog) {
