@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 
 using namespace faldrane;
 using namespace faldrane::ui;
@@ -268,41 +268,58 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
 
 // Painting while iconic: the window's icon is drawn by hand, its background erased through
 // WM_ICONERASEBKGND sent to the window itself; a window that is not iconic paints as usual.
-std::atomic<int> g_iconErasures{0};
+// A hook in the window's thread records, for each WM_PAINT, whether the window was iconic then
+// and how many WM_ICONERASEBKGND it sent.
+struct PaintSeen {
+    bool iconic;
+    int iconErasures;
+};
+std::vector<PaintSeen> g_paints;
 HWND g_paintedDialog = nullptr;
 
-LRESULT CALLBACK countIconErasures(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK recordPaints(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code >= 0 && sent->message == WM_ICONERASEBKGND && sent->hwnd == g_paintedDialog && sent->wParam != 0)
-        ++g_iconErasures;
+    if (code >= 0 && sent->hwnd == g_paintedDialog) {
+        if (sent->message == WM_PAINT) g_paints.push_back({IsIconic(sent->hwnd) != FALSE, 0});
+        if (sent->message == WM_ICONERASEBKGND && sent->wParam != 0 && !g_paints.empty())
+            ++g_paints.back().iconErasures;
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 TEST_F(WindowTest, PaintsItsIconByHandOnlyWhenIconic) {
     CBuilderDlg dlg(window, options());
-    int normal = -1, iconic = -1;
-    bool wasIconic = false;
+    g_paints.clear();
     runDriven(dlg, [&](HWND dialog) {
         g_paintedDialog = dialog;
-        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countIconErasures, nullptr,
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, recordPaints, nullptr,
                                        GetWindowThreadProcessId(dialog, nullptr));
         ASSERT_NE(hook, nullptr);
         auto paint = [&] {
-            g_iconErasures = 0;
             InvalidateRect(dialog, nullptr, TRUE);
             send(dialog, WM_PAINT);
-            return g_iconErasures.load();
         };
-        normal = paint();
-        send(dialog, WM_SYSCOMMAND, SC_MINIMIZE);
-        wasIconic = IsIconic(dialog) != FALSE;
-        iconic = paint();
+        paint();
+        // The X server may hand the window back restored; minimise again until a paint was
+        // seen while iconic.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            send(dialog, WM_SYSCOMMAND, SC_MINIMIZE);
+            paint();
+            send(dialog, WM_NULL);
+            if (std::any_of(g_paints.begin(), g_paints.end(), [](const PaintSeen& p) { return p.iconic; }))
+                break;
+        }
         send(dialog, WM_SYSCOMMAND, SC_RESTORE);
+        paint();
         UnhookWindowsHookEx(hook);
     });
-    EXPECT_TRUE(wasIconic);
-    EXPECT_EQ(normal, 0);
-    EXPECT_EQ(iconic, 1);
+    int iconicPaints = 0, normalPaints = 0;
+    for (const PaintSeen& p : g_paints) {
+        ++(p.iconic ? iconicPaints : normalPaints);
+        EXPECT_EQ(p.iconErasures, p.iconic ? 1 : 0) << (p.iconic ? "iconic" : "normal") << " paint";
+    }
+    EXPECT_GE(iconicPaints, 1);
+    EXPECT_GE(normalPaints, 2);
 }
 
 // The common dialogs themselves: the file name is typed into the dialog's name field (cmb13)
