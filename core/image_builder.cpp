@@ -10,6 +10,11 @@
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <cerrno>
+#include <sys/sendfile.h>
+#endif
+
 namespace faldrane {
 
 std::string_view overrideFileName(Piece piece) {
@@ -106,6 +111,11 @@ class ImageRun {
     std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
     bool grow(uint64_t size);
     bool put(const void* data, uint64_t size);
+    enum class Copied { All, NotHere, ReadFailed, WriteFailed };
+    // Copies raw bytes of the file from offset straight into the output inside the kernel, as
+    // one copy between page-cache pages instead of a read into the scratch buffer and a write.
+    // NotHere when these files cannot be copied so (nothing was written then).
+    Copied copyInKernel(std::FILE* file, uint64_t offset, uint64_t raw);
     bool putLe32(uint32_t value);
     void writeProfile(const char* key, const char* value);
 
@@ -164,6 +174,31 @@ bool ImageRun::put(const void* data, uint64_t size) {
         if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
     }
     return true;
+}
+
+ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset,
+                                        [[maybe_unused]] uint64_t raw) {
+#if defined(__linux__)
+    if (std::fflush(m_out.stream()) != 0) return Copied::WriteFailed;
+    off_t from = static_cast<off_t>(offset);
+    uint64_t left = raw;
+    while (left != 0) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
+        ssize_t n = ::sendfile(fileno(m_out.stream()), fileno(file), &from, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return Copied::NotHere;
+        if (n < 0) return (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) ? Copied::WriteFailed : Copied::ReadFailed;
+        if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
+        left -= static_cast<uint64_t>(n);
+        m_result.bytesWritten += static_cast<uint64_t>(n);
+        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
+    }
+    // The stream's idea of its position must follow the bytes written past it.
+    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : Copied::WriteFailed;
+#else
+    return Copied::NotHere;
+#endif
 }
 
 bool ImageRun::putLe32(uint32_t value) {
@@ -232,6 +267,35 @@ ImageResult ImageRun::run() {
                 countKeyWritten = true;
             }
             writeProfile(std::to_string(i).c_str(), path.c_str());
+        }
+        if (!entry->settings.patchText) {
+            // Unpatched data need not pass through the scratch buffer.
+            std::optional<uint64_t> length = fileLength(file.get());
+            uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
+            uint64_t padded = padTo4(raw);
+            if (!length || padded > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+            std::array<uint8_t, kGameHeaderSize> header =
+                makeGameHeader(entry->settings, static_cast<uint32_t>(padded));
+            if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
+            Copied copied = raw == 0 ? Copied::All : copyInKernel(file.get(), entry->headerSkip, raw);
+            if (copied == Copied::ReadFailed) return fail(ImageStatus::ReadFailed, path);
+            if (copied == Copied::WriteFailed) return fail(ImageStatus::WriteFailed, outputPath);
+            if (copied == Copied::All) {
+                const uint8_t fill[3] = {};
+                if (!put(fill, padded - raw)) return fail(ImageStatus::WriteFailed, outputPath);
+                m_total = m_total - entry->settings.romSize + padded;
+                ++m_result.gamesWritten;
+                continue;
+            }
+            // Copied::NotHere: the header is out; the data follows through the scratch buffer,
+            // and must still be as long as the header says.
+            std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
+            file.reset();
+            if (!body || *body != padded) return fail(ImageStatus::ReadFailed, path);
+            m_total = m_total - entry->settings.romSize + padded;
+            if (!put(m_scratch.get(), *body)) return fail(ImageStatus::WriteFailed, outputPath);
+            ++m_result.gamesWritten;
+            continue;
         }
         std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
         file.reset();
