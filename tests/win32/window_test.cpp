@@ -126,32 +126,41 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
 }
 
 // Keys that a dialog turns into commands: Esc ends it at once, without the close request
-// that writes "savelist"; Enter does nothing. Each key is followed by a posted WM_CLOSE,
-// which is handled only when the window is still open.
-TEST_F(WindowTest, EscEndsAtOnceAndEnterIsSwallowed) {
+// that writes "savelist"; Enter outside a push button does nothing. Each key is followed by a
+// posted WM_CLOSE, which is handled only when the window is still open. The close box
+// (SC_CLOSE) asks for the close itself.
+TEST_F(WindowTest, EscEndsAtOnceEnterIsSwallowedTheCloseBoxCloses) {
     struct Case {
         const char* what;
-        WPARAM key;
-        int result;
+        int focus;  // control that has the key's focus
+        WPARAM key; // 0: the close box instead of a key
         const char* savelist;
     };
     const Case cases[] = {
-        {"Esc", VK_ESCAPE, IDCANCEL, "<missing>"},
-        {"Enter", VK_RETURN, IDCANCEL, "1"},
+        {"Esc in the list", IDC_GAMELIST, VK_ESCAPE, "<missing>"},
+        {"Esc on a check box", IDC_REMEMBER, VK_ESCAPE, "<missing>"},
+        {"Enter in the list", IDC_GAMELIST, VK_RETURN, "1"},
+        {"Enter on a check box", IDC_REMEMBER, VK_RETURN, "1"}, // and the box stays checked
+        {"the close box", IDC_GAMELIST, 0, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA(configPath().c_str());
         CBuilderDlg dlg(window, options());
         int result = runDriven(dlg, [&](HWND dialog) {
-            HWND list = GetDlgItem(dialog, IDC_GAMELIST);
-            PostMessageA(list, WM_KEYDOWN, c.key, 1);
-            PostMessageA(list, WM_KEYUP, c.key, 0xC0000001);
-            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            focusControl(dialog, c.focus);
+            HWND target = GetDlgItem(dialog, c.focus);
+            if (c.key == 0) {
+                PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                PostMessageA(target, WM_KEYDOWN, c.key, 1);
+                PostMessageA(target, WM_KEYUP, c.key, 0xC0000001);
+                PostMessageA(dialog, WM_CLOSE, 0, 0);
+            }
             for (int i = 0; i < 500 && IsWindow(dialog); ++i)
                 Sleep(10);
         });
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(profileValue(configPath(), "config", "savelist"), c.savelist);
     }
 }
