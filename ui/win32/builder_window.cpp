@@ -7,7 +7,8 @@ namespace faldrane::ui::win32 {
 
 namespace {
 
-std::string z(std::string_view text) {
+// The Win32 calls want zero-terminated texts.
+std::string terminated(std::string_view text) {
     return std::string(text);
 }
 
@@ -257,7 +258,7 @@ void BuilderWindow::postClose() {
 }
 
 void BuilderWindow::setWindowText(std::string_view text) {
-    SetWindowTextA(m_hwnd, z(text).c_str());
+    SetWindowTextA(m_hwnd, terminated(text).c_str());
 }
 
 // ---- The game list ----------------------------------------------------------------------
@@ -267,7 +268,7 @@ int BuilderWindow::listCount() const {
 }
 
 int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
-    auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(z(text).c_str()));
+    auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(terminated(text).c_str()));
     if (index >= 0)
         SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
     return static_cast<int>(index);
@@ -275,7 +276,7 @@ int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
 
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
     auto at = SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index),
-                           reinterpret_cast<LPARAM>(z(text).c_str()));
+                           reinterpret_cast<LPARAM>(terminated(text).c_str()));
     if (at >= 0)
         SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(data));
 }
@@ -315,7 +316,7 @@ std::string BuilderWindow::listRowText(int index) const {
 // ---- Any control ------------------------------------------------------------------------
 
 void BuilderWindow::setText(int id, std::string_view text) {
-    SetDlgItemTextA(m_hwnd, id, z(text).c_str());
+    SetDlgItemTextA(m_hwnd, id, terminated(text).c_str());
 }
 
 std::string BuilderWindow::getText(int id) const {
@@ -373,8 +374,8 @@ std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& reques
 
 void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_view> caption,
                                MessageIcon icon) {
-    std::string title = caption ? z(*caption) : applicationName();
-    MessageBoxA(m_hwnd, z(text).c_str(), title.c_str(), iconFlags(icon));
+    std::string title = caption ? terminated(*caption) : applicationName();
+    MessageBoxA(m_hwnd, terminated(text).c_str(), title.c_str(), iconFlags(icon));
 }
 
 void BuilderWindow::beginWaitCursor() {
