@@ -134,6 +134,24 @@ fi
 grep -qi '^savelist=1' "$work/app/faldrane.ini" || { echo "FAIL: closing faldrane.exe wrote no savelist" >&2; exit 1; }
 echo "ok: closing faldrane.exe wrote savelist=1"
 
+echo "== faldrane.exe restores its remembered list and builds it with \"!!\""
+mkdir -p "$work/app2"
+make_inputs "$work/app2"
+rom_win=$(winepath -w "$work/app2/roms/Lo Game.smc" 2>/dev/null </dev/null)
+printf '[config]\r\nsavelist=1\r\n[romlist]\r\ncount=1\r\n0=%s\r\n' "$rom_win" >"$work/app2/faldrane.ini"
+(cd "$work/app2" && timeout 120 wine "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
+app=$!
+status=0
+timeout 120 wine build-win/window_driver.exe --quick-build-other </dev/null 2>/dev/null || status=$?
+wait "$app" || true
+[ "$status" -eq 0 ] || { echo "FAIL: driving faldrane.exe failed $status checks" >&2; exit 1; }
+(cd "$work/linux" && "$root/$linux_build/faldrane-cli" build --no-remember -o one.GBA "roms/Lo Game.smc" >/dev/null)
+cmp "$work/linux/one.GBA" "$work/app2/Faldrane.GBA"
+echo "ok: faldrane.exe wrote the same image as the Linux faldrane-cli"
+grep -qi '^savelist=1' "$work/app2/faldrane.ini" || { echo "FAIL: no savelist after the build" >&2; exit 1; }
+[ -s "$work/app2/faldrane.dat" ] || { echo "FAIL: the build saved no faldrane.dat" >&2; exit 1; }
+echo "ok: the build saved faldrane.dat and the closing wrote savelist=1"
+
 echo "== subsystems and imports of the executables"
 subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem\s*\S*\s*//p'; }
 [ "$(subsystem build-win/faldrane.exe)" = "(Windows GUI)" ] || { echo "FAIL: faldrane.exe is not a window program" >&2; exit 1; }

@@ -5,6 +5,12 @@
 //   window_driver <ready-file> <done-file>
 //
 // Writes <ready-file> once the dropped rows show, then waits (up to a minute) for <done-file>.
+//
+//   window_driver --quick-build-other
+//
+// Finds the window of a running faldrane.exe, checks that it shows a restored list and clicks
+// its "!!"; the script then checks what the program wrote.
+//
 // Prints one line per check; the exit status is the number of failed checks.
 #include "drop_files.h"
 #include "window_harness.h"
@@ -41,9 +47,27 @@ std::string currentFolder() {
 
 } // namespace
 
+// Drives faldrane.exe from outside: plain messages cross the process boundary.
+int quickBuildOther() {
+    HWND dialog = findOtherProcessDialog(30000);
+    check(dialog != nullptr, "faldrane.exe shows a window titled \"Faldrane\"");
+    if (!dialog) return g_failures;
+    HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+    LRESULT rows = send(list, LB_GETCOUNT);
+    check(rows == 1, "the remembered list came back (" + std::to_string(rows) + " rows)");
+    HWND quick = GetDlgItem(dialog, IDC_QUICKBUILD);
+    check(IsWindowEnabled(quick) != FALSE, "\"!!\" is enabled");
+    PostMessageA(quick, BM_CLICK, 0, 0);
+    for (int i = 0; i < 2000 && IsWindow(dialog); ++i)
+        Sleep(10);
+    check(!IsWindow(dialog), "\"!!\" closed the window of faldrane.exe");
+    return g_failures;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--quick-build-other") return quickBuildOther();
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_driver <ready-file> <done-file>\n");
+        std::fprintf(stderr, "usage: window_driver <ready-file> <done-file> | --quick-build-other\n");
         return 2;
     }
     std::string readyFile = argv[1];

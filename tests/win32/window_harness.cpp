@@ -86,16 +86,17 @@ namespace {
 struct FindState {
     std::string title;
     HWND except = nullptr;
+    bool otherProcess = false;
     HWND found = nullptr;
 };
 
-BOOL CALLBACK findOwnDialog(HWND hwnd, LPARAM lParam) {
+BOOL CALLBACK findDialogWindow(HWND hwnd, LPARAM lParam) {
+    auto* state = reinterpret_cast<FindState*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != GetCurrentProcessId()) return TRUE;
+    if ((pid == GetCurrentProcessId()) == state->otherProcess) return TRUE;
     char cls[32] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
-    auto* state = reinterpret_cast<FindState*>(lParam);
     if (hwnd == state->except || std::string(cls) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
     if (windowText(hwnd) != state->title) return TRUE;
     state->found = hwnd;
@@ -108,14 +109,26 @@ HWND findDialog(int timeoutMs) {
     return findDialogTitled("Faldrane", nullptr, timeoutMs);
 }
 
-HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs) {
+namespace {
+
+HWND findWindowOf(const std::string& title, HWND except, bool otherProcess, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        FindState state{title, except, nullptr};
-        EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&state));
+        FindState state{title, except, otherProcess, nullptr};
+        EnumWindows(findDialogWindow, reinterpret_cast<LPARAM>(&state));
         if (state.found) return state.found;
         Sleep(20);
     }
     return nullptr;
+}
+
+} // namespace
+
+HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs) {
+    return findWindowOf(title, except, false, timeoutMs);
+}
+
+HWND findOtherProcessDialog(int timeoutMs) {
+    return findWindowOf("Faldrane", nullptr, true, timeoutMs);
 }
 
 LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

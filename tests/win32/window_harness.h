@@ -42,6 +42,8 @@ HWND findDialog(int timeoutMs);
 // A visible dialog window (a common dialog, a message box) of this process with this title,
 // other than `except`, waiting for it up to timeoutMs.
 HWND findDialogTitled(const std::string& title, HWND except, int timeoutMs);
+// The window titled "Faldrane" of another process (faldrane.exe itself).
+HWND findOtherProcessDialog(int timeoutMs);
 
 // SendMessage with a time limit, so that a message box opened by mistake cannot hang a test;
 // returns the result, or -999 when the time ran out.
