@@ -168,7 +168,11 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
     RunResult other = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1});
     ASSERT_TRUE(other.exitedWith(0)) << other.errors;
     const std::vector<uint8_t> imageB = *readBytes(dir / "Faldrane.GBA");
+    auto started = std::chrono::steady_clock::now();
     RunResult back = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(
+                            (std::chrono::steady_clock::now() - started) * 1.2)
+                            .count();
     ASSERT_TRUE(back.exitedWith(0)) << back.errors;
     const std::vector<uint8_t> imageA = *readBytes(dir / "Faldrane.GBA");
     ASSERT_NE(imageA, imageB);
@@ -181,7 +185,7 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
         if (haveA) args.insert(args.end(), {rom2, rom1});
         else args.insert(args.end(), {rom1, rom2});
         pid_t pid = startCli(dir.path(), args);
-        std::this_thread::sleep_for(std::chrono::microseconds(gen() % 30000));
+        std::this_thread::sleep_for(std::chrono::microseconds(gen() % (window + 1)));
         ::kill(pid, SIGKILL);
         waitCli(pid);
         std::optional<std::vector<uint8_t>> now = readBytes(dir / "Faldrane.GBA");
@@ -204,7 +208,9 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
                 fs::remove(dir / name);
     }
     EXPECT_EQ(lost, 0);
-    EXPECT_GT(oldKept + newWritten, 0);
+    // Both outcomes must have happened, or the kills did not land inside the build.
+    EXPECT_GT(oldKept, 0);
+    EXPECT_GT(newWritten, 0);
     std::printf("build killed 60 times: old image %d, new image %d, lost %d\n", oldKept, newWritten, lost);
 }
 
