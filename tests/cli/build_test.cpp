@@ -24,9 +24,9 @@ struct ThreeRoms {
         odd = romBytes(750, 3);
     }
     void write(const TempFolder& folder) const {
-        writeBytes(folder.file("Space_Race_Two.smc"), space);
-        writeBytes(folder.file("hi_game.smc"), hi);
-        writeBytes(folder.file("odd.smc"), odd);
+        writeFile(folder.file("Space_Race_Two.smc"), space);
+        writeFile(folder.file("hi_game.smc"), hi);
+        writeFile(folder.file("odd.smc"), odd);
     }
     std::vector<uint8_t> hiData() const { return {hi.begin() + 512, hi.end()}; }
     std::vector<uint8_t> oddData() const { return {odd.begin() + 512, odd.end()}; }
@@ -54,7 +54,7 @@ TEST(CliBuild, WritesImageDatabaseAndRememberedListByteForByte) {
     EXPECT_EQ(r.err, ""); // no progress bar when standard error is no terminal
 
     ExpectedImage expected = layOut(pieces, roms.games());
-    std::vector<uint8_t> image = readBytes(dir.file("Faldrane.GBA"));
+    std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
     EXPECT_EQ(compareImage(expected, image), "");
     EXPECT_EQ(r.out,
               dir.file("Faldrane.GBA") + ": 3 games, " + std::to_string(expected.bytes.size()) + " bytes\n");
@@ -73,13 +73,13 @@ TEST(CliBuild, OutputOptionAndRomPathsInOtherFolders) {
     fs::create_directories(dir.path() / "roms" / "deep");
     fs::create_directories(dir.path() / "out");
     std::vector<uint8_t> rom = romBytes(300, 9); // below 512 bytes: no copier header
-    writeBytes(dir.file("roms/deep/My_Game.sfc"), rom);
+    writeFile(dir.file("roms/deep/My_Game.sfc"), rom);
 
     RunResult r = runCli(dir.path(), {"build", "-o", "out/game.gba", "roms/../roms/deep/My_Game.sfc"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
     EXPECT_EQ(compareImage(layOut(pieces, {{"MY GAME", referenceCrc(rom), 0, 0, 0, 0, 0, 0, rom}}),
-                           readBytes(dir.file("out/game.gba"))),
+                           readFileBytes(dir.file("out/game.gba"))),
               "");
     // The remembered path is absolute and normalised, as the window's list keeps it.
     EXPECT_EQ(readText(dir.file("faldrane.ini")),
@@ -105,8 +105,8 @@ TEST(CliBuild, RememberFollowsSavelistUnlessAFlagOverridesIt) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeBytes(dir.file("a.smc"), romBytes(1024, 4));
-        if (c.ini) writeText(dir.file("faldrane.ini"), c.ini);
+        writeFile(dir.file("a.smc"), romBytes(1024, 4));
+        if (c.ini) writeFile(dir.file("faldrane.ini"), c.ini);
         std::vector<std::string> args = {"build"};
         if (c.flag) args.push_back(c.flag);
         args.push_back("a.smc");
@@ -129,18 +129,18 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
     Pieces pieces = smallPieces();
     writePieces(dir, pieces);
     std::vector<uint8_t> rom = romBytes(256, 5);
-    writeBytes(dir.file("whatever_name.smc"), rom);
+    writeFile(dir.file("whatever_name.smc"), rom);
     uint32_t crc = referenceCrc(rom);
     // Bits 5 to 15 (here bit 7) come from the database and are carried, not cleared; the
     // percent scale is converted to 8.8 fixed point on its way into the header.
     std::string stored = datLine(0x0BADF00D, "Other Game", 0, 0, 0, 0, 0, 0) +
                          datLine(crc, "Known Game", 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 50, -8);
-    writeText(dir.file("faldrane.dat"), stored);
+    writeFile(dir.file("faldrane.dat"), stored);
 
     RunResult r = runCli(dir.path(), {"build", "--no-remember", "whatever_name.smc", "whatever_name.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectedGame game{"KNOWN GAME", crc, 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 128, -8, rom};
-    EXPECT_EQ(compareImage(layOut(pieces, {game, game}), readBytes(dir.file("Faldrane.GBA"))), "");
+    EXPECT_EQ(compareImage(layOut(pieces, {game, game}), readFileBytes(dir.file("Faldrane.GBA"))), "");
     EXPECT_EQ(readText(dir.file("faldrane.dat")),
               datLine(crc, "Known Game", 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 50, -8) +
                   datLine(0x0BADF00D, "Other Game"));
@@ -161,7 +161,7 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
         SCOPED_TRACE(c.error);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeBytes(dir.file("good.smc"), romBytes(1024, 6));
+        writeFile(dir.file("good.smc"), romBytes(1024, 6));
         fs::create_directory(dir.path() / "afolder");
         std::vector<std::string> args = {"build"};
         args.insert(args.end(), c.roms.begin(), c.roms.end());
@@ -180,8 +180,8 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
         SCOPED_TRACE(output);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeBytes(dir.file("a.smc"), romBytes(1024, 7));
-        writeText(dir.file("blocker"), "a file where a folder would have to be");
+        writeFile(dir.file("a.smc"), romBytes(1024, 7));
+        writeFile(dir.file("blocker"), "a file where a folder would have to be");
         RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + output + ".\n");
@@ -197,15 +197,15 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
         TempFolder dir;
         writePieces(dir, smallPieces());
         const std::vector<uint8_t> rom = romBytes(400, 12);
-        writeBytes(dir.file("a.smc"), rom);
-        writeText(dir.file("faldrane.dat"), datLine(1, "x"));
-        writeText(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+        writeFile(dir.file("a.smc"), rom);
+        writeFile(dir.file("faldrane.dat"), datLine(1, "x"));
+        writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
         RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("faldrane-cli: the output " + output + " is an input of the build", 0), 0u)
             << r.err;
-        EXPECT_EQ(readBytes(dir.file("a.smc")), rom);
-        EXPECT_EQ(readBytes(dir.file("background.bin")), smallPieces().backgroundBin);
+        EXPECT_EQ(readFileBytes(dir.file("a.smc")), rom);
+        EXPECT_EQ(readFileBytes(dir.file("background.bin")), smallPieces().backgroundBin);
         EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(1, "x"));
         EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
     }
@@ -227,7 +227,7 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
         SCOPED_TRACE(c.blocked);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeBytes(dir.file("a.smc"), romBytes(400, 11));
+        writeFile(dir.file("a.smc"), romBytes(400, 11));
         fs::create_directory(dir.path() / c.blocked);
         RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc"});
         EXPECT_EQ(r.status, c.status);
@@ -266,8 +266,8 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
 
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeBytes(dir.file("small.smc"), romBytes(static_cast<size_t>(fileLengthFor(small)), 8));
-        writeBytes(dir.file("big.smc"), {});
+        writeFile(dir.file("small.smc"), romBytes(static_cast<size_t>(fileLengthFor(small)), 8));
+        writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
         fs::resize_file(dir.path() / "big.smc", fileLengthFor(big)); // sparse: zeros cost no disk
 
         RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
@@ -290,7 +290,7 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
 TEST(CliBuild, ShowsProgressOnlyOnATerminal) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeBytes(dir.file("a.smc"), romBytes(4096, 10));
+    writeFile(dir.file("a.smc"), romBytes(4096, 10));
     RunResult r = runCliOnTerminal(dir.path(), {"build", "a.smc"});
     if (r.status == -1) GTEST_SKIP() << "no pseudo-terminal tool";
     ASSERT_EQ(r.status, 0) << r.out;

@@ -1,22 +1,15 @@
 #include "cli_fixture.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 namespace faldrane::cli::testing {
 
 namespace {
-
-std::atomic<unsigned> g_folderNumber{0};
 
 #ifdef _WIN32
 std::string shellQuoted(const std::string& s) {
@@ -57,35 +50,8 @@ std::string commandLine(const fs::path& folder, const std::vector<std::string>& 
 
 } // namespace
 
-TempFolder::TempFolder() {
-#ifdef _WIN32
-    unsigned long pid = 0;
-#else
-    unsigned long pid = static_cast<unsigned long>(getpid());
-#endif
-    fs::path base = fs::temp_directory_path() /
-                    ("faldrane-cli-test-" + std::to_string(pid) + "-" + std::to_string(g_folderNumber++));
-    fs::remove_all(base);
-    fs::create_directories(base);
-    // The program sees its folder as the system names it, so expected paths use that form.
-    m_path = fs::canonical(base);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = faldrane::test::readFileText(path);
 #ifdef _WIN32
     // Text files end their lines with CR LF there; a bare LF is kept visible as a mismatch.
     std::string lf;
@@ -103,16 +69,6 @@ std::string readText(const std::string& path) {
     text = lf;
 #endif
     return text;
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 uint32_t referenceCrc(const uint8_t* data, size_t size) {
@@ -154,11 +110,11 @@ Pieces smallPieces() {
 }
 
 void writePieces(const TempFolder& folder, const Pieces& p) {
-    writeBytes(folder.file("faldrane_debug.bin"), p.emulator);
-    writeBytes(folder.file("background.bin"), p.backgroundBin);
-    writeBytes(folder.file("background.pal"), p.backgroundPal);
-    writeBytes(folder.file("font.bin"), p.fontBin);
-    writeBytes(folder.file("font.pal"), p.fontPal);
+    writeFile(folder.file("faldrane_debug.bin"), p.emulator);
+    writeFile(folder.file("background.bin"), p.backgroundBin);
+    writeFile(folder.file("background.pal"), p.backgroundPal);
+    writeFile(folder.file("font.bin"), p.fontBin);
+    writeFile(folder.file("font.pal"), p.fontPal);
 }
 
 namespace {

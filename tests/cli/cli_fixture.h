@@ -3,6 +3,8 @@
 // to run the built program.
 #pragma once
 
+#include "support/test_files.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,24 +14,12 @@ namespace faldrane::cli::testing {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    bool has(const std::string& name) const { return fs::exists(m_path / name); }
-
-  private:
-    fs::path m_path;
-};
-
-std::vector<uint8_t> readBytes(const std::string& path);
+using faldrane::test::readFileBytes;
+using faldrane::test::TempFolder;
+using faldrane::test::writeFile;
+// The file's text; on Windows CR LF line ends read as LF, and lines ending in LF alone are
+// counted in a note at the end.
 std::string readText(const std::string& path);
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-void writeText(const std::string& path, const std::string& text);
 
 // Bitwise CRC-32 (IEEE 802.3), written out here so that expected values do not come from the
 // code under test.

@@ -35,11 +35,11 @@ void writePng(const std::string& path, uint32_t w, uint32_t h, const std::vector
               const std::vector<Rgba>& colours) {
     gfx::GfxResult<std::vector<uint8_t>> png = gfx::encodeIndexedPng(w, h, indexes, colours);
     ASSERT_TRUE(png) << png.error().message();
-    writeBytes(path, *png);
+    writeFile(path, *png);
 }
 
 std::vector<uint8_t> unpacked(const std::string& path) {
-    gfx::GfxResult<std::vector<uint8_t>> data = gfx::lz77Decompress(readBytes(path));
+    gfx::GfxResult<std::vector<uint8_t>> data = gfx::lz77Decompress(readFileBytes(path));
     EXPECT_TRUE(data) << data.error().message();
     return data ? *data : std::vector<uint8_t>{};
 }
@@ -68,7 +68,7 @@ TEST(CliGfx, BackgroundPictureToBlocksAndBack) {
     r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", "back.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "back.png\n");
-    gfx::GfxResult<gfx::PngImage> back = gfx::decodePng(readBytes(dir.file("back.png")), "back.png");
+    gfx::GfxResult<gfx::PngImage> back = gfx::decodePng(readFileBytes(dir.file("back.png")), "back.png");
     ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(back->width, 240u);
     EXPECT_EQ(back->height, 160u);
@@ -88,7 +88,7 @@ TEST(CliGfx, FontSheetToBlocksAndBack) {
 
     r = runCli(dir.path(), {"gfx", "unpack", "font.bin", "font.pal", "sheet.png"});
     ASSERT_EQ(r.status, 0) << r.err;
-    gfx::GfxResult<gfx::PngImage> back = gfx::decodePng(readBytes(dir.file("sheet.png")), "sheet.png");
+    gfx::GfxResult<gfx::PngImage> back = gfx::decodePng(readFileBytes(dir.file("sheet.png")), "sheet.png");
     ASSERT_TRUE(back) << back.error().message();
     ASSERT_TRUE(back->indexed);
     EXPECT_EQ(back->pixels, indexes);
@@ -98,7 +98,7 @@ TEST(CliGfx, BlocksFromGfxBecomeOverridePiecesOfTheNextBuild) {
     TempFolder dir;
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 32), palette(32, false));
     ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "picture.png"}).status, 0);
-    writeBytes(dir.file("a.smc"), romBytes(400, 70));
+    writeFile(dir.file("a.smc"), romBytes(400, 70));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
     RunResult r = runCli(dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -129,7 +129,7 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
         TempFolder dir;
         writePng(dir.file("small.png"), 16, 16, pattern(256, 4), palette(4, false));
-        writeText(dir.file("text.png"), "not a picture");
+        writeFile(dir.file("text.png"), "not a picture");
         RunResult r = runCli(dir.path(), c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;
@@ -142,8 +142,8 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
 TEST(CliGfx, AnUnwritableFolderGivesTheWindowsMessage) {
     TempFolder dir;
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));
-    writeBytes(dir.file("background.bin"), {1, 2, 3});
-    writeText(dir.file("blocker"), "a file where a folder would have to be");
+    writeFile(dir.file("background.bin"), {1, 2, 3});
+    writeFile(dir.file("blocker"), "a file where a folder would have to be");
     RunResult r =
         runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.bin", "blocker/out.png"});
     EXPECT_EQ(r.status, 1); // the block does not unpack: reported before anything is written

@@ -18,9 +18,9 @@ struct TwoGameImage {
 
     TwoGameImage() {
         writePieces(dir, pieces);
-        writeBytes(dir.file("known.smc"), known);
-        writeBytes(dir.file("odd.smc"), odd);
-        writeText(dir.file("faldrane.dat"),
+        writeFile(dir.file("known.smc"), known);
+        writeFile(dir.file("odd.smc"), odd);
+        writeFile(dir.file("faldrane.dat"),
                   datLine(knownCrc, "Known", 0x00120019, 0xCAFE, 0x7E1234, 0x7E0042, 50, -3) +
                       datLine(oddCrc, "odd one", 0x6));
         RunResult r = runCli(dir.path(), {"build", "--no-remember", "known.smc", "odd.smc"});
@@ -102,9 +102,9 @@ TEST(CliInfo, JsonCarriesTheSameFacts) {
 
 TEST(CliInfo, DataThatNoLongerMatchesItsCrcIsReported) {
     TwoGameImage made;
-    std::vector<uint8_t> bytes = readBytes(made.image());
+    std::vector<uint8_t> bytes = readFileBytes(made.image());
     bytes[0x8C + 100] ^= 0xFF; // inside the first game's data
-    writeBytes(made.dir.file("damaged.gba"), bytes);
+    writeFile(made.dir.file("damaged.gba"), bytes);
     RunResult r = runCli(made.dir.path(), {"info", "damaged.gba"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("data does not match (patched or damaged)"), std::string::npos) << r.out;
@@ -115,7 +115,7 @@ TEST(CliInfo, DataThatNoLongerMatchesItsCrcIsReported) {
 
 TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
     TwoGameImage made;
-    const std::vector<uint8_t> good = readBytes(made.image());
+    const std::vector<uint8_t> good = readFileBytes(made.image());
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -133,7 +133,7 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
     cases[3].bytes[12] = 9;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(made.dir.file("bad.gba"), c.bytes);
+        writeFile(made.dir.file("bad.gba"), c.bytes);
         RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
@@ -149,7 +149,7 @@ TEST(CliInfo, FindsTheLayoutOfAnImageWithTheBuiltInPieces) {
     for (Piece piece : kPieces)
         if (builtinPieces().bytes(piece).empty()) GTEST_SKIP() << "this build lacks a built-in piece";
     TempFolder dir;
-    writeBytes(dir.file("a.smc"), romBytes(2048, 23));
+    writeFile(dir.file("a.smc"), romBytes(2048, 23));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
     RunResult r = runCli(dir.path(), {"info", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -18,13 +18,13 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     std::vector<uint8_t> space = romBytes(65536, 31);
     putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
     space[0xFFD0 + 5] = 0;
-    writeBytes(dir.file("Space_Race_Two.smc"), space);
+    writeFile(dir.file("Space_Race_Two.smc"), space);
     std::vector<uint8_t> copied = romBytes(512 + 32768, 32);
     putSnesHeader(copied, 512 + 0x7FD0, 0x20, 0, 0);
-    writeBytes(dir.file("copied.smc"), copied);
+    writeFile(dir.file("copied.smc"), copied);
     uint32_t copiedCrc = referenceCrc(copied.data() + 512, 32768);
     const std::string database = datLine(copiedCrc, "Stored Title", 0x00050015, 7, 0x10, 0x20, 100, -2);
-    writeText(dir.file("faldrane.dat"), database);
+    writeFile(dir.file("faldrane.dat"), database);
 
     RunResult r = runCli(dir.path(), {"show", "Space_Race_Two.smc", "copied.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -77,7 +77,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
 
 TEST(CliShow, AMissingRomIsReportedAndTheOthersStillShown) {
     TempFolder dir;
-    writeBytes(dir.file("a.smc"), romBytes(1024, 33));
+    writeFile(dir.file("a.smc"), romBytes(1024, 33));
     RunResult r = runCli(dir.path(), {"show", "missing.smc", "a.smc"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n");
@@ -93,8 +93,8 @@ struct SetFolder {
     uint32_t crc = referenceCrc(rom);
     std::string database = datLine(crc, "Stored", 0x00340082, 0x11, 0x22, 0x33, 44, 55);
     SetFolder() {
-        writeBytes(dir.file("game.smc"), rom);
-        writeText(dir.file("faldrane.dat"), database);
+        writeFile(dir.file("game.smc"), rom);
+        writeFile(dir.file("faldrane.dat"), database);
     }
 };
 
@@ -157,7 +157,7 @@ TEST(CliSet, PrintsTheStoredSettings) {
 TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     TempFolder dir;
     std::vector<uint8_t> rom = romBytes(32768, 35);
-    writeBytes(dir.file("Fresh_Game.smc"), rom);
+    writeFile(dir.file("Fresh_Game.smc"), rom);
     RunResult r = runCli(dir.path(), {"set", "Fresh_Game.smc", "--offset", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
@@ -165,7 +165,7 @@ TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
 
 TEST(CliSet, ADatabaseThatCannotBeWrittenIsReported) {
     TempFolder dir;
-    writeBytes(dir.file("game.smc"), romBytes(400, 36));
+    writeFile(dir.file("game.smc"), romBytes(400, 36));
     fs::create_directory(dir.path() / "faldrane.dat");
     RunResult r = runCli(dir.path(), {"set", "game.smc", "--offset", "1"});
     EXPECT_EQ(r.status, 1);

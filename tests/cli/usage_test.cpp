@@ -29,7 +29,7 @@ TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
             trace += a + " ";
         SCOPED_TRACE(trace);
         TempFolder dir;
-        writeBytes(dir.file("a.smc"), romBytes(1024, 41));
+        writeFile(dir.file("a.smc"), romBytes(1024, 41));
         RunResult r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;

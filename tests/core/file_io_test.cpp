@@ -101,13 +101,13 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
         EXPECT_TRUE(out.write("new", 3));
         EXPECT_TRUE(out.write("", 0));
         // Until the commit, the old file is whole.
-        EXPECT_EQ(test::readFile(target),
+        EXPECT_EQ(test::readFileBytes(target),
                   std::vector<uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
         EXPECT_EQ(dir.listing().size(), 2u);
         EXPECT_TRUE(out.commit(true));
         EXPECT_FALSE(out.commit(true)); // once only
     }
-    EXPECT_EQ(test::readFile(target), std::vector<uint8_t>({'n', 'e', 'w'}));
+    EXPECT_EQ(test::readFileBytes(target), std::vector<uint8_t>({'n', 'e', 'w'}));
     EXPECT_EQ(dir.listing(), std::vector<std::string>({"out.bin"}));
 }
 
@@ -117,7 +117,7 @@ TEST(AtomicFile, CreatesANewTarget) {
     ASSERT_TRUE(out.open());
     EXPECT_TRUE(out.write("x", 1));
     EXPECT_TRUE(out.commit(false));
-    EXPECT_EQ(test::readFile(dir.file("new.bin")), std::vector<uint8_t>({'x'}));
+    EXPECT_EQ(test::readFileBytes(dir.file("new.bin")), std::vector<uint8_t>({'x'}));
 }
 
 TEST(AtomicFile, WithoutCommitNothingChanges) {
@@ -129,7 +129,7 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
         ASSERT_TRUE(out.open());
         EXPECT_TRUE(out.write("partial", 7));
     }
-    EXPECT_EQ(test::readFile(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(test::readFileBytes(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
     EXPECT_EQ(dir.listing(), std::vector<std::string>({"out.bin"}));
 }
 
@@ -143,7 +143,7 @@ TEST(AtomicFile, TwoWritersUseTwoTemporaryFiles) {
     EXPECT_EQ(dir.listing().size(), 2u);
     EXPECT_TRUE(a.commit(false));
     EXPECT_TRUE(b.commit(false));
-    EXPECT_EQ(test::readFile(dir.file("out.bin")), std::vector<uint8_t>({'b', 'b'}));
+    EXPECT_EQ(test::readFileBytes(dir.file("out.bin")), std::vector<uint8_t>({'b', 'b'}));
     EXPECT_EQ(dir.listing(), std::vector<std::string>({"out.bin"}));
 }
 
@@ -180,7 +180,7 @@ TEST(AtomicFile, ReadOnlyFolderCannotOpen) {
     AtomicFile out(target);
     EXPECT_FALSE(out.open());
     ::chmod(dir.str().c_str(), 0700);
-    EXPECT_EQ(test::readFile(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(test::readFileBytes(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
 }
 #endif
 
@@ -225,7 +225,7 @@ TEST(AtomicFile, FailedWriteKeepsTheEarlierFile) {
         EXPECT_FALSE(committed);
         EXPECT_FALSE(out.write("x", 1));
     }
-    EXPECT_EQ(test::readFile(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(test::readFileBytes(target), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
     EXPECT_EQ(dir.listing(), std::vector<std::string>({"out.bin"}));
 }
 #endif

@@ -22,7 +22,7 @@ namespace {
 
 using test::append;
 using test::appendLe32;
-using test::le32At;
+using test::readLe32;
 using test::TempDir;
 
 TEST(OverrideFileName, Names) {
@@ -196,7 +196,7 @@ TEST_F(ImageBuilderTest, OneGameLayout) {
     ASSERT_TRUE(result) << result.path;
     EXPECT_EQ(result.gamesWritten, 1u);
 
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
     ASSERT_EQ(image.size(), 52u + 4 + 64 + 1048576);
     EXPECT_EQ(result.bytesWritten, image.size());
     std::vector<uint8_t> expected = builtinPrefix();
@@ -204,9 +204,9 @@ TEST_F(ImageBuilderTest, OneGameLayout) {
     appendLe32(expected, 1);
     appendGame(expected, game, rom);
     EXPECT_TRUE(image == expected);
-    EXPECT_EQ(le32At(image, 52), 1u);
-    EXPECT_EQ(le32At(image, 56 + 32), 1048576u);
-    EXPECT_EQ(le32At(image, 56 + 36), crc32(rom));
+    EXPECT_EQ(readLe32(image, 52), 1u);
+    EXPECT_EQ(readLe32(image, 56 + 32), 1048576u);
+    EXPECT_EQ(readLe32(image, 56 + 36), crc32(rom));
     EXPECT_TRUE(std::equal(rom.begin(), rom.end(), image.begin() + 120));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(profileCalls.empty()); // remember is off
@@ -230,7 +230,7 @@ TEST_F(ImageBuilderTest, HeaderSkipPaddingAndEmptyBodies) {
     ImageResult result = writeImage(output, job);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.gamesWritten, 4u);
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
     std::vector<uint8_t> expected = builtinPrefix();
     appendLe32(expected, 4);
     appendGame(expected, a, withHeader);
@@ -244,13 +244,13 @@ TEST_F(ImageBuilderTest, HeaderSkipPaddingAndEmptyBodies) {
     EXPECT_TRUE(std::equal(withHeader.begin() + 512, withHeader.end(), image.begin() + 56 + 64));
     // The odd game: the whole file, then three zero fill bytes, then the tiny game's header.
     size_t oddData = 56 + 64 + 1048576 + 64;
-    EXPECT_EQ(le32At(image, oddData - 64 + 32), 1048580u);
+    EXPECT_EQ(readLe32(image, oddData - 64 + 32), 1048580u);
     EXPECT_TRUE(std::equal(odd.begin(), odd.end(), image.begin() + static_cast<std::ptrdiff_t>(oddData)));
     EXPECT_EQ(image[oddData + 1048577], 0);
     EXPECT_EQ(image[oddData + 1048579], 0);
     size_t tinyHeader = oddData + 1048580;
-    EXPECT_EQ(le32At(image, tinyHeader + 32), 0u);
-    EXPECT_EQ(le32At(image, tinyHeader + 64 + 32), 0u); // the empty game's header follows directly
+    EXPECT_EQ(readLe32(image, tinyHeader + 32), 0u);
+    EXPECT_EQ(readLe32(image, tinyHeader + 64 + 32), 0u); // the empty game's header follows directly
     EXPECT_EQ(image.size(), tinyHeader + 128);
 }
 
@@ -265,7 +265,7 @@ TEST_F(ImageBuilderTest, OverrideFilesArePaddedAndLengthCounted) {
     }
     ImageResult result = writeImage(output, job);
     ASSERT_TRUE(result);
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
 
     std::vector<uint8_t> expected;
     for (Piece piece : kPieces) {
@@ -276,7 +276,7 @@ TEST_F(ImageBuilderTest, OverrideFilesArePaddedAndLengthCounted) {
     appendLe32(expected, 1);
     appendGame(expected, game, rom);
     EXPECT_TRUE(image == expected);
-    EXPECT_EQ(le32At(image, 1004), 1004u); // background.bin's length field right behind the emulator
+    EXPECT_EQ(readLe32(image, 1004), 1004u); // background.bin's length field right behind the emulator
     EXPECT_EQ(image.size(), 5 * 1004u + 4 * 4 + 4 + 64 + 64);
 }
 
@@ -286,7 +286,7 @@ TEST_F(ImageBuilderTest, OneOverrideMovesTheRest) {
     std::vector<uint8_t> background = test::patternBytes(1001, 20);
     test::writeFile(dir.file("background.bin"), background);
     ASSERT_TRUE(writeImage(output, job));
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
 
     std::vector<uint8_t> expected = emulator;
     appendLe32(expected, 1004);
@@ -300,7 +300,7 @@ TEST_F(ImageBuilderTest, OneOverrideMovesTheRest) {
     appendGame(expected, game, rom);
     EXPECT_TRUE(image == expected);
     // Every later piece moves by the difference of the two lengths.
-    EXPECT_EQ(le32At(image, 8 + 4 + 1004), 4u);
+    EXPECT_EQ(readLe32(image, 8 + 4 + 1004), 4u);
 }
 
 TEST_F(ImageBuilderTest, EmptyOverrideAndFolderOverride) {
@@ -319,7 +319,7 @@ TEST_F(ImageBuilderTest, EmptyOverrideAndFolderOverride) {
     appendLe32(expected, 0); // font.pal: a length of 0 and no bytes
     appendLe32(expected, 1);
     appendGame(expected, game, rom);
-    EXPECT_TRUE(test::readFile(output) == expected);
+    EXPECT_TRUE(test::readFileBytes(output) == expected);
 }
 
 TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideWarnsAndWritesNothing) {
@@ -338,7 +338,7 @@ TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideWarnsAndWritesNothing) {
     }
     appendLe32(expected, 1);
     appendGame(expected, game, rom);
-    EXPECT_TRUE(test::readFile(output) == expected);
+    EXPECT_TRUE(test::readFileBytes(output) == expected);
 
     // With an override there is nothing to warn about.
     warnings.clear();
@@ -355,11 +355,11 @@ TEST_F(ImageBuilderTest, HeaderFieldsAndScaleInTheImage) {
     game.settings.scrollOffset = -8;
     game.settings.flags = 0x000000A5; // bits 5 to 15 reach the image unchanged
     ASSERT_TRUE(writeImage(output, job));
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[56])), "SPACE RACE TWO");
-    EXPECT_EQ(le32At(image, 56 + 40), 0xA5u);
-    EXPECT_EQ(le32At(image, 56 + 56), 84u);
-    EXPECT_EQ(le32At(image, 56 + 60), 0xFFFFFFF8u);
+    EXPECT_EQ(readLe32(image, 56 + 40), 0xA5u);
+    EXPECT_EQ(readLe32(image, 56 + 56), 84u);
+    EXPECT_EQ(readLe32(image, 56 + 60), 0xFFFFFFF8u);
     // The entry keeps its own title and percent value.
     EXPECT_EQ(game.settings.titleText(), "Space Race Two");
     EXPECT_EQ(game.settings.scrollScale, 33);
@@ -393,7 +393,7 @@ TEST_F(ImageBuilderTest, DeletedFileIsLeftOutAndCounted) {
     appendLe32(expected, 2);
     appendGame(expected, first, a);
     appendGame(expected, third, c);
-    EXPECT_TRUE(test::readFile(output) == expected);
+    EXPECT_TRUE(test::readFileBytes(output) == expected);
     const std::string ini = dir.file("faldrane.ini");
     EXPECT_EQ(profileCalls, std::vector<ProfileCall>({{"romlist", "count", "3", ini},
                                                       {"romlist", "0", dir.file("a.smc"), ini},
@@ -411,7 +411,7 @@ TEST_F(ImageBuilderTest, FolderInPlaceOfARomIsLeftOut) {
     std::vector<uint8_t> expected = builtinPrefix();
     appendLe32(expected, 1);
     appendGame(expected, first, a);
-    EXPECT_TRUE(test::readFile(output) == expected);
+    EXPECT_TRUE(test::readFileBytes(output) == expected);
 }
 
 TEST_F(ImageBuilderTest, SameFileTwice) {
@@ -425,7 +425,7 @@ TEST_F(ImageBuilderTest, SameFileTwice) {
     appendLe32(expected, 2);
     appendGame(expected, game, rom);
     appendGame(expected, game, rom);
-    EXPECT_TRUE(test::readFile(output) == expected);
+    EXPECT_TRUE(test::readFileBytes(output) == expected);
 }
 
 TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndUpperCasedInTheSharedText) {
@@ -442,7 +442,7 @@ TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndUpperCasedInTheSharedText) {
     ASSERT_TRUE(writeImage(output, job));
     EXPECT_EQ(*databaseCopy.patchText, "|1A2B=00FF,7FFE=A1B2C3\n");
     EXPECT_EQ(*untouched, "|0=ab\n"); // a text the build did not apply keeps its case
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
     const size_t data = 56 + 64;
     std::vector<uint8_t> patched = rom;
     patched[0x1A2B] = 0x00;
@@ -450,9 +450,9 @@ TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndUpperCasedInTheSharedText) {
     patched[0x7FFE] = 0xA1;
     patched[0x7FFF] = 0xB2; // 0xC3 lies past the data
     EXPECT_TRUE(std::equal(patched.begin(), patched.end(), image.begin() + data));
-    EXPECT_EQ(le32At(image, data + 0x8000 + 32), 8u); // the next header is intact
+    EXPECT_EQ(readLe32(image, data + 0x8000 + 32), 8u); // the next header is intact
     // The header's CRC stays the CRC of the unpatched file.
-    EXPECT_EQ(le32At(image, 56 + 36), crc32(rom));
+    EXPECT_EQ(readLe32(image, 56 + 36), crc32(rom));
 }
 
 TEST_F(ImageBuilderTest, PatchReachesTheFillBytes) {
@@ -460,7 +460,7 @@ TEST_F(ImageBuilderTest, PatchReachesTheFillBytes) {
     GameEntry& game = addGame("p.smc", rom);
     game.settings.patchText = std::make_shared<std::string>("|7=EE,8=FF\n");
     ASSERT_TRUE(writeImage(output, job));
-    std::vector<uint8_t> image = test::readFile(output);
+    std::vector<uint8_t> image = test::readFileBytes(output);
     ASSERT_EQ(image.size(), 56u + 64 + 8);
     EXPECT_EQ(image[120 + 5], 0);
     EXPECT_EQ(image[120 + 7], 0xEE);
@@ -479,10 +479,10 @@ TEST_F(ImageBuilderTest, RomThatChangedLengthGetsItsPresentLength) {
 
     ImageResult result = writeImage(output, job);
     ASSERT_TRUE(result);
-    std::vector<uint8_t> image = test::readFile(output);
-    EXPECT_EQ(le32At(image, 56 + 32), 204u);
+    std::vector<uint8_t> image = test::readFileBytes(output);
+    EXPECT_EQ(readLe32(image, 56 + 32), 204u);
     size_t second = 56 + 64 + 204;
-    EXPECT_EQ(le32At(image, second + 32), 44u);
+    EXPECT_EQ(readLe32(image, second + 32), 44u);
     EXPECT_EQ(image.size(), second + 64 + 44);
     std::vector<uint8_t> expected = builtinPrefix();
     appendLe32(expected, 2);
@@ -503,7 +503,7 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     EXPECT_FALSE(result);
     EXPECT_EQ(result.status, ImageStatus::NoGameReadable);
     EXPECT_EQ(result.gamesWritten, 0u);
-    EXPECT_EQ(test::readFile(output),
+    EXPECT_EQ(test::readFileBytes(output),
               std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'i', 'm', 'a', 'g', 'e'}));
     EXPECT_TRUE(tempLeftovers().empty());
     EXPECT_TRUE(profileCalls.empty()); // the remembered list of the last build stays
@@ -549,7 +549,7 @@ TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result.status, ImageStatus::WriteFailed);
     EXPECT_EQ(result.path, output);
-    EXPECT_EQ(test::readFile(output).size(), 13u);
+    EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }
 #endif

@@ -12,7 +12,7 @@
 namespace faldrane {
 namespace {
 
-using test::readFile;
+using test::readFileText;
 using test::ScratchDir;
 using test::writeFile;
 
@@ -22,7 +22,7 @@ TEST(ConfigFile, DefaultsWithoutAFile) {
     EXPECT_EQ(readSaveList(path), 1);
     EXPECT_EQ(readRomDir(path), ".");
     EXPECT_TRUE(readRememberedList(path).empty());
-    EXPECT_EQ(dir.listing(), ""); // reading creates nothing
+    EXPECT_EQ(dir.listingText(), ""); // reading creates nothing
 }
 
 TEST(ConfigFile, DefaultsWithoutTheKeys) {
@@ -45,7 +45,7 @@ TEST(ConfigFile, WritesTheKeysAsTheyReadBack) {
     EXPECT_EQ(readSaveList(path), 1);
     ASSERT_TRUE(writeSaveList(path, -12));
     EXPECT_EQ(readSaveList(path), -12);
-    std::string text = readFile(path);
+    std::string text = readFileText(path);
     EXPECT_NE(text.find("[config]"), std::string::npos);
     EXPECT_NE(text.find("savelist=-12"), std::string::npos);
     EXPECT_NE(text.find("romdir=/home/me/roms"), std::string::npos);
@@ -140,7 +140,7 @@ TEST(ConfigFile, RecordedListReadsBackThroughTheProfileFunctions) {
     }
     EXPECT_EQ(readRememberedList(path),
               (std::vector<std::string>{"/roms/3_0.smc", "/roms/3_1.smc", "/roms/3_2.smc"}));
-    EXPECT_NE(readFile(path).find("4=/roms/5_4.smc"), std::string::npos);
+    EXPECT_NE(readFileText(path).find("4=/roms/5_4.smc"), std::string::npos);
     EXPECT_EQ(readSaveList(path), 1);
 }
 

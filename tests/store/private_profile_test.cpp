@@ -12,7 +12,7 @@
 namespace faldrane {
 namespace {
 
-using test::readFile;
+using test::readFileText;
 using test::ScratchDir;
 using test::writeFile;
 
@@ -243,13 +243,13 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
     ScratchDir dir;
     std::string path = dir.file("faldrane.ini");
     ASSERT_TRUE(WritePrivateProfileStringA("config", "romdir", "/roms", path.c_str()));
-    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl);
+    EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl);
     ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "0", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("romlist", "count", "2", path.c_str()));
-    EXPECT_EQ(readFile(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
+    EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
                                   kNl + "count=2" + kNl);
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
-    EXPECT_EQ(dir.listing(), "faldrane.ini\n"); // no temporary file left
+    EXPECT_EQ(dir.listingText(), "faldrane.ini\n"); // no temporary file left
 }
 
 TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {
@@ -259,7 +259,7 @@ TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {
     writeFile(path, before);
     ASSERT_TRUE(WritePrivateProfileStringA("config", "romdir", "C:\\new", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "1", path.c_str()));
-    EXPECT_EQ(readFile(path),
+    EXPECT_EQ(readFileText(path),
               "; my settings\r\n[Config]\r\nRomDir = C:\\new\r\nsavelist=1\r\n\r\n[other]\r\nx=1\r\n");
     char buffer[64];
     GetPrivateProfileStringA("CONFIG", "ROMDIR", "", buffer, sizeof buffer, path.c_str());
@@ -274,13 +274,13 @@ TEST(PrivateProfileFile, WriteFailuresReportFalseAndChangeNothing) {
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", dir.file("x.ini").c_str()));
     EXPECT_FALSE(WritePrivateProfileStringA("a", nullptr, "v", dir.file("x.ini").c_str()));
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", nullptr, dir.file("x.ini").c_str()));
-    EXPECT_EQ(dir.listing(), "");
+    EXPECT_EQ(dir.listingText(), "");
 
     std::string path = dir.file("faldrane.ini");
     writeFile(path, "[a]\nk=old\n");
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "line\nbreak", path.c_str()));
-    EXPECT_EQ(readFile(path), "[a]\nk=old\n");
-    EXPECT_EQ(dir.listing(), "faldrane.ini\n");
+    EXPECT_EQ(readFileText(path), "[a]\nk=old\n");
+    EXPECT_EQ(dir.listingText(), "faldrane.ini\n");
 }
 
 TEST(PrivateProfileFile, WritingTheSameValueLeavesTheFile) {
@@ -291,7 +291,7 @@ TEST(PrivateProfileFile, WritingTheSameValueLeavesTheFile) {
     std::filesystem::last_write_time(path, before - std::chrono::hours(1));
     ASSERT_TRUE(WritePrivateProfileStringA("A", "K", "v", path.c_str()));
     EXPECT_EQ(std::filesystem::last_write_time(path), before - std::chrono::hours(1));
-    EXPECT_EQ(readFile(path), "[a]\nk=v\n");
+    EXPECT_EQ(readFileText(path), "[a]\nk=v\n");
 }
 
 } // namespace

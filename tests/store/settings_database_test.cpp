@@ -22,7 +22,7 @@
 namespace faldrane {
 namespace {
 
-using test::readFile;
+using test::readFileText;
 using test::ScratchDir;
 using test::writeFile;
 
@@ -601,8 +601,8 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
     ASSERT_TRUE(db.Save(path));
     std::string expected = "00000010|First|0|0|0|0|0|0|1=FF" + std::string(kDatabaseLineEnd) +
                            "00000020|Second|0|0|0|0|64|FFFFFFF8" + std::string(kDatabaseLineEnd);
-    EXPECT_EQ(readFile(path), expected);
-    EXPECT_EQ(dir.listing(), "faldrane.dat\n"); // no temporary file left
+    EXPECT_EQ(readFileText(path), expected);
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // no temporary file left
 
     SettingsDatabase again;
     ASSERT_TRUE(again.Load(path));
@@ -618,7 +618,7 @@ TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
     SettingsDatabase db;
     db.Store(makeSettings(1, "A"));
     ASSERT_TRUE(db.Save(path));
-    EXPECT_EQ(readFile(path), "00000001|A|0|0|0|0|0|0" + std::string(kDatabaseLineEnd));
+    EXPECT_EQ(readFileText(path), "00000001|A|0|0|0|0|0|0" + std::string(kDatabaseLineEnd));
 }
 
 TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
@@ -631,8 +631,8 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
     std::filesystem::create_directory(dir.file("taken"));
     writeFile(dir.file("taken/inside"), "keep");
     EXPECT_FALSE(db.Save(dir.file("taken"))); // the target is a folder
-    EXPECT_EQ(readFile(dir.file("taken/inside")), "keep");
-    EXPECT_EQ(dir.listing(), "taken\n");
+    EXPECT_EQ(readFileText(dir.file("taken/inside")), "keep");
+    EXPECT_EQ(dir.listingText(), "taken\n");
 }
 
 #ifndef _WIN32
@@ -650,8 +650,8 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
     db.Store(makeSettings(1, "New"));
     EXPECT_FALSE(db.Save(path));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFile(path), "00000009|Old|0|0|0|0|0|0\n");
-    EXPECT_EQ(dir.listing(), "faldrane.dat\n");
+    EXPECT_EQ(readFileText(path), "00000009|Old|0|0|0|0|0|0\n");
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\n");
 }
 
 TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
@@ -676,8 +676,8 @@ TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(saveResult);
-    EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(dir.listing(), "faldrane.dat\n"); // the partial temporary file is gone
+    EXPECT_EQ(readFileText(path), old);
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // the partial temporary file is gone
 }
 #endif
 

@@ -46,20 +46,20 @@ class DialogTest : public ::testing::Test {
 
     void start() { start(m_pieces.pieces()); }
     void start(const BuiltinPieces& pieces) {
-        dlg = std::make_unique<CBuilderDlg>(fake, DialogOptions{&pieces, dir.path()});
+        dlg = std::make_unique<CBuilderDlg>(fake, DialogOptions{&pieces, dir.str()});
         ASSERT_TRUE(dlg->OnInitDialog());
     }
 
     // A ROM file in folder `sub` of the start-up folder (created when missing).
     std::string rom(const std::string& name, uint64_t size = 256, uint32_t seed = 0,
                     const std::string& sub = "roms") {
-        fs::create_directories(fs::path(dir.path()) / sub);
-        std::string path = (fs::path(dir.path()) / sub / name).string();
+        fs::create_directories(fs::path(dir.str()) / sub);
+        std::string path = (fs::path(dir.str()) / sub / name).string();
         writeRom(path, size, seed ? seed : static_cast<uint32_t>(std::hash<std::string>{}(name)));
         return path;
     }
     std::string romFolder(const std::string& sub = "roms") const {
-        return (fs::path(dir.path()) / sub).string();
+        return (fs::path(dir.str()) / sub).string();
     }
 
     void addFiles(const std::string& folder, std::vector<std::string> names) {
@@ -120,7 +120,7 @@ TEST_F(DialogTest, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(fake.getText(IDC_TOTAL), "350k");
     expectEditorEmpty();
     EXPECT_EQ(fake.control(IDC_TITLE).limit, 31);
-    EXPECT_EQ(dlg->startDir(), dir.path());
+    EXPECT_EQ(dlg->startDir(), dir.str());
     EXPECT_EQ(dlg->configPath(), dir.file("faldrane.ini"));
     EXPECT_EQ(dlg->databasePath(), dir.file("faldrane.dat"));
     // Start-up writes nothing.
@@ -131,17 +131,17 @@ TEST_F(DialogTest, FirstStartInAnEmptyFolder) {
 
 TEST_F(DialogTest, StartsInTheCurrentFolderWhenNoneIsGiven) {
     fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    fs::current_path(dir.str());
     CBuilderDlg current(fake, DialogOptions{&m_pieces.pieces(), ""});
     current.OnInitDialog();
     fs::current_path(before);
-    EXPECT_EQ(fs::canonical(current.startDir()), fs::canonical(dir.path()));
+    EXPECT_EQ(fs::canonical(current.startDir()), fs::canonical(dir.str()));
     EXPECT_EQ(current.configPath(), joinPath(current.startDir(), "faldrane.ini"));
 }
 
 TEST_F(DialogTest, SaveListZeroUnchecksRememberAndSkipsTheListButLoadsTheDatabase) {
     std::string a = rom("a.smc");
-    writeFileText(dir.file("faldrane.ini"), "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + a + "\n");
+    writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + a + "\n");
     SettingsDatabase db;
     GameSettings known;
     known.setTitle("Known");
@@ -188,7 +188,7 @@ TEST(BuilderApp, RunsTheDialogOnceAndReturnsFalse) {
     TempFolder dir;
     OwnPieces pieces(8, 4, 4, 4, 4);
     FakeControls fake;
-    CBuilderApp app(fake, DialogOptions{&pieces.pieces(), dir.path()});
+    CBuilderApp app(fake, DialogOptions{&pieces.pieces(), dir.str()});
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(fake.modalRuns, 1);
     EXPECT_EQ(fake.windowText, "Faldrane"); // OnInitDialog ran inside the modal run
@@ -335,7 +335,7 @@ TEST_F(DialogTest, DroppingAnyFileProbesIt) {
     start();
     fs::create_directories(romFolder());
     std::string text = (fs::path(romFolder()) / "notes.txt").string();
-    writeFileText(text, "not a rom at all");
+    writeFile(text, "not a rom at all");
     dlg->OnDropFiles({text});
     ASSERT_EQ(fake.listCount(), 1);
     EXPECT_EQ(fake.rows[0].text, "  notes");
@@ -401,7 +401,7 @@ TEST_F(DialogTest, RemoveWithoutSelectionDoesNothing) {
 TEST_F(DialogTest, RemovedRowsOwnFolderLeavesTheOtherIntact) {
     std::string a = rom("a.smc");
     std::string b = rom("b.smc");
-    writeFileText(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + a + "\n1=" + b + "\n");
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + a + "\n1=" + b + "\n");
     start();
     ASSERT_EQ(fake.listCount(), 2);
     EXPECT_NE(dlg->entryAt(0)->folder, dlg->entryAt(1)->folder); // each restored row its own copy
@@ -823,7 +823,7 @@ TEST_F(DialogTest, RememberedListIsRestoredInOrderSkippingWhatIsGone) {
     std::string b = rom("b.smc");
     std::string c = rom("c.smc");
     fs::remove(b);
-    writeFileText(dir.file("faldrane.ini"), "[romlist]\ncount=7\n0=" + c + "\n1=" + b + "\n2=" + a +
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=7\n0=" + c + "\n1=" + b + "\n2=" + a +
                                                 "\n3=bare.smc\n4=" + romFolder() + "/\n5=\n");
     start();
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a"}));
@@ -841,7 +841,7 @@ TEST_F(DialogTest, RememberedListCountTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         fake = FakeControls();
-        writeFileText(dir.file("faldrane.ini"),
+        writeFile(dir.file("faldrane.ini"),
                       std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
         start();
         EXPECT_EQ(fake.listCount(), c.rows);
@@ -931,7 +931,7 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     fake.type(IDC_TITLE, "Bee");
     dlg->OnKillFocusTitle();
     fake.type(IDC_OFFSET, "0x20");                        // taken by the build's commit
-    writeFileText(dir.file("Faldrane.GBA"), "old image"); // replaced without a question
+    writeFile(dir.file("Faldrane.GBA"), "old image"); // replaced without a question
 
     dlg->OnQuickBuild();
     EXPECT_TRUE(fake.messages.empty());
@@ -966,7 +966,7 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     dlg->OnClose();
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "1");
     FakeControls next;
-    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.path()});
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str()});
     again.OnInitDialog();
     ASSERT_EQ(next.listCount(), 2);
     EXPECT_EQ(next.rows[0].text, "  Bee");
@@ -1004,7 +1004,7 @@ TEST_F(DialogTest, SaveBuildAsksForTheFileAndSaysDone) {
         ASSERT_EQ(fake.saveRequests.size(), 1u);
         const SaveFileRequest& req = fake.saveRequests[0];
         EXPECT_EQ(req.proposedName, "Faldrane.GBA");
-        EXPECT_EQ(req.initialDir, dir.path());
+        EXPECT_EQ(req.initialDir, dir.str());
         EXPECT_EQ(req.defaultExtension, "GBA");
         ASSERT_EQ(req.filters.size(), 2u);
         EXPECT_EQ(req.filters[0].pattern, "*.GBA");

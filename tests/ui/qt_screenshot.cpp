@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     qt::BuilderWindow window;
-    CBuilderDlg dlg(window, DialogOptions{nullptr, dir.path()});
+    CBuilderDlg dlg(window, DialogOptions{nullptr, dir.str()});
     window.start(dlg);
     dlg.OnDropFiles(paths);
     window.listSetCurSel(1);

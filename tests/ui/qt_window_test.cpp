@@ -105,19 +105,19 @@ class QtWindowTest : public ::testing::Test {
 
     void start(const BuiltinPieces* pieces = nullptr) {
         dlg = std::make_unique<CBuilderDlg>(window,
-                                            DialogOptions{pieces ? pieces : &m_pieces.pieces(), dir.path()});
+                                            DialogOptions{pieces ? pieces : &m_pieces.pieces(), dir.str()});
         window.start(*dlg);
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QApplication::setActiveWindow(&window);
     }
     std::string rom(const std::string& name, uint64_t size = 256) {
-        fs::create_directories(fs::path(dir.path()) / "roms");
-        std::string path = (fs::path(dir.path()) / "roms" / name).string();
+        fs::create_directories(fs::path(dir.str()) / "roms");
+        std::string path = (fs::path(dir.str()) / "roms" / name).string();
         writeRom(path, size, static_cast<uint32_t>(std::hash<std::string>{}(name)));
         return path;
     }
-    std::string romFolder() const { return (fs::path(dir.path()) / "roms").string(); }
+    std::string romFolder() const { return (fs::path(dir.str()) / "roms").string(); }
 
     // A drop from a file manager onto the list: enter, then drop.
     bool drop(const QStringList& paths) {
@@ -384,7 +384,7 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
         suffix = fd->defaultSuffix();
         EXPECT_TRUE(fd->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(fs::path(fd->directory().absolutePath().toStdString()), fs::path(dir.path()));
+        EXPECT_EQ(fs::path(fd->directory().absolutePath().toStdString()), fs::path(dir.str()));
         ASSERT_FALSE(fd->selectedFiles().isEmpty());
         EXPECT_TRUE(fd->selectedFiles().first().endsWith("/Faldrane.GBA"))
             << fd->selectedFiles().first().toStdString();
@@ -472,7 +472,7 @@ TEST(QtModal, CloseWritesSaveListAndEscDoesNot) {
         TempFolder dir;
         OwnPieces pieces(8, 4, 4, 4, 4);
         BuilderWindow window;
-        CBuilderDlg dlg(window, DialogOptions{&pieces.pieces(), dir.path()});
+        CBuilderDlg dlg(window, DialogOptions{&pieces.pieces(), dir.str()});
         QTimer::singleShot(50, &window, [&] {
             window.setCheck(IDC_REMEMBER, c.rememberChecked);
             if (c.escape)

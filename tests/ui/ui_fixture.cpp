@@ -1,34 +1,10 @@
 #include "ui_fixture.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 
 namespace faldrane::ui::testing {
-
-TempFolder::TempFolder() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("faldrane-ui-" + std::to_string(random()));
-        std::error_code ec;
-        if (std::filesystem::create_directory(p, ec)) {
-            m_path = p.string();
-            return;
-        }
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_path, ec);
-}
 
 void writeRom(const std::string& path, uint64_t size, uint32_t seed) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -40,23 +16,6 @@ void writeRom(const std::string& path, uint64_t size, uint32_t seed) {
     }
     std::fclose(f);
     if (size > 256) std::filesystem::resize_file(path, size);
-}
-
-std::vector<uint8_t> readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string readFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFileText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 OwnPieces::OwnPieces(size_t emulator, size_t backgroundBin, size_t backgroundPal, size_t fontBin,
@@ -72,12 +31,6 @@ uint64_t OwnPieces::sum() const {
     for (const auto& b : m_bytes)
         total += b.size();
     return total;
-}
-
-uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t offset) {
-    return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<uint32_t>(bytes.at(offset + 2)) << 16 |
-           static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
 }
 
 } // namespace faldrane::ui::testing

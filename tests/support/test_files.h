@@ -1,0 +1,46 @@
+// Temporary folders, whole-file reads and writes and little-endian words, shared by the test
+// programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faldrane::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it (read-only
+// entries too). The path is canonical: programs see their folder as the system names it.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string str() const { return m_path.string(); }
+    std::string file(std::string_view name) const { return (m_path / std::string(name)).string(); }
+    bool has(std::string_view name) const { return std::filesystem::exists(m_path / std::string(name)); }
+    // Names of the entries in the folder, sorted.
+    std::vector<std::string> listing() const;
+    // The same names, each followed by a newline.
+    std::string listingText() const;
+
+  private:
+    std::filesystem::path m_path;
+};
+
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> readFileBytes(const std::string& path);
+std::string readFileText(const std::string& path);
+// Writes the file whole, replacing it; throws when that fails.
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void writeFile(const std::string& path, std::string_view bytes);
+
+void appendLe32(std::vector<uint8_t>& out, uint32_t value);
+uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t offset); // throws out of range
+
+} // namespace faldrane::test
