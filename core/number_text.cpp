@@ -1,5 +1,7 @@
 #include "core/number_text.h"
 
+#include "core/number_scan.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -9,17 +11,6 @@ namespace {
 
 constexpr size_t kFieldLimit = 31;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
-
 } // namespace
 
 std::optional<uint32_t> readFieldInteger(std::string_view text) {
@@ -28,21 +19,15 @@ std::optional<uint32_t> readFieldInteger(std::string_view text) {
     if (end != std::string_view::npos) text = text.substr(0, end);
 
     size_t p = 0;
-    while (p < text.size() && isSpace(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    if (p >= text.size() || digitValue(text[p]) > 9) return std::nullopt;
+    bool negative = skipSpaceAndSign(text, p);
+    if (p >= text.size() || text[p] < '0' || text[p] > '9') return std::nullopt;
 
     unsigned base = 10;
     if (text[p] == '0') {
         // "0x" counts as a prefix only when a hexadecimal digit follows; otherwise the 0 is
         // the whole number.
         if (p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-            digitValue(text[p + 2]) < 16) {
+            hexDigitValue(text[p + 2]) >= 0) {
             base = 16;
             p += 2;
         } else {
@@ -51,8 +36,8 @@ std::optional<uint32_t> readFieldInteger(std::string_view text) {
     }
     uint32_t value = 0; // arithmetic modulo 2^32
     for (; p < text.size(); ++p) {
-        int d = digitValue(text[p]);
-        if (d >= static_cast<int>(base)) break;
+        int d = hexDigitValue(text[p]);
+        if (d < 0 || d >= static_cast<int>(base)) break;
         value = value * base + static_cast<uint32_t>(d);
     }
     return negative ? 0u - value : value;

@@ -1,5 +1,7 @@
 #include "core/patch_text.h"
 
+#include "core/number_scan.h"
+
 namespace faldrane {
 
 namespace {
@@ -10,32 +12,17 @@ int hexDigit(char c) {
     return -1;
 }
 
-int anyCaseHexDigit(char c) {
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return hexDigit(c);
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Reads a number the way "%x" does: white space, optional sign, optional 0x prefix, then
 // hexadecimal digits of either case, modulo 2^32 (a minus sign negates). Returns false when
 // no digit stands there.
 bool readHexAddress(std::string_view text, size_t& p, uint32_t& value) {
-    while (p < text.size() && isSpace(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
+    bool negative = skipSpaceAndSign(text, p);
     if (p + 2 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-        anyCaseHexDigit(text[p + 2]) >= 0)
+        hexDigitValue(text[p + 2]) >= 0)
         p += 2;
-    if (p >= text.size() || anyCaseHexDigit(text[p]) < 0) return false;
+    if (p >= text.size() || hexDigitValue(text[p]) < 0) return false;
     uint32_t v = 0;
-    for (int d; p < text.size() && (d = anyCaseHexDigit(text[p])) >= 0; ++p)
+    for (int d; p < text.size() && (d = hexDigitValue(text[p])) >= 0; ++p)
         v = (v << 4) | static_cast<uint32_t>(d);
     value = negative ? 0u - v : v;
     return true;
