@@ -1,5 +1,6 @@
 #include "image_reader.h"
 
+#include "core/le_bytes.h"
 #include "core/rom_probe.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@ namespace {
 constexpr size_t kBlockCount = 4; // the graphics blocks, each behind a length field
 
 uint32_t readU32(std::span<const uint8_t> bytes, uint64_t at) {
-    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-           uint32_t{bytes[at + 3]} << 24;
+    return readLe32(bytes.data() + at);
 }
 
 // Walks the structure behind an emulator image of length e. Calls onBlock(index, offset,

@@ -1,6 +1,7 @@
 #include "core/image_builder.h"
 
 #include "core/file_io.h"
+#include "core/le_bytes.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
 
@@ -61,17 +62,6 @@ int32_t convertScale(int32_t percent) {
     int64_t scaled = int64_t{percent} * 256 / 100;
     return static_cast<int32_t>(std::min<int64_t>(scaled, std::numeric_limits<int32_t>::max()));
 }
-
-namespace {
-
-void putLe32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
-
-} // namespace
 
 std::array<uint8_t, kGameHeaderSize> makeGameHeader(const GameSettings& settings, uint32_t romSize) {
     std::array<uint8_t, kGameHeaderSize> header{};
