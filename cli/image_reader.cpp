@@ -38,7 +38,7 @@ bool walk(std::span<const uint8_t> image, uint64_t e, OnBlock onBlock, OnGame on
     if (count > (size - at) / kGameHeaderSize) return false;
     for (uint32_t g = 0; g < count; ++g) {
         if (size - at < kGameHeaderSize) return false;
-        uint32_t romSize = readU32(image, at + 32);
+        uint32_t romSize = readU32(image, at + headerWordOffset(kWordRomSize));
         if (romSize % 4 != 0 || size - at - kGameHeaderSize < romSize) return false;
         onGame(at);
         at += kGameHeaderSize + uint64_t{romSize};
@@ -116,14 +116,15 @@ std::optional<ImageLayout> readImageLayout(std::span<const uint8_t> image, const
         game.headerOffset = at;
         const uint8_t* title = image.data() + at;
         game.title.assign(title, std::find(title, title + kTitleSize, uint8_t{0}));
-        game.romSize = readU32(image, at + 32);
-        game.crc = readU32(image, at + 36);
-        game.flags = readU32(image, at + 40);
-        game.extraSettings = readU32(image, at + 44);
-        game.scrollAddress = readU32(image, at + 48);
-        game.scrollAddress2 = readU32(image, at + 52);
-        game.scrollScale = static_cast<int32_t>(readU32(image, at + 56));
-        game.scrollOffset = static_cast<int32_t>(readU32(image, at + 60));
+        auto word = [&](HeaderWord w) { return readU32(image, at + headerWordOffset(w)); };
+        game.romSize = word(kWordRomSize);
+        game.crc = word(kWordCrc);
+        game.flags = word(kWordFlags);
+        game.extraSettings = word(kWordExtraSettings);
+        game.scrollAddress = word(kWordScrollAddress);
+        game.scrollAddress2 = word(kWordScrollAddress2);
+        game.scrollScale = static_cast<int32_t>(word(kWordScrollScale));
+        game.scrollOffset = static_cast<int32_t>(word(kWordScrollOffset));
         game.crcMatches = dataMatchesCrc(image.subspan(game.dataOffset(), game.romSize), game.crc);
         layout.games.push_back(std::move(game));
     }

@@ -71,16 +71,16 @@ std::array<uint8_t, kGameHeaderSize> makeGameHeader(const GameSettings& settings
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         header[i] = static_cast<uint8_t>(c);
     }
-    const uint32_t fields[8] = {romSize,
-                                settings.crc,
-                                settings.flags,
-                                settings.extraSettings,
-                                settings.scrollAddress,
-                                settings.scrollAddress2,
-                                static_cast<uint32_t>(convertScale(settings.scrollScale)),
-                                static_cast<uint32_t>(settings.scrollOffset)};
-    for (size_t i = 0; i < 8; ++i)
-        putLe32(header.data() + kTitleSize + 4 * i, fields[i]);
+    const uint32_t fields[kHeaderWordCount] = {romSize,
+                                               settings.crc,
+                                               settings.flags,
+                                               settings.extraSettings,
+                                               settings.scrollAddress,
+                                               settings.scrollAddress2,
+                                               static_cast<uint32_t>(convertScale(settings.scrollScale)),
+                                               static_cast<uint32_t>(settings.scrollOffset)};
+    for (size_t i = 0; i < kHeaderWordCount; ++i)
+        putLe32(header.data() + headerWordOffset(static_cast<HeaderWord>(i)), fields[i]);
     return header;
 }
 

@@ -38,6 +38,22 @@ struct BuiltinPieces {
 // Start value of the running size estimate: the sum of the built-in pieces' sizes.
 uint64_t builtinEstimate(const BuiltinPieces& pieces);
 
+// The words of a game header behind its title field, in header order; each is a little-endian
+// 32-bit word.
+enum HeaderWord : size_t {
+    kWordRomSize,
+    kWordCrc,
+    kWordFlags,
+    kWordExtraSettings,
+    kWordScrollAddress,
+    kWordScrollAddress2,
+    kWordScrollScale, // 8.8 fixed point
+    kWordScrollOffset,
+    kHeaderWordCount
+};
+constexpr size_t headerWordOffset(HeaderWord word) { return kTitleSize + 4 * size_t{word}; }
+static_assert(headerWordOffset(kHeaderWordCount) == kGameHeaderSize);
+
 // The 64-byte header of one game, as written into the image.
 std::array<uint8_t, kGameHeaderSize> makeGameHeader(const GameSettings& settings, uint32_t romSize);
 
