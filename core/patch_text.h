@@ -1,7 +1,6 @@
 // Byte patches carried in the settings database and applied to a game's ROM data by a build.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>

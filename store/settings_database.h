@@ -4,12 +4,9 @@
 #include "../core/rom_probe.h"
 
 #include <cstdint>
-#include <istream>
 #include <map>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace faldrane {
 

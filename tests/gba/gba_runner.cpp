@@ -1,7 +1,6 @@
 #include "gba_runner.h"
 
 #include <cstdarg>
-#include <cstring>
 
 extern "C" {
 #include <mgba/core/core.h>

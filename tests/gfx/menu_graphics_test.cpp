@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 

@@ -17,7 +17,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <filesystem>
 
 using namespace faldrane::ui;
 
