@@ -78,10 +78,10 @@ TEST(BuiltinGraphics, ScriptsRedrawTheSourcePictures) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     test::ScratchDir dir;
     for (const std::string name : {"background", "font"}) {
-        const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.path("") +
+        const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.file("") +
                                     " > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        GfxResult<Bytes> drawn = readFileBytes(dir.path(name + ".png"));
+        GfxResult<Bytes> drawn = readFileBytes(dir.file(name + ".png"));
         GfxResult<Bytes> source = readFileBytes(kDir + "/src/" + name + ".png");
         ASSERT_TRUE(drawn && source);
         GfxResult<PngImage> a = decodePng(*drawn, "drawn");

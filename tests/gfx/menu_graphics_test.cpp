@@ -381,29 +381,29 @@ TEST(Files, ConvertWriteAndUnpackThroughFiles) {
     test::ScratchDir dir;
     GfxResult<Bytes> png = encodeIndexedPng(256, 128, sheetIndexes(), fontPalette());
     ASSERT_TRUE(png);
-    ASSERT_TRUE(writeFileBytes(dir.path("sheet.png"), *png));
+    ASSERT_TRUE(writeFileBytes(dir.file("sheet.png"), *png));
 
-    GfxResult<MenuBlocks> blocks = convertFontFile(dir.path("sheet.png"));
+    GfxResult<MenuBlocks> blocks = convertFontFile(dir.file("sheet.png"));
     ASSERT_TRUE(blocks) << blocks.error().message();
-    ASSERT_TRUE(writeBlockFiles(*blocks, dir.path("font.bin"), dir.path("font.pal")));
-    EXPECT_EQ(*readFileBytes(dir.path("font.bin")), blocks->data);
-    EXPECT_EQ(*readFileBytes(dir.path("font.pal")), blocks->palette);
+    ASSERT_TRUE(writeBlockFiles(*blocks, dir.file("font.bin"), dir.file("font.pal")));
+    EXPECT_EQ(*readFileBytes(dir.file("font.bin")), blocks->data);
+    EXPECT_EQ(*readFileBytes(dir.file("font.pal")), blocks->palette);
 
-    GfxStatus unpacked = unpackToPngFile(dir.path("font.bin"), dir.path("font.pal"), dir.path("out.png"));
+    GfxStatus unpacked = unpackToPngFile(dir.file("font.bin"), dir.file("font.pal"), dir.file("out.png"));
     ASSERT_TRUE(unpacked) << unpacked.error().message();
-    GfxResult<Bytes> outBytes = readFileBytes(dir.path("out.png"));
+    GfxResult<Bytes> outBytes = readFileBytes(dir.file("out.png"));
     ASSERT_TRUE(outBytes);
     GfxResult<PngImage> image = decodePng(*outBytes, "out.png");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixels, sheetIndexes());
 
-    GfxResult<MenuBlocks> missing = convertBackgroundFile(dir.path("none.png"));
+    GfxResult<MenuBlocks> missing = convertBackgroundFile(dir.file("none.png"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, GfxErrorKind::CannotRead);
-    EXPECT_EQ(missing.error().file, dir.path("none.png"));
-    GfxStatus noPalette = unpackToPngFile(dir.path("font.bin"), dir.path("none.pal"), dir.path("x.png"));
+    EXPECT_EQ(missing.error().file, dir.file("none.png"));
+    GfxStatus noPalette = unpackToPngFile(dir.file("font.bin"), dir.file("none.pal"), dir.file("x.png"));
     ASSERT_FALSE(noPalette);
-    EXPECT_EQ(noPalette.error().file, dir.path("none.pal"));
+    EXPECT_EQ(noPalette.error().file, dir.file("none.pal"));
 }
 
 } // namespace

@@ -260,21 +260,21 @@ TEST(PngDecode, HugePicturesAreRefusedBeforeTheirPixels) {
 
 TEST(FileBytes, ErrorsNameThePath) {
     test::ScratchDir dir;
-    const std::string missing = dir.path("missing.png");
+    const std::string missing = dir.file("missing.png");
     GfxResult<std::vector<uint8_t>> read = readFileBytes(missing);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, GfxErrorKind::CannotRead);
     EXPECT_EQ(read.error().file, missing);
 
-    const std::string nowhere = dir.path("no/such/folder/out.bin");
+    const std::string nowhere = dir.file("no/such/folder/out.bin");
     GfxStatus written = writeFileBytes(nowhere, std::vector<uint8_t>{1, 2, 3});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, GfxErrorKind::CannotWrite);
     EXPECT_EQ(written.error().file, nowhere);
 
     const std::vector<uint8_t> bytes{0, 1, 2, 250, 255};
-    ASSERT_TRUE(writeFileBytes(dir.path("x.bin"), bytes));
-    GfxResult<std::vector<uint8_t>> back = readFileBytes(dir.path("x.bin"));
+    ASSERT_TRUE(writeFileBytes(dir.file("x.bin"), bytes));
+    GfxResult<std::vector<uint8_t>> back = readFileBytes(dir.file("x.bin"));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, bytes);
 }

@@ -3,8 +3,6 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <filesystem>
-#include <random>
 #include <stdexcept>
 
 namespace faldrane::gfx::test {
@@ -64,19 +62,6 @@ std::vector<uint8_t> rgbaPng(uint32_t width, uint32_t height, const std::vector<
     raw.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     raw.rows = rgba;
     return writeRawPng(raw);
-}
-
-ScratchDir::ScratchDir() {
-    std::random_device random;
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("faldrane-gfx-" + std::to_string(random()) + std::to_string(random())))
-               .string();
-    std::filesystem::create_directories(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 } // namespace faldrane::gfx::test

@@ -2,6 +2,8 @@
 // reader is checked against pictures it did not make itself.
 #pragma once
 
+#include "support/test_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,15 +25,6 @@ std::vector<uint8_t> writeRawPng(const RawPng& png);
 // An 8-bit RGBA picture.
 std::vector<uint8_t> rgbaPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 
-// A scratch folder under the system's temporary folder, removed with the object.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
+using ScratchDir = faldrane::test::TempFolder;
 
 } // namespace faldrane::gfx::test
