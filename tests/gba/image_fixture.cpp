@@ -5,36 +5,16 @@
 #include "core/rom_probe.h"
 #include "store/settings_database.h"
 
-#include <fstream>
 #include <memory>
-#include <random>
 
 namespace faldrane::gba {
 
-namespace fs = std::filesystem;
+ImageMaker::ImageMaker(const std::string& name) : m_folder("gba-" + name) {}
 
-namespace {
-
-void putLe32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-} // namespace
-
-ImageMaker::ImageMaker(const std::string& name) {
-    std::random_device seed;
-    m_folder = fs::temp_directory_path() / ("faldrane-gba-" + name + "-" + std::to_string(seed()));
-    fs::create_directories(m_folder);
-}
-
-ImageMaker::~ImageMaker() {
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
-}
+ImageMaker::~ImageMaker() = default;
 
 void ImageMaker::writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(m_folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::writeFile(m_folder.file(name), bytes);
 }
 
 std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games, const MenuGraphics& graphics) {
@@ -49,7 +29,7 @@ std::optional<std::string> ImageMaker::buildWithBuiltinGraphics(const std::vecto
 }
 
 std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games, const BlockSpans& blocks) {
-    auto folder = std::make_shared<const std::string>(m_folder.string());
+    auto folder = std::make_shared<const std::string>(m_folder.str());
     SettingsDatabase database;
     std::vector<GameEntry> entries;
     m_written.clear();
@@ -74,12 +54,12 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
 
     ImageJob job;
     for (const GameEntry& entry : entries) job.entries.push_back(&entry);
-    job.startDir = m_folder.string();
-    job.configPath = (m_folder / "faldrane.ini").string();
+    job.startDir = m_folder.str();
+    job.configPath = (m_folder.path() / "faldrane.ini").string();
     job.pieces = {builtinPieces().emulator, blocks.backgroundBin, blocks.backgroundPal, blocks.fontBin,
                   blocks.fontPal};
     job.warn = [](const char*, const char*) {};
-    std::string path = (m_folder / "Faldrane.GBA").string();
+    std::string path = (m_folder.path() / "Faldrane.GBA").string();
     if (!writeImage(path, job)) return std::nullopt;
 
     for (const GameEntry& entry : entries) {
@@ -96,12 +76,12 @@ std::string ImageMaker::buildEmpty(const MenuGraphics& graphics) const {
     std::vector<uint8_t> image(emulator.begin(), emulator.end());
     for (const std::vector<uint8_t>& block :
          {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()}) {
-        putLe32(image, static_cast<uint32_t>(block.size()));
+        test::appendLe32(image, static_cast<uint32_t>(block.size()));
         image.insert(image.end(), block.begin(), block.end());
     }
-    putLe32(image, 0);
+    test::appendLe32(image, 0);
     writeFile("Empty.GBA", image);
-    return (m_folder / "Empty.GBA").string();
+    return (m_folder.path() / "Empty.GBA").string();
 }
 
 } // namespace faldrane::gba

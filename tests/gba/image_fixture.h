@@ -5,6 +5,7 @@
 #include "test_graphics.h"
 
 #include "core/game_entry.h"
+#include "support/test_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +46,7 @@ public:
     ImageMaker(const ImageMaker&) = delete;
     ImageMaker& operator=(const ImageMaker&) = delete;
 
-    const std::filesystem::path& folder() const { return m_folder; }
+    const std::filesystem::path& folder() const { return m_folder.path(); }
     // Writes a file into the folder (an override block, for example).
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
@@ -64,7 +65,7 @@ public:
 private:
     std::optional<std::string> write(const std::vector<TestGame>& games, const BlockSpans& blocks);
 
-    std::filesystem::path m_folder;
+    test::TempFolder m_folder;
     std::vector<WrittenGame> m_written;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -9,13 +10,16 @@
 
 namespace faldrane::test {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(std::string_view tag) {
     static std::atomic<unsigned> counter{0};
+    std::string name(tag);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     std::random_device random;
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate =
-            base / ("faldrane-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+            base / ("faldrane-" + name + "-" + std::to_string(random()) + "-" + std::to_string(counter++));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
             m_path = std::filesystem::canonical(candidate);

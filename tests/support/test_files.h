@@ -12,10 +12,11 @@
 namespace faldrane::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it (read-only
-// entries too). The path is canonical: programs see their folder as the system names it.
+// entries too). The path is canonical: programs see their folder as the system names it. The
+// tag goes into the folder's name, with every character but letters and digits as '_'.
 class TempFolder {
   public:
-    TempFolder();
+    explicit TempFolder(std::string_view tag = "test");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
