@@ -64,7 +64,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
                                   options.roms[i].c_str()));
                 return kExitFailed;
             }
-            estimate += entry->settings.romSize + kEstimatePerGame;
+            estimate += gameEstimate(*entry);
             entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
         }
         bar.update(paths.size(), paths.size());

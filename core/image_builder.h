@@ -36,6 +36,10 @@ struct BuiltinPieces {
 
 // Start value of the running size estimate: the sum of the built-in pieces' sizes.
 uint64_t builtinEstimate(const BuiltinPieces& pieces);
+// What one game adds to the running size estimate: its ROM size and kEstimatePerGame.
+inline uint64_t gameEstimate(const GameEntry& entry) {
+    return entry.settings.romSize + kEstimatePerGame;
+}
 
 // The words of a game header behind its title field, in header order; each is a little-endian
 // 32-bit word.

@@ -121,7 +121,7 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
     appendRow(entry);
-    m_nTotalBytes += static_cast<int64_t>(entry->settings.romSize + kEstimatePerGame);
+    m_nTotalBytes += static_cast<int64_t>(gameEstimate(*entry));
     ShowTotal();
     if (m_nSelected == -1) {
         m_controls.listSetCurSel(0);
@@ -181,7 +181,7 @@ void CBuilderDlg::OnRemove() {
     int i = m_controls.listCurSel();
     GameEntry* entry = entryOfRow(i);
     if (!entry) return;
-    m_nTotalBytes -= static_cast<int64_t>(entry->settings.romSize + kEstimatePerGame);
+    m_nTotalBytes -= static_cast<int64_t>(gameEstimate(*entry));
     m_controls.listDeleteRow(i);
     // The settings block stays in the database; only the entry goes.
     std::erase_if(m_entries, [entry](const std::unique_ptr<GameEntry>& e) { return e.get() == entry; });
