@@ -54,7 +54,9 @@ enum HeaderWord : size_t {
     kWordScrollOffset,
     kHeaderWordCount
 };
-constexpr size_t headerWordOffset(HeaderWord word) { return kTitleSize + 4 * size_t{word}; }
+constexpr size_t headerWordOffset(HeaderWord word) {
+    return kTitleSize + 4 * size_t{word};
+}
 static_assert(headerWordOffset(kHeaderWordCount) == kGameHeaderSize);
 
 // The 64-byte header of one game, as written into the image.

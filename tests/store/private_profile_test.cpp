@@ -247,7 +247,7 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
     ASSERT_TRUE(WritePrivateProfileStringA("config", "savelist", "0", path.c_str()));
     ASSERT_TRUE(WritePrivateProfileStringA("romlist", "count", "2", path.c_str()));
     EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
-                                  kNl + "count=2" + kNl);
+                                      kNl + "count=2" + kNl);
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
     EXPECT_EQ(dir.listingText(), "faldrane.ini\n"); // no temporary file left
 }

@@ -824,7 +824,7 @@ TEST_F(DialogTest, RememberedListIsRestoredInOrderSkippingWhatIsGone) {
     std::string c = rom("c.smc");
     fs::remove(b);
     writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=7\n0=" + c + "\n1=" + b + "\n2=" + a +
-                                                "\n3=bare.smc\n4=" + romFolder() + "/\n5=\n");
+                                            "\n3=bare.smc\n4=" + romFolder() + "/\n5=\n");
     start();
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a"}));
     EXPECT_EQ(dlg->selected(), 0);
@@ -841,8 +841,7 @@ TEST_F(DialogTest, RememberedListCountTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         fake = FakeControls();
-        writeFile(dir.file("faldrane.ini"),
-                      std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
+        writeFile(dir.file("faldrane.ini"), std::string("[romlist]\ncount=") + c.count + "\n0=" + a + "\n");
         start();
         EXPECT_EQ(fake.listCount(), c.rows);
     }
@@ -930,7 +929,7 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     addFiles(romFolder(), {"b.smc", "a.smc"});
     fake.type(IDC_TITLE, "Bee");
     dlg->OnKillFocusTitle();
-    fake.type(IDC_OFFSET, "0x20");                        // taken by the build's commit
+    fake.type(IDC_OFFSET, "0x20");                    // taken by the build's commit
     writeFile(dir.file("Faldrane.GBA"), "old image"); // replaced without a question
 
     dlg->OnQuickBuild();
