@@ -15,18 +15,12 @@ namespace faldrane::cli::testing {
 namespace fs = std::filesystem;
 
 using faldrane::test::readFileBytes;
+using faldrane::test::referenceCrc;
 using faldrane::test::TempFolder;
 using faldrane::test::writeFile;
 // The file's text; on Windows CR LF line ends read as LF, and lines ending in LF alone are
 // counted in a note at the end.
 std::string readText(const std::string& path);
-
-// Bitwise CRC-32 (IEEE 802.3), written out here so that expected values do not come from the
-// code under test.
-uint32_t referenceCrc(const uint8_t* data, size_t size);
-inline uint32_t referenceCrc(const std::vector<uint8_t>& data) {
-    return referenceCrc(data.data(), data.size());
-}
 
 // ROM bytes: size bytes of a pattern depending on seed.
 std::vector<uint8_t> romBytes(size_t size, uint32_t seed);

@@ -12,6 +12,7 @@
 namespace faldrane {
 namespace {
 
+using test::referenceCrc; // the one-byte-at-a-time definition, to check the sliced version against
 using test::TempDir;
 
 std::span<const uint8_t> bytesOf(std::string_view s) {
@@ -25,17 +26,6 @@ TEST(Crc32, KnownAnswers) {
     EXPECT_EQ(crc32(bytesOf("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
     std::vector<uint8_t> zeros(32, 0);
     EXPECT_EQ(crc32(zeros), 0x190A55ADu);
-}
-
-// The one-byte-at-a-time definition, to check the sliced version against.
-uint32_t referenceCrc(std::span<const uint8_t> data) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        c ^= b;
-        for (int i = 0; i < 8; ++i)
-            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return ~c;
 }
 
 TEST(Crc32, SlicedMatchesBytewiseAtEveryLengthAndSplit) {

@@ -1,10 +1,11 @@
-// Temporary folders, whole-file reads and writes and little-endian words, shared by the test
-// programs.
+// Temporary folders, whole-file reads and writes, a reference CRC-32 and little-endian words,
+// shared by the test programs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ std::string readFileText(const std::string& path);
 // Writes the file whole, replacing it; throws when that fails.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeFile(const std::string& path, std::string_view bytes);
+
+// Bitwise CRC-32 (IEEE 802.3), written out here so that expected values do not come from the
+// code under test.
+uint32_t referenceCrc(const uint8_t* data, size_t size);
+inline uint32_t referenceCrc(std::span<const uint8_t> data) {
+    return referenceCrc(data.data(), data.size());
+}
 
 void appendLe32(std::vector<uint8_t>& out, uint32_t value);
 uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t offset); // throws out of range
