@@ -9,7 +9,10 @@ namespace faldrane::cli {
 
 namespace {
 
-constexpr size_t kBlockCount = 4; // the graphics blocks, each behind a length field
+// The graphics blocks: the pieces behind the emulator image, each behind a length field.
+constexpr size_t kBlockCount = kPieces.size() - 1;
+// The least a structure behind the emulator image takes: the length fields and the game count.
+constexpr uint64_t kLeastStructure = 4 * (kBlockCount + 1);
 
 uint32_t readU32(std::span<const uint8_t> bytes, uint64_t at) {
     return readLe32(bytes.data() + at);
@@ -70,7 +73,7 @@ bool layoutFitsAt(std::span<const uint8_t> image, uint64_t e) {
 std::optional<uint64_t> findEmulatorLength(std::span<const uint8_t> image, uint64_t preferred) {
     if (layoutFitsAt(image, preferred)) return preferred;
     std::optional<uint64_t> first;
-    for (uint64_t e = 0; e + 20 <= image.size(); e += 4) {
+    for (uint64_t e = 0; e + kLeastStructure <= image.size(); e += 4) {
         if (e == preferred || !layoutFitsAt(image, e)) continue;
         if (looksCompressed(image, e)) return e;
         if (!first) first = e;
