@@ -45,8 +45,9 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
         paths.push_back(absolutePath(rom));
     }
 
-    // Entries are made in argument order, exactly as adding the files in the window does:
-    // settings from the database, defaults stored in it at once.
+    // Entries are measured in argument order; the estimate needs only their sizes. Their settings
+    // are made while the image is written, from the bytes read for it, exactly as adding the files
+    // in the window makes them: from the database, defaults stored in it at once, in argument order.
     std::vector<std::unique_ptr<GameEntry>> entries;
     uint64_t estimate = builtinEstimate(builtinPieces());
     {
@@ -56,8 +57,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(paths[i]);
             std::optional<GameEntry> entry;
             if (parts && !parts->second.empty())
-                entry =
-                    makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
+                entry = measureGameEntry(std::make_shared<const std::string>(parts->first), parts->second);
             if (!entry) {
                 bar.finish();
                 printError(format("can't read ROM %s: not a ROM file that fits the image format",
@@ -99,6 +99,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     ImageJob job;
     for (const auto& entry : entries)
         job.entries.push_back(entry.get());
+    job.database = &database;
     job.remember = remember;
     job.startDir = start.startDir;
     job.configPath = start.configPath;

@@ -88,6 +88,13 @@ namespace {
 
 constexpr size_t kWriteChunk = size_t{1} << 20; // progress is reported per chunk
 
+// The scratch buffer starts on a page: reading a file into a buffer 16 bytes off a page made the
+// kernel's copy several times slower on the machine measured.
+constexpr std::align_val_t kScratchAlignment{4096};
+struct AlignedDelete {
+    void operator()(uint8_t* p) const { ::operator delete[](p, kScratchAlignment); }
+};
+
 // One run of writeImage: the output, the scratch buffer and the counts.
 class ImageRun {
   public:
@@ -97,8 +104,14 @@ class ImageRun {
 
   private:
     // Reads the file's bytes from offset to its present end into the scratch buffer, fill
-    // bytes zeroed; the padded length read, or none when the read failed.
-    std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
+    // bytes zeroed; the padded length read, or none when the read failed. *bytesRead, when
+    // given, receives the number of file bytes read (fill bytes not included).
+    std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset, uint64_t* bytesRead = nullptr);
+    // Patches the body in the scratch buffer as settings say and writes header and body.
+    bool putGame(const GameSettings& settings, uint64_t body);
+    // Makes the settings of the entries from index m_unmade on through m_job.database from
+    // their files, as makeGameEntry does (see ImageJob::database).
+    void makeRemaining();
     bool grow(uint64_t size);
     bool put(const void* data, uint64_t size);
     enum class Copied { All, NotHere, ReadFailed, WriteFailed };
@@ -110,6 +123,7 @@ class ImageRun {
     void writeProfile(const char* key, const char* value);
 
     ImageResult fail(ImageStatus status, std::string path) {
+        makeRemaining();
         m_result.status = status;
         m_result.path = std::move(path);
         return m_result;
@@ -118,9 +132,10 @@ class ImageRun {
     AtomicFile m_out;
     const ImageJob& m_job;
     ImageResult m_result;
-    std::unique_ptr<uint8_t[]> m_scratch;
+    std::unique_ptr<uint8_t[], AlignedDelete> m_scratch;
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
+    size_t m_unmade = 0;  // with m_job.database: the first entry whose settings are not yet made
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -129,13 +144,14 @@ bool ImageRun::grow(uint64_t size) {
     // Exactly the size needed; nothing of the old content is needed again.
     m_scratch.reset();
     m_scratchSize = 0;
-    m_scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    m_scratch.reset(
+        static_cast<uint8_t*>(::operator new[](static_cast<size_t>(size), kScratchAlignment, std::nothrow)));
     if (!m_scratch) return false;
     m_scratchSize = size;
     return true;
 }
 
-std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
+std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t* bytesRead) {
     std::optional<uint64_t> length = fileLength(file);
     if (!length) return std::nullopt;
     uint64_t raw = *length > offset ? *length - offset : 0;
@@ -150,7 +166,24 @@ std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
     // A file that shrank since it was measured gives the bytes it still holds.
     uint64_t body = padTo4(got);
     if (body != got) std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
+    if (bytesRead) *bytesRead = got;
     return body;
+}
+
+bool ImageRun::putGame(const GameSettings& settings, uint64_t body) {
+    if (const PatchText& patch = settings.patchText) {
+        upperCaseInPlace(*patch);
+        applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), *patch);
+    }
+    std::array<uint8_t, kGameHeaderSize> header = makeGameHeader(settings, static_cast<uint32_t>(body));
+    return put(header.data(), header.size()) && put(m_scratch.get(), body);
+}
+
+void ImageRun::makeRemaining() {
+    if (!m_job.database) return;
+    for (; m_unmade < m_job.entries.size(); ++m_unmade)
+        if (const GameEntry* entry = m_job.entries[m_unmade])
+            makeGameEntry(entry->folder, entry->fileName, *m_job.database);
 }
 
 bool ImageRun::put(const void* data, uint64_t size) {
@@ -247,6 +280,7 @@ ImageResult ImageRun::run() {
         FilePtr file = openRegularFile(path);
         if (!file) {
             m_total -= kGameHeaderSize + entry->settings.romSize;
+            m_unmade = i + 1;
             continue; // left out, as though it were not in the list
         }
         if (remember) {
@@ -257,6 +291,21 @@ ImageResult ImageRun::run() {
                 countKeyWritten = true;
             }
             writeProfile(std::to_string(i).c_str(), path.c_str());
+        }
+        if (m_job.database) {
+            // One read gives the settings (CRC and header probe) and the data for the image.
+            uint64_t raw = 0;
+            std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip, &raw);
+            file.reset();
+            if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+            std::span<const uint8_t> rom(m_scratch.get(), static_cast<size_t>(raw));
+            GameSettings settings =
+                settingsForRom(crc32(rom), probeRomData(rom), entry->fileName, *m_job.database);
+            m_unmade = i + 1;
+            m_total = m_total - entry->settings.romSize + *body;
+            if (!putGame(settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
+            ++m_result.gamesWritten;
+            continue;
         }
         if (!entry->settings.patchText) {
             // Unpatched data need not pass through the scratch buffer.
@@ -291,15 +340,7 @@ ImageResult ImageRun::run() {
         file.reset();
         if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
         m_total = m_total - entry->settings.romSize + *body;
-
-        if (const PatchText& patch = entry->settings.patchText) {
-            upperCaseInPlace(*patch);
-            applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(*body)), *patch);
-        }
-        std::array<uint8_t, kGameHeaderSize> header =
-            makeGameHeader(entry->settings, static_cast<uint32_t>(*body));
-        if (!put(header.data(), header.size()) || !put(m_scratch.get(), *body))
-            return fail(ImageStatus::WriteFailed, outputPath);
+        if (!putGame(entry->settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
         ++m_result.gamesWritten;
     }
     // Peak memory is the largest body; nothing of it is needed past this point.

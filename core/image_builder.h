@@ -14,6 +14,8 @@
 
 namespace faldrane {
 
+class SettingsLookup;
+
 constexpr size_t kGameHeaderSize = 64;
 constexpr uint64_t kSizeLimit = 33'554'432; // 32 MiB: an estimate at or above it is refused
 constexpr uint64_t kEstimatePerGame = 68;   // romSize + 68 per row of the list
@@ -81,6 +83,12 @@ struct ImageJob {
     std::function<void(const char* text, const char* caption)> warn;
     // Reports progress: bytes written so far and the bytes expected in all (optional).
     std::function<void(uint64_t done, uint64_t total)> progress;
+    // When set, the entries hold only place and size (measureGameEntry) and each one's settings
+    // are made through this database (settingsForRom) from the body read for the image, so that
+    // each ROM file is read once. The database sees them in list order; on a failure the entries
+    // not yet reached are made from their files all the same, so that it ends as though every
+    // entry had been made before the image (files that cannot be opened are left out of it).
+    SettingsLookup* database = nullptr;
 };
 
 enum class ImageStatus {

@@ -37,6 +37,34 @@ std::array<uint8_t, kHeaderBlockSize> readBlock(std::FILE* file, uint64_t offset
     return block;
 }
 
+std::span<const uint8_t> blockOf(std::span<const uint8_t> rom, uint64_t offset) {
+    if (offset >= rom.size()) return {};
+    return rom.subspan(static_cast<size_t>(offset), std::min<size_t>(kHeaderBlockSize, rom.size() - offset));
+}
+
+// The open file and its entry with place and size only.
+struct Measured {
+    FilePtr file;
+    GameEntry entry;
+};
+
+std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder, std::string_view fileName) {
+    std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
+    FilePtr file = openRegularFile(path);
+    if (!file) return std::nullopt;
+    std::optional<uint64_t> padded = paddedFileLength(file.get());
+    if (!padded) return std::nullopt;
+    uint32_t headerSkip = headerSkipFor(*padded);
+    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
+    if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
+    Measured measured{std::move(file), GameEntry{}};
+    measured.entry.folder = std::move(folder);
+    measured.entry.fileName = std::string(fileName);
+    measured.entry.headerSkip = headerSkip;
+    measured.entry.settings.romSize = static_cast<uint32_t>(romSize);
+    return measured;
+}
+
 } // namespace
 
 std::optional<uint64_t> paddedFileLength(std::FILE* file) {
@@ -86,6 +114,10 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     return probeHeaderBlocks(lo, hi);
 }
 
+uint32_t probeRomData(std::span<const uint8_t> rom) {
+    return probeHeaderBlocks(blockOf(rom, kLoRomHeaderOffset), blockOf(rom, kHiRomHeaderOffset));
+}
+
 std::string titleFromFileName(std::string_view fileName) {
     std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
     if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
@@ -100,33 +132,35 @@ std::string titleFromFileName(std::string_view fileName) {
 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                        SettingsLookup& database) {
-    std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
-    FilePtr file = openRegularFile(path);
-    if (!file) return std::nullopt;
-    std::optional<uint64_t> padded = paddedFileLength(file.get());
-    if (!padded) return std::nullopt;
-    uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
-    if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
-    uint32_t crc = fileCrc32(file.get(), headerSkip);
-    uint32_t probeFlags = probeRomHeader(file.get(), headerSkip);
-    file.reset();
+    std::optional<Measured> measured = openAndMeasure(std::move(folder), fileName);
+    if (!measured) return std::nullopt;
+    GameEntry& entry = measured->entry;
+    // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
+    uint32_t crc = fileCrc32(measured->file.get(), entry.headerSkip);
+    uint32_t probeFlags = probeRomHeader(measured->file.get(), entry.headerSkip);
+    measured->file.reset();
+    uint32_t romSize = entry.settings.romSize;
+    entry.settings = settingsForRom(crc, probeFlags, entry.fileName, database);
+    entry.settings.romSize = romSize;
+    return std::move(entry);
+}
 
-    GameEntry entry;
-    entry.folder = std::move(folder);
-    entry.fileName = std::string(fileName);
-    entry.headerSkip = headerSkip;
-    if (const GameSettings* stored = database.Find(crc)) {
-        entry.settings = *stored;
-    } else {
-        GameSettings& s = entry.settings;
-        s.crc = crc;
-        s.flags = probeFlags;
-        s.setTitle(titleFromFileName(fileName));
-        database.Store(s);
-    }
-    entry.settings.romSize = static_cast<uint32_t>(romSize);
-    return entry;
+std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> folder,
+                                          std::string_view fileName) {
+    std::optional<Measured> measured = openAndMeasure(std::move(folder), fileName);
+    if (!measured) return std::nullopt;
+    return std::move(measured->entry);
+}
+
+GameSettings settingsForRom(uint32_t crc, uint32_t probeFlags, std::string_view fileName,
+                            SettingsLookup& database) {
+    if (const GameSettings* stored = database.Find(crc)) return *stored;
+    GameSettings s;
+    s.crc = crc;
+    s.flags = probeFlags;
+    s.setTitle(titleFromFileName(fileName));
+    database.Store(s);
+    return s;
 }
 
 } // namespace faldrane

@@ -146,6 +146,39 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
                   datLine(0x0BADF00D, "Other Game"));
 }
 
+// The settings are made in argument order as adding the files makes them: the second file with
+// the same data gets the defaults the first one stored, and a stored patch text is applied and
+// saved upper-cased.
+TEST(CliBuild, SameDataTwiceAndAStoredPatchAsWhenTheFilesAreAdded) {
+    TempFolder dir;
+    Pieces pieces = smallPieces();
+    writePieces(dir, pieces);
+    std::vector<uint8_t> twin = romBytes(302, 6);
+    writeFile(dir.file("first_twin.smc"), twin);
+    writeFile(dir.file("second.smc"), twin);
+    std::vector<uint8_t> patched = romBytes(512 + 32768, 7);
+    writeFile(dir.file("patched.smc"), patched);
+    std::vector<uint8_t> data(patched.begin() + 512, patched.end());
+    std::string stored = datLine(referenceCrc(data), "Patched");
+    stored.insert(stored.size() - 1, "|1a=00ff");
+    writeFile(dir.file("faldrane.dat"), stored);
+
+    RunResult r =
+        runCli(dir.path(), {"build", "--no-remember", "first_twin.smc", "patched.smc", "second.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> patchedData = data;
+    patchedData[0x1A] = 0x00;
+    patchedData[0x1B] = 0xFF;
+    ExpectedGame twinGame{"FIRST TWIN", referenceCrc(twin), 0, 0, 0, 0, 0, 0, twin};
+    ExpectedGame patchedGame{"PATCHED", referenceCrc(data), 0, 0, 0, 0, 0, 0, patchedData};
+    EXPECT_EQ(compareImage(layOut(pieces, {twinGame, patchedGame, twinGame}),
+                           readFileBytes(dir.file("Faldrane.GBA"))),
+              "");
+    std::string saved = datLine(referenceCrc(data), "Patched");
+    saved.insert(saved.size() - 1, "|1A=00FF");
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(twin), "first twin") + saved);
+}
+
 TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
     struct Case {
         std::vector<std::string> roms;
