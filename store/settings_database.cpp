@@ -293,22 +293,20 @@ void SettingsDatabase::Store(const GameSettings& settings) {
 }
 
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    // Every record is laid out once, in CRC order (the order the blocks lie in memory); then
-    // small items holding the case-folded title and the line's place are sorted, and the lines
-    // are copied out in that order. The folded title, zero-padded and read as four big-endian
-    // words, orders as compareTitles does: titles hold no NUL, so a prefix comes first.
+    // Small items holding the case-folded title and the block are sorted, then each record is
+    // laid out straight into the text in that order. The folded title, zero-padded and read as
+    // four big-endian words, orders as compareTitles does: titles hold no NUL, so a prefix
+    // comes first.
     struct Item {
         std::array<uint64_t, 4> key;
-        size_t begin, size; // the line in `lines`; begin ascends with the CRC
+        const GameSettings* block;
+        size_t crcRank; // equal titles keep ascending CRC order
     };
-    std::string lines;
     size_t bytes = 0;
-    for (const auto& [crc, block] : m_blocks)
-        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
-    lines.reserve(bytes);
     std::vector<Item> order;
     order.reserve(m_blocks.size());
     for (const auto& [crc, block] : m_blocks) {
+        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
         std::array<uint8_t, 32> folded{};
         std::string_view title = block.titleText();
         for (size_t i = 0; i < title.size(); ++i) {
@@ -321,21 +319,27 @@ std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
             std::memcpy(&word, folded.data() + 8 * w, sizeof word);
             item.key[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
         }
-        item.begin = lines.size();
-        appendRecord(lines, block, lineEnd);
-        item.size = lines.size() - item.begin;
+        item.block = &block;
+        item.crcRank = order.size();
         order.push_back(item);
     }
-    // Equal titles keep ascending CRC order.
     std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
         for (size_t w = 0; w < 4; ++w)
             if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
-        return a.begin < b.begin;
+        return a.crcRank < b.crcRank;
     });
     std::string text;
-    text.reserve(lines.size());
-    for (const Item& item : order)
-        text.append(lines, item.begin, item.size);
+    text.reserve(bytes);
+    // The blocks are visited out of memory order: fetch a few ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            const char* next = reinterpret_cast<const char*>(order[i + kAhead].block);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + sizeof(GameSettings) - 1);
+        }
+        appendRecord(text, *order[i].block, lineEnd);
+    }
     return text;
 }
 
