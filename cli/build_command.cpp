@@ -20,8 +20,6 @@ namespace faldrane::cli {
 
 namespace {
 
-constexpr const char* kOutputFileName = "Faldrane.GBA";
-
 std::string cantWrite(const std::string& path) {
     return format("Can't write to %s.", path.c_str());
 }
@@ -79,7 +77,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     }
 
     const std::string outputPath =
-        options.output ? *options.output : joinPath(start.startDir, kOutputFileName);
+        options.output ? *options.output : joinPath(start.startDir, kDefaultImageName);
     // The image replaces its output file whole, so an output that is one of the build's own
     // inputs would destroy it.
     std::vector<std::string> inputs = paths;

@@ -17,6 +17,8 @@ namespace faldrane {
 class SettingsLookup;
 
 constexpr size_t kGameHeaderSize = 64;
+// The image a quick build writes into the start-up folder.
+inline constexpr const char* kDefaultImageName = "Faldrane.GBA";
 constexpr uint64_t kSizeLimit = 33'554'432; // 32 MiB: an estimate at or above it is refused
 constexpr uint64_t kEstimatePerGame = 68;   // romSize + 68 per row of the list
 

@@ -321,7 +321,7 @@ void CBuilderDlg::OnQuickBuild() {
 
 std::optional<std::string> CBuilderDlg::ChooseOutputFile() {
     SaveFileRequest request;
-    request.proposedName = kOutputFileName;
+    request.proposedName = kDefaultImageName;
     request.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
     request.initialDir = m_szStartDir;
     request.defaultExtension = "GBA";
@@ -345,7 +345,7 @@ void CBuilderDlg::RunBuild(bool quick) {
 
     std::string outputPath;
     if (quick) {
-        outputPath = joinPath(m_szStartDir, kOutputFileName);
+        outputPath = joinPath(m_szStartDir, kDefaultImageName);
     } else {
         std::optional<std::string> chosen = ChooseOutputFile();
         if (!chosen) return;

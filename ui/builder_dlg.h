@@ -33,7 +33,6 @@ inline constexpr const char* kCantReadFormat = "Can't read %s.";
 inline constexpr const char* kNoGameReadableText = "None of the games could be read.";
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
-inline constexpr const char* kOutputFileName = "Faldrane.GBA";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 // The open dialog's result buffer: folder and names of one selection, each with its NUL,
 // and the closing NUL must fit.
