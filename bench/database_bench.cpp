@@ -18,11 +18,11 @@ constexpr int kLines = 100000;
 
 std::string path(const char* name) { return scratchFolder() + "/" + name; }
 
-// A database file as a save writes it: titles of varied length, small numbers, a negative
-// offset now and then, and a patch text on every eighth line.
-const std::string& databaseFile() {
+// Database lines in the order they were made: titles of varied length, small numbers, a
+// negative offset now and then, and a patch text on every eighth line.
+const std::string& generatedLines() {
     static const std::string file = [] {
-        std::string p = path("bench.dat");
+        std::string p = path("bench-lines.dat");
         std::FILE* out = std::fopen(p.c_str(), "w");
         std::mt19937 gen(3);
         const char* words[] = {"Quest", "Star", "Racer", "Kingdom", "of", "the", "Dragon", "Super", "Mega", "II"};
@@ -49,6 +49,18 @@ const std::string& databaseFile() {
                          static_cast<unsigned>(i % 5 == 0 ? -8 : 0), patch.c_str());
         }
         std::fclose(out);
+        return p;
+    }();
+    return file;
+}
+
+// The same lines as a save writes them: in title order.
+const std::string& databaseFile() {
+    static const std::string file = [] {
+        std::string p = path("bench.dat");
+        SettingsDatabase database;
+        database.Load(generatedLines());
+        database.Save(p);
         return p;
     }();
     return file;
@@ -83,6 +95,18 @@ void databaseSave(benchmark::State& state) {
     if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
 }
 BENCHMARK(databaseSave)->Name("database/save")->Unit(benchmark::kMillisecond);
+
+// Not a target: a save of lines read in another order than the title order, which sorts every
+// block (a file edited by hand, or merged from several).
+void databaseSaveUnordered(benchmark::State& state) {
+    SettingsDatabase database;
+    database.Load(generatedLines());
+    const std::string out = path("bench-saved.dat");
+    bool saved = true;
+    for (auto _ : state) saved = database.Save(out) && saved;
+    if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
+}
+BENCHMARK(databaseSaveUnordered)->Name("database/save_unordered")->Unit(benchmark::kMillisecond);
 
 // The anchor: the same file read and written line by line, nothing parsed.
 void lineCopy(benchmark::State& state) {

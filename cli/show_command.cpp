@@ -6,6 +6,7 @@
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
+#include "core/rom_scanner.h"
 #include "store/settings_database.h"
 
 #include <memory>
@@ -22,29 +23,22 @@ struct RomFacts {
     GameEntry entry;    // as adding the file would make it
 };
 
-std::optional<RomFacts> inspect(const std::string& rom, const SettingsDatabase& database, std::string& why) {
-    if (std::optional<std::string> reason = unreadableReason(rom)) {
-        why = *reason;
-        return std::nullopt;
-    }
-    RomFacts facts;
-    facts.path = absolutePath(rom);
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(facts.path);
-    // Adding works on a copy, so that defaults stored for an unknown game go nowhere.
-    SettingsDatabase scratch = database;
-    std::optional<GameEntry> entry;
-    if (parts && !parts->second.empty())
-        entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, scratch);
-    FilePtr file = openRegularFile(facts.path);
-    if (!entry || !file) {
-        why = "not a ROM file that fits the image format";
-        return std::nullopt;
-    }
-    facts.entry = std::move(*entry);
-    facts.headerSkip = facts.entry.headerSkip;
-    facts.probeFlags = probeRomHeader(file.get(), facts.headerSkip);
-    facts.known = database.Find(facts.entry.settings.crc) != nullptr;
-    return facts;
+// The database as adding one file alone would see it: defaults stored for an unknown game go
+// nowhere, so that no file's report depends on the files named before it.
+class ReadOnlyLookup : public SettingsLookup {
+public:
+    explicit ReadOnlyLookup(const SettingsDatabase& database) : m_database(database) {}
+    const GameSettings* Find(uint32_t crc) const override { return m_database.Find(crc); }
+    void Store(const GameSettings&) override {}
+
+private:
+    const SettingsDatabase& m_database;
+};
+
+RomFileName romFileName(const std::string& path) {
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+    if (!parts) return {};
+    return {std::make_shared<const std::string>(parts->first), parts->second};
 }
 
 std::string textReport(const std::string& rom, const RomFacts& f) {
@@ -85,30 +79,45 @@ int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool
     SettingsDatabase database;
     database.Load(start.databasePath);
 
+    // Names that cannot be opened are reported with their reason; the others are read ahead
+    // on several threads and reported in argument order.
+    std::vector<std::optional<std::string>> unreadable;
+    std::vector<RomFileName> files;
+    for (const std::string& rom : roms) {
+        unreadable.push_back(unreadableReason(rom));
+        files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
+    }
+    RomScanner scanner(std::move(files));
+    ReadOnlyLookup lookup(database);
+
     int status = kExitOk;
     JsonText out;
     out.beginArray();
-    for (const std::string& rom : roms) {
-        std::string why;
-        std::optional<RomFacts> facts = inspect(rom, database, why);
-        if (!facts) {
-            printError(format("can't open ROM %s: %s", rom.c_str(), why.c_str()));
+    for (size_t i = 0; i < roms.size(); ++i) {
+        const std::string& rom = roms[i];
+        std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
+        if (!scan) {
+            const char* why = unreadable[i] ? unreadable[i]->c_str() : "not a ROM file that fits the image format";
+            printError(format("can't open ROM %s: %s", rom.c_str(), why));
             status = kExitFailed;
             continue;
         }
+        RomFacts facts{absolutePath(rom), scan->entry.headerSkip, scan->probeFlags,
+                       database.Find(scan->crc) != nullptr, GameEntry{}};
+        facts.entry = entryFromScan(std::move(*scan), lookup);
         if (!json) {
-            printOut(textReport(rom, *facts));
+            printOut(textReport(rom, facts));
             continue;
         }
-        const GameSettings& s = facts->entry.settings;
+        const GameSettings& s = facts.entry.settings;
         out.beginObject();
         out.key("rom").value(rom);
-        out.key("file").value(facts->path);
-        out.key("headerSkip").value(facts->headerSkip);
+        out.key("file").value(facts.path);
+        out.key("headerSkip").value(facts.headerSkip);
         out.key("romSize").value(s.romSize);
         out.key("crc").value(s.crc);
-        out.key("probedFlags").value(facts->probeFlags);
-        out.key("inDatabase").value(facts->known);
+        out.key("probedFlags").value(facts.probeFlags);
+        out.key("inDatabase").value(facts.known);
         out.key("settings");
         jsonSettings(out, s);
         out.endObject();

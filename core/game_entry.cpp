@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace faldrane {
 
@@ -19,9 +20,8 @@ uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool
 
 std::string_view GameSettings::titleText() const {
     // The last byte is a terminator by every writer; stop there even if a record broke that.
-    size_t length = 0;
-    while (length < kMaxTitleLength && title[length] != '\0')
-        ++length;
+    const void* end = std::memchr(title.data(), '\0', kMaxTitleLength);
+    size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - title.data()) : kMaxTitleLength;
     return std::string_view(title.data(), length);
 }
 

@@ -4,6 +4,7 @@
 #include "core/le_bytes.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
+#include "core/rom_scanner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,13 +105,12 @@ class ImageRun {
 
   private:
     // Reads the file's bytes from offset to its present end into the scratch buffer, fill
-    // bytes zeroed; the padded length read, or none when the read failed. *bytesRead, when
-    // given, receives the number of file bytes read (fill bytes not included).
-    std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset, uint64_t* bytesRead = nullptr);
+    // bytes zeroed; the padded length read, or none when the read failed.
+    std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
     // Patches the body in the scratch buffer as settings say and writes header and body.
     bool putGame(const GameSettings& settings, uint64_t body);
     // Makes the settings of the entries from index m_unmade on through m_job.database from
-    // their files, as makeGameEntry does (see ImageJob::database).
+    // their scans, as makeGameEntry does (see ImageJob::database).
     void makeRemaining();
     bool grow(uint64_t size);
     bool put(const void* data, uint64_t size);
@@ -136,6 +136,7 @@ class ImageRun {
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
     size_t m_unmade = 0;  // with m_job.database: the first entry whose settings are not yet made
+    std::unique_ptr<RomScanner> m_scanner; // with m_job.database: reads the entries' files ahead
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -151,7 +152,7 @@ bool ImageRun::grow(uint64_t size) {
     return true;
 }
 
-std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t* bytesRead) {
+std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
     std::optional<uint64_t> length = fileLength(file);
     if (!length) return std::nullopt;
     uint64_t raw = *length > offset ? *length - offset : 0;
@@ -166,7 +167,6 @@ std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset, uin
     // A file that shrank since it was measured gives the bytes it still holds.
     uint64_t body = padTo4(got);
     if (body != got) std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
-    if (bytesRead) *bytesRead = got;
     return body;
 }
 
@@ -180,10 +180,11 @@ bool ImageRun::putGame(const GameSettings& settings, uint64_t body) {
 }
 
 void ImageRun::makeRemaining() {
-    if (!m_job.database) return;
+    if (!m_scanner) return;
     for (; m_unmade < m_job.entries.size(); ++m_unmade)
-        if (const GameEntry* entry = m_job.entries[m_unmade])
-            makeGameEntry(entry->folder, entry->fileName, *m_job.database);
+        if (m_job.entries[m_unmade])
+            if (std::optional<RomScan> scan = m_scanner->take(m_unmade))
+                entryFromScan(std::move(*scan), *m_job.database);
 }
 
 bool ImageRun::put(const void* data, uint64_t size) {
@@ -235,6 +236,12 @@ void ImageRun::writeProfile(const char* key, const char* value) {
 }
 
 ImageResult ImageRun::run() {
+    if (m_job.database) {
+        std::vector<RomFileName> files;
+        for (const GameEntry* entry : m_job.entries)
+            files.push_back(entry ? RomFileName{entry->folder, entry->fileName} : RomFileName{});
+        m_scanner = std::make_unique<RomScanner>(std::move(files));
+    }
     const std::string& outputPath = m_out.targetPath();
     if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
 
@@ -292,29 +299,25 @@ ImageResult ImageRun::run() {
             }
             writeProfile(std::to_string(i).c_str(), path.c_str());
         }
-        if (m_job.database) {
-            // One read gives the settings (CRC and header probe) and the data for the image.
-            uint64_t raw = 0;
-            std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip, &raw);
-            file.reset();
-            if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            std::span<const uint8_t> rom(m_scratch.get(), static_cast<size_t>(raw));
-            GameSettings settings =
-                settingsForRom(crc32(rom), probeRomData(rom), entry->fileName, *m_job.database);
+        // With a database the settings are made here, in list order, from a scan the scanner's
+        // threads have mostly finished while earlier games were copied.
+        GameSettings made;
+        const GameSettings* settings = &entry->settings;
+        if (m_scanner) {
+            std::optional<RomScan> scan = m_scanner->take(i);
             m_unmade = i + 1;
-            m_total = m_total - entry->settings.romSize + *body;
-            if (!putGame(settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
-            ++m_result.gamesWritten;
-            continue;
+            if (!scan) return fail(ImageStatus::ReadFailed, path);
+            made = settingsForRom(scan->crc, scan->probeFlags, entry->fileName, *m_job.database);
+            settings = &made;
         }
-        if (!entry->settings.patchText) {
+        if (!settings->patchText) {
             // Unpatched data need not pass through the scratch buffer.
             std::optional<uint64_t> length = fileLength(file.get());
             uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
             uint64_t padded = padTo4(raw);
             if (!length || padded > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
             std::array<uint8_t, kGameHeaderSize> header =
-                makeGameHeader(entry->settings, static_cast<uint32_t>(padded));
+                makeGameHeader(*settings, static_cast<uint32_t>(padded));
             if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
             Copied copied = raw == 0 ? Copied::All : copyInKernel(file.get(), entry->headerSkip, raw);
             if (copied == Copied::ReadFailed) return fail(ImageStatus::ReadFailed, path);
@@ -340,7 +343,7 @@ ImageResult ImageRun::run() {
         file.reset();
         if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
         m_total = m_total - entry->settings.romSize + *body;
-        if (!putGame(entry->settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
+        if (!putGame(*settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
         ++m_result.gamesWritten;
     }
     // Peak memory is the largest body; nothing of it is needed past this point.

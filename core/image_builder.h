@@ -86,10 +86,11 @@ struct ImageJob {
     // Reports progress: bytes written so far and the bytes expected in all (optional).
     std::function<void(uint64_t done, uint64_t total)> progress;
     // When set, the entries hold only place and size (measureGameEntry) and each one's settings
-    // are made through this database (settingsForRom) from the body read for the image, so that
-    // each ROM file is read once. The database sees them in list order; on a failure the entries
-    // not yet reached are made from their files all the same, so that it ends as though every
-    // entry had been made before the image (files that cannot be opened are left out of it).
+    // are made through this database (settingsForRom) while the image is written, from a scan
+    // of its file read ahead on other threads. The database sees them in list order; on a
+    // failure the entries not yet reached are made from their files all the same, so that it
+    // ends as though every entry had been made before the image (files that cannot be opened
+    // are left out of it).
     SettingsLookup* database = nullptr;
 };
 

@@ -130,19 +130,31 @@ std::string titleFromFileName(std::string_view fileName) {
     return title;
 }
 
-std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database) {
+std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName) {
+    if (fileName.empty()) return std::nullopt; // names no file, only the folder
     std::optional<Measured> measured = openAndMeasure(std::move(folder), fileName);
     if (!measured) return std::nullopt;
-    GameEntry& entry = measured->entry;
+    RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
-    uint32_t crc = fileCrc32(measured->file.get(), entry.headerSkip);
-    uint32_t probeFlags = probeRomHeader(measured->file.get(), entry.headerSkip);
-    measured->file.reset();
+    scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
+    scan.probeFlags = probeRomHeader(measured->file.get(), measured->entry.headerSkip);
+    scan.entry = std::move(measured->entry);
+    return scan;
+}
+
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database) {
+    GameEntry& entry = scan.entry;
     uint32_t romSize = entry.settings.romSize;
-    entry.settings = settingsForRom(crc, probeFlags, entry.fileName, database);
+    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.fileName, database);
     entry.settings.romSize = romSize;
     return std::move(entry);
+}
+
+std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                                       SettingsLookup& database) {
+    std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName);
+    if (!scan) return std::nullopt;
+    return entryFromScan(std::move(*scan), database);
 }
 
 std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> folder,

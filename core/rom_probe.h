@@ -55,6 +55,21 @@ uint32_t probeRomData(std::span<const uint8_t> rom);
 // The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
 std::string titleFromFileName(std::string_view fileName);
 
+// What reading one ROM file gives: the entry with its place and size only (as measureGameEntry
+// makes it), and the CRC-32 and probe flags of its bytes behind the copier header.
+struct RomScan {
+    GameEntry entry;
+    uint32_t crc = 0;
+    uint32_t probeFlags = 0;
+};
+
+// Reads folder + name through; nullopt exactly where makeGameEntry gives nullopt.
+std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName);
+
+// The entry a scan makes: settings from the database or defaults stored in it at once, romSize
+// from the scan.
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database);
+
 // A new entry for folder + name, settings from the database or defaults stored in it at once;
 // nullopt when the file cannot be opened as a regular file (or is too long for the format).
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,

@@ -94,19 +94,21 @@ class LineScanner {
 // Writes value in upper-case hex, at least minDigits digits; returns the end.
 char* putHex(char* at, uint32_t value, int minDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    int digits = 1;
-    while (digits < 8 && (value >> (4 * digits)) != 0)
-        ++digits;
-    if (digits < minDigits) digits = minDigits;
-    for (int i = digits - 1; i >= 0; --i)
-        *at++ = kDigits[(value >> (4 * i)) & 0xF];
-    return at;
+    int digits = std::max((35 - std::countl_zero(value | 1)) / 4, minDigits);
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        at[i] = kDigits[value & 0xF];
+    return at + digits;
 }
 
-// One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd.
-void appendRecord(std::string& out, const GameSettings& s, std::string_view lineEnd) {
-    char fields[8 + 1 + kMaxTitleLength + 6 * 9];
-    char* at = putHex(fields, s.crc, 8);
+// The most bytes putRecord writes for a block, line end included.
+size_t recordBound(const GameSettings& s, std::string_view lineEnd) {
+    return 8 + 1 + kMaxTitleLength + 6 * (1 + 8) + (s.patchText ? s.patchText->size() : 0) + lineEnd.size();
+}
+
+// One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd, at at;
+// returns the end. At most recordBound bytes.
+char* putRecord(char* at, const GameSettings& s, std::string_view lineEnd) {
+    at = putHex(at, s.crc, 8);
     *at++ = '|';
     // A '|' or line end would split the record when it is read back.
     for (char c : s.titleText())
@@ -121,7 +123,6 @@ void appendRecord(std::string& out, const GameSettings& s, std::string_view line
         *at++ = '|';
         at = putHex(at, n, 1);
     }
-    out.append(fields, static_cast<size_t>(at - fields));
     if (s.patchText) {
         std::string_view text = *s.patchText;
         // The text carries its line's newline; written with this file's line end. CRs right
@@ -129,9 +130,36 @@ void appendRecord(std::string& out, const GameSettings& s, std::string_view line
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         while (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
-        out += text;
+        at = std::copy(text.begin(), text.end(), at);
     }
-    out += lineEnd;
+    return std::copy(lineEnd.begin(), lineEnd.end(), at);
+}
+
+// The save's sort key of a title: A-Z folded to a-z, zero-padded from the terminator on, read
+// as four big-endian words. Keys compare as compareTitles orders titles: titles hold no NUL, so
+// a prefix comes first.
+std::array<uint64_t, 4> titleKey(const GameSettings& s) {
+    size_t length = s.titleText().size();
+    std::array<uint64_t, 4> key;
+    for (size_t w = 0; w < key.size(); ++w) {
+        uint64_t x;
+        std::memcpy(&x, s.title.data() + 8 * w, sizeof x);
+        size_t valid = length > 8 * w ? std::min<size_t>(length - 8 * w, 8) : 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            x &= valid == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * valid)) - 1;
+            x = __builtin_bswap64(x);
+        } else {
+            x &= valid == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * valid));
+        }
+        // Eight bytes at once: a byte in 'A'..'Z' has its 0x20 bit set.
+        constexpr uint64_t kOnes = 0x0101010101010101;
+        uint64_t low = x & (0x7F * kOnes);
+        uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+        uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+        uint64_t upper = atLeastA & ~pastZ & ~x & (0x80 * kOnes);
+        key[w] = x | (upper >> 2);
+    }
+    return key;
 }
 
 } // namespace
@@ -174,7 +202,8 @@ bool SettingsDatabase::parseLine(std::string_view line, bool hadNewline, GameSet
 
 std::string SettingsDatabase::formatLine(const GameSettings& settings) {
     std::string line;
-    appendRecord(line, settings, "\n");
+    line.resize(recordBound(settings, "\n"));
+    line.resize(static_cast<size_t>(putRecord(line.data(), settings, "\n") - line.data()));
     return line;
 }
 
@@ -182,7 +211,7 @@ namespace {
 
 struct LineRef {
     uint32_t crc;
-    bool hadNewline;
+    uint32_t rank; // the line's place among the record lines of the text
     size_t begin;
     size_t length;
 };
@@ -223,13 +252,17 @@ void SettingsDatabase::loadText(std::string_view text) {
             --length;
         uint32_t crc = 0;
         if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0)
-            refs.push_back({crc, hadNewline, at, length});
+            refs.push_back({crc, static_cast<uint32_t>(refs.size()), at, length});
         at = hadNewline ? newline + 1 : text.size();
     }
     if (refs.empty()) return;
     sortByCrc(refs);
 
     const bool append = m_blocks.empty();
+    // Line order is kept only for one file's lines, and only while the ranks are distinct.
+    const bool keepOrder = append && refs.size() <= UINT32_MAX;
+    m_fileOrder.assign(keepOrder ? refs.size() : 0, nullptr);
+    m_storedSinceLoad.clear();
     GameSettings block;
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < refs.size(); ++i) {
@@ -244,13 +277,27 @@ void SettingsDatabase::loadText(std::string_view text) {
 #endif
         if (i + 1 < refs.size() && refs[i + 1].crc == r.crc) continue; // the later line wins
         std::string_view line = text.substr(r.begin, r.length);
+        // Only a line reaching the end of the text can lack its newline.
+        const bool hadNewline = r.begin + r.length != text.size();
         if (append) {
             auto it = m_blocks.emplace_hint(m_blocks.end(), r.crc, GameSettings{});
-            parseLine(line, r.hadNewline, it->second);
-        } else if (parseLine(line, r.hadNewline, block)) {
+            parseLine(line, hadNewline, it->second);
+            if (keepOrder) m_fileOrder[r.rank] = &it->second;
+        } else if (parseLine(line, hadNewline, block)) {
             m_blocks.insert_or_assign(r.crc, std::move(block));
         }
     }
+    // Lines overridden by a later line of their CRC left no block.
+    std::erase(m_fileOrder, nullptr);
+}
+
+SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
+    if (this != &other) {
+        m_blocks = other.m_blocks;
+        m_fileOrder.clear();
+        m_storedSinceLoad.clear();
+    }
+    return *this;
 }
 
 bool SettingsDatabase::Load(const std::string& path) {
@@ -290,56 +337,79 @@ void SettingsDatabase::Store(const GameSettings& settings) {
     block = settings;
     // Keep the index free of titles that would not survive a save and a load.
     block.setTitle(title);
+    if (!m_fileOrder.empty()) m_storedSinceLoad.push_back(settings.crc);
 }
 
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    // Small items holding the case-folded title and the block are sorted, then each record is
-    // laid out straight into the text in that order. The folded title, zero-padded and read as
-    // four big-endian words, orders as compareTitles does: titles hold no NUL, so a prefix
-    // comes first.
+    // Small items holding each block's title key are put in title order, then each record is
+    // laid out straight into the text in that order.
     struct Item {
         std::array<uint64_t, 4> key;
         const GameSettings* block;
-        size_t crcRank; // equal titles keep ascending CRC order
+        uint32_t crc;
     };
-    size_t bytes = 0;
+    auto before = [](const Item& a, const Item& b) {
+        for (size_t w = 0; w < a.key.size(); ++w)
+            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+        return a.crc < b.crc; // equal titles in ascending CRC order
+    };
     std::vector<Item> order;
     order.reserve(m_blocks.size());
-    for (const auto& [crc, block] : m_blocks) {
-        bytes += 72 + (block.patchText ? block.patchText->size() : 0);
-        std::array<uint8_t, 32> folded{};
-        std::string_view title = block.titleText();
-        for (size_t i = 0; i < title.size(); ++i) {
-            auto c = static_cast<uint8_t>(title[i]);
-            folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c;
+    size_t bound = 0;
+    auto add = [&](const GameSettings& block) {
+        bound += recordBound(block, lineEnd);
+        order.push_back(Item{titleKey(block), &block, block.crc});
+    };
+
+    bool inOrder = false;
+    if (!m_fileOrder.empty()) {
+        // The file's blocks that were not stored since, in file order; when that is title
+        // order, the blocks stored since are sorted and merged into it.
+        std::vector<uint32_t> stored = m_storedSinceLoad;
+        std::sort(stored.begin(), stored.end());
+        stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < m_fileOrder.size(); ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+            // The blocks lie in memory in CRC order: fetch a few ahead.
+            if (i + kAhead < m_fileOrder.size()) __builtin_prefetch(m_fileOrder[i + kAhead]);
+#endif
+            const GameSettings& block = *m_fileOrder[i];
+            if (stored.empty() || !std::binary_search(stored.begin(), stored.end(), block.crc)) add(block);
         }
-        Item item{};
-        for (size_t w = 0; w < 4; ++w) {
-            uint64_t word;
-            std::memcpy(&word, folded.data() + 8 * w, sizeof word);
-            item.key[w] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        inOrder = std::is_sorted(order.begin(), order.end(), before);
+        if (inOrder) {
+            auto run = static_cast<std::ptrdiff_t>(order.size());
+            for (uint32_t crc : stored)
+                add(m_blocks.at(crc));
+            std::sort(order.begin() + run, order.end(), before);
+            std::inplace_merge(order.begin(), order.begin() + run, order.end(), before);
+            inOrder = order.size() == m_blocks.size();
         }
-        item.block = &block;
-        item.crcRank = order.size();
-        order.push_back(item);
     }
-    std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
-        for (size_t w = 0; w < 4; ++w)
-            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
-        return a.crcRank < b.crcRank;
-    });
-    std::string text;
-    text.reserve(bytes);
+    if (!inOrder) {
+        order.clear();
+        bound = 0;
+        for (const auto& [crc, block] : m_blocks)
+            add(block);
+        std::sort(order.begin(), order.end(), before);
+    }
+
+    std::string text(bound, '\0');
+    char* at = text.data();
     // The blocks are visited out of memory order: fetch a few ahead.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < order.size(); ++i) {
+#if defined(__GNUC__) || defined(__clang__)
         if (i + kAhead < order.size()) {
             const char* next = reinterpret_cast<const char*>(order[i + kAhead].block);
             __builtin_prefetch(next);
             __builtin_prefetch(next + sizeof(GameSettings) - 1);
         }
-        appendRecord(text, *order[i].block, lineEnd);
+#endif
+        at = putRecord(at, *order[i].block, lineEnd);
     }
+    text.resize(static_cast<size_t>(at - text.data()));
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace faldrane {
 
@@ -18,6 +19,13 @@ constexpr std::string_view kDatabaseLineEnd = "\n";
 
 class SettingsDatabase : public SettingsLookup {
   public:
+    SettingsDatabase() = default;
+    // A copy holds the same blocks; it does not share the original's record of file order.
+    SettingsDatabase(const SettingsDatabase& other) : m_blocks(other.m_blocks) {}
+    SettingsDatabase& operator=(const SettingsDatabase& other);
+    SettingsDatabase(SettingsDatabase&&) = default;
+    SettingsDatabase& operator=(SettingsDatabase&&) = default;
+
     // Reads the file; a missing or unreadable file leaves the index as it is. Returns whether
     // the file was read.
     bool Load(const std::string& path);
@@ -46,6 +54,12 @@ class SettingsDatabase : public SettingsLookup {
 
   private:
     std::map<uint32_t, GameSettings> m_blocks;
+    // The blocks of the one file loaded into an empty index, in the file's line order, and the
+    // CRCs stored since. A file a save wrote is in title order already, so the next save only
+    // checks that order and sorts the blocks stored since into it. Empty when the index holds
+    // more than one file's lines; the save then sorts every block.
+    std::vector<const GameSettings*> m_fileOrder;
+    std::vector<uint32_t> m_storedSinceLoad;
 };
 
 } // namespace faldrane

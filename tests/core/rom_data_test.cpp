@@ -1,9 +1,10 @@
-// Settings made from ROM data already in memory, and an image run that makes the settings of
-// measured entries from the bytes it reads for the image: both must agree with makeGameEntry,
-// which reads the file for them.
+// Settings made from ROM data already in memory, files scanned on several threads, and an image
+// run that makes the settings of measured entries while it writes them: all must agree with
+// makeGameEntry, which reads the file for them one at a time.
 #include "core/file_io.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
+#include "core/rom_scanner.h"
 
 #include "test_support.h"
 
@@ -84,6 +85,8 @@ const RomCase kRomCases[] = {
     {"no header, odd length", 65533, 0},
     {"larger than one read block", (size_t{1} << 20) + 32768 + 512 + 3, 0x21},
 };
+
+constexpr size_t kRomCaseCount = std::size(kRomCases);
 
 std::vector<uint8_t> romBytes(const RomCase& c, uint32_t seed) {
     std::vector<uint8_t> bytes = test::patternBytes(c.length, seed);
@@ -343,6 +346,104 @@ TEST_F(MadeWhileWritten, RomGoneBeforeTheRunIsLeftOutAndNotStored) {
                             "store " + std::to_string(crc32(test::patternBytes(100, 1))) + " a",
                             "find " + std::to_string(crc32(test::patternBytes(300, 3))),
                             "store " + std::to_string(crc32(test::patternBytes(300, 3))) + " c"}));
+}
+
+
+// --- Scanning on several threads ------------------------------------------------------------
+
+// Every kind of ROM file, twice the same data, and names that give no entry.
+class Scanned : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::make_shared<const std::string>(dir.str());
+        uint32_t seed = 300;
+        for (const RomCase& c : kRomCases) {
+            std::string name = std::string("Game_") + std::to_string(files.size()) + ".smc";
+            test::writeFile(dir.file(name), romBytes(c, seed++));
+            files.push_back({folder, name});
+        }
+        test::writeFile(dir.file("twin_a.smc"), test::patternBytes(5000, 9));
+        test::writeFile(dir.file("twin_b.smc"), test::patternBytes(5000, 9));
+        std::filesystem::create_directory(dir.file("folder.smc"));
+        for (const char* name : {"twin_a.smc", "missing.smc", "twin_b.smc", "folder.smc", ""})
+            files.push_back({folder, name});
+    }
+
+    TempDir dir;
+    std::shared_ptr<const std::string> folder;
+    std::vector<RomFileName> files;
+};
+
+void expectSameScan(const std::optional<RomScan>& got, const std::optional<RomScan>& expected) {
+    ASSERT_EQ(got.has_value(), expected.has_value());
+    if (!got) return;
+    EXPECT_EQ(got->crc, expected->crc);
+    EXPECT_EQ(got->probeFlags, expected->probeFlags);
+    EXPECT_EQ(got->entry.folder, expected->entry.folder);
+    EXPECT_EQ(got->entry.fileName, expected->entry.fileName);
+    EXPECT_EQ(got->entry.headerSkip, expected->entry.headerSkip);
+    EXPECT_EQ(got->entry.settings.romSize, expected->entry.settings.romSize);
+}
+
+TEST_F(Scanned, EveryThreadCountGivesTheScansOfOneByOne) {
+    for (unsigned threads : {0u, 1u, 3u, 64u}) {
+        SCOPED_TRACE(threads);
+        RomScanner scanner(files, threads);
+        ASSERT_EQ(scanner.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].fileName);
+            expectSameScan(scanner.take(i), scanRomFile(files[i].folder, files[i].fileName));
+        }
+    }
+}
+
+TEST_F(Scanned, TakenInAnyOrderEachOnce) {
+    RomScanner scanner(files, 2);
+    for (size_t i = files.size(); i-- > 0;) {
+        SCOPED_TRACE(files[i].fileName);
+        std::optional<RomScan> expected = scanRomFile(files[i].folder, files[i].fileName);
+        expectSameScan(scanner.take(i), expected);
+        if (expected) {
+            EXPECT_FALSE(scanner.take(i)); // handed out already
+        }
+    }
+    EXPECT_FALSE(scanner.take(files.size()));
+}
+
+TEST_F(Scanned, LeftWithScansNotTakenStopsAndJoins) {
+    std::vector<RomFileName> many;
+    for (int round = 0; round < 20; ++round)
+        many.insert(many.end(), files.begin(), files.end());
+    for (size_t taken : {size_t{0}, size_t{1}, many.size() / 2}) {
+        RomScanner scanner(many, 4);
+        for (size_t i = 0; i < taken; ++i)
+            expectSameScan(scanner.take(i), scanRomFile(many[i].folder, many[i].fileName));
+    }
+}
+
+TEST_F(Scanned, EntriesAndDatabaseCallsAsAddedOneAfterAnother) {
+    RecordingDatabase oneByOne, together;
+    std::vector<std::optional<GameEntry>> expected;
+    for (const RomFileName& file : files)
+        expected.push_back(makeGameEntry(file.folder, file.fileName, oneByOne));
+    std::vector<std::pair<size_t, size_t>> progress;
+    std::vector<std::optional<GameEntry>> entries =
+        makeGameEntries(files, together, [&](size_t done, size_t total) { progress.emplace_back(done, total); });
+
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(files[i].fileName);
+        ASSERT_EQ(entries[i].has_value(), expected[i].has_value());
+        if (!entries[i]) continue;
+        EXPECT_EQ(entries[i]->path(), expected[i]->path());
+        EXPECT_EQ(entries[i]->headerSkip, expected[i]->headerSkip);
+        expectSameSettings(entries[i]->settings, expected[i]->settings);
+    }
+    // twin_b finds the defaults twin_a stored, title and all.
+    EXPECT_EQ(entries[kRomCaseCount + 2]->settings.titleText(), "twin a");
+    EXPECT_EQ(together.calls, oneByOne.calls);
+    ASSERT_EQ(progress.size(), files.size());
+    EXPECT_EQ(progress.back(), std::make_pair(files.size(), files.size()));
 }
 
 } // namespace

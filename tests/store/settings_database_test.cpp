@@ -443,6 +443,20 @@ TEST(SettingsDatabaseText, MatchesLineByLineReading) {
 
 // --- Order of a save ------------------------------------------------------------------------
 
+// The text a save must write: the blocks in CRC order, stably sorted by compareTitles.
+std::string stableSortedText(const SettingsDatabase& db) {
+    std::vector<const GameSettings*> blocks;
+    for (const auto& [crc, block] : db.blocks())
+        blocks.push_back(&block);
+    std::stable_sort(blocks.begin(), blocks.end(), [](const GameSettings* a, const GameSettings* b) {
+        return compareTitles(a->titleText(), b->titleText()) < 0;
+    });
+    std::string text;
+    for (const GameSettings* block : blocks)
+        text += SettingsDatabase::formatLine(*block);
+    return text;
+}
+
 TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
     struct Entry {
         uint32_t crc;
@@ -502,16 +516,88 @@ TEST(SettingsDatabaseOrder, MatchesAStableSortWithCompareTitles) {
             c = alphabet[gen() % 4 == 0 ? gen() % alphabet.size() : gen() % 4];
         db.Store(makeSettings(gen() | 1, title));
     }
-    std::vector<const GameSettings*> expected;
-    for (const auto& [crc, block] : db.blocks())
-        expected.push_back(&block);
-    std::stable_sort(expected.begin(), expected.end(), [](const GameSettings* a, const GameSettings* b) {
-        return compareTitles(a->titleText(), b->titleText()) < 0;
-    });
-    std::string text;
-    for (const GameSettings* block : expected)
-        text += SettingsDatabase::formatLine(*block);
-    EXPECT_EQ(db.saveText("\n"), text);
+    EXPECT_EQ(db.saveText("\n"), stableSortedText(db));
+}
+
+// A database read from a file keeps that file's order for the next save; what the save then
+// writes must not depend on it.
+TEST(SettingsDatabaseOrder, FileOrderAndStoresSinceGiveTheSortedText) {
+    const std::string saved = "00000005|Alpha|0|0|0|0|0|0\n"
+                              "00000009|beta|0|0|0|0|0|0\n"
+                              "00000003|Beta|0|0|0|0|0|0\n" // not CRC order: this is read as out of order
+                              "00000007|Delta|0|0|0|0|0|0|0=AA\n"
+                              "00000008|Gamma|0|0|0|0|0|0\n";
+    const std::string inOrder = "00000005|Alpha|0|0|0|0|0|0\n"
+                                "00000003|Beta|0|0|0|0|0|0\n"
+                                "00000009|beta|0|0|0|0|0|0\n"
+                                "00000007|Delta|0|0|0|0|0|0|0=AA\n"
+                                "00000008|Gamma|0|0|0|0|0|0\n";
+    struct OrderCase {
+        const char* name;
+        std::vector<std::string> texts; // loaded one after another
+        std::vector<GameSettings> stores;
+    };
+    const OrderCase cases[] = {
+        {"a saved file as it was", {inOrder}, {}},
+        {"a file out of title order", {saved}, {}},
+        {"new titles first, between, last and equal to one read",
+         {inOrder},
+         {makeSettings(0x20, "aardvark"), makeSettings(0x21, "Charlie"), makeSettings(0x22, "zulu"),
+          makeSettings(0x04, "BETA"), makeSettings(0x0A, "beta")}},
+        {"a block read renamed to another place", {inOrder}, {makeSettings(0x05, "Omega")}},
+        {"a block read stored again unchanged, twice", {inOrder}, {makeSettings(0x08, "Gamma"), makeSettings(0x08, "Gamma")}},
+        {"a renamed block stored again under its old title", {inOrder}, {makeSettings(0x03, "Zed"), makeSettings(0x03, "Beta")}},
+        {"a later line of a CRC moves it", {inOrder + "00000005|Zebra|0|0|0|0|0|0\n"}, {}},
+        {"two files read into one index", {inOrder, "00000001|Alpha|0|0|0|0|0|0\n00000002|Aa|0|0|0|0|0|0\n"}, {makeSettings(0x30, "Bz")}},
+        {"a file with no record, then stores", {"no records here\n"}, {makeSettings(0x40, "b"), makeSettings(0x41, "a")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDatabase db;
+        for (const std::string& text : c.texts)
+            db.loadText(text);
+        for (const GameSettings& s : c.stores)
+            db.Store(s);
+        const std::string expected = stableSortedText(db);
+        EXPECT_EQ(db.saveText("\n"), expected);
+        // The same again, and from copies, which hold no file order of their own.
+        EXPECT_EQ(db.saveText("\n"), expected);
+        SettingsDatabase copy(db);
+        EXPECT_EQ(copy.saveText("\n"), expected);
+        SettingsDatabase assigned;
+        assigned.loadText(inOrder);
+        assigned = db;
+        assigned.Store(makeSettings(0x50, "Alpha"));
+        SettingsDatabase withIt(db);
+        withIt.Store(makeSettings(0x50, "Alpha"));
+        EXPECT_EQ(assigned.saveText("\n"), stableSortedText(withIt));
+    }
+}
+
+TEST(SettingsDatabaseOrder, RandomStoresIntoASavedFileMatchAStableSort) {
+    std::mt19937 gen(23);
+    const std::string alphabet = "aAbB_Zz0 ";
+    auto randomTitle = [&] {
+        std::string title(gen() % 6, ' ');
+        for (char& c : title)
+            c = alphabet[gen() % alphabet.size()];
+        return title;
+    };
+    SettingsDatabase first;
+    for (int i = 0; i < 300; ++i)
+        first.Store(makeSettings(gen() % 1000 + 1, randomTitle()));
+    SettingsDatabase db;
+    db.loadText(first.saveText("\n"));
+    for (int step = 0; step < 200; ++step) {
+        // New CRCs and CRCs already read, some keeping their title.
+        uint32_t crc = gen() % 1200 + 1;
+        const GameSettings* old = db.Find(crc);
+        db.Store(makeSettings(crc, old && gen() % 2 ? std::string(old->titleText()) : randomTitle()));
+        if (step % 20 == 0) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(db.saveText("\n"), stableSortedText(db));
+        }
+    }
 }
 
 // --- The index ------------------------------------------------------------------------------

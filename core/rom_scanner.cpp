@@ -1,0 +1,74 @@
+#include "core/rom_scanner.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace faldrane {
+
+unsigned defaultScanThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+RomScanner::RomScanner(std::vector<RomFileName> files, unsigned threads)
+    : m_files(std::move(files)), m_scans(m_files.size()), m_states(m_files.size(), State::Waiting) {
+    threads = static_cast<unsigned>(std::min<size_t>(threads, m_files.size()));
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back(&RomScanner::work, this);
+        } catch (const std::system_error&) {
+            break; // the threads started (maybe none) and take() do the work
+        }
+    }
+}
+
+RomScanner::~RomScanner() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void RomScanner::work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (m_next < m_files.size() && m_states[m_next] != State::Waiting)
+            ++m_next;
+        if (m_stopping || m_next == m_files.size()) return;
+        size_t index = m_next++;
+        m_states[index] = State::Scanning;
+        lock.unlock();
+        std::optional<RomScan> scan = scanRomFile(m_files[index].folder, m_files[index].fileName);
+        lock.lock();
+        m_scans[index] = std::move(scan);
+        m_states[index] = State::Done;
+        m_scanned.notify_all();
+    }
+}
+
+std::optional<RomScan> RomScanner::take(size_t index) {
+    std::unique_lock lock(m_mutex);
+    if (index >= m_files.size() || m_states[index] == State::Taken) return std::nullopt;
+    if (m_states[index] == State::Waiting) {
+        m_states[index] = State::Taken;
+        lock.unlock();
+        return scanRomFile(m_files[index].folder, m_files[index].fileName);
+    }
+    m_scanned.wait(lock, [&] { return m_states[index] == State::Done; });
+    m_states[index] = State::Taken;
+    return std::move(m_scans[index]);
+}
+
+std::vector<std::optional<GameEntry>> makeGameEntries(std::vector<RomFileName> files, SettingsLookup& database,
+                                                      const std::function<void(size_t, size_t)>& progress) {
+    RomScanner scanner(std::move(files));
+    std::vector<std::optional<GameEntry>> entries(scanner.size());
+    for (size_t i = 0; i < scanner.size(); ++i) {
+        if (std::optional<RomScan> scan = scanner.take(i)) entries[i] = entryFromScan(std::move(*scan), database);
+        if (progress) progress(i + 1, scanner.size());
+    }
+    return entries;
+}
+
+} // namespace faldrane

@@ -1,0 +1,64 @@
+// Reading many ROM files at once: the CRC-32 and header probe of each file, on several threads,
+// taken in list order so that the database still sees the files one after another.
+#pragma once
+
+#include "rom_probe.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace faldrane {
+
+// One file to read: its folder text (shared by the files of one folder) and name.
+struct RomFileName {
+    std::shared_ptr<const std::string> folder;
+    std::string fileName;
+};
+
+// The threads a scanner starts by default: one per processor, at most four (more only compete
+// for the memory bus).
+unsigned defaultScanThreads();
+
+// Scans files in list order on background threads from construction on. take() hands each
+// scan out once; a file no thread has started yet is scanned by the caller of take() itself, so
+// with no threads (or none that could be started) every file is scanned there.
+class RomScanner {
+public:
+    explicit RomScanner(std::vector<RomFileName> files, unsigned threads = defaultScanThreads());
+    ~RomScanner(); // lets the threads finish the files they are on, starts no more, joins them
+    RomScanner(const RomScanner&) = delete;
+    RomScanner& operator=(const RomScanner&) = delete;
+
+    size_t size() const { return m_files.size(); }
+    // The scan of files[index] (scanRomFile), waiting for it when it is under way.
+    std::optional<RomScan> take(size_t index);
+
+private:
+    enum class State : uint8_t { Waiting, Scanning, Done, Taken };
+    void work();
+
+    std::vector<RomFileName> m_files;
+    std::vector<std::optional<RomScan>> m_scans;
+    std::vector<State> m_states;
+    std::mutex m_mutex;
+    std::condition_variable m_scanned;
+    size_t m_next = 0; // the first file a thread may still start
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Entries for the files in list order, each as makeGameEntry makes it (nullopt where it gives
+// nullopt): the files are read on several threads, the settings made in list order, so that
+// the database sees exactly what adding them one after another shows it. progress, when given,
+// hears (entries made, files) after each file.
+std::vector<std::optional<GameEntry>> makeGameEntries(std::vector<RomFileName> files, SettingsLookup& database,
+                                                      const std::function<void(size_t, size_t)>& progress = {});
+
+} // namespace faldrane
