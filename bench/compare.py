@@ -61,6 +61,27 @@ def hyperfine(commands, workdir, json_path, runs):
     return {r["command"]: r["median"] for r in results}
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def timed_ratio(subject, anchor, workdir, json_path, runs, rounds):
+    """The median over rounds of subject's median time over anchor's, both timed in each round.
+
+    A shared machine's load drifts over seconds; timing both commands in each of several short
+    rounds keeps a drift from falling on one side of the ratio only.
+    Returns (ratio, the rounds' ratios, subject seconds, anchor seconds) of the median round."""
+    results = []
+    for _ in range(rounds):
+        t = hyperfine([("anchor", anchor), ("subject", subject)], workdir, json_path, runs)
+        results.append((t["subject"] / t["anchor"], t["subject"], t["anchor"]))
+    results.sort()
+    ratio, subject_time, anchor_time = results[len(results) // 2]
+    return ratio, [r[0] for r in results], subject_time, anchor_time
+
+
 def peak_memory_kib(args, workdir):
     """Runs args and returns the child's peak resident set in KiB, and its exit status."""
     proc = subprocess.Popen(args, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -70,8 +91,11 @@ def peak_memory_kib(args, workdir):
 
 
 def bench_medians(bench, json_path, repetitions):
+    # Repetitions of every benchmark run in random order among each other's, so that a drift in
+    # the machine's load falls on subject and anchor alike.
     subprocess.run([bench, "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true",
-                    "--benchmark_min_time=0.3", "--benchmark_out_format=json", "--benchmark_out=" + json_path],
+                    "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.1",
+                    "--benchmark_out_format=json", "--benchmark_out=" + json_path],
                    check=True, stdout=subprocess.DEVNULL)
     with open(json_path) as f:
         data = json.load(f)
@@ -90,7 +114,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(top, "build"), help="build folder (default: build/)")
     parser.add_argument("--dir", default=os.environ.get("FALDRANE_BENCH_DIR"),
                         help="scratch folder (default: a new folder in /dev/shm)")
-    parser.add_argument("--runs", type=int, default=20, help="least hyperfine runs per command")
+    parser.add_argument("--runs", type=int, default=15, help="least hyperfine runs per command and round")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of the whole-process comparisons")
     args = parser.parse_args()
 
     args.build = os.path.abspath(args.build)
@@ -117,11 +142,10 @@ def main():
         for i, rom in enumerate(add_roms):
             make_rom(rom, 4 * MIB, i)
         names = " ".join(os.path.basename(r) for r in add_roms)
-        t = hyperfine([("cat", f"cat {names} > /dev/null"), ("show", f"{cli} show {names}")],
-                      add_dir, os.path.join(work, "add.json"), args.runs)
-        ratio = t["show"] / t["cat"]
-        rows.append(("2", f"add 64 x 4 MiB ROMs vs cat ({t['show'] * 1e3:.1f} / {t['cat'] * 1e3:.1f} ms)",
-                     f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
+        ratio, rounds, ours, cat = timed_ratio(f"{cli} show {names}", f"cat {names} > /dev/null", add_dir,
+                                               os.path.join(work, "add.json"), args.runs, args.rounds)
+        rows.append(("2", f"add 64 x 4 MiB ROMs vs cat ({ours * 1e3:.1f} / {cat * 1e3:.1f} ms; "
+                     f"rounds {' '.join(f'{r:.2f}' for r in rounds)})", f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
 
         # 3: an image of 32 MiB from 8 ROM files, as large as the size limit allows.
         build_dir = os.path.join(work, "build")
@@ -141,12 +165,11 @@ def main():
         for i, rom in enumerate(build_roms):
             make_rom(rom, rom_size, 100 + i)
         names = " ".join(os.path.basename(r) for r in build_roms)
-        t = hyperfine([("cat", f"cat {names} > cat.out"), ("build", f"{cli} build -o out.gba {names}")],
-                      build_dir, os.path.join(work, "build.json"), args.runs)
+        ratio, rounds, ours, cat = timed_ratio(f"{cli} build -o out.gba {names}", f"cat {names} > cat.out",
+                                               build_dir, os.path.join(work, "build.json"), args.runs, args.rounds)
         image = os.path.getsize(os.path.join(build_dir, "out.gba"))
-        ratio = t["build"] / t["cat"]
-        rows.append(("3", f"build {image / MIB:.1f} MiB image vs cat ({t['build'] * 1e3:.1f} / {t['cat'] * 1e3:.1f} ms)",
-                     f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
+        rows.append(("3", f"build {image / MIB:.1f} MiB image vs cat ({ours * 1e3:.1f} / {cat * 1e3:.1f} ms; "
+                     f"rounds {' '.join(f'{r:.2f}' for r in rounds)})", f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
         peak, status = peak_memory_kib([cli, "build", "-o", "out.gba"] + build_roms, build_dir)
         if status != 0:
             sys.exit(f"faldrane-cli build failed with status {status}")
@@ -154,7 +177,7 @@ def main():
         rows.append(("3", "build peak memory (MiB)", f"{peak / 1024:.1f}", f"< {limit / 1024:.1f}", peak < limit))
 
         # 1 and 4: the micro-benchmarks.
-        m = bench_medians(bench, os.path.join(work, "bench.json"), 5)
+        m = bench_medians(bench, os.path.join(work, "bench.json"), 9)
         ours = m["crc32/faldrane"]
         for anchor, needed in (("libdeflate", 0.9), ("zlib", 2.0)):
             ratio = m[f"crc32/{anchor}"] / ours
@@ -162,6 +185,8 @@ def main():
                          f"{ratio:.2f}", f">= {needed:.2f}", ratio >= needed))
         table = m["crc32/byte_table"]
         print(f"(byte-at-a-time table loop: {m['crc32/libdeflate'] / table:.2f} x libdeflate's speed)")
+        print(f"(a save of lines not in title order, which sorts every block: "
+              f"{m['database/save_unordered'] / m['database/line_copy']:.2f} x the line copy)")
         for op in ("load", "save"):
             ratio = m[f"database/{op}"] / m["database/line_copy"]
             rows.append(("4", f"database {op} 100,000 lines vs line copy ({m['database/' + op]:.1f} / "

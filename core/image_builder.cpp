@@ -107,6 +107,8 @@ class ImageRun {
     // Reads the file's bytes from offset to its present end into the scratch buffer, fill
     // bytes zeroed; the padded length read, or none when the read failed.
     std::optional<uint64_t> readBody(std::FILE* file, uint64_t offset);
+    // Patches the body in the scratch buffer as settings say (upper-casing the patch text).
+    void patchBody(const GameSettings& settings, uint64_t body);
     // Patches the body in the scratch buffer as settings say and writes header and body.
     bool putGame(const GameSettings& settings, uint64_t body);
     // Makes the settings of the entries from index m_unmade on through m_job.database from
@@ -119,6 +121,11 @@ class ImageRun {
     // one copy between page-cache pages instead of a read into the scratch buffer and a write.
     // NotHere when these files cannot be copied so (nothing was written then).
     Copied copyInKernel(std::FILE* file, uint64_t offset, uint64_t raw);
+    // Copies raw bytes of the file from offset to the output, then the fill bytes to a multiple
+    // of 4: Ok, ReadFailed (the file changed length meanwhile too) or WriteFailed.
+    ImageStatus copyData(std::FILE* file, uint64_t offset, uint64_t raw);
+    // Writes bytes over earlier output at offset, leaving the position at the end.
+    bool overwrite(uint64_t offset, const void* data, uint64_t size);
     bool putLe32(uint32_t value);
     void writeProfile(const char* key, const char* value);
 
@@ -170,11 +177,15 @@ std::optional<uint64_t> ImageRun::readBody(std::FILE* file, uint64_t offset) {
     return body;
 }
 
-bool ImageRun::putGame(const GameSettings& settings, uint64_t body) {
+void ImageRun::patchBody(const GameSettings& settings, uint64_t body) {
     if (const PatchText& patch = settings.patchText) {
         upperCaseInPlace(*patch);
         applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), *patch);
     }
+}
+
+bool ImageRun::putGame(const GameSettings& settings, uint64_t body) {
+    patchBody(settings, body);
     std::array<uint8_t, kGameHeaderSize> header = makeGameHeader(settings, static_cast<uint32_t>(body));
     return put(header.data(), header.size()) && put(m_scratch.get(), body);
 }
@@ -223,6 +234,32 @@ ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[mayb
 #else
     return Copied::NotHere;
 #endif
+}
+
+ImageStatus ImageRun::copyData(std::FILE* file, uint64_t offset, uint64_t raw) {
+    const uint64_t padded = padTo4(raw);
+    Copied copied = raw == 0 ? Copied::All : copyInKernel(file, offset, raw);
+    if (copied == Copied::NotHere) {
+        std::optional<uint64_t> body = readBody(file, offset);
+        if (!body || *body != padded) return ImageStatus::ReadFailed;
+        return put(m_scratch.get(), padded) ? ImageStatus::Ok : ImageStatus::WriteFailed;
+    }
+    if (copied == Copied::ReadFailed) return ImageStatus::ReadFailed;
+    if (copied == Copied::WriteFailed) return ImageStatus::WriteFailed;
+    const uint8_t fill[3] = {};
+    return put(fill, padded - raw) ? ImageStatus::Ok : ImageStatus::WriteFailed;
+}
+
+bool ImageRun::overwrite(uint64_t offset, const void* data, uint64_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!seekTo(m_out.stream(), offset)) return false;
+    for (uint64_t left = size; left != 0;) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
+        if (!m_out.write(bytes, chunk)) return false;
+        bytes += chunk;
+        left -= chunk;
+    }
+    return seekTo(m_out.stream(), m_result.bytesWritten);
 }
 
 bool ImageRun::putLe32(uint32_t value) {
@@ -299,51 +336,46 @@ ImageResult ImageRun::run() {
             }
             writeProfile(std::to_string(i).c_str(), path.c_str());
         }
-        // With a database the settings are made here, in list order, from a scan the scanner's
-        // threads have mostly finished while earlier games were copied.
-        GameSettings made;
-        const GameSettings* settings = &entry->settings;
+        if (!m_scanner && entry->settings.patchText) {
+            std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
+            file.reset();
+            if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+            m_total = m_total - entry->settings.romSize + *body;
+            if (!putGame(entry->settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
+            ++m_result.gamesWritten;
+            continue;
+        }
+        // The data go from the file to the image without the scratch buffer where the system
+        // can. With a database the header is written after them, once the scanner's threads
+        // have read the file for its settings meanwhile; the settings are made here, in list
+        // order.
+        std::optional<uint64_t> length = fileLength(file.get());
+        uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
+        uint64_t padded = padTo4(raw);
+        if (!length || padded > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+        const uint64_t headerAt = m_result.bytesWritten;
+        std::array<uint8_t, kGameHeaderSize> header{};
+        if (!m_scanner) header = makeGameHeader(entry->settings, static_cast<uint32_t>(padded));
+        if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
+        if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
+            return fail(copied, copied == ImageStatus::ReadFailed ? path : outputPath);
         if (m_scanner) {
             std::optional<RomScan> scan = m_scanner->take(i);
             m_unmade = i + 1;
             if (!scan) return fail(ImageStatus::ReadFailed, path);
-            made = settingsForRom(scan->crc, scan->probeFlags, entry->fileName, *m_job.database);
-            settings = &made;
-        }
-        if (!settings->patchText) {
-            // Unpatched data need not pass through the scratch buffer.
-            std::optional<uint64_t> length = fileLength(file.get());
-            uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
-            uint64_t padded = padTo4(raw);
-            if (!length || padded > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            std::array<uint8_t, kGameHeaderSize> header =
-                makeGameHeader(*settings, static_cast<uint32_t>(padded));
-            if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
-            Copied copied = raw == 0 ? Copied::All : copyInKernel(file.get(), entry->headerSkip, raw);
-            if (copied == Copied::ReadFailed) return fail(ImageStatus::ReadFailed, path);
-            if (copied == Copied::WriteFailed) return fail(ImageStatus::WriteFailed, outputPath);
-            if (copied == Copied::All) {
-                const uint8_t fill[3] = {};
-                if (!put(fill, padded - raw)) return fail(ImageStatus::WriteFailed, outputPath);
-                m_total = m_total - entry->settings.romSize + padded;
-                ++m_result.gamesWritten;
-                continue;
+            GameSettings settings = settingsForRom(scan->crc, scan->probeFlags, entry->fileName, *m_job.database);
+            if (settings.patchText) {
+                // The patch goes over the data just written: read once more, patched, rewritten.
+                std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
+                if (!body || *body != padded) return fail(ImageStatus::ReadFailed, path);
+                patchBody(settings, padded);
+                if (!overwrite(headerAt + kGameHeaderSize, m_scratch.get(), padded))
+                    return fail(ImageStatus::WriteFailed, outputPath);
             }
-            // Copied::NotHere: the header is out; the data follows through the scratch buffer,
-            // and must still be as long as the header says.
-            std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
-            file.reset();
-            if (!body || *body != padded) return fail(ImageStatus::ReadFailed, path);
-            m_total = m_total - entry->settings.romSize + padded;
-            if (!put(m_scratch.get(), *body)) return fail(ImageStatus::WriteFailed, outputPath);
-            ++m_result.gamesWritten;
-            continue;
+            header = makeGameHeader(settings, static_cast<uint32_t>(padded));
+            if (!overwrite(headerAt, header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
         }
-        std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);
-        file.reset();
-        if (!body || *body > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-        m_total = m_total - entry->settings.romSize + *body;
-        if (!putGame(*settings, *body)) return fail(ImageStatus::WriteFailed, outputPath);
+        m_total = m_total - entry->settings.romSize + padded;
         ++m_result.gamesWritten;
     }
     // Peak memory is the largest body; nothing of it is needed past this point.

@@ -10,7 +10,7 @@ namespace faldrane {
 
 namespace {
 
-constexpr size_t kCrcBlockSize = size_t{1} << 20;
+constexpr size_t kCrcBlockSize = size_t{256} << 10;
 
 constexpr size_t kMapModeByte = 5;
 constexpr size_t kSramSizeByte = 8;

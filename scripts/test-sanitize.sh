@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and every test with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the tests with ctest (arguments go to ctest). The Qt window is left out.
+# Then the tests of the code that runs threads (core, and faldrane-cli through its tests) are
+# built with ThreadSanitizer into build-tsan/ and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,5 +13,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_S
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd build-asan
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd build-asan && ctest --output-on-failure -j"$(nproc)" "$@")
+
+mkdir -p build-tsan
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_THREAD_SANITIZE=ON \
+  -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-tsan/configure.log 2>&1 ||
+  { cat build-tsan/configure.log >&2; exit 1; }
+cmake --build build-tsan -j"$(nproc)" --target core_tests cli_tests faldrane-cli
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+build-tsan/tests/core/core_tests --gtest_brief=1
+build-tsan/tests/cli/cli_tests --gtest_brief=1
