@@ -60,15 +60,4 @@ std::optional<RomScan> RomScanner::take(size_t index) {
     return std::move(m_scans[index]);
 }
 
-std::vector<std::optional<GameEntry>> makeGameEntries(std::vector<RomFileName> files, SettingsLookup& database,
-                                                      const std::function<void(size_t, size_t)>& progress) {
-    RomScanner scanner(std::move(files));
-    std::vector<std::optional<GameEntry>> entries(scanner.size());
-    for (size_t i = 0; i < scanner.size(); ++i) {
-        if (std::optional<RomScan> scan = scanner.take(i)) entries[i] = entryFromScan(std::move(*scan), database);
-        if (progress) progress(i + 1, scanner.size());
-    }
-    return entries;
-}
-
 } // namespace faldrane

@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,12 +52,5 @@ private:
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
-
-// Entries for the files in list order, each as makeGameEntry makes it (nullopt where it gives
-// nullopt): the files are read on several threads, the settings made in list order, so that
-// the database sees exactly what adding them one after another shows it. progress, when given,
-// hears (entries made, files) after each file.
-std::vector<std::optional<GameEntry>> makeGameEntries(std::vector<RomFileName> files, SettingsLookup& database,
-                                                      const std::function<void(size_t, size_t)>& progress = {});
 
 } // namespace faldrane

@@ -86,8 +86,6 @@ const RomCase kRomCases[] = {
     {"larger than one read block", (size_t{1} << 20) + 32768 + 512 + 3, 0x21},
 };
 
-constexpr size_t kRomCaseCount = std::size(kRomCases);
-
 std::vector<uint8_t> romBytes(const RomCase& c, uint32_t seed) {
     std::vector<uint8_t> bytes = test::patternBytes(c.length, seed);
     uint32_t skip = headerSkipFor(padTo4(c.length));
@@ -419,31 +417,6 @@ TEST_F(Scanned, LeftWithScansNotTakenStopsAndJoins) {
         for (size_t i = 0; i < taken; ++i)
             expectSameScan(scanner.take(i), scanRomFile(many[i].folder, many[i].fileName));
     }
-}
-
-TEST_F(Scanned, EntriesAndDatabaseCallsAsAddedOneAfterAnother) {
-    RecordingDatabase oneByOne, together;
-    std::vector<std::optional<GameEntry>> expected;
-    for (const RomFileName& file : files)
-        expected.push_back(makeGameEntry(file.folder, file.fileName, oneByOne));
-    std::vector<std::pair<size_t, size_t>> progress;
-    std::vector<std::optional<GameEntry>> entries =
-        makeGameEntries(files, together, [&](size_t done, size_t total) { progress.emplace_back(done, total); });
-
-    ASSERT_EQ(entries.size(), expected.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        SCOPED_TRACE(files[i].fileName);
-        ASSERT_EQ(entries[i].has_value(), expected[i].has_value());
-        if (!entries[i]) continue;
-        EXPECT_EQ(entries[i]->path(), expected[i]->path());
-        EXPECT_EQ(entries[i]->headerSkip, expected[i]->headerSkip);
-        expectSameSettings(entries[i]->settings, expected[i]->settings);
-    }
-    // twin_b finds the defaults twin_a stored, title and all.
-    EXPECT_EQ(entries[kRomCaseCount + 2]->settings.titleText(), "twin a");
-    EXPECT_EQ(together.calls, oneByOne.calls);
-    ASSERT_EQ(progress.size(), files.size());
-    EXPECT_EQ(progress.back(), std::make_pair(files.size(), files.size()));
 }
 
 } // namespace
