@@ -82,12 +82,14 @@ def timed_ratio(subject, anchor, workdir, json_path, runs, rounds):
     return ratio, [r[0] for r in results], subject_time, anchor_time
 
 
-def peak_memory_kib(args, workdir):
-    """Runs args and returns the child's peak resident set in KiB, and its exit status."""
-    proc = subprocess.Popen(args, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return usage.ru_maxrss, proc.returncode
+def peak_memory_kib(args, workdir, report_path):
+    """Runs args under GNU time and returns the program's peak resident set in KiB, and its exit
+    status. The peak of a child of this script would count the script's own pages, which the
+    child holds between fork and exec; time is small enough not to matter."""
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report_path] + args, cwd=workdir,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report_path) as f:
+        return int(f.read().split()[-1]), proc.returncode
 
 
 def bench_medians(bench, json_path, repetitions):
@@ -124,8 +126,9 @@ def main():
     for program in (cli, bench):
         if not os.access(program, os.X_OK):
             sys.exit(f"missing {program}: build first (scripts/build.sh)")
-    if not shutil.which("hyperfine"):
-        sys.exit("missing hyperfine (scripts/setup.sh installs it)")
+    for tool, path in (("hyperfine", shutil.which("hyperfine")), ("GNU time", "/usr/bin/time")):
+        if not path or not os.access(path, os.X_OK):
+            sys.exit(f"missing {tool} (scripts/setup.sh installs it)")
 
     base = args.dir or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
     work = tempfile.mkdtemp(prefix="faldrane-bench-", dir=base)
@@ -170,7 +173,8 @@ def main():
         image = os.path.getsize(os.path.join(build_dir, "out.gba"))
         rows.append(("3", f"build {image / MIB:.1f} MiB image vs cat ({ours * 1e3:.1f} / {cat * 1e3:.1f} ms; "
                      f"rounds {' '.join(f'{r:.2f}' for r in rounds)})", f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
-        peak, status = peak_memory_kib([cli, "build", "-o", "out.gba"] + build_roms, build_dir)
+        peak, status = peak_memory_kib([cli, "build", "-o", "out.gba"] + build_roms, build_dir,
+                                       os.path.join(work, "peak.txt"))
         if status != 0:
             sys.exit(f"faldrane-cli build failed with status {status}")
         limit = rom_size / 1024 + 16 * 1024

@@ -20,7 +20,7 @@ packages=(
   # Windows tests
   wine wine64 xdotool imagemagick
   # benchmarks
-  hyperfine libdeflate-dev zlib1g-dev
+  hyperfine libdeflate-dev zlib1g-dev time
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # font used to draw the built-in glyphs
