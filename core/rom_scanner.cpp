@@ -39,7 +39,17 @@ void RomScanner::work() {
         size_t index = m_next++;
         m_states[index] = State::Scanning;
         lock.unlock();
-        std::optional<RomScan> scan = scanRomFile(m_files[index].folder, m_files[index].fileName);
+        std::optional<RomScan> scan;
+        try {
+            scan = scanRomFile(m_files[index].folder, m_files[index].fileName);
+        } catch (...) {
+            // Out of memory, most likely: the file goes back to take(), which scans it in its
+            // caller's thread, where the failure can be handled; this thread stops.
+            lock.lock();
+            m_states[index] = State::Waiting;
+            m_scanned.notify_all();
+            return;
+        }
         lock.lock();
         m_scans[index] = std::move(scan);
         m_states[index] = State::Done;
@@ -50,12 +60,12 @@ void RomScanner::work() {
 std::optional<RomScan> RomScanner::take(size_t index) {
     std::unique_lock lock(m_mutex);
     if (index >= m_files.size() || m_states[index] == State::Taken) return std::nullopt;
+    m_scanned.wait(lock, [&] { return m_states[index] != State::Scanning; });
     if (m_states[index] == State::Waiting) {
         m_states[index] = State::Taken;
         lock.unlock();
         return scanRomFile(m_files[index].folder, m_files[index].fileName);
     }
-    m_scanned.wait(lock, [&] { return m_states[index] == State::Done; });
     m_states[index] = State::Taken;
     return std::move(m_scans[index]);
 }
