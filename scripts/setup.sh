@@ -19,6 +19,8 @@ packages=(
   gcc-arm-none-eabi libmgba-dev
   # Windows tests
   wine wine64 xdotool imagemagick
+  # ARM64 tests
+  g++-aarch64-linux-gnu qemu-user
   # benchmarks
   hyperfine libdeflate-dev zlib1g-dev time
   # fuzzing and sanitizers

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace faldrane {
 namespace {
 
@@ -132,6 +137,15 @@ TEST(Crc32Dispatch, OffersTheFoldingPathOnCpusWithCarryLessMultiply) {
         GTEST_SKIP() << "this CPU has no PCLMULQDQ";
     bool found = false;
     for (const Crc32Path& path : crc32AvailablePaths()) found = found || std::string_view(path.name) == "pclmul";
+    EXPECT_TRUE(found);
+}
+#endif
+
+#if defined(__aarch64__) && defined(__linux__)
+TEST(Crc32Dispatch, OffersTheCrc32InstructionPathOnCpusThatHaveThem) {
+    if (!(getauxval(AT_HWCAP) & HWCAP_CRC32)) GTEST_SKIP() << "this CPU has no CRC32 instructions";
+    bool found = false;
+    for (const Crc32Path& path : crc32AvailablePaths()) found = found || std::string_view(path.name) == "armv8-crc";
     EXPECT_TRUE(found);
 }
 #endif
