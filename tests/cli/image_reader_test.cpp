@@ -73,7 +73,7 @@ TEST(ImageReader, RejectsStructuresThatDoNotEndAtTheEnd) {
     bytes.push_back(0);
     EXPECT_FALSE(findEmulatorLength(bytes, 12));
     bytes.pop_back();
-    bytes.resize(bytes.size() - 4);
+    bytes.erase(bytes.end() - 4, bytes.end());
     EXPECT_FALSE(findEmulatorLength(bytes, 12));
     EXPECT_FALSE(findEmulatorLength(std::vector<uint8_t>{}, 0));
     EXPECT_FALSE(findEmulatorLength(std::vector<uint8_t>(19, 0), 0));
