@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(block.titleText().size() <= 31, "a title longer than 31 characters");
     }
     const std::string saved = first.saveText("\n");
+    // A copy keeps no record of the text's line order, so its save sorts every block.
+    fuzz::check(SettingsDatabase(first).saveText("\n") == saved, "the file order changed what a save writes");
     if (hasOverlongLine(saved)) return 0;
 
     SettingsDatabase second;
@@ -76,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::check(withoutCrBeforeNewline(second.saveText("\n")) == withoutCrBeforeNewline(saved),
                 "the saved text is not stable");
+    fuzz::check(SettingsDatabase(second).saveText("\n") == second.saveText("\n"),
+                "the file order changed what a save writes");
 
     // The same through the file functions, with the platform's line ends.
     const std::string path = fuzz::scratchFolder() + "/faldrane.dat";
