@@ -86,27 +86,21 @@ void databaseLoad(benchmark::State& state) {
 }
 BENCHMARK(databaseLoad)->Name("database/load")->Unit(benchmark::kMillisecond);
 
-void databaseSave(benchmark::State& state) {
+// Saves of a database read from a file: the target's file in title order ("database/save"),
+// and, not a target, lines read in another order, which sorts every block (a file edited by
+// hand, or merged from several).
+void databaseSave(benchmark::State& state, const std::string& (*file)()) {
     SettingsDatabase database;
-    database.Load(databaseFile());
+    database.Load(file());
     const std::string out = path("bench-saved.dat");
     bool saved = true;
     for (auto _ : state) saved = database.Save(out) && saved;
     if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
 }
-BENCHMARK(databaseSave)->Name("database/save")->Unit(benchmark::kMillisecond);
-
-// Not a target: a save of lines read in another order than the title order, which sorts every
-// block (a file edited by hand, or merged from several).
-void databaseSaveUnordered(benchmark::State& state) {
-    SettingsDatabase database;
-    database.Load(generatedLines());
-    const std::string out = path("bench-saved.dat");
-    bool saved = true;
-    for (auto _ : state) saved = database.Save(out) && saved;
-    if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
-}
-BENCHMARK(databaseSaveUnordered)->Name("database/save_unordered")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(databaseSave, titleOrder, databaseFile)->Name("database/save")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(databaseSave, otherOrder, generatedLines)
+    ->Name("database/save_unordered")
+    ->Unit(benchmark::kMillisecond);
 
 // The anchor: the same file read and written line by line, nothing parsed.
 void lineCopy(benchmark::State& state) {
