@@ -9,6 +9,12 @@
 # date first, so that both programs embed the same pieces. Everything Wine writes lives in a
 # temporary prefix.
 set -euo pipefail
+# Every Wine process here runs without address randomisation, as the cross-built tests do (see
+# cmake/mingw-w64-x86_64.cmake): with it, one Wine start in a few thousand fails at once.
+if [ -z "${FALDRANE_WINE_NO_RANDOMIZE:-}" ]; then
+  export FALDRANE_WINE_NO_RANDOMIZE=1
+  exec setarch x86_64 -R bash "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${FALDRANE_LINUX_BUILD:-build}
