@@ -1,14 +1,13 @@
 #include "core/file_io.h"
 
 #include "test_support.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -185,28 +184,6 @@ TEST(AtomicFile, ReadOnlyFolderCannotOpen) {
 #endif
 
 #ifndef _WIN32
-// Holds the file size limit below what a test writes, so that writes fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t limit) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit small = m_old;
-        small.rlim_cur = limit;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-  private:
-    struct rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
-
 TEST(AtomicFile, FailedWriteKeepsTheEarlierFile) {
     TempDir dir;
     const std::string target = dir.file("out.bin");
@@ -217,7 +194,7 @@ TEST(AtomicFile, FailedWriteKeepsTheEarlierFile) {
         ASSERT_TRUE(out.open());
         bool committed = true;
         {
-            FileSizeLimit limit(4096);
+            test::FileSizeLimit limit(4096);
             ASSERT_TRUE(limit.ok());
             out.write(big.data(), big.size());
             committed = out.commit(false);

@@ -3,6 +3,7 @@
 #include "core/rom_probe.h"
 
 #include "test_support.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace faldrane {
 namespace {
@@ -537,15 +533,12 @@ TEST_F(ImageBuilderTest, OutputThatCannotBeReplacedFails) {
 TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
     addGame("a.smc", test::patternBytes(300000, 1));
     test::writeFile(output, std::string_view("earlier image"));
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 65536; // as though the disk filled up
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ImageResult result = writeImage(output, job);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    ImageResult result;
+    {
+        test::FileSizeLimit limit(65536); // as though the disk filled up
+        ASSERT_TRUE(limit.ok());
+        result = writeImage(output, job);
+    }
     EXPECT_EQ(result.status, ImageStatus::WriteFailed);
     EXPECT_EQ(result.path, output);
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);

@@ -7,6 +7,7 @@
 #include "core/rom_scanner.h"
 
 #include "test_support.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace faldrane {
 namespace {
@@ -307,16 +303,10 @@ TEST_F(MadeWhileWritten, WriteFailureMidwayStillMakesTheEntriesNotReached) {
     RecordingDatabase first, whileWritten;
     ImageResult a, b;
     {
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 65536; // as though the disk filled up
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        test::FileSizeLimit limit(65536); // as though the disk filled up
+        ASSERT_TRUE(limit.ok());
         a = runMadeFirst(first, dir.file("first.gba"));
         b = runMadeWhileWritten(whileWritten, dir.file("while.gba"));
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     EXPECT_EQ(a.status, ImageStatus::WriteFailed);
     EXPECT_EQ(b.status, ImageStatus::WriteFailed);

@@ -2,10 +2,10 @@
 
 #include "core/game_entry.h"
 #include "store_test_util.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -751,15 +750,12 @@ TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
         db.Store(makeSettings(crc, "A fairly long title here"));
     ASSERT_GT(db.saveText().size(), 4096u);
 
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool saveResult = db.Save(path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saveResult = true;
+    {
+        test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        saveResult = db.Save(path);
+    }
 
     EXPECT_FALSE(saveResult);
     EXPECT_EQ(readFileText(path), old);

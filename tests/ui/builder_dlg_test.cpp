@@ -6,6 +6,7 @@
 #include "ui/builder_app.h"
 #include "ui/builder_dlg.h"
 #include "ui/resource_ids.h"
+#include "support/file_size_limit.h"
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
@@ -14,14 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 namespace faldrane::ui::testing {
 namespace {
@@ -1071,33 +1067,14 @@ TEST_F(DialogTest, QuickBuildIntoAMissingStartFolderNamesTheImagePath) {
 }
 
 #ifndef _WIN32
-// Makes writes past `bytes` fail with EFBIG for the scope, as a full disk would.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
 TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
     start();
     rom("a.smc", 64 * 1024);
     addFiles(romFolder(), {"a.smc"});
     fake.type(IDC_OFFSET, "4");
     {
-        FileSizeLimit limit(16 * 1024);
+        test::FileSizeLimit limit(16 * 1024);
+        ASSERT_TRUE(limit.ok());
         dlg->OnQuickBuild();
     }
     ASSERT_EQ(fake.messages.size(), 1u);
