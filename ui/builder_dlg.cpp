@@ -144,7 +144,11 @@ void CBuilderDlg::RestoreRememberedList() {
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    // The filter last chosen; a value that names none shows the first.
+    int filter = readRomFilter(m_szConfigPath);
+    if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
+        request.filterIndex = static_cast<size_t>(filter);
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
@@ -161,6 +165,8 @@ void CBuilderDlg::OnAddFiles() {
         AddGameFile(folder, name);
     }
     writeRomDir(m_szConfigPath, *folder);
+    if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
+        writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {

@@ -34,6 +34,8 @@ inline constexpr const char* kNoGameReadableText = "None of the games could be r
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+inline constexpr const char* kRomFilterLabel = "SNES ROMs";
+inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 // The open dialog's result buffer: folder and names of one selection, each with its NUL,
 // and the closing NUL must fit.
 constexpr size_t kOpenResultBufferSize = 16384;

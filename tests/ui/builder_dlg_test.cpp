@@ -198,9 +198,12 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     ASSERT_EQ(fake.openRequests.size(), 1u);
     const OpenFilesRequest& req = fake.openRequests[0];
     EXPECT_EQ(req.title, "Add files...");
-    ASSERT_EQ(req.filters.size(), 2u);
-    EXPECT_EQ(req.filters[0].pattern, "*.SMC");
-    EXPECT_EQ(req.filters[1].pattern, "*.*");
+    ASSERT_EQ(req.filters.size(), 3u);
+    EXPECT_EQ(req.filters[0].label, "SNES ROMs");
+    EXPECT_EQ(req.filters[0].pattern, "*.smc;*.sfc;*.swc;*.fig;*.zip");
+    EXPECT_EQ(req.filters[1].pattern, "*.SMC");
+    EXPECT_EQ(req.filters[2].pattern, "*.*");
+    EXPECT_EQ(req.filterIndex, 0u);
     EXPECT_EQ(req.initialDir, "."); // no "romdir" yet
 
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a", "  b"}));
@@ -219,6 +222,21 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     // The next dialog starts in that folder.
     addFiles(romFolder(), {});
     EXPECT_EQ(fake.openRequests.back().initialDir, romFolder());
+}
+
+TEST_F(DialogTest, TheOpenDialogShowsTheFilterChosenLast) {
+    start();
+    rom("a.smc");
+    fake.openReplies.push_back(OpenFilesResult{romFolder(), {"a.smc"}, 2});
+    dlg->OnAddFiles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+    fake.openReplies.push_back(std::nullopt);
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 2u);
+    // A cancelled dialog keeps the filter; a value that names no filter shows the first.
+    WritePrivateProfileStringA("config", "romfilter", "7", dlg->configPath().c_str());
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 0u);
 }
 
 TEST_F(DialogTest, AddingWhileSelectedKeepsSelectionAndEditor) {

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -344,6 +345,15 @@ TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
     EXPECT_TRUE(window.control(IDC_SCROLLADDR2)->isEnabled());
 }
 
+// The patterns of a name filter "label (p1 p2 ...)" match a name as the dialog's file list
+// does on a case-sensitive file system.
+bool filterMatches(const QString& filter, const QString& name) {
+    QString patterns = filter.mid(filter.indexOf('(') + 1).chopped(1);
+    for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts))
+        if (QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(name).hasMatch()) return true;
+    return false;
+}
+
 TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     start();
     rom("a.smc");
@@ -351,26 +361,53 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     ModalAnswers answers(&window);
     QString title;
     QStringList filters;
+    QString shownFirst;
     answers.add([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         title = fd->windowTitle();
         filters = fd->nameFilters();
+        shownFirst = fd->selectedNameFilter();
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
         fd->setDirectory(QString::fromStdString(romFolder()));
         fd->selectFile("\"b.SMC\" \"a.smc\"");
+        if (filters.size() == 3) fd->selectNameFilter(filters[2]);
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
     EXPECT_EQ(answers.answered(), 1);
     EXPECT_EQ(title, "Add files...");
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith("*.SMC"));
-    EXPECT_TRUE(filters[1].startsWith("*.*"));
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith(shownFirst)) << shownFirst.toStdString();
+    EXPECT_TRUE(filters[0].startsWith("SNES ROMs"));
+    EXPECT_TRUE(filters[1].startsWith("*.SMC"));
+    EXPECT_TRUE(filters[2].startsWith("*.*"));
+    // Each extension in any case, on a case-sensitive file system too.
+    for (const char* name : {"a.smc", "B.SFC", "c.Swc", "d.fIg", "e.ZIP", "f.sfc"})
+        EXPECT_TRUE(filterMatches(filters[0], name)) << name;
+    for (const char* name : {"readme.txt", "a.smc.txt", "sfc"})
+        EXPECT_FALSE(filterMatches(filters[0], name)) << name;
+    EXPECT_TRUE(filterMatches(filters[1], "x.smc"));
+    EXPECT_FALSE(filterMatches(filters[1], "x.sfc"));
+    EXPECT_TRUE(filterMatches(filters[2], "readme"));
     ASSERT_EQ(window.gameList()->count(), 2);
     EXPECT_EQ(window.gameList()->item(0)->text(), "  b");
     EXPECT_EQ(window.gameList()->item(1)->text(), "  a");
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+
+    // The next dialog shows the filter chosen last. It may lie where the first one lay, so a
+    // fresh answerer waits for it.
+    ModalAnswers again(&window);
+    again.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        shownFirst = fd->selectedNameFilter();
+        static_cast<QDialog*>(fd)->reject();
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(again.answered(), 1);
+    EXPECT_EQ(shownFirst, "*.*");
 }
 
 TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {

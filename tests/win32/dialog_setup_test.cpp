@@ -29,7 +29,7 @@ TEST(OpenDialogSetup, MembersOfTheAddFilesDialog) {
     EXPECT_EQ(ofn.Flags, 0x81204u);
     EXPECT_EQ(ofn.Flags,
               static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY));
-    EXPECT_EQ(ofn.nFilterIndex, 0u);
+    EXPECT_EQ(ofn.nFilterIndex, 1u); // the first filter
     EXPECT_EQ(std::memcmp(ofn.lpstrFilter, "*.SMC\0*.SMC\0*.*\0*.*\0\0", 22), 0);
     EXPECT_STREQ(ofn.lpstrTitle, "Add files...");
     EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\roms");
@@ -40,6 +40,8 @@ TEST(OpenDialogSetup, MembersOfTheAddFilesDialog) {
     EXPECT_EQ(ofn.lpstrFileTitle, nullptr);
     EXPECT_EQ(ofn.hInstance, nullptr);
     EXPECT_EQ(ofn.lpfnHook, nullptr);
+    setup.filterIndex = 2;
+    EXPECT_EQ(openFileSetup(owner, setup, buffer).nFilterIndex, 3u);
 }
 
 TEST(SaveDialogSetup, MembersOfTheSaveDialog) {

@@ -334,6 +334,7 @@ TEST_F(WindowTest, PaintsItsIconByHandOnlyWhenIconic) {
 // The common dialogs themselves: the file name is typed into the dialog's name field (cmb13)
 // and confirmed as a user would.
 constexpr int kFileNameField = 0x47C;
+constexpr int kFileTypeBox = 0x470;
 
 void answerFileDialog(HWND fileDialog, const std::string& typed) {
     send(GetDlgItem(fileDialog, kFileNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
@@ -353,6 +354,14 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         PostMessageA(GetDlgItem(dialog, IDC_ADD), BM_CLICK, 0, 0);
         HWND open = findDialogTitled("Add files...", dialog, 10000);
         ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
+        // The file type box (cmb1) offers the three filters, the ROM extensions first; the
+        // user picks "*.*", which the next dialog shows first.
+        HWND types = GetDlgItem(open, kFileTypeBox);
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(send(types, CB_GETCOUNT), 3);
+        EXPECT_EQ(windowText(types), "SNES ROMs");
+        send(types, CB_SETCURSEL, 2);
+        send(open, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
         answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
         for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
             Sleep(10);
@@ -368,6 +377,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         EXPECT_EQ(send(list, LB_GETCURSEL), 0);
     });
     EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.file("roms"));
+    EXPECT_EQ(profileValue(configPath(), "config", "romfilter"), "2");
 }
 
 TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone) {

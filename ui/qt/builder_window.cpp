@@ -42,19 +42,27 @@ QString fromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Name filters as QFileDialog takes them; Win32 patterns match without regard to case and
-// "*.*" matches every file, so both are spelled out for a case-sensitive file system.
+// Name filters as QFileDialog takes them. Win32 patterns match without regard to case and
+// "*.*" matches every file; on a case-sensitive file system each letter becomes a set of both
+// cases ("*.[sS][mM][cC]"), so that "Game.Sfc" shows as well as "game.SFC".
+QString anyCasePattern(const QString& pattern) {
+    if (pattern == "*.*") return QStringLiteral("*");
+    QString out;
+    for (QChar c : pattern) {
+        if (c.toLower() != c.toUpper())
+            out += QString("[%1%2]").arg(c.toLower(), c.toUpper());
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList nameFilters(const std::vector<FileFilter>& filters) {
     QStringList list;
     for (const FileFilter& f : filters) {
-        QString pattern = fromText(f.pattern);
         QStringList patterns;
-        if (pattern == "*.*") {
-            patterns << "*";
-        } else {
-            patterns << pattern;
-            if (pattern.toLower() != pattern) patterns << pattern.toLower();
-        }
+        for (const QString& pattern : fromText(f.pattern).split(';', Qt::SkipEmptyParts))
+            patterns << anyCasePattern(pattern);
         list << fromText(f.label) + " (" + patterns.join(' ') + ")";
     }
     return list;
@@ -476,12 +484,19 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(nameFilters(request.filters));
+    QStringList filters = nameFilters(request.filters);
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (request.filterIndex < static_cast<size_t>(filters.size()))
+        dialog.selectNameFilter(filters[static_cast<qsizetype>(request.filterIndex)]);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     OpenFilesResult result;
+    // Without its details the dialog names a filter by its label alone.
+    QString shown = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == shown || filters[i].startsWith(shown + " (")) result.filterIndex = static_cast<size_t>(i);
     result.folder = toPath(QFileInfo(files.first()).absolutePath());
     for (const QString& f : files)
         result.names.push_back(toPath(QFileInfo(f).fileName()));
