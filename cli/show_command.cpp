@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "json_text.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
@@ -75,7 +76,11 @@ void jsonSettings(JsonText& json, const GameSettings& s) {
 
 } // namespace
 
-int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json) {
+int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json) {
+    std::optional<std::vector<std::string>> expanded = romArguments(arguments);
+    if (!expanded) return kExitFailed;
+    const std::vector<std::string>& roms = *expanded;
+
     SettingsDatabase database;
     database.Load(start.databasePath);
 

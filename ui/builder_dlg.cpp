@@ -5,6 +5,7 @@
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "store/private_profile.h"
@@ -160,27 +161,56 @@ void CBuilderDlg::OnAddFiles() {
     if (needed > kOpenResultBufferSize) return;
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
+    std::vector<std::string> leftOut;
     for (const std::string& name : chosen->names) {
         if (name.empty()) break;
-        AddGameFile(folder, name);
+        if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
+            leftOut.push_back(name + " (" + std::string(*why) + ")");
+        else
+            AddGameFile(folder, name);
     }
     writeRomDir(m_szConfigPath, *folder);
     if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
         writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
+    reportLeftOut(leftOut);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
     std::optional<std::string> firstFolder;
-    std::shared_ptr<const std::string> folder;
     for (const std::string& path : paths) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        if (!parts) continue;
-        if (!firstFolder) firstFolder = parts->first;
+        if (parts) {
+            firstFolder = parts->first;
+            break;
+        }
+    }
+    // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
+    // is left out and named.
+    std::vector<std::string> leftOut;
+    std::shared_ptr<const std::string> folder;
+    for (const std::string& path : expandRomPaths(paths)) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+        if (!parts || parts->second.empty()) continue;
+        if (std::optional<std::string_view> why = notRomFileReason(path)) {
+            leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
+            continue;
+        }
         // Files from one folder share its text; another folder gets a copy of its own.
         if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
-        if (!parts->second.empty()) AddGameFile(folder, parts->second);
+        AddGameFile(folder, parts->second);
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
+    reportLeftOut(leftOut);
+}
+
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return;
+    constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
+    std::string text = kLeftOutText;
+    for (size_t i = 0; i < leftOut.size() && i < kMaxNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kMaxNamed) text += "\n(and " + std::to_string(leftOut.size() - kMaxNamed) + " more)";
+    m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnRemove() {

@@ -34,6 +34,7 @@ inline constexpr const char* kNoGameReadableText = "None of the games could be r
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 // The open dialog's result buffer: folder and names of one selection, each with its NUL,
@@ -96,6 +97,8 @@ class CBuilderDlg {
     GameEntry* entryOfRow(int row) const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
+    // One message naming the files an add left out ("name (kind)"), when there are any.
+    void reportLeftOut(const std::vector<std::string>& leftOut);
 
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;

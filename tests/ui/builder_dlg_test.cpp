@@ -337,23 +337,68 @@ TEST_F(DialogTest, DroppedFilesComeFromTheirOwnFolders) {
     EXPECT_EQ(dlg->selected(), 0);
 }
 
-TEST_F(DialogTest, DroppingAFolderAddsNothingButWritesRomDir) {
+TEST_F(DialogTest, ADroppedFolderAddsTheRomsInsideInNameOrder) {
     start();
-    fs::create_directories(fs::path(romFolder()) / "sub");
-    dlg->OnDropFiles({(fs::path(romFolder()) / "sub").string()});
-    EXPECT_EQ(fake.listCount(), 0);
-    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    rom("Zeta.smc", 256, 1, "col");
+    rom("alpha.sfc", 256, 2, "col/Sub");
+    rom("Beta.smc", 256, 3, "col");
+    rom("game.fig", 256, 4, "col/sub b");
+    writeFile((fs::path(romFolder("col")) / "readme.txt").string(), "about these games");
+    writeFile((fs::path(romFolder("col")) / "empty.smc").string(), "");
+    fs::create_directories(fs::path(romFolder("col")) / "nothing here");
+    dlg->OnDropFiles({romFolder("col")});
+    // By path without regard to case; files that are not ROMs are skipped without a word.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Beta", "  alpha", "  game", "  Zeta"}));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, romFolder("col/Sub"));
+    EXPECT_TRUE(fake.messages.empty());
+    // "romdir" is the folder of the dropped path, as for a dropped file.
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
+    // An empty folder adds nothing and still writes "romdir".
+    dlg->OnDropFiles({(fs::path(romFolder("col")) / "nothing here").string()});
+    EXPECT_EQ(fake.listCount(), 4);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder("col"));
 }
 
-TEST_F(DialogTest, DroppingAnyFileProbesIt) {
+TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     start();
-    fs::create_directories(romFolder());
+    std::string game = rom("game.smc");
     std::string text = (fs::path(romFolder()) / "notes.txt").string();
+    std::string empty = (fs::path(romFolder()) / "empty.smc").string();
+    std::string header = (fs::path(romFolder()) / "header only.smc").string();
     writeFile(text, "not a rom at all");
-    dlg->OnDropFiles({text});
-    ASSERT_EQ(fake.listCount(), 1);
-    EXPECT_EQ(fake.rows[0].text, "  notes");
-    EXPECT_EQ(dlg->entryAt(0)->settings.romSize, 16u);
+    writeFile(empty, "");
+    writeFile(header, std::string(510, 'h'));
+    std::string odd = rom("small.unusual", 16); // any other file is still taken
+
+    dlg->OnDropFiles({text, game, empty, header, odd});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  game", "  small"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "notes.txt (text file)\nempty.smc (empty file)\n"
+                                     "header only.smc (nothing behind its copier header)");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+    // The message comes after the add: the rows and "romdir" are in place when it shows.
+    EXPECT_EQ(fake.events.back(), "message:" + fake.messages[0].text);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+
+    // The open dialog's selection is judged the same way.
+    writeFile((fs::path(romFolder()) / "cover.PNG").string(), "png bytes");
+    addFiles(romFolder(), {"cover.PNG", "game.smc"});
+    EXPECT_EQ(fake.listCount(), 3);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+
+    // A long list names twenty and counts the rest.
+    std::vector<std::string> many;
+    for (int i = 0; i < 23; ++i) {
+        many.push_back((fs::path(romFolder()) / ("n" + std::to_string(i) + ".nfo")).string());
+        writeFile(many.back(), "nfo");
+    }
+    dlg->OnDropFiles(many);
+    ASSERT_EQ(fake.messages.size(), 3u);
+    EXPECT_NE(fake.messages[2].text.find("\nn19.nfo (text file)\n(and 3 more)"), std::string::npos)
+        << fake.messages[2].text;
+    EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
 }
 
 // ---- Removing ---------------------------------------------------------------------------

@@ -361,7 +361,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         EXPECT_EQ(send(types, CB_GETCOUNT), 3);
         EXPECT_EQ(windowText(types), "SNES ROMs");
         send(types, CB_SETCURSEL, 2);
-        send(open, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        send(open, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
         answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
         for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
             Sleep(10);
