@@ -105,6 +105,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     for (const auto& entry : entries)
         job.entries.push_back(entry.get());
     job.database = &database;
+    job.titleRule =
+        options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     job.remember = remember;
     job.startDir = start.startDir;
     job.configPath = start.configPath;

@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
-    buildCmd->add_option("ROM", build.roms, "SNES ROM files")->required()->type_name("");
+    const char* cleanTitlesHelp =
+        "Title new games without dump tags like \"(U)\" and \"[!]\", in plain ASCII (default: \"cleantitles\")";
+    buildCmd->add_flag("--clean-titles", build.cleanTitles, cleanTitlesHelp);
+    buildCmd->add_option("ROM", build.roms, "SNES ROM files or folders")->required()->type_name("");
 
     std::string infoImage;
     bool infoJson = false;
@@ -59,7 +62,9 @@ int main(int argc, char** argv) {
     CLI::App* showCmd =
         app.add_subcommand("show", "Show what adding ROM files would give, without changing anything");
     showCmd->add_flag("--json", showJson, "Print JSON");
-    showCmd->add_option("ROM", showRoms, "SNES ROM files")->required()->type_name("");
+    bool showCleanTitles = false;
+    showCmd->add_flag("--clean-titles", showCleanTitles, cleanTitlesHelp);
+    showCmd->add_option("ROM", showRoms, "SNES ROM files or folders")->required()->type_name("");
 
     SetOptions set;
     CLI::App* setCmd =
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     const StartFolder start = currentStartFolder();
     if (buildCmd->parsed()) return runBuild(start, build);
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
-    if (showCmd->parsed()) return runShow(start, showRoms, showJson);
+    if (showCmd->parsed()) return runShow(start, showRoms, showJson, showCleanTitles);
     if (setCmd->parsed()) return runSet(start, set);
     if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
     if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});

@@ -8,6 +8,7 @@
 #include "core/file_io.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <memory>
@@ -76,7 +77,7 @@ void jsonSettings(JsonText& json, const GameSettings& s) {
 
 } // namespace
 
-int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json) {
+int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json, bool cleanTitles) {
     std::optional<std::vector<std::string>> expanded = romArguments(arguments);
     if (!expanded) return kExitFailed;
     const std::vector<std::string>& roms = *expanded;
@@ -92,6 +93,8 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         unreadable.push_back(unreadableReason(rom));
         files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
     }
+    const TitleRule titleRule =
+        cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     RomScanner scanner(std::move(files));
     ReadOnlyLookup lookup(database);
 
@@ -109,7 +112,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         }
         RomFacts facts{absolutePath(rom), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
-        facts.entry = entryFromScan(std::move(*scan), lookup);
+        facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {
             printOut(textReport(rom, facts));
             continue;

@@ -117,7 +117,7 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 // ---- Game list --------------------------------------------------------------------------
 
 void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
-    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database);
+    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database, m_titleRule);
     if (!made) return;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -131,8 +131,13 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     }
 }
 
+void CBuilderDlg::readTitleRule() {
+    m_titleRule = readCleanTitles(m_szConfigPath) ? TitleRule::Clean : TitleRule::FileName;
+}
+
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    readTitleRule();
     for (const std::string& remembered : readRememberedList(m_szConfigPath)) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(remembered);
         // A bare name, an empty value or a value ending in a separator names no file.
@@ -153,6 +158,7 @@ void CBuilderDlg::OnAddFiles() {
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
+    readTitleRule();
 
     // A selection that the dialog's result buffer could not hold is refused as a whole.
     size_t needed = chosen->folder.size() + 2;
@@ -176,6 +182,7 @@ void CBuilderDlg::OnAddFiles() {
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    readTitleRule();
     std::optional<std::string> firstFolder;
     for (const std::string& path : paths) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(path);

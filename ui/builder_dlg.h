@@ -4,6 +4,7 @@
 
 #include "dialog_controls.h"
 
+#include "core/clean_title.h"
 #include "core/game_entry.h"
 #include "core/image_builder.h"
 #include "store/settings_database.h"
@@ -99,6 +100,7 @@ class CBuilderDlg {
     void messageCantWrite(const std::string& path);
     // One message naming the files an add left out ("name (kind)"), when there are any.
     void reportLeftOut(const std::vector<std::string>& leftOut);
+    void readTitleRule();
 
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;
@@ -111,6 +113,9 @@ class CBuilderDlg {
     std::string m_szDatabasePath;
     std::string m_szConfigPath;
     std::string m_szStartDir;
+    // How games new to the database get their titles ("cleantitles"), read by each command
+    // that adds.
+    TitleRule m_titleRule = TitleRule::FileName;
 };
 
 } // namespace faldrane::ui

@@ -47,5 +47,31 @@ TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(CliIntake, CleanTitlesTitleNewGamesWithoutTags) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("Big_Quest_(U)_[!].smc"), romBytes(1024, 6));
+    RunResult plain = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("title: Big Quest (U) [!]\n"), std::string::npos) << plain.out;
+    RunResult clean = runCli(dir.path(), {"show", "--clean-titles", "Big_Quest_(U)_[!].smc"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_NE(clean.out.find("title: Big Quest\n"), std::string::npos) << clean.out;
+
+    RunResult built = runCli(dir.path(), {"build", "--no-remember", "--clean-titles", "Big_Quest_(U)_[!].smc"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::vector<uint8_t> rom = romBytes(1024, 6);
+    std::vector<uint8_t> data(rom.begin() + 512, rom.end()); // 1,024 bytes: a copier header ahead
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(data), "Big Quest"));
+    // Stored titles stay: the plain rule now finds the game and its clean title.
+    RunResult again = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
+    EXPECT_NE(again.out.find("title: Big Quest\n"), std::string::npos) << again.out;
+    // "cleantitles" in faldrane.ini chooses the rule as well.
+    writeFile(dir.file("Sky Tale (E).smc"), romBytes(1024, 7));
+    writeFile(dir.file("faldrane.ini"), std::string_view("[config]\ncleantitles=1\n"));
+    RunResult keyed = runCli(dir.path(), {"show", "Sky Tale (E).smc"});
+    EXPECT_NE(keyed.out.find("title: Sky Tale\n"), std::string::npos) << keyed.out;
+}
+
 } // namespace
 } // namespace faldrane::cli::testing

@@ -401,6 +401,24 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
 }
 
+TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
+    start();
+    std::string plain = rom("Big Quest (U) [!].smc", 256, 1);
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
+
+    WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
+    dlg->OnDropFiles({rom("\xDC" "ber Kart (E) [h1].sfc", 256, 2)});
+    EXPECT_EQ(titleAt(1), "Uber Kart");
+    // A game the database knows keeps its stored title under any rule.
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(2), "Big Quest (U) [!]");
+    // The open dialog follows the key too.
+    rom("Sky Tale (Europe) (V1.1).fig", 256, 3);
+    addFiles(romFolder(), {"Sky Tale (Europe) (V1.1).fig"});
+    EXPECT_EQ(titleAt(3), "Sky Tale");
+}
+
 // ---- Removing ---------------------------------------------------------------------------
 
 TEST_F(DialogTest, RemoveSelectsTheRightRow) {
