@@ -32,9 +32,9 @@ int runInfo(const std::string& imagePath, bool json);
 
 int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json);
 
-// Every field is the text the user typed; numbers are read as the editor reads its fields.
+// Every field is the text the user typed; numbers are read whole (option_number.h).
 struct SetOptions {
-    std::string rom;
+    std::vector<std::string> roms;
     std::optional<std::string> title;
     std::optional<bool> mode21, sram, difference, sixteenBit;
     std::optional<std::string> scrollAddress, scrollAddress2, scale, offset, more, extra;

@@ -1,6 +1,7 @@
 // faldrane-cli: builds cartridge images from the command line, over the same library as the
 // window, working in the current folder as the window works in its start-up folder.
 #include "commands.h"
+#include "option_number.h"
 #include "report.h"
 
 #include <CLI/CLI.hpp>
@@ -63,12 +64,11 @@ int main(int argc, char** argv) {
 
     SetOptions set;
     CLI::App* setCmd =
-        app.add_subcommand("set", "Change a game's settings in faldrane.dat as the window's editor does");
-    setCmd->footer(
-        "Numbers read as C's \"%i\" reads them: decimal, 0x hexadecimal, leading 0 octal; text behind the\n"
-        "number is ignored. Every change rebuilds the flag word as the editor does: bits 5 to 15 are\n"
-        "cleared and PAL keeps its value.");
-    setCmd->add_option("ROM", set.rom, "SNES ROM file")->required()->type_name("");
+        app.add_subcommand("set", "Change games' settings in faldrane.dat as the window's editor does");
+    setCmd->footer(std::string(kNumberHelp) +
+                   "\nThe options apply to every ROM given; --title to one only. Every change rebuilds the\n"
+                   "flag word as the editor does: bits 5 to 15 are cleared and PAL keeps its value.");
+    setCmd->add_option("ROM", set.roms, "SNES ROM files")->required()->type_name("");
     setCmd->add_option("--title", set.title, "Display title (at most 31 characters)")->type_name("T");
     addSwitch(*setCmd, "--mode21", set.mode21, "HiROM memory map");
     addSwitch(*setCmd, "--sram", set.sram, "Battery save RAM");

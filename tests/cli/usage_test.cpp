@@ -53,7 +53,7 @@ TEST(CliUsage, HelpForTheProgramAndEachCommand) {
         {{"build", "--help"}, "Usage: faldrane-cli build [OPTIONS] ROM...", "--no-remember"},
         {{"info", "--help"}, "Usage: faldrane-cli info [OPTIONS] IMAGE", "--json"},
         {{"show", "--help"}, "Usage: faldrane-cli show [OPTIONS] ROM...", "--json"},
-        {{"set", "--help"}, "Usage: faldrane-cli set [OPTIONS] ROM", "--scroll-address2"},
+        {{"set", "--help"}, "Usage: faldrane-cli set [OPTIONS] ROM...", "hexadecimal with 0x"},
         {{"gfx", "--help"}, "Usage: faldrane-cli gfx [OPTIONS] SUBCOMMAND", "unpack"},
         {{"gfx", "unpack", "--help"},
          "Usage: faldrane-cli gfx unpack [OPTIONS] BLOCK PALETTE PNG",
