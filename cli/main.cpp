@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "option_number.h"
 #include "report.h"
+#include "rom_list.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,6 +22,12 @@ CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<boo
             name, [&target](const std::string& value) { target = value == "on"; }, help)
         ->check(CLI::IsMember({"on", "off"}).description(""))
         ->type_name("on|off");
+}
+
+int usageError(const std::string& message) {
+    printError(message);
+    std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
+    return kExitUsage;
 }
 
 } // namespace
@@ -47,7 +54,13 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
-    buildCmd->add_option("ROM", build.roms, "SNES ROM files")->required()->type_name("");
+    std::optional<std::string> buildList;
+    buildCmd
+        ->add_option("--list", buildList,
+                     "A file of ROM paths, one a line, relative to its own folder; blank lines and\n"
+                     "lines starting with # are passed over. Its games come before the ROMs given")
+        ->type_name("FILE");
+    buildCmd->add_option("ROM", build.roms, "SNES ROM files (or --list)")->type_name("");
 
     std::string infoImage;
     bool infoJson = false;
@@ -107,13 +120,27 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        printError(e.what());
-        std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
-        return kExitUsage;
+        return usageError(e.what());
     }
 
     const StartFolder start = currentStartFolder();
-    if (buildCmd->parsed()) return runBuild(start, build);
+    if (buildCmd->parsed()) {
+        if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
+        if (buildList) {
+            std::string why;
+            std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
+            if (!listed) {
+                printError("can't read the list " + *buildList + ": " + why);
+                return kExitFailed;
+            }
+            build.roms.insert(build.roms.begin(), listed->begin(), listed->end());
+            if (build.roms.empty()) {
+                printError("the list " + *buildList + " names no ROM file");
+                return kExitFailed;
+            }
+        }
+        return runBuild(start, build);
+    }
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
     if (showCmd->parsed()) return runShow(start, showRoms, showJson);
     if (setCmd->parsed()) return runSet(start, set);

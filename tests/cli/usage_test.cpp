@@ -50,7 +50,7 @@ TEST(CliUsage, HelpForTheProgramAndEachCommand) {
     };
     const Case cases[] = {
         {{"--help"}, "Usage: faldrane-cli [OPTIONS] SUBCOMMAND", "build"},
-        {{"build", "--help"}, "Usage: faldrane-cli build [OPTIONS] ROM...", "--no-remember"},
+        {{"build", "--help"}, "Usage: faldrane-cli build [OPTIONS] [ROM...]", "--list"},
         {{"info", "--help"}, "Usage: faldrane-cli info [OPTIONS] IMAGE", "--json"},
         {{"show", "--help"}, "Usage: faldrane-cli show [OPTIONS] ROM...", "--json"},
         {{"set", "--help"}, "Usage: faldrane-cli set [OPTIONS] ROM...", "hexadecimal with 0x"},
