@@ -41,6 +41,14 @@ struct SetOptions {
 };
 int runSet(const StartFolder& start, const SetOptions& options);
 
+// The settings database commands, on the database file at databasePath.
+int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json);
+// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant.
+int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items);
+int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace);
+// The ROMs given tell the data lengths that their records' patch texts are checked against.
+int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms);
+
 enum class GfxKind { Background, Font };
 struct GfxOptions {
     bool quantise = false; // background: reduce more than 256 colours instead of refusing

@@ -94,6 +94,34 @@ int main(int argc, char** argv) {
     setCmd->add_option("--more", set.more, "More settings (16 bits)")->type_name("N");
     setCmd->add_option("--extra", set.extra, "Even more settings (32 bits)")->type_name("N");
 
+    CLI::App* dbCmd = app.add_subcommand("db", "Look at, trim, merge and check the settings database");
+    dbCmd->require_subcommand(1);
+    dbCmd->fallthrough(true); // --database may follow the subcommand too
+    std::optional<std::string> dbPath;
+    dbCmd->add_option("--database", dbPath, "The database file (default: faldrane.dat in the current folder)")
+        ->type_name("FILE");
+    dbCmd->footer("Every change is saved as a build saves the database: whole, sorted by title, never half-written.");
+    bool dbJson = false;
+    std::optional<std::string> dbPattern;
+    CLI::App* dbList = dbCmd->add_subcommand("list", "Print every record, in the file's order");
+    dbList->add_flag("--json", dbJson, "Print JSON (docs/json.md)");
+    dbList->add_option("PATTERN", dbPattern, "Only records whose title contains this, in any case")->type_name("");
+    std::vector<std::string> dbItems;
+    CLI::App* dbRemove = dbCmd->add_subcommand("remove", "Drop the records of CRCs or of ROM files' CRCs");
+    dbRemove->add_option("CRC|ROM", dbItems, "A CRC in hexadecimal (0x optional), or a ROM file")
+        ->required()
+        ->type_name("");
+    bool dbReplace = false;
+    CLI::App* dbMerge =
+        dbCmd->add_subcommand("merge", "Add the records of other databases that this one lacks");
+    dbMerge->add_flag("--replace", dbReplace, "Where both have a record, theirs wins");
+    dbMerge->add_option("FILE", dbItems, "Other database files, in order")->required()->type_name("");
+    CLI::App* dbCheck = dbCmd->add_subcommand(
+        "check", "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
+    dbCheck->add_option("ROM", dbItems, "ROM files whose patch texts are checked against their data")
+        ->type_name("");
+    dbCheck->footer("Exits with status 1 when it finds a problem.");
+
     CLI::App* gfxCmd = app.add_subcommand("gfx", "Convert menu graphics between PNG pictures and blocks");
     gfxCmd->require_subcommand(1);
     std::string gfxPng, gfxBlock, gfxPalette;
@@ -144,6 +172,11 @@ int main(int argc, char** argv) {
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
     if (showCmd->parsed()) return runShow(start, showRoms, showJson);
     if (setCmd->parsed()) return runSet(start, set);
+    const std::string database = dbPath ? *dbPath : start.databasePath;
+    if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
+    if (dbRemove->parsed()) return runDbRemove(database, dbItems);
+    if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+    if (dbCheck->parsed()) return runDbCheck(database, dbItems);
     if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
     if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
     if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
