@@ -22,7 +22,9 @@ std::string rangeText(int64_t value) {
 } // namespace
 
 std::optional<uint32_t> readOptionNumber(std::string_view text, int64_t min, int64_t max, std::string& why) {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
     size_t p = 0;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
