@@ -48,6 +48,9 @@ constexpr KnownExtension kNotRoms[] = {
     {"mp4", "video"},          {"avi", "video"},          {"mkv", "video"},
     {"exe", "program"},        {"dll", "program"},        {"gba", "GBA cartridge image"},
     {"db", "database"},        {"ds_store", "folder settings"},
+    // Until the image writer reads ROMs from archives, a zip archive is refused by name
+    // rather than written into the image as its packed bytes.
+    {"zip", "zip archive"},
 };
 
 // Orders paths by their components, each compared with letters folded to lower case; paths

@@ -29,6 +29,7 @@ TEST(NotRomReason, NamesAndSizes) {
         {"fix.ips", 40, "patch"},
         {"manual.pdf", 900000, "document"},
         {".DS_Store", 6148, "folder settings"},
+        {"Games.ZIP", 70000, "zip archive"},
         {"game.smc.txt", 100, "text file"}, // the last extension counts
         {"empty.smc", 0, "empty file"},
         {"empty.txt", 0, "text file"}, // the name is told first
