@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace faldrane::cli;
 
 namespace {
@@ -33,6 +37,10 @@ int usageError(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Arguments and file names are UTF-8 (the manifest's code page); the console shows them so.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     CLI::App app{
         "Builds a GBA cartridge image from SNES ROM files, with the settings in \"faldrane.dat\" and\n"
         "\"faldrane.ini\" of the current folder, and override pieces found there.",

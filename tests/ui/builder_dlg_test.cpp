@@ -349,7 +349,7 @@ TEST_F(DialogTest, ADroppedFolderAddsTheRomsInsideInNameOrder) {
     dlg->OnDropFiles({romFolder("col")});
     // By path without regard to case; files that are not ROMs are skipped without a word.
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Beta", "  alpha", "  game", "  Zeta"}));
-    EXPECT_EQ(*dlg->entryAt(1)->folder, romFolder("col/Sub"));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, (fs::path(romFolder("col")) / "Sub").string());
     EXPECT_TRUE(fake.messages.empty());
     // "romdir" is the folder of the dropped path, as for a dropped file.
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
