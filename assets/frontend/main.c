@@ -185,13 +185,21 @@ static u32 read32(const u8* p) { return *(const u32*)p; }
 
 /* ---- the data behind the program ---- */
 
-/* Past the end of the cartridge's data a read gives the open bus: each half-word holds bits 1 to
-   16 of its own address. True when the word at `address` is data. */
+/* Past the end of the cartridge's data a read gives the open bus on the handheld, where each
+   half-word holds bits 1 to 16 of its own address, and zeros in emulators. True when the word at
+   `address` is not the open bus. */
 static int in_rom(u32 address) {
     address &= ~3u;
     if (address < ROM_START || address >= ROM_LIMIT) return 0;
     u32 bus = ((address >> 1) & 0xFFFF) | (((address + 2) >> 1) & 0xFFFF) << 16;
     return *(const volatile u32*)address != bus;
+}
+
+/* True when the `words` words from `at` are all zero or the open bus: nothing is there. */
+static int nothing_at(u32 at, u32 words) {
+    for (u32 i = 0; i < words; i++)
+        if (in_rom(at + 4 * i) && read32((const u8*)(at + 4 * i))) return 0;
+    return 1;
 }
 
 /* True when the `length` bytes from `at` lie within the cartridge's data. */
@@ -246,7 +254,7 @@ static void report(const char* reason, int canContinue) {
    chain leaves the cartridge's data. */
 static const u8* find_blocks(Block blocks[BLOCKS]) {
     u32 at = (u32)__rom_end;
-    if (!in_rom(at)) {
+    if (nothing_at(at, BLOCKS + 1)) { /* four empty blocks and no games: the image ends here */
         report("DAMAGED IMAGE: NO DATA", 0);
         return 0;
     }
@@ -264,9 +272,9 @@ static const u8* find_blocks(Block blocks[BLOCKS]) {
 }
 
 /* A header that can be listed: inside the data with its ROM data, a size of whole words and a
-   terminated title. */
+   terminated title. A header of zeros is where the data ends, not a game. */
 static int header_valid(const u8* at) {
-    if (!range_in_rom((u32)at, sizeof(GameHeader))) return 0;
+    if (!range_in_rom((u32)at, sizeof(GameHeader)) || nothing_at((u32)at, sizeof(GameHeader) / 4)) return 0;
     const GameHeader* game = (const GameHeader*)at;
     if (game->romSize % 4 || !range_in_rom((u32)at + sizeof(GameHeader), game->romSize)) return 0;
     for (int i = 0; i < GAME_TITLE_SIZE; i++)
@@ -438,6 +446,7 @@ static void load(void) {
         if (!fontPalette) report(kBlockReasons[BLOCK_FONT_PALETTE], 1);
     }
     find_games(countAt);
+    if (!g_games) g_canContinue = 0;
 
     /* Without font.pal: the program's text colour, black for the second colour, greys after. */
     u16 colours[16];
@@ -627,7 +636,9 @@ static void line_upper_hex(Line* line, u32 value) {
     for (int shift = 28; shift >= 0; shift -= 4) line_char(line, (u8)"0123456789ABCDEF"[(value >> shift) & 15]);
 }
 
+/* Spaces up to `column`, and at least two. */
 static void line_pad(Line* line, int column) {
+    line_str(line, "  ");
     while (line->length < column) line_char(line, ' ');
 }
 
@@ -716,7 +727,7 @@ static void draw_menu(const View* view) {
     line_char(&position, '/');
     line_dec(&position, g_games);
     line_str(&keys, "A: OPEN  L/R: PAGE");
-    if (keys.length + 1 + position.length > MENU_CELLS) keys.length = 0;
+    if (keys.length + 2 + position.length > MENU_CELLS) keys.length = 0;
     line_pad(&keys, MENU_CELLS - position.length);
     for (int i = 0; i < position.length; i++) line_char(&keys, position.text[i]);
     text_line(info, 0, 0, MENU_CELLS, FONT_SMALL, &keys);
