@@ -95,21 +95,6 @@ bool isInk(const MenuGraphics& graphics, uint32_t rgb) {
     return false;
 }
 
-// The number of ink pixels of glyph c when the cell at (x0, y0) shows all of them in their
-// colours, else -1. Pixels around the ink are not judged: the picture may share the font's
-// colours.
-int glyphInk(const Frame& frame, const MenuGraphics& graphics, int c, int x0, int y0) {
-    int ink = 0;
-    for (int y = 0; y < kCell; y++)
-        for (int x = 0; x < kCell; x++) {
-            int index = graphics.glyphPixel(c, x, y);
-            if (!index) continue;
-            if (frame.pixel(x0 + x, y0 + y) != rgbFrom555(graphics.fontPalette[index])) return -1;
-            ink++;
-        }
-    return ink;
-}
-
 } // namespace
 
 std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne) {
@@ -268,25 +253,6 @@ MenuGraphics makeLightPicture(const MenuGraphics& base) {
     return g;
 }
 
-std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns) {
-    std::string text;
-    for (int i = 0; i < columns && x + (i + 1) * kCell <= kScreenWidth; i++) {
-        // The glyph with the most ink that the cell shows whole; a blank glyph shows always.
-        char read = '?';
-        int most = -1;
-        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++) {
-            int ink = glyphInk(frame, graphics, c, x + i * kCell, y);
-            if (ink > most) {
-                most = ink;
-                read = static_cast<char>(c);
-            }
-        }
-        text.push_back(read);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
     int differences = 0;
     for (int row = y; row < y + rows && row < kScreenHeight; row++)
@@ -295,13 +261,6 @@ int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, 
             if (shown != graphics.pictureRgb(x, row) && !isInk(graphics, shown)) differences++;
         }
     return differences;
-}
-
-int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
-    int pixels = 0;
-    for (int row = y; row < y + rows && row < kScreenHeight; row++)
-        for (int x = left; x < right; x++) pixels += !isInk(graphics, frame.pixel(x, row));
-    return pixels;
 }
 
 namespace {

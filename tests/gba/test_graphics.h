@@ -86,16 +86,9 @@ std::vector<CellGlyph> smallGlyphs(uint16_t colour);
 // '?'); trailing spaces are dropped.
 std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, int x, int y, int cells);
 
-// Reads `columns` cells of 16 x 16 glyphs from (x, y) the same way.
-std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns);
-
 // How many pixels of rows y to y + rows - 1, columns left to right - 1, differ from the
 // picture, not counting pixels in the font's colours.
 int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
                        int right = kScreenWidth);
-
-// How many pixels of that area are not in the font's colours.
-int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
-                  int right = kScreenWidth);
 
 } // namespace faldrane::gba
