@@ -106,21 +106,23 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
         uint32_t extra = 0x11, address = 0x22, address2 = 0x33;
         int32_t scale = 44, offset = 55;
     };
-    std::vector<Case> cases(12);
-    cases[1].args = {"--offset", "010"}, cases[1].offset = 8; // leading 0: octal
-    cases[2].args = {"--offset", "0x10"}, cases[2].offset = 16;
-    cases[3].args = {"--offset", "-8"}, cases[3].offset = -8;
-    cases[4].args = {"--scale", "12abc"}, cases[4].scale = 12;          // text behind the number is ignored
-    cases[5].args = {"--more", "0x12345"}, cases[5].flags = 0x23450002; // low 16 bits only
-    cases[6].args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"};
-    cases[6].flags = 0x0034001F;
-    cases[7].args = {"--extra", "0xffffffff"}, cases[7].extra = 0xFFFFFFFF;
-    cases[8].args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"};
-    cases[8].address = 0x7E0010, cases[8].address2 = 32;
-    cases[9].args = {"--title", "New Title"}, cases[9].title = "New Title";
-    cases[10].args = {"--title", std::string(40, 'x')}, cases[10].title = std::string(31, 'x');
-    cases[11].args = {"--more", "0", "--extra", "4294967297"}, cases[11].flags = 0x00000002,
-    cases[11].extra = 1;
+    const Case cases[] = {
+        {.args = {}},
+        {.args = {"--offset", "010"}, .offset = 8}, // leading 0: octal
+        {.args = {"--offset", "0x10"}, .offset = 16},
+        {.args = {"--offset", "-8"}, .offset = -8},
+        {.args = {"--scale", "12abc"}, .scale = 12},          // text behind the number is ignored
+        {.args = {"--more", "0x12345"}, .flags = 0x23450002}, // low 16 bits only
+        {.args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"},
+         .flags = 0x0034001F},
+        {.args = {"--extra", "0xffffffff"}, .extra = 0xFFFFFFFF},
+        {.args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"},
+         .address = 0x7E0010,
+         .address2 = 32},
+        {.args = {"--title", "New Title"}, .title = "New Title"},
+        {.args = {"--title", std::string(40, 'x')}, .title = std::string(31, 'x')},
+        {.args = {"--more", "0", "--extra", "4294967297"}, .flags = 0x00000002, .extra = 1},
+    };
 
     for (const Case& c : cases) {
         std::string trace;
