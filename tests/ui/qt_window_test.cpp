@@ -260,6 +260,36 @@ TEST_F(QtWindowTest, DroppedFilesAreAddedAndRomDirWritten) {
     EXPECT_FALSE(enter.isAccepted());
 }
 
+TEST_F(QtWindowTest, DeleteKeyOnTheListRemovesTheSelectedGame) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc"});
+    const int64_t withThree = dlg->totalBytes();
+    clickRow(1);
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  c");
+    // As the red cross: the next row is selected and shown, the total drops.
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(text(IDC_TITLE), "c");
+    EXPECT_EQ(dlg->totalBytes(), withThree - (256 + 68));
+    // Delete in an edit field deletes text, not a game.
+    widget<QLineEdit>(IDC_TITLE)->setFocus();
+    widget<QLineEdit>(IDC_TITLE)->setCursorPosition(0);
+    QTest::keyClick(widget<QLineEdit>(IDC_TITLE), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(text(IDC_TITLE), "");
+    // Down to an empty list, and once more with nothing left.
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 0);
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_FALSE(window.control(IDC_QUICKBUILD)->isEnabled());
+}
+
 TEST_F(QtWindowTest, ClickingARowCommitsAndShowsIt) {
     start();
     dropNew({"a.smc", "b.smc"});

@@ -187,6 +187,10 @@ LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wPa
         SendMessageA(GetParent(hwnd), WM_DROPFILES, wParam, lParam);
         return 0;
     }
+    if (message == WM_KEYDOWN && wParam == VK_DELETE && self->m_dlg) {
+        self->m_dlg->OnDeleteKeyGameList();
+        return 0;
+    }
     return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);
 }
 
