@@ -565,9 +565,6 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     case MessageIcon::Warning:
         qicon = QMessageBox::Warning;
         break;
-    case MessageIcon::Information:
-        qicon = QMessageBox::Information;
-        break;
     }
     // Without a caption of its own a box shows the application's name.
     QString title = caption ? fromText(*caption) : QApplication::applicationName();

@@ -20,8 +20,6 @@ UINT iconFlags(MessageIcon icon) {
         return MB_OK | MB_ICONERROR;
     case MessageIcon::Warning:
         return MB_OK | MB_ICONWARNING;
-    case MessageIcon::Information:
-        return MB_OK | MB_ICONINFORMATION;
     }
     return MB_OK;
 }
