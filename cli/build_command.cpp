@@ -9,6 +9,7 @@
 #include "core/file_io.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
+#include "core/utf8_path.h"
 #include "store/config_file.h"
 #include "store/private_profile.h"
 #include "store/settings_database.h"
@@ -94,7 +95,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     inputs.push_back(start.configPath);
     for (const std::string& input : inputs) {
         std::error_code ec;
-        if (std::filesystem::equivalent(outputPath, input, ec) && !ec) {
+        if (std::filesystem::equivalent(pathFromUtf8(outputPath), pathFromUtf8(input), ec) && !ec) {
             printError(format("the output %s is an input of the build (%s); nothing was written",
                               outputPath.c_str(), input.c_str()));
             return kExitFailed;

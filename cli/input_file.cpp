@@ -2,6 +2,8 @@
 
 #include "report.h"
 
+#include "core/utf8_path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +13,7 @@ namespace faldrane::cli {
 
 std::optional<std::string> unreadableReason(const std::string& path) {
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    std::filesystem::file_status status = std::filesystem::status(pathFromUtf8(path), ec);
     if (std::filesystem::is_directory(status)) return std::string("is a folder");
     errno = 0;
     std::FILE* probe = std::fopen(path.c_str(), "rb");
@@ -47,9 +49,9 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint6
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);
+    std::filesystem::path full = std::filesystem::absolute(pathFromUtf8(path), ec);
     if (ec) return path;
-    return full.lexically_normal().make_preferred().string();
+    return utf8FromPath(full.lexically_normal().make_preferred());
 }
 
 } // namespace faldrane::cli

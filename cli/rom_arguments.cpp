@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include "core/rom_intake.h"
+#include "core/utf8_path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,7 +14,7 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
     std::vector<std::string> roms;
     for (const std::string& argument : arguments) {
         std::error_code ec;
-        if (std::filesystem::is_directory(argument, ec)) {
+        if (std::filesystem::is_directory(pathFromUtf8(argument), ec)) {
             std::vector<std::string> inside = expandRomPaths({argument});
             if (inside.empty()) {
                 printError(format("%s: a folder without SNES ROMs", argument.c_str()));

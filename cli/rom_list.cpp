@@ -2,6 +2,8 @@
 
 #include "input_file.h"
 
+#include "core/utf8_path.h"
+
 #include <filesystem>
 
 namespace faldrane::cli {
@@ -29,9 +31,9 @@ std::vector<std::string> parseRomList(std::string_view text, const std::string& 
         std::string_view line = trimmed(text.substr(0, newline));
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (line.empty() || line.front() == '#') continue;
-        std::filesystem::path path{std::string(line)};
-        if (path.is_relative() && !folder.empty()) path = std::filesystem::path(folder) / path;
-        paths.push_back(path.string());
+        std::filesystem::path path = pathFromUtf8(line);
+        if (path.is_relative() && !folder.empty()) path = pathFromUtf8(folder) / path;
+        paths.push_back(utf8FromPath(path));
     }
     return paths;
 }
@@ -40,7 +42,7 @@ std::optional<std::vector<std::string>> readRomList(const std::string& listPath,
     std::optional<std::vector<uint8_t>> bytes = readWholeFile(listPath, kMaxListSize, why);
     if (!bytes) return std::nullopt;
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return parseRomList(text, std::filesystem::path(listPath).parent_path().string());
+    return parseRomList(text, utf8FromPath(pathFromUtf8(listPath).parent_path()));
 }
 
 } // namespace faldrane::cli

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/file_io.h"
+#include "core/utf8_path.h"
 #include "store/config_file.h"
 
 #include <filesystem>
@@ -12,7 +13,7 @@ StartFolder currentStartFolder() {
     std::error_code ec;
     std::filesystem::path current = std::filesystem::current_path(ec);
     StartFolder start;
-    start.startDir = ec ? std::string(".") : current.string();
+    start.startDir = ec ? std::string(".") : utf8FromPath(current);
     start.configPath = joinPath(start.startDir, kConfigFileName);
     start.databasePath = joinPath(start.startDir, kDatabaseFileName);
     return start;

@@ -1,6 +1,7 @@
 #include "core/rom_intake.h"
 
 #include "core/rom_probe.h"
+#include "core/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,7 +60,7 @@ bool namesBefore(const fs::path& a, const fs::path& b) {
     auto folded = [](const fs::path& p) {
         std::vector<std::string> parts;
         for (const fs::path& part : p)
-            parts.push_back(lowerAscii(part.string()));
+            parts.push_back(lowerAscii(utf8FromPath(part)));
         return parts;
     };
     std::vector<std::string> fa = folded(a), fb = folded(b);
@@ -76,14 +77,14 @@ void addFolder(const fs::path& folder, std::vector<std::string>& out) {
         if (!it->is_regular_file(typeError)) continue;
         uint64_t size = it->file_size(typeError);
         if (typeError) continue;
-        if (notRomReason(it->path().filename().string(), size)) continue;
+        if (notRomReason(utf8FromPath(it->path().filename()), size)) continue;
         files.push_back(it->path());
     }
     std::sort(files.begin(), files.end(), [&folder](const fs::path& a, const fs::path& b) {
         return namesBefore(a.lexically_relative(folder), b.lexically_relative(folder));
     });
     for (const fs::path& file : files)
-        out.push_back(file.string());
+        out.push_back(utf8FromPath(file));
 }
 
 } // namespace
@@ -103,18 +104,20 @@ std::optional<std::string_view> notRomReason(std::string_view fileName, uint64_t
 
 std::optional<std::string_view> notRomFileReason(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    uint64_t size = fs::file_size(path, ec);
+    const fs::path file = pathFromUtf8(path);
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    uint64_t size = fs::file_size(file, ec);
     if (ec) return std::nullopt;
-    return notRomReason(fs::path(path).filename().string(), size);
+    return notRomReason(utf8FromPath(file.filename()), size);
 }
 
 std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         std::error_code ec;
-        if (fs::is_directory(path, ec))
-            addFolder(path, out);
+        const fs::path folder = pathFromUtf8(path);
+        if (fs::is_directory(folder, ec))
+            addFolder(folder, out);
         else
             out.push_back(path);
     }

@@ -103,6 +103,29 @@ if cmp -s "$work/win/faldrane.dat" "$work/linux/faldrane.dat"; then
 fi
 echo "ok: faldrane.dat differs only in its CR LF line ends ($lines lines)"
 
+echo "== faldrane-cli.exe with names beyond the ANSI code page (UTF-8 code page in its manifest)"
+mkdir -p "$work/names-linux" "$work/names-win"
+for side in names-linux names-win; do
+  make_inputs "$work/$side"
+  mkdir -p "$work/$side/roms é"
+  cp "$work/$side/roms/Lo Game.smc" "$work/$side/roms é/Über Kart.smc"
+  cp "$work/$side/roms/copier.smc" "$work/$side/roms é/ゲーム.sfc"
+done
+(cd "$work/names-linux" && "$root/$linux_build/faldrane-cli" build --no-remember "roms é/Über Kart.smc" "roms é/ゲーム.sfc" >/dev/null)
+(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember 'roms é\Über Kart.smc' 'roms é\ゲーム.sfc' </dev/null >/dev/null 2>"$work/names.err") || {
+  cat "$work/names.err" >&2; exit 1; }
+cmp "$work/names-linux/Faldrane.GBA" "$work/names-win/Faldrane.GBA"
+grep -q '|Über Kart|' "$work/names-win/faldrane.dat" || { echo "FAIL: the title lost its Ü" >&2; exit 1; }
+grep -q '|ゲーム|' "$work/names-win/faldrane.dat" || { echo "FAIL: the Japanese title was lost" >&2; exit 1; }
+# A folder of such names, and show naming them in UTF-8 on its output.
+(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember -o folder.GBA 'roms é' </dev/null >/dev/null 2>"$work/names.err") || {
+  cat "$work/names.err" >&2; exit 1; }
+cmp "$work/names-win/Faldrane.GBA" "$work/names-win/folder.GBA"
+(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" show 'roms é\ゲーム.sfc' </dev/null >"$work/names.out" 2>&1) || {
+  cat "$work/names.out" >&2; exit 1; }
+grep -q 'roms é\\ゲーム.sfc' "$work/names.out" || { cat "$work/names.out" >&2; echo "FAIL: show did not name the file in UTF-8" >&2; exit 1; }
+echo "ok: é, Ü and Japanese names build the same image as on Linux, named and as a folder"
+
 echo "== the window under Wine and Xvfb"
 mkdir -p "$work/window"
 (cd "$work/window" && timeout 180 wine "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &

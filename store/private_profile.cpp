@@ -1,6 +1,7 @@
 #include "store/private_profile.h"
 
 #include "core/file_io.h"
+#include "core/utf8_path.h"
 
 #include <climits>
 #include <cstring>
@@ -270,7 +271,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 
     std::string text;
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(file), ec);
+    std::filesystem::file_status status = std::filesystem::status(pathFromUtf8(file), ec);
     if (status.type() == std::filesystem::file_type::regular) {
         std::optional<std::string> existing = readProfileText(file);
         if (!existing) return false; // never replace a file that could not be read

@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/rom_intake.h"
 #include "core/rom_probe.h"
+#include "core/utf8_path.h"
 #include "store/config_file.h"
 #include "store/private_profile.h"
 
@@ -21,7 +22,7 @@ namespace {
 std::string currentFolder() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : p.string();
+    return ec ? std::string(".") : utf8FromPath(p);
 }
 
 std::string formatted(const char* format, const std::string& value) {

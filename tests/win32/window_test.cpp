@@ -450,6 +450,53 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
     EXPECT_EQ(profileValue(configPath(), "config", "romfilter"), "2");
 }
 
+// Names outside any 8-bit code page, through every way a path comes in and goes out: a drop, the
+// open dialog, the build that records the list, and the restore at the next start.
+TEST_F(WindowTest, NamesBeyondTheAnsiCodePageAreDroppedOpenedRememberedAndRestored) {
+    const std::string roms = folder.str() + "\\roms é";
+    ASSERT_TRUE(CreateDirectoryA(roms.c_str(), nullptr));
+    const std::string kart = roms + "\\Über Kart.smc", game = roms + "\\ゲーム.sfc";
+    writeFile(kart, romBytes(32768, 20));
+    writeFile(game, romBytes(1024, 21));
+    const std::vector<std::string> names = {"Über Kart.smc", "ゲーム.sfc", "ゲーム.sfc"};
+    auto expectRows = [&](HWND list) {
+        ASSERT_EQ(send(list, LB_GETCOUNT), 3);
+        for (int row = 0; row < 3; ++row) {
+            const GameEntry* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, row));
+            ASSERT_TRUE(entry && entry->folder);
+            EXPECT_EQ(entry->fileName, names[row]);
+            EXPECT_EQ(*entry->folder, roms);
+            EXPECT_EQ(listText(list, row), faldrane::listRowText(*entry));
+        }
+    };
+    {
+        CBuilderDlg dlg(window, options());
+        runDriven(dlg, [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+            drop(dialog, {kart, game});
+            ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+            EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "Über Kart.smc");
+            EXPECT_EQ(profileValue(configPath(), "config", "romdir"), roms);
+            PostMessageA(GetDlgItem(dialog, IDC_ADD), BM_CLICK, 0, 0);
+            HWND open = findDialogTitled("Add files...", dialog, 10000);
+            ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
+            answerFileDialog(open, "ゲーム.sfc");
+            for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 3; ++i)
+                Sleep(10);
+            expectRows(list);
+            click(dialog, IDC_QUICKBUILD);
+            for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+                Sleep(10);
+        });
+    }
+    EXPECT_EQ(readFile(folder.file("Faldrane.GBA")).size(),
+              kSmallPiecesSize + 4 * 4 + 4 + 3 * 64 + 32768 + 2 * 512); // 1,024 bytes hold a copier header
+    EXPECT_EQ(profileValue(configPath(), "romlist", "0"), kart);
+    EXPECT_EQ(profileValue(configPath(), "romlist", "2"), game);
+    CBuilderDlg restored(window, options());
+    runDriven(restored, [&](HWND dialog) { expectRows(GetDlgItem(dialog, IDC_GAMELIST)); });
+}
+
 TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone) {
     std::string path = rom("game.smc", 32768, 12);
     writeFile(folder.file("built.GBA"), {1, 2, 3});
