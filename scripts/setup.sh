@@ -7,8 +7,9 @@ packages=(
   # build and unit tests
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # Windows cross build
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # Windows cross build: zlib for MinGW; libpng and minizip are cross-built from their Debian
+  # source packages (scripts/build-win-deps.sh), which apt-get source fetches and unpacks
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   # menu graphics converter
   libpng-dev
   # zip archives of ROMs
@@ -31,14 +32,31 @@ packages=(
   fonts-dejavu-core python3
 )
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# apt-get source needs deb-src entries for the archive the packages come from: the same URIs,
+# suites and components as the system's own deb entries (in deb822 or one-line form).
+update=""
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  for f in /etc/apt/sources.list.d/*.sources; do
+    if [ -f "$f" ]; then sed 's/^Types:.*/Types: deb-src/' "$f"; echo; fi
+  done | $sudo tee /etc/apt/sources.list.d/faldrane-deb-src.sources >/dev/null
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/faldrane-deb-src.list >/dev/null
+  fi
+  update=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  [ -z "$update" ] || $sudo apt-get update -qq
+  exit 0
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "setup: installing ${missing[*]}" >&2
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,7 +2,8 @@
 # Cross-builds the Windows programs into build-win/ and tests them under Wine:
 #   1. the cross-built test programs, with ctest;
 #   2. faldrane-cli.exe against the Linux faldrane-cli: the same inputs give the same image
-#      bytes, and "faldrane.dat" differs only in its CR LF line ends;
+#      bytes, and "faldrane.dat" differs only in its CR LF line ends; names beyond the ANSI code
+#      page; the menu graphics converter (gfx) gives the same blocks and pictures;
 #   3. the real window under Xvfb (tests/win32/window_driver): a drop, "!!", the closing,
 #      and a screenshot into build-win/screenshot-win32.png.
 # The Linux build is $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is brought up to
@@ -125,6 +126,22 @@ cmp "$work/names-win/Faldrane.GBA" "$work/names-win/folder.GBA"
   cat "$work/names.out" >&2; exit 1; }
 grep -q 'roms é\\ゲーム.sfc' "$work/names.out" || { cat "$work/names.out" >&2; echo "FAIL: show did not name the file in UTF-8" >&2; exit 1; }
 echo "ok: é, Ü and Japanese names build the same image as on Linux, named and as a folder"
+
+echo "== faldrane-cli.exe gfx (libpng) against the Linux build"
+mkdir -p "$work/gfx-linux" "$work/gfx-win"
+cp assets/graphics/src/background.png assets/graphics/src/font.png "$work/gfx-linux/"
+cp assets/graphics/src/background.png assets/graphics/src/font.png "$work/gfx-win/"
+gfx_steps() { # program...: the pictures made into blocks, and a block made into a picture again
+  "$@" gfx background background.png && "$@" gfx font font.png &&
+    "$@" gfx unpack background.bin background.pal unpacked.png
+}
+(cd "$work/gfx-linux" && gfx_steps "$root/$linux_build/faldrane-cli" >/dev/null)
+(cd "$work/gfx-win" && gfx_steps timeout 120 wine "$root/build-win/faldrane-cli.exe" </dev/null >/dev/null 2>"$work/gfx.err") || {
+  cat "$work/gfx.err" >&2; exit 1; }
+for f in background.bin background.pal font.bin font.pal unpacked.png; do
+  cmp "$work/gfx-linux/$f" "$work/gfx-win/$f"
+done
+echo "ok: gfx background, font and unpack give the same bytes as on Linux"
 
 echo "== the window under Wine and Xvfb"
 mkdir -p "$work/window"
