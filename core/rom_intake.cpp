@@ -1,5 +1,7 @@
 #include "core/rom_intake.h"
 
+#include "core/file_io.h"
+#include "core/rom_archive.h"
 #include "core/rom_probe.h"
 #include "core/utf8_path.h"
 
@@ -49,8 +51,8 @@ constexpr KnownExtension kNotRoms[] = {
     {"mp4", "video"},          {"avi", "video"},          {"mkv", "video"},
     {"exe", "program"},        {"dll", "program"},        {"gba", "GBA cartridge image"},
     {"db", "database"},        {"ds_store", "folder settings"},
-    // Until the image writer reads ROMs from archives, a zip archive is refused by name
-    // rather than written into the image as its packed bytes.
+    // Archives are opened where an archive reader is at hand (expandRomPaths); an archive
+    // inside an archive, or one where there is no reader, is not a ROM.
     {"zip", "zip archive"},
 };
 
@@ -68,7 +70,7 @@ bool namesBefore(const fs::path& a, const fs::path& b) {
     return a.native() < b.native();
 }
 
-void addFolder(const fs::path& folder, std::vector<std::string>& out) {
+void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives) {
     std::vector<fs::path> files;
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
@@ -77,7 +79,8 @@ void addFolder(const fs::path& folder, std::vector<std::string>& out) {
         if (!it->is_regular_file(typeError)) continue;
         uint64_t size = it->file_size(typeError);
         if (typeError) continue;
-        if (notRomReason(utf8FromPath(it->path().filename()), size)) continue;
+        const std::string name = utf8FromPath(it->path().filename());
+        if (notRomReason(name, size) && !(archives && archives->isArchiveName(name))) continue;
         files.push_back(it->path());
     }
     std::sort(files.begin(), files.end(), [&folder](const fs::path& a, const fs::path& b) {
@@ -85,6 +88,22 @@ void addFolder(const fs::path& folder, std::vector<std::string>& out) {
     });
     for (const fs::path& file : files)
         out.push_back(utf8FromPath(file));
+}
+
+// The ROMs inside an archive, in its order; nothing, and why, for one that cannot be read.
+void addArchive(const std::string& path, const ArchiveReader& archives, std::vector<std::string>& out,
+                std::vector<std::string>* failures) {
+    std::string error;
+    std::optional<std::vector<ArchiveMember>> members = archives.members(path, error);
+    if (!members) {
+        if (failures) failures->push_back(error);
+        return;
+    }
+    for (const ArchiveMember& member : *members) {
+        std::string_view name = member.name;
+        name = name.substr(name.find_last_of('/') + 1);
+        if (!notRomReason(name, member.size)) out.push_back(memberPath(path, member.name));
+    }
 }
 
 } // namespace
@@ -111,15 +130,31 @@ std::optional<std::string_view> notRomFileReason(const std::string& path) {
     return notRomReason(utf8FromPath(file.filename()), size);
 }
 
-std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths) {
-    std::vector<std::string> out;
+bool isArchiveFile(const std::string& path, const ArchiveReader& archives) {
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+    if (!archives.isArchiveName(parts ? parts->second : path)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(pathFromUtf8(path), ec);
+}
+
+std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths, const ArchiveReader* archives,
+                                        std::vector<std::string>* failures) {
+    std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::path folder = pathFromUtf8(path);
         if (fs::is_directory(folder, ec))
-            addFolder(folder, out);
+            addFolder(folder, files, archives);
         else
-            out.push_back(path);
+            files.push_back(path);
+    }
+    if (!archives) return files;
+    std::vector<std::string> out;
+    for (std::string& file : files) {
+        if (isArchiveFile(file, *archives))
+            addArchive(file, *archives, out, failures);
+        else
+            out.push_back(std::move(file));
     }
     return out;
 }

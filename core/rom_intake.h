@@ -9,6 +9,8 @@
 
 namespace faldrane {
 
+class ArchiveReader;
+
 // Why a file is not a SNES ROM, judged by its name and size: its extension names another kind
 // of file ("text file", "picture", ...), or it holds no ROM data ("empty file", "nothing behind
 // its copier header"). Any other file is taken, so that small test ROMs and unusual extensions
@@ -21,7 +23,15 @@ std::optional<std::string_view> notRomFileReason(const std::string& path);
 
 // The paths with each folder replaced by the files inside it, recursively, in name order
 // (compared by path, letters without regard to case), leaving out the files notRomReason
-// refuses. Other paths stay as they are, in their place.
-std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths);
+// refuses. With an archive reader, each archive (named, or found in a folder) is then replaced
+// by the ROMs inside it, in the archive's order, named by memberPath (core/rom_archive.h) and
+// chosen by notRomReason on their own names and sizes; an archive that cannot be read adds
+// nothing, and why goes to `failures`. Other paths stay as they are, in their place.
+std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths,
+                                        const ArchiveReader* archives = nullptr,
+                                        std::vector<std::string>* failures = nullptr);
+
+// Whether the path is a regular file that the reader takes as an archive.
+bool isArchiveFile(const std::string& path, const ArchiveReader& archives);
 
 } // namespace faldrane

@@ -86,11 +86,42 @@ std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxS
     return bytes;
 }
 
-bool isZipName(const std::string& fileName) {
+bool isZipName(std::string_view fileName) {
     if (fileName.size() < 4) return false;
-    std::string tail = fileName.substr(fileName.size() - 4);
+    std::string tail(fileName.substr(fileName.size() - 4));
     std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     return tail == ".zip";
+}
+
+std::optional<std::vector<ArchiveMember>> ZipReader::members(const std::string& archivePath,
+                                                             std::string& error) const {
+    ZipError failure;
+    std::unique_ptr<ZipArchive> archive = ZipArchive::open(archivePath, failure);
+    if (!archive) {
+        error = failure.message;
+        return std::nullopt;
+    }
+    std::vector<ArchiveMember> members;
+    for (const ZipMember& member : archive->members())
+        members.push_back({member.name, member.size});
+    return members;
+}
+
+std::optional<std::vector<uint8_t>> ZipReader::read(const std::string& archivePath, std::string_view member,
+                                                    uint64_t maxSize, std::string& error) const {
+    ZipError failure;
+    std::unique_ptr<ZipArchive> archive = ZipArchive::open(archivePath, failure);
+    if (archive) {
+        const std::vector<ZipMember>& members = archive->members();
+        for (size_t index = 0; index < members.size(); ++index)
+            if (members[index].name == member) {
+                if (std::optional<std::vector<uint8_t>> bytes = archive->read(index, maxSize, failure)) return bytes;
+                break;
+            }
+        if (failure.message.empty()) failure.message = archivePath + ": no " + std::string(member) + " inside";
+    }
+    error = failure.message;
+    return std::nullopt;
 }
 
 } // namespace faldrane

@@ -2,6 +2,8 @@
 // each, unpacked. Only stored and deflated members of unencrypted archives are read.
 #pragma once
 
+#include "core/rom_archive.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +53,17 @@ private:
 };
 
 // Whether a file name says zip archive: ".zip" in any case.
-bool isZipName(const std::string& fileName);
+bool isZipName(std::string_view fileName);
+
+// The archive reader over ZipArchive that the front ends hand to core. Each call opens the
+// archive anew, so that calls from several threads share nothing.
+class ZipReader : public ArchiveReader {
+  public:
+    bool isArchiveName(std::string_view fileName) const override { return isZipName(fileName); }
+    std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
+                                                      std::string& error) const override;
+    std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
+                                             uint64_t maxSize, std::string& error) const override;
+};
 
 } // namespace faldrane

@@ -2,10 +2,9 @@
 #include "zip/zip_archive.h"
 
 #include "support/test_files.h"
+#include "zip/zip_writer.h"
 
 #include <gtest/gtest.h>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,31 +13,8 @@ namespace faldrane {
 namespace {
 
 using test::TempFolder;
-
-struct Member {
-    std::string name;
-    std::vector<uint8_t> bytes;
-    int method = Z_DEFLATED; // 0 stores
-    const char* password = nullptr;
-};
-
-// Writes an archive with minizip's own writer.
-void writeZip(const std::string& path, const std::vector<Member>& members) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) throw std::runtime_error("cannot create " + path);
-    for (const Member& m : members) {
-        zip_fileinfo info{};
-        uLong crc = test::referenceCrc(m.bytes);
-        int level = m.method == Z_DEFLATED ? Z_DEFAULT_COMPRESSION : 0;
-        int opened = zipOpenNewFileInZip4_64(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                             m.method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                             Z_DEFAULT_STRATEGY, m.password, m.password ? crc : 0, 0, 0, 0);
-        if (opened != ZIP_OK) throw std::runtime_error("cannot add " + m.name);
-        if (!m.bytes.empty()) zipWriteInFileInZip(zip, m.bytes.data(), static_cast<unsigned>(m.bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
+using test::ZipMemberData;
+using test::writeZip;
 
 std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> out(size);
@@ -52,7 +28,7 @@ std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
 
 TEST(ZipArchive, MembersInTheArchivesOrderWithTheirBytes) {
     TempFolder dir("zip");
-    std::vector<Member> members = {
+    std::vector<ZipMemberData> members = {
         {"Zeta Game.smc", pattern(70000, 1)},
         {"games/", {}, 0}, // a folder entry
         {"games/Alpha.sfc", pattern(512 + 32768, 2), 0},
@@ -69,7 +45,7 @@ TEST(ZipArchive, MembersInTheArchivesOrderWithTheirBytes) {
     EXPECT_EQ(zip->members()[0].size, 70000u);
     // Read out of order, and twice.
     for (size_t i : {1u, 0u, 2u, 1u}) {
-        const Member& m = members[i == 0 ? 0 : i == 1 ? 2 : 3];
+        const ZipMemberData& m = members[i == 0 ? 0 : i == 1 ? 2 : 3];
         std::optional<std::vector<uint8_t>> bytes = zip->read(i, 1u << 26, error);
         ASSERT_TRUE(bytes) << error.message;
         EXPECT_EQ(*bytes, m.bytes) << m.name;

@@ -1,0 +1,51 @@
+// ROM files inside archives. core reads them through an ArchiveReader that the front ends pass
+// in (zip/ gives one over minizip), so that core itself needs no archive library.
+//
+// A ROM inside an archive is named as if the archive were a folder: the archive's path, the
+// platform's separator and the member's name, its folders joined by that separator too
+// ("/roms/set.zip/Game.smc", "C:\roms\set.zip\Game.smc"). No file on disk can have such a path,
+// since the archive itself is a regular file and not a folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faldrane {
+
+struct ArchiveMember {
+    std::string name; // as the archive names it, folders joined by '/'
+    uint64_t size = 0; // unpacked
+};
+
+// Reads archives; safe to use from several threads at once.
+class ArchiveReader {
+  public:
+    virtual ~ArchiveReader() = default;
+    // Whether a file of this name is an archive that this reader reads.
+    virtual bool isArchiveName(std::string_view fileName) const = 0;
+    // The archive's files in its order. An archive that is damaged, encrypted or packed in a way
+    // the reader cannot unpack gives nothing, and why in `error`, a sentence naming the archive.
+    virtual std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
+                                                              std::string& error) const = 0;
+    // The unpacked bytes of one member; members larger than maxSize are refused unread.
+    virtual std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
+                                                     uint64_t maxSize, std::string& error) const = 0;
+};
+
+// Where a ROM inside an archive lies.
+struct MemberPlace {
+    std::string archivePath;
+    std::string member; // folders joined by '/'
+};
+
+// The path that names a member (above).
+std::string memberPath(std::string_view archivePath, std::string_view member);
+
+// The archive and member a path names: the first of its folders that is a regular file the
+// reader takes as an archive, and the rest. Nothing for a path without such a folder.
+std::optional<MemberPlace> findMemberPlace(std::string_view path, const ArchiveReader& reader);
+
+} // namespace faldrane

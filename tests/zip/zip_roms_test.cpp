@@ -1,0 +1,107 @@
+// ROMs inside zip archives as the commands that add games meet them: archives expanded into
+// their ROM members, the paths that name a member, and archives that cannot be read.
+#include "core/file_io.h"
+#include "core/rom_archive.h"
+#include "core/rom_intake.h"
+#include "zip/zip_archive.h"
+
+#include "support/test_files.h"
+#include "zip/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace faldrane {
+namespace {
+
+using test::TempFolder;
+using test::writeZip;
+
+std::vector<uint8_t> bytes(size_t size, uint8_t seed) {
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = static_cast<uint8_t>(i * 7 + seed);
+    return out;
+}
+
+TEST(ZipRoms, AnArchiveGivesItsRomMembersInItsOrderAmongTheOtherPaths) {
+    TempFolder dir("ziproms");
+    const std::string set = dir.file("set.zip");
+    writeZip(set, {{"Zeta.smc", bytes(4096, 1)},
+                   {"readme.txt", bytes(100, 2)},
+                   {"sub/", {}},
+                   {"sub/Alpha.sfc", bytes(4096, 3), 0},
+                   {"empty.smc", {}},
+                   {"inner.zip", bytes(300, 4)}, // archives inside archives are not opened
+                   {"cover.PNG", bytes(100, 5)}});
+    test::writeFile(dir.file("plain.smc"), bytes(1024, 6));
+    ZipReader zip;
+    std::vector<std::string> failures;
+    std::vector<std::string> expanded =
+        expandRomPaths({dir.file("plain.smc"), set, dir.file("plain.smc")}, &zip, &failures);
+    const std::string sub = std::string("sub") + kPathSeparator + "Alpha.sfc";
+    EXPECT_EQ(expanded, (std::vector<std::string>{dir.file("plain.smc"), joinPath(set, "Zeta.smc"),
+                                                  joinPath(set, sub), dir.file("plain.smc")}));
+    EXPECT_TRUE(failures.empty());
+    // Without a reader the archive stays a file, and it is not a ROM.
+    EXPECT_EQ(expandRomPaths({set}), std::vector<std::string>{set});
+    EXPECT_EQ(notRomFileReason(set), "zip archive");
+}
+
+TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
+    TempFolder dir("ziproms");
+    std::filesystem::create_directories(dir / "roms" / "packs");
+    writeZip(dir.file("roms/packs/B.ZIP"), {{"b2.smc", bytes(2048, 1)}, {"b1.smc", bytes(2048, 2)}});
+    test::writeFile(dir.file("roms/a.smc"), bytes(2048, 3));
+    test::writeFile(dir.file("roms/c.smc"), bytes(2048, 4));
+    ZipReader zip;
+    const std::string roms = joinPath(dir.str(), "roms");
+    const std::string archive = joinPath(joinPath(roms, "packs"), "B.ZIP");
+    EXPECT_EQ(expandRomPaths({roms}, &zip),
+              (std::vector<std::string>{joinPath(roms, "a.smc"), joinPath(roms, "c.smc"), joinPath(archive, "b2.smc"),
+                                        joinPath(archive, "b1.smc")}));
+}
+
+TEST(ZipRoms, ArchivesThatCannotBeReadAddNothingAndSayWhy) {
+    TempFolder dir("ziproms");
+    writeZip(dir.file("locked.zip"), {{"secret.smc", bytes(4096, 1), Z_DEFLATED, "pw"}});
+    test::writeFile(dir.file("damaged.zip"), std::string_view("PK\x03\x04 and then nothing"));
+    test::writeFile(dir.file("game.smc"), bytes(1024, 2));
+    ZipReader zip;
+    std::vector<std::string> failures;
+    EXPECT_EQ(expandRomPaths({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip, &failures),
+              std::vector<std::string>{dir.file("game.smc")});
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            dir.file("locked.zip") + ": an encrypted zip archive (secret.smc), which Faldrane cannot read",
+                            dir.file("damaged.zip") + ": not a zip archive, or a damaged one"}));
+}
+
+TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
+    TempFolder dir("ziproms");
+    const std::string set = dir.file("set.zip");
+    const std::vector<uint8_t> alpha = bytes(4096, 3);
+    writeZip(set, {{"Zeta.smc", bytes(4096, 1)}, {"sub/Alpha.sfc", alpha}});
+    ZipReader zip;
+    const std::string path = memberPath(set, "sub/Alpha.sfc");
+    EXPECT_EQ(path, joinPath(joinPath(set, "sub"), "Alpha.sfc"));
+    std::optional<MemberPlace> place = findMemberPlace(path, zip);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->archivePath, set);
+    EXPECT_EQ(place->member, "sub/Alpha.sfc");
+    std::string error;
+    EXPECT_EQ(zip.read(place->archivePath, place->member, 1u << 20, error), alpha) << error;
+    // Not a member: a plain file, a folder named like an archive, the archive itself.
+    test::writeFile(dir.file("game.smc"), bytes(100, 4));
+    std::filesystem::create_directories(dir / "folder.zip");
+    test::writeFile(dir.file("folder.zip/game.smc"), bytes(100, 5));
+    for (const std::string& other : {dir.file("game.smc"), dir.file("folder.zip/game.smc"), set, joinPath(set, "")}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(findMemberPlace(other, zip));
+    }
+    EXPECT_FALSE(zip.read(set, "missing.smc", 1u << 20, error));
+    EXPECT_EQ(error, set + ": no missing.smc inside");
+}
+
+} // namespace
+} // namespace faldrane
