@@ -5,7 +5,7 @@
 # start programs of their own, which qemu-user does not follow; they run natively.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install.sh build arm64
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j"$(nproc)" --target core_tests store_tests perf_tests ui_tests

@@ -5,7 +5,7 @@
 # built with ThreadSanitizer into build-tsan/ and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install.sh build test
 mkdir -p build-asan
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_SANITIZE=ON \
   -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${FALDRANE_LINUX_BUILD:-build}
 
-bash scripts/setup.sh
+bash scripts/install.sh build windows wine
 bash scripts/build-win.sh
 if [ -f "$linux_build/CMakeCache.txt" ]; then
   cmake --build "$linux_build" --target faldrane-cli >/dev/null
