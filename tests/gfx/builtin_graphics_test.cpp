@@ -76,7 +76,7 @@ TEST(BuiltinGraphics, OptimalParseIsNoLargerThanGreedy) {
 // themselves may differ with the zlib version).
 TEST(BuiltinGraphics, ScriptsRedrawTheSourcePictures) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    test::ScratchDir dir;
+    faldrane::test::TempFolder dir;
     for (const std::string name : {"background", "font"}) {
         const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.file("") +
                                     " > /dev/null";

@@ -1,8 +1,8 @@
 #include "store/settings_database.h"
 
 #include "core/game_entry.h"
-#include "store_test_util.h"
 #include "support/file_size_limit.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 GameSettings makeSettings(uint32_t crc, std::string_view title, uint32_t flags = 0, uint32_t extra = 0,
@@ -655,7 +655,7 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
 // --- Files ----------------------------------------------------------------------------------
 
 TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
-    ScratchDir dir;
+    TempFolder dir;
     SettingsDatabase db;
     db.Store(makeSettings(5, "Kept"));
     EXPECT_FALSE(db.Load(dir.file("missing.dat")));
@@ -667,7 +667,7 @@ TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
 }
 
 TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000001|One|1|0|0|0|0|0\r\n00000002|Two|2|0|0|0|0|0|5=AA\r\n");
     SettingsDatabase db;
@@ -678,7 +678,7 @@ TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
 }
 
 TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     SettingsDatabase db;
     db.Store(makeSettings(0x20, "Second", 0, 0, 0, 0, 100, -8));
@@ -697,7 +697,7 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
 }
 
 TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, std::string(10000, 'x'));
     SettingsDatabase db;
@@ -707,7 +707,7 @@ TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
 }
 
 TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     SettingsDatabase db;
     db.Store(makeSettings(1, "A"));
     EXPECT_FALSE(db.Save(dir.file("no such folder/faldrane.dat")));
@@ -722,7 +722,7 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
 
 #ifndef _WIN32
 TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
     std::filesystem::permissions(dir.path(),
@@ -741,7 +741,7 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
 
 TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     // A file size limit makes the writes fail the way a full disk does, whoever runs the test.
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     const std::string old = "00000009|Old|0|0|0|0|0|0\n";
     writeFile(path, old);

@@ -32,7 +32,7 @@ class WindowTest : public ::testing::Test {
     DialogOptions options() const {
         DialogOptions o;
         o.pieces = &smallPieces();
-        o.startDir = folder.path();
+        o.startDir = folder.str();
         return o;
     }
     std::string configPath() const { return folder.file("faldrane.ini"); }
@@ -108,7 +108,7 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
         // 1,280 + 32,768 + 68 + 32,770 + 68 = 66,954 bytes.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "65k");
-        EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.path());
+        EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str());
         click(dialog, IDC_QUICKBUILD);
         // The posted close arrives once the build's handler has returned.
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
