@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -650,6 +651,31 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
     // Storing a block over itself keeps its title.
     db.Store(*db.Find(0x77));
     EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
+}
+
+TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
+    const std::string text = "00000005|Alpha|0|0|0|0|0|0\n"
+                             "00000003|Beta|0|0|0|0|0|0|0=AA\n"
+                             "00000008|Gamma|0|0|0|0|0|0\n";
+    SettingsDatabase db;
+    db.loadText(text);
+    db.Store(makeSettings(0x20, "Aardvark"));
+    EXPECT_TRUE(db.Remove(0x03));
+    EXPECT_TRUE(db.Remove(0x20)); // stored since the load
+    EXPECT_FALSE(db.Remove(0x03));
+    EXPECT_FALSE(db.Remove(0x99));
+    EXPECT_EQ(db.Find(0x03), nullptr);
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x03, 0x20}));
+    // The save's use of the file's order knows nothing of the removed blocks.
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000008|Gamma|0|0|0|0|0|0\n");
+    SettingsDatabase copy(db);
+    EXPECT_EQ(copy.removed(), db.removed());
+
+    db.Store(makeSettings(0x03, "Back"));
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
+                                  "00000008|Gamma|0|0|0|0|0|0\n");
 }
 
 // --- Files ----------------------------------------------------------------------------------
