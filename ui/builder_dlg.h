@@ -34,9 +34,7 @@ inline constexpr const char* kNoGameReadableText = "None of the games could be r
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
-// The open dialog's result buffer: folder and names of one selection, each with its NUL,
-// and the closing NUL must fit.
-constexpr size_t kOpenResultBufferSize = 16384;
+inline constexpr const char* kAddingFilesTitle = "Adding files...";
 
 class CBuilderDlg {
   public:
@@ -81,6 +79,7 @@ class CBuilderDlg {
     void RunBuild(bool quick);
     std::optional<std::string> ChooseOutputFile();
 
+    // The running estimate in IDC_TOTAL, and the number of games beside the "Total" label.
     void ShowTotal();
 
     // State, for the backends and the tests.

@@ -15,7 +15,7 @@ TEST(DialogLayout, HoldsThirtyOneControlsInTemplateOrder) {
     const int order[] = {
         IDC_GAMELIST, IDC_ADD,        IDC_REMOVE,    IDC_SORT,  IDC_MOVE,        IDC_SAVE,     IDC_REMEMBER,
         IDC_TITLE,    IDC_MODE21,     IDC_SRAM,      IDC_PAL,   IDC_SCROLLADDR,  IDC_FILENAME, IDC_GAMESIZE,
-        IDC_STATIC,   IDC_TOTAL,      IDC_STATIC,    IDC_SCALE, IDC_OFFSET,      IDC_STATIC,   IDC_STATIC,
+        IDC_TOTALLABEL, IDC_TOTAL,    IDC_STATIC,    IDC_SCALE, IDC_OFFSET,      IDC_STATIC,   IDC_STATIC,
         IDC_STATIC,   IDC_MORE,       IDC_STATIC,    IDC_16BIT, IDC_SCROLLADDR2, IDC_STATIC,   IDC_DIFFERENCE,
         IDC_EXTRA,    IDC_EXTRALABEL, IDC_QUICKBUILD};
     for (size_t i = 0; i < controls.size(); ++i)
