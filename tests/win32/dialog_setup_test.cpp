@@ -20,7 +20,7 @@ TEST(FilterText, PairsOfLabelAndPatternEndedByAnEmptyString) {
 }
 
 TEST(OpenDialogSetup, MembersOfTheAddFilesDialog) {
-    std::vector<char> buffer(kOpenResultBufferSize, 'x');
+    std::vector<char> buffer(16384, 'x');
     OpenDialogSetup setup{filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), "Add files...", "C:\\roms"};
     HWND owner = reinterpret_cast<HWND>(0x1234);
     OPENFILENAMEA ofn = openFileSetup(owner, setup, buffer);
