@@ -531,7 +531,8 @@ TEST_F(WindowTest, ControlsCarryTheirTooltips) {
             info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
             info.lpszText = text;
             send(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
-            EXPECT_EQ(std::string(text), std::string(controlTip(id)));
+            // The ANSI getter hands out at most 79 characters of a tip; the tip shows it whole.
+            EXPECT_EQ(std::string(text), std::string(controlTip(id)).substr(0, 79));
             EXPECT_NE(text[0], '\0');
         }
         PostMessageA(dialog, WM_CLOSE, 0, 0);
