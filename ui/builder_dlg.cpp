@@ -5,6 +5,7 @@
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "store/private_profile.h"
@@ -145,7 +146,7 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 // ---- Game list --------------------------------------------------------------------------
 
 void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
-    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database);
+    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database, m_titleRule);
     if (!made) return;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -159,8 +160,13 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     }
 }
 
+void CBuilderDlg::readTitleRule() {
+    m_titleRule = readCleanTitles(m_szConfigPath) ? TitleRule::Clean : TitleRule::FileName;
+}
+
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    readTitleRule();
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
     AddProgress progress(m_controls, remembered.size());
@@ -177,39 +183,76 @@ void CBuilderDlg::RestoreRememberedList() {
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    // The filter last chosen; a value that names none shows the first.
+    int filter = readRomFilter(m_szConfigPath);
+    if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
+        request.filterIndex = static_cast<size_t>(filter);
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
+    readTitleRule();
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
+    std::vector<std::string> leftOut;
     {
         AddProgress progress(m_controls, chosen->names.size());
         for (const std::string& name : chosen->names) {
             if (name.empty() || !progress.next(name)) break;
-            AddGameFile(folder, name);
+            if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
+                leftOut.push_back(name + " (" + std::string(*why) + ")");
+            else
+                AddGameFile(folder, name);
         }
     }
     writeRomDir(m_szConfigPath, *folder);
+    if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
+        writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
+    reportLeftOut(leftOut);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    readTitleRule();
     std::optional<std::string> firstFolder;
+    for (const std::string& path : paths) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+        if (parts) {
+            firstFolder = parts->first;
+            break;
+        }
+    }
+    // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
+    // is left out and named.
+    std::vector<std::string> leftOut;
     std::shared_ptr<const std::string> folder;
     {
-        AddProgress progress(m_controls, paths.size());
-        for (const std::string& path : paths) {
+        std::vector<std::string> expanded = expandRomPaths(paths);
+        AddProgress progress(m_controls, expanded.size());
+        for (const std::string& path : expanded) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-            if (!parts) continue;
-            if (!firstFolder) firstFolder = parts->first;
-            if (parts->second.empty()) continue;
+            if (!parts || parts->second.empty()) continue;
             if (!progress.next(parts->second)) break;
+            if (std::optional<std::string_view> why = notRomFileReason(path)) {
+                leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
+                continue;
+            }
             // Files from one folder share its text; another folder gets a copy of its own.
             if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
             AddGameFile(folder, parts->second);
         }
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
+    reportLeftOut(leftOut);
+}
+
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return;
+    constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
+    std::string text = kLeftOutText;
+    for (size_t i = 0; i < leftOut.size() && i < kMaxNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kMaxNamed) text += "\n(and " + std::to_string(leftOut.size() - kMaxNamed) + " more)";
+    m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnRemove() {

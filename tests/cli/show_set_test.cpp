@@ -146,20 +146,22 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
         uint32_t extra = 0x11, address = 0x22, address2 = 0x33;
         int32_t scale = 44, offset = 55;
     };
-    std::vector<Case> cases(11);
-    cases[1].args = {"--offset", "010"}, cases[1].offset = 10; // a leading 0 is decimal here
-    cases[2].args = {"--offset", "0x10"}, cases[2].offset = 16;
-    cases[3].args = {"--offset", "-8"}, cases[3].offset = -8;
-    cases[4].args = {"--more", "0xFFFF"}, cases[4].flags = 0xFFFF0002;
-    cases[5].args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"};
-    cases[5].flags = 0x0034001F;
-    cases[6].args = {"--extra", "0xffffffff"}, cases[6].extra = 0xFFFFFFFF;
-    cases[7].args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"};
-    cases[7].address = 0x7E0010, cases[7].address2 = 32;
-    cases[8].args = {"--title", "New Title"}, cases[8].title = "New Title";
-    cases[9].args = {"--title", std::string(40, 'x')}, cases[9].title = std::string(31, 'x');
-    cases[10].args = {"--more", "0", "--extra", "-1"}, cases[10].flags = 0x00000002,
-    cases[10].extra = 0xFFFFFFFF;
+    const Case cases[] = {
+        {.args = {}},
+        {.args = {"--offset", "010"}, .offset = 10}, // a leading 0 is decimal here
+        {.args = {"--offset", "0x10"}, .offset = 16},
+        {.args = {"--offset", "-8"}, .offset = -8},
+        {.args = {"--more", "0xFFFF"}, .flags = 0xFFFF0002},
+        {.args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"},
+         .flags = 0x0034001F},
+        {.args = {"--extra", "0xffffffff"}, .extra = 0xFFFFFFFF},
+        {.args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"},
+         .address = 0x7E0010,
+         .address2 = 32},
+        {.args = {"--title", "New Title"}, .title = "New Title"},
+        {.args = {"--title", std::string(40, 'x')}, .title = std::string(31, 'x')},
+        {.args = {"--more", "0", "--extra", "-1"}, .flags = 0x00000002, .extra = 0xFFFFFFFF},
+    };
 
     for (const Case& c : cases) {
         std::string trace;

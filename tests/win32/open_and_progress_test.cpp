@@ -22,7 +22,7 @@ TEST(ShowOpenDialog, GrowsTheBufferWhenTheDialogSaysItIsTooSmall) {
         chosen.push_back('\0');
     }
     chosen.push_back('\0'); // 36,010 bytes
-    OpenDialogSetup setup{filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), "Add files...", "C:\\roms"};
+    OpenDialogSetup setup{filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), "Add files...", "C:\\roms", 0};
     std::vector<OPENFILENAMEA> shown;
     DWORD lastError = 0;
     auto show = [&](OPENFILENAMEA& ofn) -> BOOL {
@@ -53,7 +53,7 @@ TEST(ShowOpenDialog, GrowsTheBufferWhenTheDialogSaysItIsTooSmall) {
 }
 
 TEST(ShowOpenDialog, CancelOtherFailuresAndEndlessGrowthGiveNothing) {
-    OpenDialogSetup setup{filterText({{"*.*", "*.*"}}), "Add files...", "."};
+    OpenDialogSetup setup{filterText({{"*.*", "*.*"}}), "Add files...", ".", 0};
     struct Case {
         const char* what;
         DWORD error;

@@ -23,8 +23,6 @@ UINT iconFlags(MessageIcon icon) {
         return MB_OK | MB_ICONERROR;
     case MessageIcon::Warning:
         return MB_OK | MB_ICONWARNING;
-    case MessageIcon::Information:
-        return MB_OK | MB_ICONINFORMATION;
     }
     return MB_OK;
 }
@@ -48,7 +46,7 @@ OPENFILENAMEA openFileSetup(HWND owner, OpenDialogSetup& setup, std::span<char> 
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = setup.filter.c_str();
-    ofn.nFilterIndex = 0;
+    ofn.nFilterIndex = static_cast<DWORD>(setup.filterIndex + 1);
     ofn.lpstrFile = result.data();
     ofn.nMaxFile = static_cast<DWORD>(result.size());
     ofn.lpstrInitialDir = setup.initialDir.c_str();
@@ -94,7 +92,11 @@ std::optional<OpenFilesResult> showOpenDialog(HWND owner, OpenDialogSetup& setup
     for (size_t size = std::max<size_t>(initialSize, 4); size <= kOpenResultBufferLimit;) {
         std::vector<char> buffer(size, '\0'); // empty: no proposed file name
         OPENFILENAMEA ofn = openFileSetup(owner, setup, buffer);
-        if (show(ofn)) return splitOpenResult(buffer, ofn.nFileOffset);
+        if (show(ofn)) {
+            std::optional<OpenFilesResult> result = splitOpenResult(buffer, ofn.nFileOffset);
+            if (result && ofn.nFilterIndex > 0) result->filterIndex = ofn.nFilterIndex - 1;
+            return result;
+        }
         if (error() != FNERR_BUFFERTOOSMALL) return std::nullopt;
         // The size needed, in the buffer's first two bytes; a 16-bit count cannot tell more
         // than 65,535, so the buffer also at least doubles.
@@ -439,7 +441,7 @@ void BuilderWindow::limitText(int id, int maxChars) {
 // ---- Common dialogs and messages --------------------------------------------------------
 
 std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
-    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir};
+    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir, request.filterIndex};
     return showOpenDialog(
         m_hwnd, setup, kOpenResultBufferSize, [](OPENFILENAMEA& ofn) { return GetOpenFileNameA(&ofn); },
         [] { return CommDlgExtendedError(); });
