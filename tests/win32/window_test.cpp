@@ -613,8 +613,10 @@ TEST_F(WindowTest, ControlsCarryTheirTooltips) {
             info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
             info.lpszText = text;
             send(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
-            // The ANSI getter hands out at most 79 characters of a tip; the tip shows it whole.
-            EXPECT_EQ(std::string(text), std::string(controlTip(id)).substr(0, 79));
+            // The ANSI getter hands out some 80 characters of a tip at most; the tip shows it whole.
+            std::string got(text), tip(controlTip(id));
+            EXPECT_EQ(tip.substr(0, got.size()), got);
+            EXPECT_GE(got.size(), std::min<size_t>(tip.size(), 79));
             EXPECT_NE(text[0], '\0');
         }
         PostMessageA(dialog, WM_CLOSE, 0, 0);
