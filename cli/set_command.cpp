@@ -6,6 +6,7 @@
 #include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/rom_probe.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <memory>
@@ -48,7 +49,10 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         return kExitFailed;
     }
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
     std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(options.rom));
     std::optional<GameEntry> entry;
     if (parts && !parts->second.empty())
@@ -81,8 +85,11 @@ int runSet(const StartFolder& start, const SetOptions& options) {
                            flag(options.sixteenBit, FLAG_16BIT));
     database.Store(s);
 
-    if (!database.Save(start.databasePath)) {
-        printError(format("Can't write to %s.", start.databasePath.c_str()));
+    if (DatabaseSave saved = database.Save(start.databasePath); !saved) {
+        if (saved.status == DatabaseSave::Status::Unreadable)
+            printError(format("can't read %s: %s", kDatabaseFileName, saved.reason.c_str()));
+        else
+            printError(format("Can't write to %s.", start.databasePath.c_str()));
         return kExitFailed;
     }
     printOut(options.rom + " (CRC " + hex(s.crc, 8) + ")\n" + describeSettings(s, "  "));

@@ -249,7 +249,7 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
     EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
                                       kNl + "count=2" + kNl);
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
-    EXPECT_EQ(dir.listingText(), "faldrane.ini\n"); // no temporary file left
+    EXPECT_EQ(dir.listingText(), "faldrane.ini\nfaldrane.ini.lock\n"); // no temporary file left
 }
 
 TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {

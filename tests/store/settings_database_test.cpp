@@ -687,7 +687,7 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
     std::string expected = "00000010|First|0|0|0|0|0|0|1=FF" + std::string(kDatabaseLineEnd) +
                            "00000020|Second|0|0|0|0|64|FFFFFFF8" + std::string(kDatabaseLineEnd);
     EXPECT_EQ(readFileText(path), expected);
-    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // no temporary file left
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\nfaldrane.dat.lock\n"); // no temporary file left
 
     SettingsDatabase again;
     ASSERT_TRUE(again.Load(path));
@@ -717,7 +717,7 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
     writeFile(dir.file("taken/inside"), "keep");
     EXPECT_FALSE(db.Save(dir.file("taken"))); // the target is a folder
     EXPECT_EQ(readFileText(dir.file("taken/inside")), "keep");
-    EXPECT_EQ(dir.listingText(), "taken\n");
+    EXPECT_EQ(dir.listingText(), "taken\ntaken.lock\n");
 }
 
 #ifndef _WIN32
@@ -754,12 +754,12 @@ TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     {
         test::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.ok());
-        saveResult = db.Save(path);
+        saveResult = bool(db.Save(path));
     }
 
     EXPECT_FALSE(saveResult);
     EXPECT_EQ(readFileText(path), old);
-    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // the partial temporary file is gone
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\nfaldrane.dat.lock\n"); // the partial temporary file is gone
 }
 #endif
 
