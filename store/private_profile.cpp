@@ -59,7 +59,12 @@ std::string_view unquoted(std::string_view value) {
 std::string quotedIfNeeded(std::string_view value) {
     bool quote = !value.empty() && (isProfileSpace(value.front()) || isProfileSpace(value.back()) ||
                                     value != unquoted(value));
-    return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+    std::string stored;
+    stored.reserve(value.size() + 2);
+    if (quote) stored += '"';
+    stored += value;
+    if (quote) stored += '"';
+    return stored;
 }
 
 enum class LineKind { Blank, Section, Key };
