@@ -210,13 +210,15 @@ std::string SettingsDatabase::formatLine(const GameSettings& settings) {
 }
 
 SettingsDatabase::SettingsDatabase(const SettingsDatabase& other)
-    : m_blocks(other.m_blocks), m_fileText(other.m_fileText), m_unreadable(other.m_unreadable) {}
+    : m_blocks(other.m_blocks), m_fileText(other.m_fileText), m_unreadable(other.m_unreadable),
+      m_removed(other.m_removed) {}
 
 SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
     if (this != &other) {
         m_blocks = other.m_blocks;
         m_fileText = other.m_fileText;
         m_unreadable = other.m_unreadable;
+        m_removed = other.m_removed;
         m_fileOrder.clear();
         m_storedSinceLoad.clear();
     }
@@ -300,6 +302,17 @@ void SettingsDatabase::Store(const GameSettings& settings) {
     // Keep the index free of titles that would not survive a save and a load.
     block.setTitle(title);
     if (!m_fileOrder.empty()) m_storedSinceLoad.push_back(settings.crc);
+    m_removed.erase(settings.crc);
+}
+
+bool SettingsDatabase::Remove(uint32_t crc) {
+    auto it = m_blocks.find(crc);
+    if (it == m_blocks.end()) return false;
+    std::erase(m_fileOrder, &it->second);
+    std::erase(m_storedSinceLoad, crc);
+    m_blocks.erase(it);
+    m_removed.insert(crc);
+    return true;
 }
 
 std::vector<const GameSettings*> SettingsDatabase::saveOrder() const {
@@ -348,6 +361,8 @@ std::map<uint32_t, GameSettings> SettingsDatabase::mergedWith(std::string_view f
         if (!old || formatLine(*old) != line || (theirs && formatLine(*theirs) == line))
             now.m_blocks.insert_or_assign(crc, block);
     }
+    for (uint32_t crc : m_removed)
+        now.m_blocks.erase(crc);
     return std::move(now.m_blocks);
 }
 

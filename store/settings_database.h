@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,12 +63,17 @@ class SettingsDatabase : public SettingsLookup {
 
     const GameSettings* Find(uint32_t crc) const override;
     void Store(const GameSettings& settings) override;
+    // Drops the block of crc; false when there is none. The CRC is kept in removed() until a
+    // block is stored for it again, so that a save that merges the file's records back in
+    // leaves it out.
+    bool Remove(uint32_t crc);
+    const std::set<uint32_t>& removed() const { return m_removed; }
 
     // Rewrites the file whole, sorted by title, through a temporary file and a rename, under
     // the file's lock. The file is read again first: when another process saved it since this
     // database read it, the file's records are kept and the blocks this run stored or changed
-    // (those whose line differs from the file's line at load) replace theirs; the index then
-    // holds what was written. A failed save leaves the earlier file as it was.
+    // (those whose line differs from the file's line at load) replace theirs, and the removed
+    // ones go; the index then holds what was written. A failed save leaves the earlier file as it was.
     DatabaseSave Save(const std::string& path);
     // The index as the file's text, lines ending with lineEnd.
     std::string saveText(std::string_view lineEnd = kDatabaseLineEnd) const;
@@ -99,6 +105,7 @@ class SettingsDatabase : public SettingsLookup {
     // the blocks stored since into it. Empty when the index holds more than one file's lines.
     std::vector<const GameSettings*> m_fileOrder;
     std::vector<uint32_t> m_storedSinceLoad;
+    std::set<uint32_t> m_removed;
     // Why the last Load could not read the file; Save refuses while it is set.
     std::optional<std::string> m_unreadable;
 };

@@ -4,7 +4,7 @@
 #include "store/private_profile.h"
 #include "store/settings_database.h"
 
-#include "store_test_util.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace faldrane {
 namespace {
 
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 // Runs each job in a child process of its own; all start together once every child is there.
@@ -56,7 +56,7 @@ GameSettings game(uint32_t crc, const std::string& title) {
 }
 
 TEST(ConcurrentUpdate, DatabaseSavesOfTwentyProcessesKeepEveryRecord) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file(kDatabaseFileName);
     writeFile(path, "00000001|Already there|0|0|0|0|0|0\n");
     std::vector<std::function<bool()>> jobs;
@@ -94,7 +94,7 @@ bool writeList(const std::string& path, const std::string& who, int rows) {
 }
 
 TEST(ConcurrentUpdate, TwoListsWrittenAtOnceLeaveOneOfThemNeverAMix) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file(kConfigFileName);
     writeFile(path, "[config]\nsavelist=1\n");
     // Two writers of lists of different lengths, and a reader that checks every list it sees.
@@ -127,7 +127,7 @@ TEST(ConcurrentUpdate, TwoListsWrittenAtOnceLeaveOneOfThemNeverAMix) {
 }
 
 TEST(ConcurrentUpdate, KeysWrittenByManyProcessesAreAllThere) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file(kConfigFileName);
     std::vector<std::function<bool()>> jobs;
     for (int i = 0; i < 16; ++i)

@@ -5,7 +5,7 @@
 // is ours by design (decimal only, blank as 0, saturating) and is checked separately.
 #include "store/private_profile.h"
 
-#include "store_test_util.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 namespace faldrane {
 namespace {
 
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 struct ReadCase {
@@ -93,7 +93,7 @@ std::string ourString(const char* section, const char* key, const std::string& p
 }
 
 TEST(ProfilePlatform, ReadsAsThePlatformReads) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file("read.ini");
     for (const ReadCase& c : kReads) {
         writeFile(path, c.text);
@@ -138,7 +138,7 @@ const WriteCase kWrites[] = {
 };
 
 TEST(ProfilePlatform, WhatWeWriteThePlatformReadsBackAsWritten) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file("write.ini");
     for (const WriteCase& c : kWrites) {
         writeFile(path, c.before);
@@ -152,7 +152,7 @@ TEST(ProfilePlatform, WhatWeWriteThePlatformReadsBackAsWritten) {
 // Numbers are ours to read: decimal digits only, a blank value as 0, out-of-range values
 // saturated. The platform reads "0x10" as 16, a blank value as the default and wraps.
 TEST(ProfilePlatform, NumbersReadAsDecimal) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file("int.ini");
     struct Case {
         const char* value;

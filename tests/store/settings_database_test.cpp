@@ -1,8 +1,8 @@
 #include "store/settings_database.h"
 
 #include "core/game_entry.h"
-#include "store_test_util.h"
 #include "support/file_size_limit.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 GameSettings makeSettings(uint32_t crc, std::string_view title, uint32_t flags = 0, uint32_t extra = 0,
@@ -653,10 +654,35 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
     EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
 }
 
+TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
+    const std::string text = "00000005|Alpha|0|0|0|0|0|0\n"
+                             "00000003|Beta|0|0|0|0|0|0|0=AA\n"
+                             "00000008|Gamma|0|0|0|0|0|0\n";
+    SettingsDatabase db;
+    db.loadText(text);
+    db.Store(makeSettings(0x20, "Aardvark"));
+    EXPECT_TRUE(db.Remove(0x03));
+    EXPECT_TRUE(db.Remove(0x20)); // stored since the load
+    EXPECT_FALSE(db.Remove(0x03));
+    EXPECT_FALSE(db.Remove(0x99));
+    EXPECT_EQ(db.Find(0x03), nullptr);
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x03, 0x20}));
+    // The save's use of the file's order knows nothing of the removed blocks.
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000008|Gamma|0|0|0|0|0|0\n");
+    SettingsDatabase copy(db);
+    EXPECT_EQ(copy.removed(), db.removed());
+
+    db.Store(makeSettings(0x03, "Back"));
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
+                                  "00000008|Gamma|0|0|0|0|0|0\n");
+}
+
 // --- Files ----------------------------------------------------------------------------------
 
 TEST(SettingsDatabaseFile, LoadTellsAMissingFileFromAnUnreadableOne) {
-    ScratchDir dir;
+    TempFolder dir;
     writeFile(dir.file("good.dat"), "00000001|One|0|0|0|0|0|0\n");
     std::filesystem::create_directory(dir.file("folder.dat"));
     struct Case {
@@ -689,7 +715,7 @@ TEST(SettingsDatabaseFile, LoadTellsAMissingFileFromAnUnreadableOne) {
 }
 
 TEST(SettingsDatabaseFile, AFileThatCouldNotBeReadIsNeverReplaced) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file("faldrane.dat");
     std::filesystem::create_directory(path);
     SettingsDatabase db;
@@ -723,7 +749,7 @@ TEST(SettingsDatabaseFile, AFileThatCouldNotBeReadIsNeverReplaced) {
 
 // Two runs that read the same file, each storing its own changes, save one after the other.
 TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file("faldrane.dat");
     const std::string nl(kDatabaseLineEnd);
     writeFile(path, "00000001|Alpha|0|0|0|0|0|0" + nl + "00000002|Beta|0|0|0|0|0|0|10=aa" + nl +
@@ -766,7 +792,7 @@ TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
 }
 
 TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000001|One|1|0|0|0|0|0\r\n00000002|Two|2|0|0|0|0|0|5=AA\r\n");
     SettingsDatabase db;
@@ -777,7 +803,7 @@ TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
 }
 
 TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     SettingsDatabase db;
     db.Store(makeSettings(0x20, "Second", 0, 0, 0, 0, 100, -8));
@@ -796,7 +822,7 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
 }
 
 TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, std::string(10000, 'x'));
     SettingsDatabase db;
@@ -806,7 +832,7 @@ TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
 }
 
 TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     SettingsDatabase db;
     db.Store(makeSettings(1, "A"));
     EXPECT_FALSE(db.Save(dir.file("no such folder/faldrane.dat")));
@@ -821,7 +847,7 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
 
 #ifndef _WIN32
 TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
     std::filesystem::permissions(dir.path(),
@@ -840,7 +866,7 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
 
 TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     // A file size limit makes the writes fail the way a full disk does, whoever runs the test.
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     const std::string old = "00000009|Old|0|0|0|0|0|0\n";
     writeFile(path, old);
