@@ -105,9 +105,10 @@ class SettingsDatabase : public SettingsLookup {
     // the blocks stored since into it. Empty when the index holds more than one file's lines.
     std::vector<const GameSettings*> m_fileOrder;
     std::vector<uint32_t> m_storedSinceLoad;
-    std::set<uint32_t> m_removed;
     // Why the last Load could not read the file; Save refuses while it is set.
     std::optional<std::string> m_unreadable;
+    // The CRCs removed since they were read or stored.
+    std::set<uint32_t> m_removed;
 };
 
 } // namespace faldrane

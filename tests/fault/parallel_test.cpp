@@ -15,7 +15,7 @@ namespace faldrane::fault {
 namespace {
 
 TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<std::string> roms;
     for (uint32_t i = 0; i < 20; ++i) {
         roms.push_back((dir / ("game" + std::to_string(i) + ".smc")).string());
@@ -41,7 +41,7 @@ TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
 }
 
 TEST(UnreadableDatabase, SetStopsBeforeWritingAnything) {
-    TempDir dir;
+    TempFolder dir;
     const std::string rom = (dir / "game.smc").string();
     writeBytes(rom, randomBytes(64 * 1024, 7));
     ASSERT_EQ(::mkfifo((dir / "faldrane.dat").c_str(), 0600), 0);
