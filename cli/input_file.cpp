@@ -21,30 +21,6 @@ std::optional<std::string> unreadableReason(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize,
-                                                  std::string& why) {
-    if (std::optional<std::string> reason = unreadableReason(path)) {
-        why = *reason;
-        return std::nullopt;
-    }
-    FilePtr file = openRegularFile(path);
-    std::optional<uint64_t> length = file ? fileLength(file.get()) : std::nullopt;
-    if (!length) {
-        why = "cannot be read";
-        return std::nullopt;
-    }
-    if (*length > maxSize) {
-        why = format("is too large (%llu bytes)", static_cast<unsigned long long>(*length));
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(*length));
-    if (!seekTo(file.get(), 0) || std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        why = "cannot be read";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);

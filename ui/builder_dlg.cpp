@@ -453,7 +453,7 @@ void CBuilderDlg::RunBuild(bool quick) {
     // An output that could not even be created leaves everything as it was; after any other
     // outcome the settings of this run are kept.
     bool databaseSaved = false;
-    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = m_database.Save(m_szDatabasePath);
+    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = bool(m_database.Save(m_szDatabasePath));
     m_controls.endWaitCursor();
 
     switch (result.status) {

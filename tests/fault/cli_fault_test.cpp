@@ -22,6 +22,11 @@ namespace {
 
 constexpr size_t kRomSize = 128 * 1024;
 
+// The lock files that saves of "faldrane.dat" and "faldrane.ini" keep beside them.
+bool isLockFile(const std::string& name) {
+    return name == "faldrane.dat.lock" || name == "faldrane.ini.lock";
+}
+
 // A start folder with two ROM files and the image and database of a first, good build.
 class BuiltFolder : public ::testing::Test {
 protected:
@@ -81,7 +86,7 @@ TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{mountPoint.path()};
     for (const std::string& name : names)
-        if (name == "Faldrane.GBA" || name == "faldrane.dat" || name == "faldrane.ini")
+        if (name == "Faldrane.GBA" || name.rfind("faldrane.", 0) == 0)
             fs::copy_file(dir / name, mountPoint / name);
     image = *readBytes(mountPoint / "Faldrane.GBA");
     names = listing(mountPoint.path());
@@ -144,7 +149,7 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
         }
         // A killed save cannot remove its temporary file; it must never be taken for the database.
         for (const std::string& name : listing(dir.path()))
-            if (name.rfind("faldrane.dat.", 0) == 0) {
+            if (name.rfind("faldrane.dat.", 0) == 0 && !isLockFile(name)) {
                 ++leftovers;
                 fs::remove(dir / name);
             }
@@ -203,8 +208,8 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
         ASSERT_TRUE(loaded.Load((dir / "faldrane.dat").string()));
         EXPECT_EQ(loaded.size(), 2u) << "kill " << i;
         for (const std::string& name : listing(dir.path()))
-            if (name.rfind("Faldrane.GBA.", 0) == 0 || name.rfind("faldrane.dat.", 0) == 0 ||
-                name.rfind("faldrane.ini.", 0) == 0)
+            if ((name.rfind("Faldrane.GBA.", 0) == 0 || name.rfind("faldrane.dat.", 0) == 0 ||
+                 name.rfind("faldrane.ini.", 0) == 0) && !isLockFile(name))
                 fs::remove(dir / name);
     }
     EXPECT_EQ(lost, 0);
@@ -261,8 +266,11 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
         EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "faldrane.ini"))) << c.label << ": replaced";
-        for (const std::string& name : listing(dir.path()))
-            EXPECT_EQ(name.rfind("faldrane.ini.", 0), std::string::npos) << c.label << ": left " << name;
+        for (const std::string& name : listing(dir.path())) {
+            if (!isLockFile(name)) {
+                EXPECT_EQ(name.rfind("faldrane.ini.", 0), std::string::npos) << c.label << ": left " << name;
+            }
+        }
     }
 }
 
