@@ -434,6 +434,8 @@ bool AtomicFile::open() {
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesA(m_path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(EISDIR);
+    // The read-only attribute says "may not be written" whoever runs the program.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return fail(EACCES);
     // Opening for writing is the platform's own test of whether the file may be written: a
     // read-only file, or one that another program holds, fails here as a plain open would.
     HANDLE probe = CreateFileA(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

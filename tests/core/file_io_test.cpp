@@ -191,7 +191,13 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
 
 TEST(AtomicFile, TargetNameOf250BytesWorks) {
     TempDir dir;
-    const std::string target = dir.file(std::string(246, 'n') + ".GBA");
+#ifdef _WIN32
+    // There the whole path is limited to 259 characters: a name that fills it.
+    const size_t length = 259 - dir.str().size() - 1;
+#else
+    const size_t length = 250;
+#endif
+    const std::string target = dir.file(std::string(length - 4, 'n') + ".GBA");
     test::writeFile(target, std::string_view("old"));
     AtomicFile out(target);
     ASSERT_TRUE(out.open()) << out.errorText();
@@ -257,6 +263,29 @@ TEST(CommitTogether, FailureOfTheSecondPutsTheFirstBack) {
         }
     }
 }
+
+#ifdef _WIN32
+TEST(AtomicFile, DevicesAndReadOnlyFilesAsWindowsHasThem) {
+    // The null device is written where it is.
+    AtomicFile null("NUL");
+    ASSERT_TRUE(null.open()) << null.errorText();
+    EXPECT_TRUE(null.inPlace());
+    EXPECT_TRUE(null.write("gone", 4));
+    EXPECT_TRUE(null.commit(true)) << null.errorText();
+    // A read-only file is one the user may not write.
+    TempDir dir;
+    const std::string target = dir.file("image.GBA");
+    test::writeFile(target, std::string_view("keep"));
+    std::filesystem::permissions(target, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
+                                             ~std::filesystem::perms::group_write &
+                                             ~std::filesystem::perms::others_write);
+    AtomicFile out(target);
+    EXPECT_FALSE(out.open());
+    EXPECT_EQ(out.error(), EACCES);
+    EXPECT_EQ(test::readFileText(target), "keep");
+    EXPECT_EQ(dir.listing(), std::vector<std::string>({"image.GBA"}));
+}
+#endif
 
 #ifndef _WIN32
 
