@@ -5,7 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 using namespace faldrane::cli;
@@ -20,6 +22,15 @@ CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<boo
             name, [&target](const std::string& value) { target = value == "on"; }, help)
         ->check(CLI::IsMember({"on", "off"}).description(""))
         ->type_name("on|off");
+}
+
+// As the standard tools do: output that did not reach standard output (a full disk, a closed
+// stream) fails the command. A closed pipe still ends it by SIGPIPE, as usual.
+int checkedStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    printError(errno != 0 ? "write error: " + lastErrorText() : std::string("write error"));
+    return kExitFailed;
 }
 
 } // namespace
@@ -112,13 +123,24 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const StartFolder start = currentStartFolder();
-    if (buildCmd->parsed()) return runBuild(start, build);
-    if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
-    if (showCmd->parsed()) return runShow(start, showRoms, showJson);
-    if (setCmd->parsed()) return runSet(start, set);
-    if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
-    if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
-    if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
-    return kExitUsage;
+    auto dispatch = [&]() -> int {
+        const StartFolder start = currentStartFolder();
+        if (buildCmd->parsed()) return runBuild(start, build);
+        if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
+        if (showCmd->parsed()) return runShow(start, showRoms, showJson);
+        if (setCmd->parsed()) return runSet(start, set);
+        if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
+        if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
+        if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
+        return kExitUsage;
+    };
+    int status = kExitUsage;
+    try {
+        status = dispatch();
+    } catch (const std::bad_alloc&) {
+        // The unwinding has closed every file and removed every temporary file on its way.
+        printError("out of memory");
+        status = kExitFailed;
+    }
+    return checkedStandardOutput(status);
 }

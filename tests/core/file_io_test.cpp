@@ -11,9 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -339,27 +339,23 @@ TEST(AtomicFile, LinkLoopFails) {
 
 TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
     TempDir dir;
-    // A FIFO: the bytes reach its reader, and the FIFO stays.
+    // A FIFO: the bytes reach its reader, and the FIFO stays. The reader is open first, so
+    // that the writer's open does not wait, and the few bytes fit the pipe.
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] {
-        std::FILE* in = std::fopen(fifo.c_str(), "rb");
-        if (!in) return;
-        for (int c; (c = std::fgetc(in)) != EOF;) received += static_cast<char>(c);
-        std::fclose(in);
-    });
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     {
         AtomicFile out(fifo);
-        bool opened = out.open();
-        EXPECT_TRUE(opened) << out.errorText();
+        ASSERT_TRUE(out.open()) << out.errorText();
         EXPECT_TRUE(out.inPlace());
         EXPECT_TRUE(out.write("through", 7));
         EXPECT_TRUE(out.commit(true)) << out.errorText();
-        if (!opened) std::fclose(std::fopen(fifo.c_str(), "wb")); // let the reader go
     }
-    reader.join();
-    EXPECT_EQ(received, "through");
+    char received[16] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received), 7);
+    EXPECT_STREQ(received, "through");
+    ::close(reader);
     struct stat info;
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -494,6 +490,7 @@ TEST(AtomicFile, NextWriteRemovesTheTemporaryFileOfAProcessThatIsGone) {
     pid_t live = ::fork();
     ASSERT_GE(live, 0);
     if (live == 0) {
+        ::close(release[1]);
         AtomicFile out(target);
         char byte = out.open() && out.write("live", 4) ? 'y' : 'n';
         (void)!::write(ready[1], &byte, 1);
