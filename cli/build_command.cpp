@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "progress.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
@@ -26,7 +27,13 @@ std::string cantWrite(const std::string& path) {
 
 } // namespace
 
-int runBuild(const StartFolder& start, const BuildOptions& options) {
+int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
+    // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
+    std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
+    if (!roms) return kExitFailed;
+    BuildOptions options = givenOptions;
+    options.roms = std::move(*roms);
+
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
     SettingsDatabase database;
@@ -98,6 +105,8 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     for (const auto& entry : entries)
         job.entries.push_back(entry.get());
     job.database = &database;
+    job.titleRule =
+        options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     job.remember = remember;
     job.startDir = start.startDir;
     job.configPath = start.configPath;

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "image_reader.h"
 #include "input_file.h"
-#include "json_text.h"
+#include "json_out.h"
 #include "report.h"
 
 #include "assets/builtin_pieces.h"
@@ -47,49 +47,33 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
 }
 
 std::string jsonReport(const std::string& path, const ImageLayout& layout) {
-    JsonText json;
-    json.beginObject();
-    json.key("file").value(path);
-    json.key("size").value(layout.fileSize);
-    json.key("pieces").beginArray();
-    for (const ImagePiece& p : layout.pieces) {
-        json.beginObject();
-        json.key("name").value(pieceName(p.piece));
-        json.key("offset").value(p.offset);
-        json.key("length").value(p.length);
-        json.key("builtin").value(p.builtin);
-        json.endObject();
-    }
-    json.endArray();
-    json.key("countOffset").value(layout.countOffset);
-    json.key("count").value(layout.count);
-    json.key("games").beginArray();
+    Json pieces = Json::array();
+    for (const ImagePiece& p : layout.pieces)
+        pieces.push_back(
+            {{"name", pieceName(p.piece)}, {"offset", p.offset}, {"length", p.length}, {"builtin", p.builtin}});
+    Json games = Json::array();
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        json.beginObject();
-        json.key("index").value(uint64_t{i});
-        json.key("headerOffset").value(g.headerOffset);
-        json.key("title").value(g.title);
-        json.key("romSize").value(g.romSize);
-        json.key("crc").value(g.crc);
-        json.key("crcMatches").value(g.crcMatches);
-        json.key("flags").value(g.flags);
-        json.key("mode21").value((g.flags & FLAG_MODE21) != 0);
-        json.key("sram").value((g.flags & FLAG_SRAM) != 0);
-        json.key("pal").value((g.flags & FLAG_PAL) != 0);
-        json.key("difference").value((g.flags & FLAG_DIFFERENCE) != 0);
-        json.key("sixteenBit").value((g.flags & FLAG_16BIT) != 0);
-        json.key("moreSettings").value(uint32_t{moreSettings(g.flags)});
-        json.key("extraSettings").value(g.extraSettings);
-        json.key("scrollAddress").value(g.scrollAddress);
-        json.key("scrollAddress2").value(g.scrollAddress2);
-        json.key("scrollScale").value(g.scrollScale);
-        json.key("scrollOffset").value(g.scrollOffset);
-        json.endObject();
+        games.push_back({{"index", i},
+                         {"headerOffset", g.headerOffset},
+                         {"dataOffset", g.dataOffset()},
+                         {"title", jsonText(g.title)},
+                         {"romSize", g.romSize},
+                         {"crc", g.crc},
+                         {"crcMatches", g.crcMatches},
+                         {"flags", jsonFlags(g.flags)},
+                         {"extraSettings", g.extraSettings},
+                         {"scrollAddress", g.scrollAddress},
+                         {"scrollAddress2", g.scrollAddress2},
+                         {"scrollScale256", g.scrollScale},
+                         {"scrollOffset", g.scrollOffset}});
     }
-    json.endArray();
-    json.endObject();
-    return json.text();
+    return jsonDocument({{"file", jsonText(path)},
+                         {"size", layout.fileSize},
+                         {"pieces", std::move(pieces)},
+                         {"countOffset", layout.countOffset},
+                         {"count", layout.count},
+                         {"games", std::move(games)}});
 }
 
 } // namespace

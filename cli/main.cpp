@@ -1,7 +1,9 @@
 // faldrane-cli: builds cartridge images from the command line, over the same library as the
 // window, working in the current folder as the window works in its start-up folder.
 #include "commands.h"
+#include "option_number.h"
 #include "report.h"
+#include "rom_list.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,6 +11,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace faldrane::cli;
 
@@ -33,9 +39,19 @@ int checkedStandardOutput(int status) {
     return kExitFailed;
 }
 
+int usageError(const std::string& message) {
+    printError(message);
+    std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
+    return kExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Arguments and file names are UTF-8 (the manifest's code page); the console shows them so.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     CLI::App app{
         "Builds a GBA cartridge image from SNES ROM files, with the settings in \"faldrane.dat\" and\n"
         "\"faldrane.ini\" of the current folder, and override pieces found there.",
@@ -57,7 +73,16 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
-    buildCmd->add_option("ROM", build.roms, "SNES ROM files")->required()->type_name("");
+    const char* cleanTitlesHelp =
+        "Title new games without dump tags like \"(U)\" and \"[!]\", in plain ASCII (default: \"cleantitles\")";
+    buildCmd->add_flag("--clean-titles", build.cleanTitles, cleanTitlesHelp);
+    std::optional<std::string> buildList;
+    buildCmd
+        ->add_option("--list", buildList,
+                     "A file of ROM paths, one a line, relative to its own folder; blank lines and\n"
+                     "lines starting with # are passed over. Its games come before the ROMs given")
+        ->type_name("FILE");
+    buildCmd->add_option("ROM", build.roms, "SNES ROM files or folders (or --list)")->type_name("");
 
     std::string infoImage;
     bool infoJson = false;
@@ -70,16 +95,17 @@ int main(int argc, char** argv) {
     CLI::App* showCmd =
         app.add_subcommand("show", "Show what adding ROM files would give, without changing anything");
     showCmd->add_flag("--json", showJson, "Print JSON");
-    showCmd->add_option("ROM", showRoms, "SNES ROM files")->required()->type_name("");
+    bool showCleanTitles = false;
+    showCmd->add_flag("--clean-titles", showCleanTitles, cleanTitlesHelp);
+    showCmd->add_option("ROM", showRoms, "SNES ROM files or folders")->required()->type_name("");
 
     SetOptions set;
     CLI::App* setCmd =
-        app.add_subcommand("set", "Change a game's settings in faldrane.dat as the window's editor does");
-    setCmd->footer(
-        "Numbers read as C's \"%i\" reads them: decimal, 0x hexadecimal, leading 0 octal; text behind the\n"
-        "number is ignored. Every change rebuilds the flag word as the editor does: bits 5 to 15 are\n"
-        "cleared and PAL keeps its value.");
-    setCmd->add_option("ROM", set.rom, "SNES ROM file")->required()->type_name("");
+        app.add_subcommand("set", "Change games' settings in faldrane.dat as the window's editor does");
+    setCmd->footer(std::string(kNumberHelp) +
+                   "\nThe options apply to every ROM given; --title to one only. Every change rebuilds the\n"
+                   "flag word as the editor does: bits 5 to 15 are cleared and PAL keeps its value.");
+    setCmd->add_option("ROM", set.roms, "SNES ROM files")->required()->type_name("");
     setCmd->add_option("--title", set.title, "Display title (at most 31 characters)")->type_name("T");
     addSwitch(*setCmd, "--mode21", set.mode21, "HiROM memory map");
     addSwitch(*setCmd, "--sram", set.sram, "Battery save RAM");
@@ -91,6 +117,34 @@ int main(int argc, char** argv) {
     setCmd->add_option("--offset", set.offset, "Autoscroll offset in lines")->type_name("N");
     setCmd->add_option("--more", set.more, "More settings (16 bits)")->type_name("N");
     setCmd->add_option("--extra", set.extra, "Even more settings (32 bits)")->type_name("N");
+
+    CLI::App* dbCmd = app.add_subcommand("db", "Look at, trim, merge and check the settings database");
+    dbCmd->require_subcommand(1);
+    dbCmd->fallthrough(true); // --database may follow the subcommand too
+    std::optional<std::string> dbPath;
+    dbCmd->add_option("--database", dbPath, "The database file (default: faldrane.dat in the current folder)")
+        ->type_name("FILE");
+    dbCmd->footer("Every change is saved as a build saves the database: whole, sorted by title, never half-written.");
+    bool dbJson = false;
+    std::optional<std::string> dbPattern;
+    CLI::App* dbList = dbCmd->add_subcommand("list", "Print every record, in the file's order");
+    dbList->add_flag("--json", dbJson, "Print JSON (docs/json.md)");
+    dbList->add_option("PATTERN", dbPattern, "Only records whose title contains this, in any case")->type_name("");
+    std::vector<std::string> dbItems;
+    CLI::App* dbRemove = dbCmd->add_subcommand("remove", "Drop the records of CRCs or of ROM files' CRCs");
+    dbRemove->add_option("CRC|ROM", dbItems, "A CRC in hexadecimal (0x optional), or a ROM file")
+        ->required()
+        ->type_name("");
+    bool dbReplace = false;
+    CLI::App* dbMerge =
+        dbCmd->add_subcommand("merge", "Add the records of other databases that this one lacks");
+    dbMerge->add_flag("--replace", dbReplace, "Where both have a record, theirs wins");
+    dbMerge->add_option("FILE", dbItems, "Other database files, in order")->required()->type_name("");
+    CLI::App* dbCheck = dbCmd->add_subcommand(
+        "check", "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
+    dbCheck->add_option("ROM", dbItems, "ROM files whose patch texts are checked against their data")
+        ->type_name("");
+    dbCheck->footer("Exits with status 1 when it finds a problem.");
 
     CLI::App* gfxCmd = app.add_subcommand("gfx", "Convert menu graphics between PNG pictures and blocks");
     gfxCmd->require_subcommand(1);
@@ -118,17 +172,36 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        printError(e.what());
-        std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
-        return kExitUsage;
+        return usageError(e.what());
     }
 
     auto dispatch = [&]() -> int {
         const StartFolder start = currentStartFolder();
-        if (buildCmd->parsed()) return runBuild(start, build);
+        if (buildCmd->parsed()) {
+            if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
+            if (buildList) {
+                std::string why;
+                std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
+                if (!listed) {
+                    printError("can't read the list " + *buildList + ": " + why);
+                    return kExitFailed;
+                }
+                build.roms.insert(build.roms.begin(), listed->begin(), listed->end());
+                if (build.roms.empty()) {
+                    printError("the list " + *buildList + " names no ROM file");
+                    return kExitFailed;
+                }
+            }
+            return runBuild(start, build);
+        }
         if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
-        if (showCmd->parsed()) return runShow(start, showRoms, showJson);
+        if (showCmd->parsed()) return runShow(start, showRoms, showJson, showCleanTitles);
         if (setCmd->parsed()) return runSet(start, set);
+        const std::string database = dbPath ? *dbPath : start.databasePath;
+        if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
+        if (dbRemove->parsed()) return runDbRemove(database, dbItems);
+        if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+        if (dbCheck->parsed()) return runDbCheck(database, dbItems);
         if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
         if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
         if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);

@@ -195,7 +195,7 @@ void ImageRun::makeRemaining() {
     for (; m_unmade < m_job.entries.size(); ++m_unmade)
         if (m_job.entries[m_unmade])
             if (std::optional<RomScan> scan = m_scanner->take(m_unmade))
-                entryFromScan(std::move(*scan), *m_job.database);
+                entryFromScan(std::move(*scan), *m_job.database, m_job.titleRule);
 }
 
 bool ImageRun::put(const void* data, uint64_t size) {
@@ -363,7 +363,8 @@ ImageResult ImageRun::run() {
             std::optional<RomScan> scan = m_scanner->take(i);
             m_unmade = i + 1;
             if (!scan) return fail(ImageStatus::ReadFailed, path);
-            GameSettings settings = settingsForRom(scan->crc, scan->probeFlags, entry->fileName, *m_job.database);
+            GameSettings settings = settingsForRom(scan->crc, scan->probeFlags, entry->fileName, *m_job.database,
+                                                     m_job.titleRule);
             if (settings.patchText) {
                 // The patch goes over the data just written: read once more, patched, rewritten.
                 std::optional<uint64_t> body = readBody(file.get(), entry->headerSkip);

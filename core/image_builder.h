@@ -2,6 +2,7 @@
 // 64-byte header followed by its (patched, padded) ROM data.
 #pragma once
 
+#include "clean_title.h"
 #include "game_entry.h"
 
 #include <array>
@@ -92,6 +93,7 @@ struct ImageJob {
     // ends as though every entry had been made before the image (files that cannot be opened
     // are left out of it).
     SettingsLookup* database = nullptr;
+    TitleRule titleRule = TitleRule::FileName; // the titles of games the database does not know
 };
 
 enum class ImageStatus {

@@ -142,19 +142,19 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
     return scan;
 }
 
-GameEntry entryFromScan(RomScan scan, SettingsLookup& database) {
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
     GameEntry& entry = scan.entry;
     uint32_t romSize = entry.settings.romSize;
-    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.fileName, database);
+    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.fileName, database, rule);
     entry.settings.romSize = romSize;
     return std::move(entry);
 }
 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database) {
+                                       SettingsLookup& database, TitleRule rule) {
     std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName);
     if (!scan) return std::nullopt;
-    return entryFromScan(std::move(*scan), database);
+    return entryFromScan(std::move(*scan), database, rule);
 }
 
 std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> folder,
@@ -165,12 +165,12 @@ std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> fol
 }
 
 GameSettings settingsForRom(uint32_t crc, uint32_t probeFlags, std::string_view fileName,
-                            SettingsLookup& database) {
+                            SettingsLookup& database, TitleRule rule) {
     if (const GameSettings* stored = database.Find(crc)) return *stored;
     GameSettings s;
     s.crc = crc;
     s.flags = probeFlags;
-    s.setTitle(titleFromFileName(fileName));
+    s.setTitle(titleForNewGame(fileName, rule));
     database.Store(s);
     return s;
 }

@@ -1,6 +1,7 @@
 // Turning one SNES ROM file into a GameEntry: copier header, CRC-32, header probe, defaults.
 #pragma once
 
+#include "clean_title.h"
 #include "game_entry.h"
 
 #include <cstdint>
@@ -68,12 +69,12 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.
-GameEntry entryFromScan(RomScan scan, SettingsLookup& database);
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 // A new entry for folder + name, settings from the database or defaults stored in it at once;
 // nullopt when the file cannot be opened as a regular file (or is too long for the format).
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database);
+                                       SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 // The entry for folder + name with only its place and size (headerSkip, settings.romSize) from the
 // file's present length, its settings still to be made by settingsForRom; nullopt exactly where
@@ -82,9 +83,9 @@ std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> fol
                                           std::string_view fileName);
 
 // The settings makeGameEntry makes for a file named fileName whose bytes behind the copier header
-// have this CRC-32 and probe flags: the database's, or defaults stored in it at once. romSize is
-// left to the caller.
+// have this CRC-32 and probe flags: the database's, or defaults stored in it at once, titled by
+// the rule. romSize is left to the caller.
 GameSettings settingsForRom(uint32_t crc, uint32_t probeFlags, std::string_view fileName,
-                            SettingsLookup& database);
+                            SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 } // namespace faldrane

@@ -5,11 +5,13 @@
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "store/private_profile.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +39,33 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
     if (extension.empty() || path.find('.', nameStart) != std::string::npos) return path;
     return path + "." + extension;
 }
+
+// "Total", or "Total (1 game)", "Total (12 games)" once the list holds games.
+std::string totalLabel(int games) {
+    if (games <= 0) return "Total";
+    return "Total (" + std::to_string(games) + (games == 1 ? " game)" : " games)");
+}
+
+// The progress of adding a run of files, open for the life of the object: the backend shows
+// the wait cursor and, when the run lasts, a progress window with the file being read.
+class AddProgress {
+  public:
+    AddProgress(DialogControls& controls, size_t count) : m_controls(controls) {
+        m_controls.beginProgress(kAddingFilesTitle, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+    }
+    ~AddProgress() { m_controls.endProgress(); }
+    AddProgress(const AddProgress&) = delete;
+    AddProgress& operator=(const AddProgress&) = delete;
+
+    // Reports the next file; false when the user has cancelled, so that it is not added.
+    bool next(std::string_view fileName) {
+        m_controls.stepProgress(fileName);
+        return !m_controls.progressCancelled();
+    }
+
+  private:
+    DialogControls& m_controls;
+};
 
 constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE,     IDC_OFFSET,
                                    IDC_MORE,  IDC_EXTRA,      IDC_MODE21,      IDC_SRAM,      IDC_PAL,
@@ -98,6 +127,7 @@ void CBuilderDlg::ShowTotal() {
         m_controls.setText(IDC_TOTAL, formatKilobytes(m_nTotalBytes));
     else
         m_controls.setText(IDC_TOTAL, kTooBigText);
+    m_controls.setText(IDC_TOTALLABEL, totalLabel(m_controls.listCount()));
 }
 
 GameEntry* CBuilderDlg::entryOfRow(int row) const {
@@ -116,7 +146,7 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 // ---- Game list --------------------------------------------------------------------------
 
 void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
-    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database);
+    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database, m_titleRule);
     if (!made) return;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -130,12 +160,21 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     }
 }
 
+void CBuilderDlg::readTitleRule() {
+    m_titleRule = readCleanTitles(m_szConfigPath) ? TitleRule::Clean : TitleRule::FileName;
+}
+
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
-    for (const std::string& remembered : readRememberedList(m_szConfigPath)) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(remembered);
+    readTitleRule();
+    std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
+    if (remembered.empty()) return;
+    AddProgress progress(m_controls, remembered.size());
+    for (const std::string& path : remembered) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
         // A bare name, an empty value or a value ending in a separator names no file.
         if (!parts || parts->second.empty()) continue;
+        if (!progress.next(parts->second)) break;
         // Each restored row gets a folder text of its own.
         AddGameFile(std::make_shared<const std::string>(parts->first), parts->second);
     }
@@ -144,37 +183,76 @@ void CBuilderDlg::RestoreRememberedList() {
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    // The filter last chosen; a value that names none shows the first.
+    int filter = readRomFilter(m_szConfigPath);
+    if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
+        request.filterIndex = static_cast<size_t>(filter);
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
-
-    // A selection that the dialog's result buffer could not hold is refused as a whole.
-    size_t needed = chosen->folder.size() + 2;
-    for (const std::string& name : chosen->names)
-        needed += name.size() + 1;
-    if (needed > kOpenResultBufferSize) return;
+    readTitleRule();
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
-    for (const std::string& name : chosen->names) {
-        if (name.empty()) break;
-        AddGameFile(folder, name);
+    std::vector<std::string> leftOut;
+    {
+        AddProgress progress(m_controls, chosen->names.size());
+        for (const std::string& name : chosen->names) {
+            if (name.empty() || !progress.next(name)) break;
+            if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
+                leftOut.push_back(name + " (" + std::string(*why) + ")");
+            else
+                AddGameFile(folder, name);
+        }
     }
     writeRomDir(m_szConfigPath, *folder);
+    if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
+        writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
+    reportLeftOut(leftOut);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    readTitleRule();
     std::optional<std::string> firstFolder;
-    std::shared_ptr<const std::string> folder;
     for (const std::string& path : paths) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        if (!parts) continue;
-        if (!firstFolder) firstFolder = parts->first;
-        // Files from one folder share its text; another folder gets a copy of its own.
-        if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
-        if (!parts->second.empty()) AddGameFile(folder, parts->second);
+        if (parts) {
+            firstFolder = parts->first;
+            break;
+        }
+    }
+    // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
+    // is left out and named.
+    std::vector<std::string> leftOut;
+    std::shared_ptr<const std::string> folder;
+    {
+        std::vector<std::string> expanded = expandRomPaths(paths);
+        AddProgress progress(m_controls, expanded.size());
+        for (const std::string& path : expanded) {
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+            if (!parts || parts->second.empty()) continue;
+            if (!progress.next(parts->second)) break;
+            if (std::optional<std::string_view> why = notRomFileReason(path)) {
+                leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
+                continue;
+            }
+            // Files from one folder share its text; another folder gets a copy of its own.
+            if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
+            AddGameFile(folder, parts->second);
+        }
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
+    reportLeftOut(leftOut);
+}
+
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return;
+    constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
+    std::string text = kLeftOutText;
+    for (size_t i = 0; i < leftOut.size() && i < kMaxNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kMaxNamed) text += "\n(and " + std::to_string(leftOut.size() - kMaxNamed) + " more)";
+    m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnRemove() {
@@ -190,6 +268,10 @@ void CBuilderDlg::OnRemove() {
     m_nSelected = i;
     ShowSelectedEntry();
     ShowTotal();
+}
+
+void CBuilderDlg::OnDeleteKeyGameList() {
+    OnRemove();
 }
 
 void CBuilderDlg::OnSort() {

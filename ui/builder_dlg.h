@@ -4,6 +4,7 @@
 
 #include "dialog_controls.h"
 
+#include "core/clean_title.h"
 #include "core/game_entry.h"
 #include "core/image_builder.h"
 #include "store/settings_database.h"
@@ -34,9 +35,10 @@ inline constexpr const char* kNoGameReadableText = "None of the games could be r
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
-// The open dialog's result buffer: folder and names of one selection, each with its NUL,
-// and the closing NUL must fit.
-constexpr size_t kOpenResultBufferSize = 16384;
+inline constexpr const char* kAddingFilesTitle = "Adding files...";
+inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
+inline constexpr const char* kRomFilterLabel = "SNES ROMs";
+inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 
 class CBuilderDlg {
   public:
@@ -62,6 +64,8 @@ class CBuilderDlg {
     void OnAddFiles();
     void OnDropFiles(const std::vector<std::string>& paths);
     void OnRemove();
+    // The Delete key while the list has the focus: the same as the red cross.
+    void OnDeleteKeyGameList();
     void OnSort();
     // A step of the move control (negative: up); returns the notification result, always 1.
     int OnDeltaPosMove(int delta);
@@ -79,6 +83,7 @@ class CBuilderDlg {
     void RunBuild(bool quick);
     std::optional<std::string> ChooseOutputFile();
 
+    // The running estimate in IDC_TOTAL, and the number of games beside the "Total" label.
     void ShowTotal();
 
     // State, for the backends and the tests.
@@ -94,6 +99,9 @@ class CBuilderDlg {
     GameEntry* entryOfRow(int row) const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
+    // One message naming the files an add left out ("name (kind)"), when there are any.
+    void reportLeftOut(const std::vector<std::string>& leftOut);
+    void readTitleRule();
 
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;
@@ -106,6 +114,9 @@ class CBuilderDlg {
     std::string m_szDatabasePath;
     std::string m_szConfigPath;
     std::string m_szStartDir;
+    // How games new to the database get their titles ("cleantitles"), read by each command
+    // that adds.
+    TitleRule m_titleRule = TitleRule::FileName;
 };
 
 } // namespace faldrane::ui

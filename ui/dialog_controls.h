@@ -1,6 +1,6 @@
 // The narrow layer through which the dialog logic reaches its window: list rows with item
 // data, control texts, checks and enabling, the file dialogs, message boxes, the wait cursor,
-// the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
+// the progress of a long command, the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
 // appears here.
 #pragma once
 
@@ -13,26 +13,30 @@ namespace faldrane::ui {
 
 class CBuilderDlg;
 
-enum class MessageIcon { None, Error, Warning, Information };
+enum class MessageIcon { None, Error, Warning };
 
 // Item data of a list row: an opaque pointer that the logic owns.
 using ItemData = void*;
 
 struct FileFilter {
     std::string label;   // "*.SMC"
-    std::string pattern; // "*.SMC"
+    std::string pattern; // "*.SMC"; several patterns are separated by ';' ("*.smc;*.sfc")
 };
 
+// Patterns match file names without regard to case, on every system.
 struct OpenFilesRequest {
     std::string title; // "Add files..."
     std::vector<FileFilter> filters;
+    size_t filterIndex = 0; // the filter shown first, counted from 0
     std::string initialDir;
 };
 
-// What the open dialog chose: one folder and the names in it, in the dialog's order.
+// What the open dialog chose: one folder and the names in it, in the dialog's order, and the
+// filter that was shown when the user confirmed.
 struct OpenFilesResult {
     std::string folder;
     std::vector<std::string> names;
+    size_t filterIndex = 0;
 };
 
 struct SaveFileRequest {
@@ -87,6 +91,17 @@ class DialogControls {
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
+
+    // Progress of a long command, such as adding hundreds of files: the window stays painted,
+    // and once the command has lasted about half a second a progress window shows the item
+    // being worked on and lets the user cancel. `count` is the number of steps to come.
+    virtual void beginProgress(std::string_view title, int count) = 0;
+    // Called before each item with its text (the file being read).
+    virtual void stepProgress(std::string_view text) = 0;
+    // True once the user asked to stop; the command then leaves the remaining items.
+    virtual bool progressCancelled() = 0;
+    virtual void endProgress() = 0;
+
     virtual void beep() = 0;
 };
 

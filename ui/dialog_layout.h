@@ -38,7 +38,6 @@ struct ControlTemplate {
     uint32_t styles;
     TextAlign align;
     int iconId; // 0 when none
-    bool kept;  // the dialog holds a pointer to it
 };
 
 struct DialogTemplate {

@@ -23,10 +23,10 @@
 namespace faldrane {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 TEST(OpenRegularFile, OnlyRegularFilesOpen) {
-    TempDir dir;
+    TempFolder dir;
     test::writeFile(dir.file("rom.smc"), std::string_view("abc"));
     std::filesystem::create_directory(dir.path() / "folder");
     EXPECT_TRUE(openRegularFile(dir.file("rom.smc")));
@@ -42,7 +42,7 @@ TEST(OpenRegularFile, OnlyRegularFilesOpen) {
 }
 
 TEST(OpenRegularFile, ReadsBinary) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint8_t> bytes = {'a', '\r', '\n', 0, 0x1A, 'b'};
     test::writeFile(dir.file("bin"), bytes);
     FilePtr file = openRegularFile(dir.file("bin"));
@@ -80,7 +80,7 @@ TEST(SplitPath, AtTheLastSeparator) {
 }
 
 TEST(FileLength, SixtyFourBitLengthAndSeek) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("sparse");
     const uint64_t length = (uint64_t{5} << 30) + 1; // past every 32-bit offset
     {
@@ -99,7 +99,7 @@ TEST(FileLength, SixtyFourBitLengthAndSeek) {
 }
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("old contents"));
     {
@@ -119,7 +119,7 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
 }
 
 TEST(AtomicFile, CreatesANewTarget) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile out(dir.file("new.bin"));
     ASSERT_TRUE(out.open());
     EXPECT_TRUE(out.write("x", 1));
@@ -128,7 +128,7 @@ TEST(AtomicFile, CreatesANewTarget) {
 }
 
 TEST(AtomicFile, WithoutCommitNothingChanges) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     {
@@ -141,7 +141,7 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
 }
 
 TEST(AtomicFile, TwoWritersUseTwoTemporaryFiles) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile a(dir.file("out.bin")), b(dir.file("out.bin"));
     ASSERT_TRUE(a.open());
     ASSERT_TRUE(b.open());
@@ -155,7 +155,7 @@ TEST(AtomicFile, TwoWritersUseTwoTemporaryFiles) {
 }
 
 TEST(AtomicFile, MissingFolderCannotOpen) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile out(dir.file("missing") + kPathSeparator + "out.bin");
     EXPECT_FALSE(out.open());
     EXPECT_FALSE(out.write("x", 1));
@@ -163,7 +163,7 @@ TEST(AtomicFile, MissingFolderCannotOpen) {
 }
 
 TEST(AtomicFile, FolderAsTargetFailsAtOnce) {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir.path() / "out.bin");
     AtomicFile out(dir.file("out.bin"));
     EXPECT_FALSE(out.open());
@@ -172,7 +172,7 @@ TEST(AtomicFile, FolderAsTargetFailsAtOnce) {
 }
 
 TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     test::writeFile(dir.file("out.bin"), std::string_view("old"));
     {
         AtomicFile out(dir.file("out.bin"));
@@ -190,7 +190,7 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
 }
 
 TEST(AtomicFile, TargetNameOf250BytesWorks) {
-    TempDir dir;
+    TempFolder dir;
 #ifdef _WIN32
     // There the whole path is limited to 259 characters: a name that fills it.
     const size_t length = 259 - dir.str().size() - 1;
@@ -209,7 +209,7 @@ TEST(AtomicFile, TargetNameOf250BytesWorks) {
 
 TEST(AtomicFile, RemovingTheLiveTemporaryFilesStopsTheCommit) {
     // What the handlers of SIGINT, SIGTERM, SIGHUP and the console's events do before the end.
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     {
@@ -224,7 +224,7 @@ TEST(AtomicFile, RemovingTheLiveTemporaryFilesStopsTheCommit) {
 }
 
 TEST(CommitTogether, BothFilesAreReplaced) {
-    TempDir dir;
+    TempFolder dir;
     test::writeFile(dir.file("a.bin"), std::string_view("old a"));
     AtomicFile a(dir.file("a.bin")), b(dir.file("b.bin"));
     ASSERT_TRUE(a.open());
@@ -239,7 +239,7 @@ TEST(CommitTogether, BothFilesAreReplaced) {
 
 TEST(CommitTogether, FailureOfTheSecondPutsTheFirstBack) {
     for (bool firstExisted : {true, false}) {
-        TempDir dir;
+        TempFolder dir;
         if (firstExisted) test::writeFile(dir.file("a.bin"), std::string_view("old a"));
         test::writeFile(dir.file("b.bin"), std::string_view("old b"));
         {
@@ -273,7 +273,7 @@ TEST(AtomicFile, DevicesAndReadOnlyFilesAsWindowsHasThem) {
     EXPECT_TRUE(null.write("gone", 4));
     EXPECT_TRUE(null.commit(true)) << null.errorText();
     // A read-only file is one the user may not write.
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("image.GBA");
     test::writeFile(target, std::string_view("keep"));
     std::filesystem::permissions(target, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
@@ -304,7 +304,7 @@ int asUnprivileged(const std::function<int()>& body) {
 }
 
 TEST(AtomicFile, LinkStaysALinkAndItsFileIsReplaced) {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir.path() / "real");
     test::writeFile(dir.file("real/image.GBA"), std::string_view("old"));
     // A relative link to a link: the chain is followed to its end.
@@ -329,7 +329,7 @@ TEST(AtomicFile, LinkStaysALinkAndItsFileIsReplaced) {
 }
 
 TEST(AtomicFile, LinkLoopFails) {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_symlink("b", dir.path() / "a");
     std::filesystem::create_symlink("a", dir.path() / "b");
     AtomicFile out(dir.file("a"));
@@ -338,7 +338,7 @@ TEST(AtomicFile, LinkLoopFails) {
 }
 
 TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
-    TempDir dir;
+    TempFolder dir;
     // A FIFO: the bytes reach its reader, and the FIFO stays. The reader is open first, so
     // that the writer's open does not wait, and the few bytes fit the pipe.
     const std::string fifo = dir.file("fifo");
@@ -378,7 +378,7 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
 }
 
 TEST(AtomicFile, ReplacedFileKeepsItsModeAndOwner) {
-    TempDir dir;
+    TempFolder dir;
     const bool root = ::geteuid() == 0;
     struct Case {
         mode_t mode;
@@ -417,7 +417,7 @@ TEST(AtomicFile, ReplacedFileKeepsItsModeAndOwner) {
 }
 
 TEST(AtomicFile, FileThatMayNotBeWrittenFailsAsAnOpenWould) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("image.GBA");
     test::writeFile(target, std::string_view("keep"));
     // The folder is anyone's to write: only the file's own bits forbid the write.
@@ -434,7 +434,7 @@ TEST(AtomicFile, FileThatMayNotBeWrittenFailsAsAnOpenWould) {
 }
 
 TEST(AtomicFile, FolderThatMayNotBeWrittenTakesAWritableFileInPlace) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("image.GBA");
     test::writeFile(target, std::string_view("earlier contents"));
     ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
@@ -458,7 +458,7 @@ TEST(AtomicFile, FolderThatMayNotBeWrittenTakesAWritableFileInPlace) {
 
 TEST(AtomicFile, EndingSignalsRemoveTheTemporaryFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        TempDir dir;
+        TempFolder dir;
         const std::string target = dir.file("faldrane.dat");
         test::writeFile(target, std::string_view("keep"));
         pid_t pid = ::fork();
@@ -479,7 +479,7 @@ TEST(AtomicFile, EndingSignalsRemoveTheTemporaryFile) {
 }
 
 TEST(AtomicFile, NextWriteRemovesTheTemporaryFileOfAProcessThatIsGone) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("faldrane.dat");
     test::writeFile(target, std::string_view("old"));
     // A writer killed outright (here: ended without its destructors) leaves its temporary file;
@@ -536,7 +536,7 @@ TEST(AtomicFile, NextWriteRemovesTheTemporaryFileOfAProcessThatIsGone) {
 
 #ifndef _WIN32
 TEST(AtomicFile, FailedWriteKeepsTheEarlierFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     std::vector<uint8_t> big(256 * 1024, 0xAB);

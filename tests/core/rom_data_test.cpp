@@ -19,7 +19,7 @@
 namespace faldrane {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 // A database that keeps every Find and Store in order.
 class RecordingDatabase : public SettingsLookup {
@@ -94,7 +94,7 @@ std::vector<uint8_t> romBytes(const RomCase& c, uint32_t seed) {
 }
 
 TEST(SettingsForRom, FromDataInMemoryEqualsMakeGameEntry) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     uint32_t seed = 1;
     for (const RomCase& c : kRomCases) {
@@ -159,7 +159,7 @@ TEST(SettingsForRom, StoredSettingsAreTakenAndNothingIsStored) {
 }
 
 TEST(MeasureGameEntry, NoneWhereMakeGameEntryGivesNone) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     std::filesystem::create_directory(dir.file("folder.smc"));
     RecordingDatabase db;
@@ -217,7 +217,7 @@ class MadeWhileWritten : public ::testing::Test {
         return writeImage(output, job);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::shared_ptr<const std::string> folder;
     std::vector<uint8_t> emulator = test::patternBytes(40, 90), font = test::patternBytes(12, 91);
     BuiltinPieces pieces;
@@ -357,7 +357,7 @@ class Scanned : public ::testing::Test {
             files.push_back({folder, name});
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::shared_ptr<const std::string> folder;
     std::vector<RomFileName> files;
 };

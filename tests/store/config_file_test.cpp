@@ -2,7 +2,7 @@
 
 #include "store/private_profile.h"
 
-#include "store_test_util.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 TEST(ConfigFile, DefaultsWithoutAFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     EXPECT_EQ(readSaveList(path), 1);
     EXPECT_EQ(readRomDir(path), ".");
@@ -26,7 +26,7 @@ TEST(ConfigFile, DefaultsWithoutAFile) {
 }
 
 TEST(ConfigFile, DefaultsWithoutTheKeys) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     writeFile(path, "[config]\nother=5\n[romlist]\n0=/x/y.smc\n");
     EXPECT_EQ(readSaveList(path), 1);
@@ -35,7 +35,7 @@ TEST(ConfigFile, DefaultsWithoutTheKeys) {
 }
 
 TEST(ConfigFile, WritesTheKeysAsTheyReadBack) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     ASSERT_TRUE(writeSaveList(path, 0));
     ASSERT_TRUE(writeRomDir(path, "/home/me/roms"));
@@ -52,7 +52,7 @@ TEST(ConfigFile, WritesTheKeysAsTheyReadBack) {
 }
 
 TEST(ConfigFile, RomDirIsCutTo255Characters) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     std::string longFolder(300, 'd');
     ASSERT_TRUE(writeRomDir(path, longFolder));
@@ -62,7 +62,7 @@ TEST(ConfigFile, RomDirIsCutTo255Characters) {
 }
 
 TEST(ConfigFile, HandEditedSaveListReadsByTheIntegerRules) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     const std::pair<const char*, int> cases[] = {{"0", 0},   {"1", 1},   {"2", 2},
                                                  {"yes", 0}, {" 0 ", 0}, {"", 0}};
@@ -104,7 +104,7 @@ TEST(ConfigFile, RememberedListReadsCountKeys) {
          "[romlist]\ncount=1\n0=" + longPath + "\n",
          {std::string(16383, 'p')}},
     };
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +114,7 @@ TEST(ConfigFile, RememberedListReadsCountKeys) {
 }
 
 TEST(ConfigFile, HugeCountIsCapped) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     writeFile(path, "[romlist]\ncount=2147483647\n0=first\n70000=far\n");
     std::vector<std::string> paths = readRememberedList(path);
@@ -125,7 +125,7 @@ TEST(ConfigFile, HugeCountIsCapped) {
 }
 
 TEST(ConfigFile, RecordedListReadsBackThroughTheProfileFunctions) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     ASSERT_TRUE(writeSaveList(path, 1));
     // Five rows recorded once, then three: keys 3 and 4 stay in the file and are not read.

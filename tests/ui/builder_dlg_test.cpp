@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -198,9 +199,12 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     ASSERT_EQ(fake.openRequests.size(), 1u);
     const OpenFilesRequest& req = fake.openRequests[0];
     EXPECT_EQ(req.title, "Add files...");
-    ASSERT_EQ(req.filters.size(), 2u);
-    EXPECT_EQ(req.filters[0].pattern, "*.SMC");
-    EXPECT_EQ(req.filters[1].pattern, "*.*");
+    ASSERT_EQ(req.filters.size(), 3u);
+    EXPECT_EQ(req.filters[0].label, "SNES ROMs");
+    EXPECT_EQ(req.filters[0].pattern, "*.smc;*.sfc;*.swc;*.fig;*.zip");
+    EXPECT_EQ(req.filters[1].pattern, "*.SMC");
+    EXPECT_EQ(req.filters[2].pattern, "*.*");
+    EXPECT_EQ(req.filterIndex, 0u);
     EXPECT_EQ(req.initialDir, "."); // no "romdir" yet
 
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a", "  b"}));
@@ -219,6 +223,21 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     // The next dialog starts in that folder.
     addFiles(romFolder(), {});
     EXPECT_EQ(fake.openRequests.back().initialDir, romFolder());
+}
+
+TEST_F(DialogTest, TheOpenDialogShowsTheFilterChosenLast) {
+    start();
+    rom("a.smc");
+    fake.openReplies.push_back(OpenFilesResult{romFolder(), {"a.smc"}, 2});
+    dlg->OnAddFiles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+    fake.openReplies.push_back(std::nullopt);
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 2u);
+    // A cancelled dialog keeps the filter; a value that names no filter shows the first.
+    WritePrivateProfileStringA("config", "romfilter", "7", dlg->configPath().c_str());
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 0u);
 }
 
 TEST_F(DialogTest, AddingWhileSelectedKeepsSelectionAndEditor) {
@@ -242,24 +261,34 @@ TEST_F(DialogTest, CancelledOrEmptySelectionAddsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dlg->configPath()));
 }
 
-TEST_F(DialogTest, SelectionTooLongForTheResultBufferIsRefused) {
+// No buffer of the window bounds a selection: 2,000 files, and a name longer than the
+// 16,384 bytes that one platform's dialog once held, are all added, in order.
+TEST_F(DialogTest, ASelectionOfAnyLengthIsAddedWhole) {
     start();
-    rom("a.smc");
-    // Folder + NUL + names each with NUL + final NUL must fit in 16,384 bytes.
-    struct Case {
-        size_t nameLength;
-        bool added;
-    } cases[] = {{16384 - romFolder().size() - 2 - 1 - 6, true}, {16384 - romFolder().size() - 2 - 6, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.nameLength);
-        fake = FakeControls();
-        start();
-        std::string longName(c.nameLength, 'x');
-        fs::remove(dlg->configPath());
-        addFiles(romFolder(), {"a.smc", longName});
-        EXPECT_EQ(fake.listCount(), c.added ? 1 : 0);
-        EXPECT_EQ(fs::exists(dlg->configPath()), c.added);
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "game %04d.smc", i);
+        names.push_back(name);
     }
+    for (const std::string& n : names)
+        rom(n, 8);
+    std::string longName(20000, 'x'); // names no file: passed over, not a reason to refuse
+    std::vector<std::string> chosen = names;
+    chosen.insert(chosen.begin() + 1000, longName);
+    addFiles(romFolder(), chosen);
+    ASSERT_EQ(fake.listCount(), 2000);
+    EXPECT_EQ(dlg->entryAt(0)->fileName, "game 0000.smc");
+    EXPECT_EQ(dlg->entryAt(1000)->fileName, "game 1000.smc");
+    EXPECT_EQ(dlg->entryAt(1999)->fileName, "game 1999.smc");
+    EXPECT_EQ(dlg->totalBytes(), 24 + 2000 * (8 + 68));
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2000 games)");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    // The add reported its progress file by file, and closed it.
+    EXPECT_EQ(fake.progressTitle, "Adding files...");
+    EXPECT_EQ(fake.progressCount, 2001);
+    EXPECT_EQ(fake.progressSteps, chosen);
+    EXPECT_EQ(fake.progressDepth, 0);
 }
 
 TEST_F(DialogTest, UnreadableFilesArePassedOverSilently) {
@@ -302,6 +331,56 @@ TEST_F(DialogTest, TotalFollowsAddingAndRemoving) {
     }
 }
 
+TEST_F(DialogTest, TotalLabelCountsTheGames) {
+    start();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total");
+    addNew({"a.smc"});
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (1 game)");
+    addNew({"b.smc", "c.smc"});
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (3 games)");
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2 games)");
+    dlg->OnRemove();
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total");
+}
+
+// A cancel in the progress of an add stops it before the file then shown: the games added
+// so far stay, with their total and selection, and "romdir" is written as after any add.
+TEST_F(DialogTest, CancellingAnAddKeepsTheGamesAddedSoFar) {
+    enum class Command { AddFiles, Drop, Restore };
+    for (Command command : {Command::AddFiles, Command::Drop, Command::Restore}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        fake = FakeControls();
+        fs::remove(dir.file("faldrane.ini"));
+        std::vector<std::string> names = {"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"};
+        std::vector<std::string> paths;
+        for (const std::string& n : names)
+            paths.push_back(rom(n));
+        fake.cancelAfterSteps = 3; // cancelled while the third file is shown
+        if (command == Command::Restore) {
+            std::string ini = "[romlist]\ncount=5\n";
+            for (size_t i = 0; i < paths.size(); ++i)
+                ini += std::to_string(i) + "=" + paths[i] + "\n";
+            writeFile(dir.file("faldrane.ini"), ini);
+        }
+        start();
+        if (command == Command::AddFiles) addFiles(romFolder(), names);
+        if (command == Command::Drop) dlg->OnDropFiles(paths);
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b"}));
+        EXPECT_EQ(fake.progressSteps, (std::vector<std::string>{"a.smc", "b.smc", "c.smc"}));
+        EXPECT_EQ(fake.progressCount, 5);
+        EXPECT_EQ(fake.progressDepth, 0);
+        EXPECT_EQ(dlg->totalBytes(), 24 + 2 * (256 + 68));
+        EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2 games)");
+        EXPECT_EQ(dlg->selected(), 0);
+        EXPECT_EQ(fake.getText(IDC_TITLE), "a");
+        if (command != Command::Restore) {
+            EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+        }
+    }
+}
+
 // ---- Dropping ---------------------------------------------------------------------------
 
 TEST_F(DialogTest, DroppedFilesComeFromTheirOwnFolders) {
@@ -319,23 +398,86 @@ TEST_F(DialogTest, DroppedFilesComeFromTheirOwnFolders) {
     EXPECT_EQ(dlg->selected(), 0);
 }
 
-TEST_F(DialogTest, DroppingAFolderAddsNothingButWritesRomDir) {
+TEST_F(DialogTest, ADroppedFolderAddsTheRomsInsideInNameOrder) {
     start();
-    fs::create_directories(fs::path(romFolder()) / "sub");
-    dlg->OnDropFiles({(fs::path(romFolder()) / "sub").string()});
-    EXPECT_EQ(fake.listCount(), 0);
-    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    rom("Zeta.smc", 256, 1, "col");
+    rom("alpha.sfc", 256, 2, "col/Sub");
+    rom("Beta.smc", 256, 3, "col");
+    rom("game.fig", 256, 4, "col/sub b");
+    writeFile((fs::path(romFolder("col")) / "readme.txt").string(), "about these games");
+    writeFile((fs::path(romFolder("col")) / "empty.smc").string(), "");
+    fs::create_directories(fs::path(romFolder("col")) / "nothing here");
+    dlg->OnDropFiles({romFolder("col")});
+    // By path without regard to case; files that are not ROMs are skipped without a word.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Beta", "  alpha", "  game", "  Zeta"}));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, (fs::path(romFolder("col")) / "Sub").string());
+    EXPECT_TRUE(fake.messages.empty());
+    // "romdir" is the folder of the dropped path, as for a dropped file.
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
+    // An empty folder adds nothing and still writes "romdir".
+    dlg->OnDropFiles({(fs::path(romFolder("col")) / "nothing here").string()});
+    EXPECT_EQ(fake.listCount(), 4);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder("col"));
 }
 
-TEST_F(DialogTest, DroppingAnyFileProbesIt) {
+TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     start();
-    fs::create_directories(romFolder());
+    std::string game = rom("game.smc");
     std::string text = (fs::path(romFolder()) / "notes.txt").string();
+    std::string empty = (fs::path(romFolder()) / "empty.smc").string();
+    std::string header = (fs::path(romFolder()) / "header only.smc").string();
     writeFile(text, "not a rom at all");
-    dlg->OnDropFiles({text});
-    ASSERT_EQ(fake.listCount(), 1);
-    EXPECT_EQ(fake.rows[0].text, "  notes");
-    EXPECT_EQ(dlg->entryAt(0)->settings.romSize, 16u);
+    writeFile(empty, "");
+    writeFile(header, std::string(510, 'h'));
+    std::string odd = rom("small.unusual", 16); // any other file is still taken
+
+    dlg->OnDropFiles({text, game, empty, header, odd});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  game", "  small"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "notes.txt (text file)\nempty.smc (empty file)\n"
+                                     "header only.smc (nothing behind its copier header)");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+    // The message comes after the add: the rows and "romdir" are in place when it shows.
+    EXPECT_EQ(fake.events.back(), "message:" + fake.messages[0].text);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+
+    // The open dialog's selection is judged the same way.
+    writeFile((fs::path(romFolder()) / "cover.PNG").string(), "png bytes");
+    addFiles(romFolder(), {"cover.PNG", "game.smc"});
+    EXPECT_EQ(fake.listCount(), 3);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+
+    // A long list names twenty and counts the rest.
+    std::vector<std::string> many;
+    for (int i = 0; i < 23; ++i) {
+        many.push_back((fs::path(romFolder()) / ("n" + std::to_string(i) + ".nfo")).string());
+        writeFile(many.back(), "nfo");
+    }
+    dlg->OnDropFiles(many);
+    ASSERT_EQ(fake.messages.size(), 3u);
+    EXPECT_NE(fake.messages[2].text.find("\nn19.nfo (text file)\n(and 3 more)"), std::string::npos)
+        << fake.messages[2].text;
+    EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
+}
+
+TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
+    start();
+    std::string plain = rom("Big Quest (U) [!].smc", 256, 1);
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
+
+    WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
+    dlg->OnDropFiles({rom("\xDC" "ber Kart (E) [h1].sfc", 256, 2)});
+    EXPECT_EQ(titleAt(1), "Uber Kart");
+    // A game the database knows keeps its stored title under any rule.
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(2), "Big Quest (U) [!]");
+    // The open dialog follows the key too.
+    rom("Sky Tale (Europe) (V1.1).fig", 256, 3);
+    addFiles(romFolder(), {"Sky Tale (Europe) (V1.1).fig"});
+    EXPECT_EQ(titleAt(3), "Sky Tale");
 }
 
 // ---- Removing ---------------------------------------------------------------------------
@@ -519,13 +661,18 @@ GameSettings knownSettings(const std::string& romPath, const std::string& title)
     return s;
 }
 
+// A game's stored settings and what the editor shows for them; unnamed checks are cleared.
 struct ShowCase {
     const char* what;
     uint64_t fileSize;
-    uint32_t flags, scrollAddress, scrollAddress2, extra;
-    int32_t scale, offset;
-    const char *size, *addr, *addr2, *more, *extraText, *scaleText, *offsetText;
-    bool mode21, sram, pal, sixteen, difference;
+    uint32_t flags = 0, scrollAddress = 0, scrollAddress2 = 0, extra = 0;
+    int32_t scale = 0, offset = 0;
+    struct Texts {
+        const char *size, *addr, *addr2, *more, *extra, *scale, *offset;
+    } shown;
+    struct Checks {
+        bool mode21 = false, sram = false, pal = false, sixteen = false, difference = false;
+    } checked;
 };
 
 class ShowTest : public DialogTest, public ::testing::WithParamInterface<ShowCase> {};
@@ -547,88 +694,54 @@ TEST_P(ShowTest, ShowsTheEntry) {
     addFiles(romFolder(), {"g.smc"});
     ASSERT_EQ(fake.listCount(), 1);
     EXPECT_EQ(fake.getText(IDC_TITLE), "Game");
-    EXPECT_EQ(fake.getText(IDC_GAMESIZE), c.size);
-    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), c.addr);
-    EXPECT_EQ(fake.getText(IDC_SCROLLADDR2), c.addr2);
-    EXPECT_EQ(fake.getText(IDC_MORE), c.more);
-    EXPECT_EQ(fake.getText(IDC_EXTRA), c.extraText);
-    EXPECT_EQ(fake.getText(IDC_SCALE), c.scaleText);
-    EXPECT_EQ(fake.getText(IDC_OFFSET), c.offsetText);
-    EXPECT_EQ(fake.getCheck(IDC_MODE21), c.mode21);
-    EXPECT_EQ(fake.getCheck(IDC_SRAM), c.sram);
-    EXPECT_EQ(fake.getCheck(IDC_PAL), c.pal);
-    EXPECT_EQ(fake.getCheck(IDC_16BIT), c.sixteen);
-    EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.difference);
-    EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.difference);
+    EXPECT_EQ(fake.getText(IDC_GAMESIZE), c.shown.size);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), c.shown.addr);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR2), c.shown.addr2);
+    EXPECT_EQ(fake.getText(IDC_MORE), c.shown.more);
+    EXPECT_EQ(fake.getText(IDC_EXTRA), c.shown.extra);
+    EXPECT_EQ(fake.getText(IDC_SCALE), c.shown.scale);
+    EXPECT_EQ(fake.getText(IDC_OFFSET), c.shown.offset);
+    EXPECT_EQ(fake.getCheck(IDC_MODE21), c.checked.mode21);
+    EXPECT_EQ(fake.getCheck(IDC_SRAM), c.checked.sram);
+    EXPECT_EQ(fake.getCheck(IDC_PAL), c.checked.pal);
+    EXPECT_EQ(fake.getCheck(IDC_16BIT), c.checked.sixteen);
+    EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.checked.difference);
+    EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.checked.difference);
     EXPECT_FALSE(fake.isEnabled(IDC_PAL));
     for (int id : kEditorEnabled)
         EXPECT_TRUE(fake.isEnabled(id)) << "control " << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, ShowTest,
-                         ::testing::Values(ShowCase{"bits 0 3 4 and more 0x12",
-                                                    65536,
-                                                    0x00120019u,
-                                                    0x1F,
-                                                    0x1234567,
-                                                    0,
-                                                    0,
-                                                    0,
-                                                    "64k",
-                                                    "0x00001f",
-                                                    "0x1234567",
-                                                    "0x0012",
-                                                    "0x00000000",
-                                                    "0",
-                                                    "0",
-                                                    true,
-                                                    false,
-                                                    false,
-                                                    true,
-                                                    true},
-                                           ShowCase{"rom 1048580 bytes",
-                                                    1048580,
-                                                    FLAG_SRAM | FLAG_PAL,
-                                                    0,
-                                                    0,
-                                                    0xFFFFFFFFu,
-                                                    100,
-                                                    -8,
-                                                    "1024k",
-                                                    "0x000000",
-                                                    "0x000000",
-                                                    "0x0000",
-                                                    "0xffffffff",
-                                                    "100",
-                                                    "-8",
-                                                    false,
-                                                    true,
-                                                    true,
-                                                    false,
-                                                    false},
-                                           ShowCase{"rom 512 bytes behind a copier header, negative scale",
-                                                    1024,
-                                                    0xFFFF0000u,
-                                                    0,
-                                                    0,
-                                                    0x10,
-                                                    -5,
-                                                    2147483647,
-                                                    "0k",
-                                                    "0x000000",
-                                                    "0x000000",
-                                                    "0xffff",
-                                                    "0x00000010",
-                                                    "-5",
-                                                    "2147483647",
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    false}),
-                         [](const ::testing::TestParamInfo<ShowCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Editor, ShowTest,
+    ::testing::Values(
+        ShowCase{.what = "bits 0 3 4 and more 0x12",
+                 .fileSize = 65536,
+                 .flags = 0x00120019u,
+                 .scrollAddress = 0x1F,
+                 .scrollAddress2 = 0x1234567,
+                 .shown = {.size = "64k", .addr = "0x00001f", .addr2 = "0x1234567", .more = "0x0012",
+                           .extra = "0x00000000", .scale = "0", .offset = "0"},
+                 .checked = {.mode21 = true, .sixteen = true, .difference = true}},
+        ShowCase{.what = "rom 1048580 bytes",
+                 .fileSize = 1048580,
+                 .flags = FLAG_SRAM | FLAG_PAL,
+                 .extra = 0xFFFFFFFFu,
+                 .scale = 100,
+                 .offset = -8,
+                 .shown = {.size = "1024k", .addr = "0x000000", .addr2 = "0x000000", .more = "0x0000",
+                           .extra = "0xffffffff", .scale = "100", .offset = "-8"},
+                 .checked = {.sram = true, .pal = true}},
+        ShowCase{.what = "rom 512 bytes behind a copier header, negative scale",
+                 .fileSize = 1024,
+                 .flags = 0xFFFF0000u,
+                 .extra = 0x10,
+                 .scale = -5,
+                 .offset = 2147483647,
+                 .shown = {.size = "0k", .addr = "0x000000", .addr2 = "0x000000", .more = "0xffff",
+                           .extra = "0x00000010", .scale = "-5", .offset = "2147483647"},
+                 .checked = {}}),
+    [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
 
 struct CommitCase {
     int control;

@@ -2,9 +2,13 @@
 // wait cursor and the close, on the offscreen platform.
 #include "ui_fixture.h"
 
+#include "support/main_dialog.h"
+
 #include "ui/builder_dlg.h"
+#include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt/builder_window.h"
+#include "ui/qt/shown_text.h"
 #include "ui/resource_ids.h"
 
 #include "core/file_io.h"
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -19,22 +24,31 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace faldrane::ui::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using faldrane::test::ControlFact;
+using faldrane::test::kMainDialogControls;
+using faldrane::test::kMainDialogTabOrder;
 using qt::BuilderWindow;
 
 std::string iniValue(const std::string& iniPath, const char* section, const char* key) {
@@ -57,6 +71,8 @@ class ModalAnswers {
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == m_main || modal == m_last) return;
+        // The progress of a long add is not a question.
+        if (qobject_cast<QProgressDialog*>(modal)) return;
         m_last = modal;
         if (m_replies.empty()) {
             ADD_FAILURE() << "unexpected dialog " << modal->windowTitle().toStdString();
@@ -164,7 +180,6 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
     PixelRect size = dialogUnitsToPixels(0, 0, 334, 185, window.baseUnitX(), window.baseUnitY());
     EXPECT_EQ(window.size(), QSize(size.w, size.h));
 
-    QWidget* previous = nullptr;
     for (const ControlTemplate& c : mainDialogControls()) {
         if (c.id == IDC_STATIC) continue;
         SCOPED_TRACE(c.id);
@@ -183,17 +198,37 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
         } else {
             EXPECT_EQ(g.width(), r.w);
         }
-        bool tabStop = (c.styles & STYLE_TABSTOP) != 0;
-        EXPECT_EQ(w->focusPolicy() == Qt::StrongFocus, tabStop);
-        if (tabStop && previous) {
-            // The next tab stop after the previous one is this control.
-            QWidget* next = previous->nextInFocusChain();
-            while (next && next->focusPolicy() != Qt::StrongFocus)
-                next = next->nextInFocusChain();
-            EXPECT_EQ(next, w);
-        }
-        if (tabStop) previous = w;
     }
+    // Each control, found by its id, shows its text in its place.
+    std::map<QWidget*, int> ids;
+    for (const ControlFact& f : kMainDialogControls) {
+        SCOPED_TRACE(f.id);
+        QWidget* w = window.control(f.id);
+        ASSERT_NE(w, nullptr);
+        ids[w] = f.id;
+        PixelRect r = dialogUnitsToPixels(f.x, f.y, f.w, f.h, window.baseUnitX(), window.baseUnitY());
+        EXPECT_EQ(w->geometry().topLeft(), QPoint(r.x, r.y));
+        EXPECT_EQ(w->geometry().height(), r.h);
+        if (f.text) {
+            EXPECT_GE(w->geometry().width(), r.w); // a text may run on to the right
+            QString shown = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                              : qobject_cast<QLabel*>(w)->text();
+            EXPECT_EQ(shown.toStdString(), f.text);
+        } else {
+            EXPECT_EQ(w->geometry().width(), r.w);
+        }
+        const bool tabStop = std::find(kMainDialogTabOrder.begin(), kMainDialogTabOrder.end(), f.id) !=
+                             kMainDialogTabOrder.end();
+        EXPECT_EQ(w->focusPolicy() == Qt::StrongFocus, tabStop);
+    }
+    // Tab goes from the list through the tab stops in their order and back to the list.
+    std::vector<int> visited;
+    QWidget* w = window.control(IDC_GAMELIST);
+    do {
+        if (w->focusPolicy() == Qt::StrongFocus && ids.count(w)) visited.push_back(ids[w]);
+        w = w->nextInFocusChain();
+    } while (w && w != window.control(IDC_GAMELIST) && visited.size() <= kMainDialogTabOrder.size());
+    EXPECT_EQ(visited, std::vector<int>(kMainDialogTabOrder.begin(), kMainDialogTabOrder.end()));
     EXPECT_EQ(widget<QPushButton>(IDC_SORT)->text(), "Sort");
     EXPECT_EQ(widget<QPushButton>(IDC_QUICKBUILD)->text(), "!!");
     EXPECT_FALSE(widget<QPushButton>(IDC_ADD)->icon().isNull());
@@ -230,6 +265,36 @@ TEST_F(QtWindowTest, DroppedFilesAreAddedAndRomDirWritten) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.gameList()->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(QtWindowTest, DeleteKeyOnTheListRemovesTheSelectedGame) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc"});
+    const int64_t withThree = dlg->totalBytes();
+    clickRow(1);
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  c");
+    // As the red cross: the next row is selected and shown, the total drops.
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(text(IDC_TITLE), "c");
+    EXPECT_EQ(dlg->totalBytes(), withThree - (256 + 68));
+    // Delete in an edit field deletes text, not a game.
+    widget<QLineEdit>(IDC_TITLE)->setFocus();
+    widget<QLineEdit>(IDC_TITLE)->setCursorPosition(0);
+    QTest::keyClick(widget<QLineEdit>(IDC_TITLE), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(text(IDC_TITLE), "");
+    // Down to an empty list, and once more with nothing left.
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 0);
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_FALSE(window.control(IDC_QUICKBUILD)->isEnabled());
 }
 
 TEST_F(QtWindowTest, ClickingARowCommitsAndShowsIt) {
@@ -272,6 +337,89 @@ TEST_F(QtWindowTest, TitleTypedIsTakenWhenTheClickMovesTheFocus) {
     QTest::mouseClick(window.control(IDC_REMOVE), Qt::LeftButton);
     EXPECT_EQ(window.gameList()->count(), 1);
     EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Typed title");
+}
+
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A stored title in another encoding than UTF-8 stays as it is unless the user types.
+TEST_F(QtWindowTest, TitlesAreBytesThatOnlyTypingChanges) {
+    std::string path = rom("poke.smc");
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", test::referenceCrc(bytes));
+    writeFile(dir.file("faldrane.dat"), std::string(crc) + "|Pok\xE9mon|0|0|0|0|0|0\n");
+    start();
+    ASSERT_TRUE(drop({QString::fromStdString(path)}));
+    rom("other.smc");
+    ASSERT_TRUE(drop({QString::fromStdString(dir.file("roms/other.smc"))}));
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    EXPECT_EQ(title->text(), QString::fromUtf8("Pok\xC3\xA9mon")); // shown, as Latin-1
+    EXPECT_EQ(window.listRowText(0), "  Pok\xE9mon");
+
+    // A click into the field and away again changes nothing.
+    QTest::mouseClick(title, Qt::LeftButton);
+    ASSERT_TRUE(title->hasFocus());
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), "Pok\xE9mon");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Pok\xE9mon");
+    EXPECT_EQ(window.listRowText(0), "  Pok\xE9mon");
+
+    // Typing converts what is typed; the stored bytes around it stay.
+    clickRow(0);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_End);
+    // QTest types ASCII only; insert() is what typing other letters does.
+    title->insert(QString::fromUtf8(" \xC3\x9C"));
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), "Pok\xE9mon \xC3\x9C");
+
+    // 31 characters of two bytes each are cut at 31 bytes, between characters.
+    clickRow(0);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    title->insert(QString(40, QChar(0xE9))); // the field keeps 31 of them
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), repeated("\xC3\xA9", 15));
+}
+
+TEST(ShownText, EditsKeepTheBytesAroundWhatIsTyped) {
+    using qt::editedBytes;
+    using qt::showBytes;
+    // Invalid UTF-8 shows byte by byte as Latin-1; valid UTF-8 as its characters.
+    EXPECT_EQ(showBytes("Pok\xE9mon").text, QString::fromUtf8("Pok\xC3\xA9mon"));
+    EXPECT_EQ(showBytes("\xC3\xA9\xF0\x9F\x98\x80").text, QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_EQ(showBytes("\xC0\xAF").text.size(), 2); // an overlong form is two bytes
+    struct Case {
+        const char* what;
+        std::string original;
+        QString edited;
+        size_t limit;
+        std::string bytes;
+    };
+    const QString latin = QString::fromUtf8("Pok\xC3\xA9mon");
+    const Case cases[] = {
+        {"unchanged", "Pok\xE9mon", latin, 31, "Pok\xE9mon"},
+        {"unchanged beyond the limit", std::string(40, 'a'), QString(40, 'a'), 31, std::string(40, 'a')},
+        {"typed at the end", "Pok\xE9mon", latin + "!", 31, "Pok\xE9mon!"},
+        {"typed in the middle", "Pok\xE9mon", QString::fromUtf8("Pok\xC3\xA9-mon"), 31, "Pok\xE9-mon"},
+        {"the shown letter retyped", "Pok\xE9mon", QString::fromUtf8("Poke\xCC\x81mon"), 31,
+         "Poke\xCC\x81mon"},
+        {"deleted", "Pok\xE9mon", "Pokmon", 31, "Pokmon"},
+        {"replaced", "Pok\xE9mon", QString::fromUtf8("\xC3\x9C"), 31, "\xC3\x9C"},
+        {"cut between characters", "", QString(20, QChar(0xE9)), 31, repeated("\xC3\xA9", 15)},
+        {"an emoji kept whole", "ab", QString::fromUtf8("ab\xF0\x9F\x98\x80"), 5, "ab"},
+        {"an emoji behind the edit", "a\xF0\x9F\x98\x80", QString::fromUtf8("ab\xF0\x9F\x98\x80"), 31,
+         "ab\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(editedBytes(c.original, c.edited, c.limit), c.bytes);
+    }
 }
 
 TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
@@ -344,6 +492,15 @@ TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
     EXPECT_TRUE(window.control(IDC_SCROLLADDR2)->isEnabled());
 }
 
+// The patterns of a name filter "label (p1 p2 ...)" match a name as the dialog's file list
+// does on a case-sensitive file system.
+bool filterMatches(const QString& filter, const QString& name) {
+    QString patterns = filter.mid(filter.indexOf('(') + 1).chopped(1);
+    for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts))
+        if (QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(name).hasMatch()) return true;
+    return false;
+}
+
 TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     start();
     rom("a.smc");
@@ -351,26 +508,162 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     ModalAnswers answers(&window);
     QString title;
     QStringList filters;
+    QString shownFirst;
     answers.add([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         title = fd->windowTitle();
         filters = fd->nameFilters();
+        shownFirst = fd->selectedNameFilter();
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
         fd->setDirectory(QString::fromStdString(romFolder()));
         fd->selectFile("\"b.SMC\" \"a.smc\"");
+        if (filters.size() == 3) fd->selectNameFilter(filters[2]);
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
     EXPECT_EQ(answers.answered(), 1);
     EXPECT_EQ(title, "Add files...");
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith("*.SMC"));
-    EXPECT_TRUE(filters[1].startsWith("*.*"));
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith(shownFirst)) << shownFirst.toStdString();
+    EXPECT_TRUE(filters[0].startsWith("SNES ROMs"));
+    EXPECT_TRUE(filters[1].startsWith("*.SMC"));
+    EXPECT_TRUE(filters[2].startsWith("*.*"));
+    // Each extension in any case, on a case-sensitive file system too.
+    for (const char* name : {"a.smc", "B.SFC", "c.Swc", "d.fIg", "e.ZIP", "f.sfc"})
+        EXPECT_TRUE(filterMatches(filters[0], name)) << name;
+    for (const char* name : {"readme.txt", "a.smc.txt", "sfc"})
+        EXPECT_FALSE(filterMatches(filters[0], name)) << name;
+    EXPECT_TRUE(filterMatches(filters[1], "x.smc"));
+    EXPECT_FALSE(filterMatches(filters[1], "x.sfc"));
+    EXPECT_TRUE(filterMatches(filters[2], "readme"));
     ASSERT_EQ(window.gameList()->count(), 2);
     EXPECT_EQ(window.gameList()->item(0)->text(), "  b");
     EXPECT_EQ(window.gameList()->item(1)->text(), "  a");
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+
+    // The next dialog shows the filter chosen last. It may lie where the first one lay, so a
+    // fresh answerer waits for it.
+    ModalAnswers again(&window);
+    again.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        shownFirst = fd->selectedNameFilter();
+        static_cast<QDialog*>(fd)->reject();
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(again.answered(), 1);
+    EXPECT_EQ(shownFirst, "*.*");
+}
+
+// Neither the window nor the logic bounds a selection: 2,000 files chosen in the open dialog
+// are all added, in the dialog's order.
+TEST_F(QtWindowTest, AddsTwoThousandFilesFromTheOpenDialog) {
+    constexpr int kN = 2000;
+    start();
+    for (int i = 0; i < kN; ++i)
+        rom(QString("game %1.smc").arg(i, 4, 10, QChar('0')).toStdString(), 8);
+    ModalAnswers answers(&window);
+    QStringList chosen;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(QString::fromStdString(romFolder()));
+        // All of the folder's files, selected in the dialog's view as Ctrl+A does.
+        auto* view = fd->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == kN; }, 20000));
+        view->selectAll();
+        chosen = fd->selectedFiles();
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(answers.answered(), 1);
+    ASSERT_EQ(window.gameList()->count(), kN);
+    ASSERT_EQ(chosen.size(), kN);
+    QStringList added;
+    for (int row = 0; row < kN; ++row)
+        added << QDir(romFolder().c_str()).filePath(QString::fromStdString(dlg->entryAt(row)->fileName));
+    EXPECT_EQ(added, chosen);
+    EXPECT_EQ(text(IDC_TOTALLABEL), "Total (2000 games)");
+    // The add's progress and wait cursor are gone with it.
+    EXPECT_EQ(window.progressDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The total, its label and a game's size show whole, however long the text: each label is at
+// least as wide as its text and inside the window, and the total keeps its right edge.
+TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
+    OwnPieces nearLimit(33554431 - (8 + 68) - 16, 4, 4, 4, 4);
+    start(&nearLimit.pieces());
+    QLabel* total = widget<QLabel>(IDC_TOTAL);
+    const int rightEdge = total->geometry().right();
+    auto expectWhole = [&](int id, const char* shown) {
+        QLabel* label = widget<QLabel>(id);
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_GE(label->x(), 0);
+        EXPECT_LE(label->geometry().right(), window.width());
+    };
+    ASSERT_TRUE(drop({QString::fromStdString(rom("small.smc", 8))}));
+    expectWhole(IDC_TOTAL, "32767k");
+    expectWhole(IDC_TOTALLABEL, "Total (1 game)");
+    std::string huge = rom("huge.smc", 41943040);
+    ASSERT_TRUE(drop({QString::fromStdString(huge)}));
+    expectWhole(IDC_TOTAL, "TOO BIG!");
+    expectWhole(IDC_TOTALLABEL, "Total (2 games)");
+    EXPECT_EQ(total->geometry().right(), rightEdge);
+    clickRow(1);
+    expectWhole(IDC_GAMESIZE, "40960k");
+    // The file name gives way to the size beside it.
+    EXPECT_LT(window.control(IDC_FILENAME)->geometry().right(), window.control(IDC_GAMESIZE)->x());
+}
+
+// Every control with a tooltip in the window carries its text; "!!" and the address field
+// say what they do in plain words.
+TEST_F(QtWindowTest, ControlsCarryTheirTooltips) {
+    start();
+    EXPECT_EQ(window.control(IDC_QUICKBUILD)->toolTip(),
+              "Build Faldrane.GBA in the start-up folder at once, without asking");
+    EXPECT_TRUE(window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
+    for (int id : {IDC_ADD, IDC_REMOVE, IDC_MOVE, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_DIFFERENCE,
+                   IDC_16BIT, IDC_MORE, IDC_EXTRA}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(window.control(id)->toolTip().toStdString(), std::string(controlTip(id)));
+        EXPECT_FALSE(window.control(id)->toolTip().isEmpty());
+    }
+    // Controls whose label says it all have none.
+    for (int id : {IDC_TITLE, IDC_SORT, IDC_SAVE, IDC_REMEMBER, IDC_MODE21, IDC_SRAM})
+        EXPECT_TRUE(window.control(id)->toolTip().isEmpty()) << id;
+}
+
+// The progress of a long command: after half a second a window modal to the main one shows
+// the file being read; its Cancel button is what the command sees as cancelled.
+TEST_F(QtWindowTest, ProgressShowsAfterHalfASecondAndCanBeCancelled) {
+    start();
+    window.beginProgress("Adding files...", 3);
+    EXPECT_TRUE(window.waitCursorShown());
+    window.stepProgress("a.smc");
+    ASSERT_NE(window.progressDialog(), nullptr);
+    EXPECT_FALSE(window.progressDialog()->isVisible());
+    QTest::qWait(600);
+    window.stepProgress("b.smc");
+    QProgressDialog* progress = window.progressDialog();
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowTitle(), "Adding files...");
+    EXPECT_EQ(progress->labelText(), "b.smc");
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(window.progressCancelled());
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(window.progressCancelled());
+    window.endProgress();
+    EXPECT_EQ(window.progressDialog(), nullptr);
+    EXPECT_FALSE(window.waitCursorShown());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {

@@ -1,8 +1,10 @@
 #include "builder_window.h"
 
 #include "icons.h"
+#include "shown_text.h"
 
 #include "ui/builder_dlg.h"
+#include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 #include "ui/resource_ids.h"
 
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -42,23 +45,33 @@ QString fromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Name filters as QFileDialog takes them; Win32 patterns match without regard to case and
-// "*.*" matches every file, so both are spelled out for a case-sensitive file system.
+// Name filters as QFileDialog takes them. Win32 patterns match without regard to case and
+// "*.*" matches every file; on a case-sensitive file system each letter becomes a set of both
+// cases ("*.[sS][mM][cC]"), so that "Game.Sfc" shows as well as "game.SFC".
+QString anyCasePattern(const QString& pattern) {
+    if (pattern == "*.*") return QStringLiteral("*");
+    QString out;
+    for (QChar c : pattern) {
+        if (c.toLower() != c.toUpper())
+            out += QString("[%1%2]").arg(c.toLower(), c.toUpper());
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList nameFilters(const std::vector<FileFilter>& filters) {
     QStringList list;
     for (const FileFilter& f : filters) {
-        QString pattern = fromText(f.pattern);
         QStringList patterns;
-        if (pattern == "*.*") {
-            patterns << "*";
-        } else {
-            patterns << pattern;
-            if (pattern.toLower() != pattern) patterns << pattern.toLower();
-        }
+        for (const QString& pattern : fromText(f.pattern).split(';', Qt::SkipEmptyParts))
+            patterns << anyCasePattern(pattern);
         list << fromText(f.label) + " (" + patterns.join(' ') + ")";
     }
     return list;
 }
+
+constexpr int kRowBytesRole = Qt::UserRole + 1;
 
 class QuietSelection {
   public:
@@ -98,6 +111,15 @@ static bool hasLocalFiles(const QMimeData* mime) {
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile()) return true;
     return false;
+}
+
+void GameListWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        emit deletePressed();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void GameListWidget::dragEnterEvent(QDragEnterEvent* event) {
@@ -178,6 +200,8 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
 }
 
 BuilderWindow::~BuilderWindow() {
+    while (m_progress)
+        endProgress();
     while (m_waitDepth > 0)
         endWaitCursor();
 }
@@ -249,6 +273,7 @@ void BuilderWindow::createControls() {
             w->setFocusPolicy(Qt::NoFocus);
         }
         if (c.styles & STYLE_DISABLED) w->setEnabled(false);
+        if (std::string_view tip = controlTip(c.id); !tip.empty()) w->setToolTip(fromText(tip));
         if (c.id != IDC_STATIC) {
             w->setObjectName(QString("control%1").arg(c.id));
             m_controls[c.id] = w;
@@ -280,6 +305,9 @@ void BuilderWindow::connectHandlers() {
         for (const QString& p : paths)
             list.push_back(toPath(p));
         m_dlg->OnDropFiles(list);
+    });
+    connect(m_list, &GameListWidget::deletePressed, this, [this] {
+        if (m_dlg) m_dlg->OnDeleteKeyGameList();
     });
     connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
         if (m_dlg) m_dlg->OnDeltaPosMove(delta);
@@ -362,11 +390,17 @@ int BuilderWindow::listCount() const {
     return m_list->count();
 }
 
+// A row shows its text's bytes and keeps them, so that listRowText gives them back unchanged.
+static QListWidgetItem* newRow(std::string_view text, ItemData data) {
+    auto* item = new QListWidgetItem(showBytes(text).text);
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+    item->setData(kRowBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    return item;
+}
+
 int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
-    auto* item = new QListWidgetItem(fromText(text));
-    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    m_list->addItem(item);
+    m_list->addItem(newRow(text, data));
     return m_list->count() - 1;
 }
 
@@ -375,9 +409,7 @@ int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
     int selected = listCurSel();
-    auto* item = new QListWidgetItem(fromText(text));
-    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    m_list->insertItem(index, item);
+    m_list->insertItem(index, newRow(text, data));
     selectRow(selected >= index && selected != -1 ? selected + 1 : selected);
 }
 
@@ -420,28 +452,64 @@ ItemData BuilderWindow::listItemData(int index) const {
 
 std::string BuilderWindow::listRowText(int index) const {
     QListWidgetItem* item = m_list->item(index);
-    return item ? item->text().toStdString() : std::string();
+    return item ? item->data(kRowBytesRole).toByteArray().toStdString() : std::string();
 }
 
 // ---- Controls by id ---------------------------------------------------------------------
 
+// A control keeps the bytes it was given: getText returns them as they were where nobody
+// changed the text, and converts only what the user typed.
 void BuilderWindow::setText(int id, std::string_view text) {
     QWidget* w = control(id);
-    QString t = fromText(text);
+    QString t = showBytes(text).text;
+    m_bytes[id] = std::string(text);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w))
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(t);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        fitLabel(id);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
+}
+
+// The total, its label and the game's size are never cut: a right-aligned label grows to the
+// left, keeping its right edge, and a labelled left-aligned one to the right. The template's
+// width stays the least. The file name, left of the game's size, gives way to it.
+void BuilderWindow::fitLabel(int id) {
+    const ControlTemplate* c = findControl(id);
+    auto* label = qobject_cast<QLabel*>(control(id));
+    if (!c || !label) return;
+    bool growsLeft = c->align == TextAlign::Right;
+    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
+    if (!growsLeft && !growsRight) return;
+    PixelRect r = dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY);
+    int width = std::max(r.w, label->sizeHint().width());
+    int x = growsLeft ? r.x + r.w - width : r.x;
+    label->setGeometry(x, r.y, width, r.h);
+    if (id != IDC_GAMESIZE) return;
+    if (const ControlTemplate* name = findControl(IDC_FILENAME); name && control(IDC_FILENAME)) {
+        PixelRect n = dialogUnitsToPixels(name->x, name->y, name->w, name->h, m_baseX, m_baseY);
+        int gap = dialogUnitsToPixels(2, 0, 0, 0, m_baseX, m_baseY).x;
+        int nameWidth = width > r.w ? std::clamp(x - gap - n.x, 0, n.w) : n.w;
+        control(IDC_FILENAME)->setGeometry(n.x, n.y, nameWidth, n.h);
+    }
 }
 
 std::string BuilderWindow::getText(int id) const {
     QWidget* w = control(id);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
-    return {};
+    QString shown;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        shown = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        shown = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        shown = b->text();
+    else
+        return {};
+    auto bytes = m_bytes.find(id);
+    auto limit = m_byteLimits.find(id);
+    return editedBytes(bytes == m_bytes.end() ? std::string_view() : std::string_view(bytes->second), shown,
+                       limit == m_byteLimits.end() ? std::string::npos : limit->second);
 }
 
 void BuilderWindow::setCheck(int id, bool checked) {
@@ -466,8 +534,10 @@ void BuilderWindow::setFocus(int id) {
     if (QWidget* w = control(id)) w->setFocus(Qt::OtherFocusReason);
 }
 
+// The limit counts bytes, as the logic's texts do; the field stops typing at as many characters.
 void BuilderWindow::limitText(int id, int maxChars) {
     if (auto* e = qobject_cast<QLineEdit*>(control(id))) e->setMaxLength(maxChars);
+    m_byteLimits[id] = static_cast<size_t>(std::max(maxChars, 0));
 }
 
 // ---- Dialogs and feedback ---------------------------------------------------------------
@@ -476,12 +546,19 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(nameFilters(request.filters));
+    QStringList filters = nameFilters(request.filters);
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (request.filterIndex < static_cast<size_t>(filters.size()))
+        dialog.selectNameFilter(filters[static_cast<qsizetype>(request.filterIndex)]);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     OpenFilesResult result;
+    // Without its details the dialog names a filter by its label alone.
+    QString shown = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == shown || filters[i].startsWith(shown + " (")) result.filterIndex = static_cast<size_t>(i);
     result.folder = toPath(QFileInfo(files.first()).absolutePath());
     for (const QString& f : files)
         result.names.push_back(toPath(QFileInfo(f).fileName()));
@@ -517,9 +594,6 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     case MessageIcon::Warning:
         qicon = QMessageBox::Warning;
         break;
-    case MessageIcon::Information:
-        qicon = QMessageBox::Information;
-        break;
     }
     // Without a caption of its own a box shows the application's name.
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
@@ -536,6 +610,43 @@ void BuilderWindow::endWaitCursor() {
     if (m_waitDepth == 0) return;
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
+}
+
+// The progress window is modal to this window once it shows, so that nothing else can be
+// started meanwhile; until then only painting and timers are handled, and a click waits.
+void BuilderWindow::beginProgress(std::string_view title, int count) {
+    endProgress();
+    beginWaitCursor();
+    m_progress = new QProgressDialog(QString(), tr("Cancel"), 0, std::max(count, 1), this);
+    m_progress->setWindowTitle(fromText(title));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(500);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_progressValue = 0;
+}
+
+void BuilderWindow::stepProgress(std::string_view text) {
+    if (!m_progress) return;
+    int value = m_progressValue++;
+    // The window and the progress are brought up to date twenty times a second: doing it for
+    // every file would cost more than reading the files.
+    if (value > 0 && m_progressClock.elapsed() < 50) return;
+    m_progressClock.restart();
+    m_progress->setLabelText(fromText(text));
+    m_progress->setValue(std::min(value, m_progress->maximum()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool BuilderWindow::progressCancelled() {
+    return m_progress && m_progress->wasCanceled();
+}
+
+void BuilderWindow::endProgress() {
+    if (!m_progress) return;
+    delete m_progress;
+    m_progress = nullptr;
+    endWaitCursor();
 }
 
 void BuilderWindow::beep() {
