@@ -66,7 +66,7 @@ protected:
         fs::permissions(file, ::geteuid() == 0 ? fs::perms(0644) : fs::perms(0444));
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string rom1, rom2;
     std::vector<uint8_t> image;
 };
