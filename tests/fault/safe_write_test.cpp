@@ -213,12 +213,13 @@ TEST_F(SafeWrite, EndingSignalsDuringABuildRemoveTheTemporaryFile) {
         args.push_back(rom);
     }
     const std::vector<uint8_t> database = *readBytes(dir / "faldrane.dat");
+    const std::vector<std::string> names = listing(dir.path());
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         bool sent = false;
         RunResult run = signalledOnFirstNewFile(dir.path(), args, signal, sent);
         ASSERT_TRUE(sent) << strsignal(signal) << ": no file appeared";
         EXPECT_EQ(run.signal, signal) << strsignal(signal) << ": exit " << run.exitCode;
-        EXPECT_TRUE(temporaryFiles(dir.path()).empty()) << strsignal(signal) << ": " << temporaryFiles(dir.path())[0];
+        EXPECT_EQ(listing(dir.path()), names) << strsignal(signal) << ": a temporary file was left";
         EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << strsignal(signal);
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << strsignal(signal);
     }
@@ -227,10 +228,10 @@ TEST_F(SafeWrite, EndingSignalsDuringABuildRemoveTheTemporaryFile) {
     RunResult killed = signalledOnFirstNewFile(dir.path(), args, SIGKILL, sent);
     ASSERT_TRUE(sent);
     EXPECT_EQ(killed.signal, SIGKILL);
-    EXPECT_EQ(temporaryFiles(dir.path()).size(), 1u);
+    EXPECT_EQ(listing(dir.path()).size(), names.size() + 1);
     RunResult next = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
     EXPECT_TRUE(next.exitedWith(0)) << next.errors;
-    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+    EXPECT_EQ(listing(dir.path()), names);
 }
 
 TEST_F(SafeWrite, GfxNeverWritesOverItsOwnPicture) {
