@@ -128,7 +128,7 @@ def main():
             sys.exit(f"missing {program}: build first (scripts/build.sh)")
     for tool, path in (("hyperfine", shutil.which("hyperfine")), ("GNU time", "/usr/bin/time")):
         if not path or not os.access(path, os.X_OK):
-            sys.exit(f"missing {tool} (scripts/setup.sh installs it)")
+            sys.exit(f"missing {tool} (bench/run.sh installs it)")
 
     base = args.dir or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
     work = tempfile.mkdtemp(prefix="faldrane-bench-", dir=base)

@@ -24,6 +24,12 @@ constexpr size_t kRomSize = 128 * 1024;
 
 const fs::path kGraphics = FALDRANE_GRAPHICS;
 
+#ifdef FALDRANE_HAVE_GFX
+#define SKIP_WITHOUT_GFX()
+#else
+#define SKIP_WITHOUT_GFX() GTEST_SKIP() << "this build has no graphics converter"
+#endif
+
 // The writer's temporary files in a folder.
 std::vector<std::string> temporaryFiles(const fs::path& folder) {
     std::vector<std::string> names;
@@ -124,6 +130,7 @@ TEST_F(SafeWrite, ReplacedFilesKeepTheirModes) {
 }
 
 TEST_F(SafeWrite, FilesThatMayNotBeWrittenAreNotReplaced) {
+    SKIP_WITHOUT_GFX();
     fs::copy_file(kGraphics / "background.png", dir / "picture.png");
     ASSERT_TRUE(runCli(dir.path(), {"gfx", "background", "picture.png"}).exitedWith(0));
     writeText(dir / "background.bin", "earlier block");
@@ -235,6 +242,7 @@ TEST_F(SafeWrite, EndingSignalsDuringABuildRemoveTheTemporaryFile) {
 }
 
 TEST_F(SafeWrite, GfxNeverWritesOverItsOwnPicture) {
+    SKIP_WITHOUT_GFX();
     // The picture under a block's name, and a hard link to it under the other name.
     fs::copy_file(kGraphics / "font.png", dir / "font.pal");
     fs::copy_file(kGraphics / "background.png", dir / "picture.png");
@@ -263,6 +271,7 @@ TEST_F(SafeWrite, GfxNeverWritesOverItsOwnPicture) {
 }
 
 TEST_F(SafeWrite, OutOfMemoryIsReportedAndLeavesTheFiles) {
+    SKIP_WITHOUT_GFX();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
@@ -322,6 +331,9 @@ TEST_F(SafeWrite, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
         {{"gfx", "unpack", "fifo", "fifo", "out.png"}},
     };
     for (const Case& c : cases) {
+#ifndef FALDRANE_HAVE_GFX
+        if (c.args[0] == "gfx") continue;
+#endif
         RunOptions options;
         options.timeoutSeconds = 10;
         RunResult run = runCli(dir.path(), c.args, options);
