@@ -1,5 +1,6 @@
 #include "gfx/png_io.h"
 
+#include "core/file_io.h"
 #include "core/whole_file.h"
 
 #include <png.h>
@@ -212,14 +213,9 @@ GfxResult<std::vector<uint8_t>> readFileBytes(const std::string& path) {
 }
 
 GfxStatus writeFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return GfxError{GfxErrorKind::CannotWrite, path, "cannot create the file"};
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        return GfxError{GfxErrorKind::CannotWrite, path, "write failed"};
-    }
-    if (std::fclose(file.release()) != 0) {
-        return GfxError{GfxErrorKind::CannotWrite, path, "write failed"};
-    }
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes.data(), bytes.size()) || !file.commit(true))
+        return GfxError{GfxErrorKind::CannotWrite, path, file.errorText()};
     return Done{};
 }
 

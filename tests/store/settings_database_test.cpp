@@ -846,7 +846,7 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
 }
 
 #ifndef _WIN32
-TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
+TEST(SettingsDatabaseFile, ReadOnlyFolderTakesAWritableFileInPlace) {
     TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
@@ -858,9 +858,10 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
     }
     SettingsDatabase db;
     db.Store(makeSettings(1, "New"));
-    EXPECT_FALSE(db.Save(path));
+    // The file may still be written, just not replaced: it is written where it is.
+    EXPECT_TRUE(db.Save(path));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFileText(path), "00000009|Old|0|0|0|0|0|0\n");
+    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n");
     EXPECT_EQ(dir.listingText(), "faldrane.dat\n");
 }
 
