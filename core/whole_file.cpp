@@ -35,6 +35,13 @@ int openForReading(const std::string& path) {
 int statOpen(int fd, FileStat& info) { return _fstat64(fd, &info); }
 bool isFolder(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
 bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+const char* notRegularReason(const FileStat& info) {
+    switch (info.st_mode & _S_IFMT) {
+    case _S_IFIFO: return "is a FIFO, not a regular file";
+    case _S_IFCHR: return "is a device, not a regular file";
+    default: return "is not a regular file";
+    }
+}
 long readSome(int fd, uint8_t* into, size_t size) {
     return _read(fd, into, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
 }
@@ -58,6 +65,12 @@ int openForReading(const std::string& path) {
 int statOpen(int fd, FileStat& info) { return ::fstat(fd, &info); }
 bool isFolder(const FileStat& info) { return S_ISDIR(info.st_mode); }
 bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
+const char* notRegularReason(const FileStat& info) {
+    if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
+    if (S_ISSOCK(info.st_mode)) return "is a socket, not a regular file";
+    return "is not a regular file";
+}
 long readSome(int fd, uint8_t* into, size_t size) {
     ssize_t got;
     do
@@ -95,7 +108,7 @@ WholeFile readWholeFile(const std::string& path, uint64_t maxSize) {
     FileStat info;
     if (statOpen(fd, info) != 0) return failed(WholeFile::Status::Unreadable, std::strerror(errno));
     if (isFolder(info)) return failed(WholeFile::Status::Unreadable, "is a folder");
-    if (!isRegular(info)) return failed(WholeFile::Status::Unreadable, "is not a regular file");
+    if (!isRegular(info)) return failed(WholeFile::Status::Unreadable, notRegularReason(info));
     const uint64_t length = static_cast<uint64_t>(info.st_size);
     if (length > maxSize)
         return failed(WholeFile::Status::Unreadable, "is too large (" + std::to_string(length) + " bytes)");

@@ -49,7 +49,7 @@ TEST(UnreadableDatabase, SetStopsBeforeWritingAnything) {
 
     RunResult r = runCli(dir.path(), {"set", rom, "--title", "New"});
     EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
-    EXPECT_EQ(r.errors, "faldrane-cli: can't read faldrane.dat: is not a regular file\n");
+    EXPECT_EQ(r.errors, "faldrane-cli: can't read faldrane.dat: is a FIFO, not a regular file\n");
     struct stat info;
     ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";

@@ -287,7 +287,7 @@ TEST_F(SafeWrite, OutOfMemoryIsReportedAndLeavesTheFiles) {
     options.addressSpaceLimit = uint64_t{256} << 20;
     RunResult run = runCli(dir.path(), {"gfx", "background", "huge.png"}, options);
     EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal << ": " << run.errors;
-    EXPECT_EQ(run.errors, "faldrane-cli: out of memory\n");
+    EXPECT_EQ(run.errors, "faldrane-cli: huge.png: out of memory\n");
     EXPECT_EQ(readBytes(dir / "background.bin"), std::vector<uint8_t>(std::string_view("earlier block").begin(),
                                                                       std::string_view("earlier block").end()));
     EXPECT_FALSE(fs::exists(dir / "background.pal"));

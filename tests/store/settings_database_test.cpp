@@ -699,7 +699,7 @@ TEST(SettingsDatabaseFile, LoadTellsAMissingFileFromAnUnreadableOne) {
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.file("fifo.dat").c_str(), 0600), 0);
     cases.push_back({"a FIFO, never waited on", dir.file("fifo.dat"), DatabaseLoad::Status::Unreadable,
-                     "is not a regular file"});
+                     "is a FIFO, not a regular file"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
