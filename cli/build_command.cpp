@@ -132,7 +132,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // As in the window: an output that could not even be created leaves everything as it was;
     // after any other outcome the settings of this run are kept.
     bool databaseSaved = false;
-    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = database.Save(start.databasePath);
+    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = bool(database.Save(start.databasePath));
 
     int status = kExitOk;
     switch (result.status) {

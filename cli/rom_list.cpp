@@ -3,6 +3,7 @@
 #include "input_file.h"
 
 #include "core/utf8_path.h"
+#include "core/whole_file.h"
 
 #include <filesystem>
 
@@ -39,10 +40,12 @@ std::vector<std::string> parseRomList(std::string_view text, const std::string& 
 }
 
 std::optional<std::vector<std::string>> readRomList(const std::string& listPath, std::string& why) {
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(listPath, kMaxListSize, why);
-    if (!bytes) return std::nullopt;
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return parseRomList(text, utf8FromPath(pathFromUtf8(listPath).parent_path()));
+    WholeFile file = readWholeFile(listPath, kMaxListSize);
+    if (file.status != WholeFile::Status::Read) {
+        why = file.reason;
+        return std::nullopt;
+    }
+    return parseRomList(file.text(), utf8FromPath(pathFromUtf8(listPath).parent_path()));
 }
 
 } // namespace faldrane::cli

@@ -22,7 +22,7 @@ fetch() { # source package
   for version in $(apt-cache madison "$1" | awk -F'|' '$3 ~ /Sources/ { gsub(/ /, "", $2); print $2 }' | sort -Vru); do
     (cd "$deps/src" && apt-get source -q "$1=$version" >>"$log" 2>&1) && return 0
   done
-  fail "cannot fetch the source package $1 (is there a deb-src entry? see scripts/setup.sh)"
+  fail "cannot fetch the source package $1 (is there a deb-src entry? see scripts/install.sh)"
 }
 fetch libpng1.6
 fetch minizip

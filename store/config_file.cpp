@@ -1,9 +1,9 @@
 #include "store/config_file.h"
 
+#include "core/number_text.h"
 #include "store/private_profile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace faldrane {
@@ -13,11 +13,14 @@ namespace {
 // The row number a key names when it is laid out as "%i" writes it: digits, no sign, no
 // leading zero. Other spellings ("05", "+5") are other keys.
 bool rowOfKey(std::string_view key, uint32_t& row) {
-    if (key.empty() || key.size() > 9 || (key.size() > 1 && key.front() == '0')) return false;
-    for (char c : key)
-        if (c < '0' || c > '9') return false;
-    auto result = std::from_chars(key.data(), key.data() + key.size(), row);
-    return result.ec == std::errc();
+    if (key.empty() || key.size() > 9 || (key.size() > 1 && key.front() == '0') || key.front() < '0' ||
+        key.front() > '9')
+        return false;
+    size_t at = 0;
+    ScannedNumber number;
+    if (!scanNumber(key, at, 10, number) || at != key.size()) return false;
+    row = number.magnitude;
+    return true;
 }
 
 std::string decimal(int value) {
