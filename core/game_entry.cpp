@@ -40,6 +40,11 @@ std::string GameEntry::path() const {
     return joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
 }
 
+std::string_view GameEntry::romName() const {
+    if (member.empty()) return fileName;
+    return std::string_view(member).substr(member.find_last_of('/') + 1);
+}
+
 std::string listRowText(const GameEntry& entry) {
     std::string_view title = entry.settings.titleText();
     std::string row;

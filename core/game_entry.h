@@ -53,11 +53,18 @@ struct GameSettings {
 struct GameEntry {
     std::shared_ptr<const std::string> folder; // shared by the entries one command made
     std::string fileName;
+    // A ROM inside an archive: its name there, folders joined by '/'. fileName is then the
+    // archive's name, the separator and this name, so that path() names the member as
+    // core/rom_archive.h describes. Empty for a ROM file of its own.
+    std::string member;
     uint32_t headerSkip = 0; // 0 or 512: the copier header ahead of the ROM data
     GameSettings settings;
 
     // The ROM file: folder, the platform's separator, file name.
     std::string path() const;
+    // The ROM's own name, which a new title is made from: fileName, or the member's name
+    // without its folders.
+    std::string_view romName() const;
 };
 
 // Text of the entry's list row: '*' when it has a patch text, else a space; a space; the title.

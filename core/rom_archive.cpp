@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 #include "core/utf8_path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,37 @@ bool isSeparator(char c) {
 }
 
 } // namespace
+
+MemberPlace memberPlaceOf(const GameEntry& entry) {
+    std::string path = entry.path();
+    path.resize(path.size() - std::min(path.size(), entry.member.size() + 1));
+    return MemberPlace{std::move(path), entry.member};
+}
+
+std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader, std::string& error) {
+    std::optional<std::vector<uint8_t>> bytes = reader.read(place.archivePath, place.member, kMaxMemberSize, error);
+    if (!bytes) return std::nullopt;
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(place.archivePath);
+    RomScan scan;
+    GameEntry& entry = scan.entry;
+    entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string());
+    entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
+    entry.member = place.member;
+    const uint64_t padded = padTo4(bytes->size());
+    entry.headerSkip = headerSkipFor(padded);
+    entry.settings.romSize = static_cast<uint32_t>(padded > entry.headerSkip ? padded - entry.headerSkip : 0);
+    // The CRC and the probe see the bytes behind the copier header, as for a ROM file.
+    std::span<const uint8_t> rom(*bytes);
+    rom = rom.subspan(std::min<size_t>(rom.size(), entry.headerSkip));
+    scan.crc = crc32(rom);
+    auto block = [&rom](uint64_t offset) {
+        if (offset >= rom.size()) return std::span<const uint8_t>();
+        std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
+        return rest.first(std::min(rest.size(), kHeaderBlockSize));
+    };
+    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+    return scan;
+}
 
 std::string memberPath(std::string_view archivePath, std::string_view member) {
     std::string path = joinPath(archivePath, member);

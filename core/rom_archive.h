@@ -7,7 +7,10 @@
 // since the archive itself is a regular file and not a folder.
 #pragma once
 
+#include "rom_probe.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +50,17 @@ std::string memberPath(std::string_view archivePath, std::string_view member);
 // The archive and member a path names: the first of its folders that is a regular file the
 // reader takes as an archive, and the rest. Nothing for a path without such a folder.
 std::optional<MemberPlace> findMemberPlace(std::string_view path, const ArchiveReader& reader);
+
+// Where the ROM of an entry for an archive member lies (entry.member not empty).
+MemberPlace memberPlaceOf(const GameEntry& entry);
+
+// The largest member read: more than any image can hold.
+constexpr uint64_t kMaxMemberSize = uint64_t{64} << 20;
+
+// The scan of a ROM inside an archive, as scanRomFile gives it for a ROM file: the entry in the
+// archive's folder, named "archive name, separator, member" with `member` set; its copier header,
+// romSize, CRC-32 and probe flags from the unpacked bytes. Nothing, and why in `error`, when
+// the member cannot be read.
+std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader, std::string& error);
 
 } // namespace faldrane

@@ -145,7 +145,7 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
 GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
     GameEntry& entry = scan.entry;
     uint32_t romSize = entry.settings.romSize;
-    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.fileName, database, rule);
+    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.romName(), database, rule);
     entry.settings.romSize = romSize;
     return std::move(entry);
 }

@@ -103,5 +103,62 @@ TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
     EXPECT_EQ(error, set + ": no missing.smc inside");
 }
 
+// A LoROM-looking ROM with SRAM and a PAL country code, so that the probe has flags to find.
+std::vector<uint8_t> loRom(size_t size, uint8_t seed) {
+    std::vector<uint8_t> rom = bytes(size, seed);
+    rom[0x7FD5] = 0x20; // map mode: LoROM
+    rom[0x7FD8] = 3;    // SRAM size
+    rom[0x7FD9] = 2;    // country: PAL
+    rom[0x7FFD] = 0x80; // reset vector, high byte
+    return rom;
+}
+
+TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
+    TempFolder dir("ziproms");
+    std::vector<uint8_t> headered(512, 0);
+    std::vector<uint8_t> rom = loRom(0x10000, 7);
+    headered.insert(headered.end(), rom.begin(), rom.end());
+    struct Case {
+        const char* member;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"Lo Game.smc", loRom(0x10000, 1)},
+        {"sub/Copier_Game.sfc", headered},
+        {"odd.smc", bytes(70001, 3)}, // padded to a multiple of 4
+    };
+    std::vector<test::ZipMemberData> members;
+    for (const Case& c : cases)
+        members.push_back({c.member, c.bytes});
+    const std::string set = dir.file("set.zip");
+    writeZip(set, members);
+    ZipReader zip;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        std::string error;
+        std::optional<RomScan> inside = scanArchiveMember({set, c.member}, zip, error);
+        ASSERT_TRUE(inside) << error;
+        const std::string name = std::string(c.member).substr(std::string(c.member).find_last_of('/') + 1);
+        test::writeFile(dir.file(name), c.bytes);
+        std::optional<RomScan> plain = scanRomFile(std::make_shared<const std::string>(dir.str()), name);
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(inside->crc, plain->crc);
+        EXPECT_EQ(inside->probeFlags, plain->probeFlags);
+        EXPECT_EQ(inside->entry.headerSkip, plain->entry.headerSkip);
+        EXPECT_EQ(inside->entry.settings.romSize, plain->entry.settings.romSize);
+        // Named as the archive's folder, and the archive and member within it.
+        EXPECT_EQ(*inside->entry.folder, dir.str());
+        EXPECT_EQ(inside->entry.fileName, memberPath("set.zip", c.member));
+        EXPECT_EQ(inside->entry.member, c.member);
+        EXPECT_EQ(inside->entry.path(), memberPath(set, c.member));
+        EXPECT_EQ(inside->entry.romName(), name);
+        EXPECT_EQ(memberPlaceOf(inside->entry).archivePath, set);
+    }
+    std::string error;
+    std::optional<RomScan> lo = scanArchiveMember({set, "Lo Game.smc"}, zip, error);
+    ASSERT_TRUE(lo) << error;
+    EXPECT_EQ(lo->probeFlags, FLAG_SRAM | FLAG_PAL);
+}
+
 } // namespace
 } // namespace faldrane
