@@ -1,23 +1,44 @@
 #include "rom_arguments.h"
 
+#include "input_file.h"
 #include "report.h"
 
+#include "core/rom_archive.h"
 #include "core/rom_intake.h"
 #include "core/utf8_path.h"
+#ifdef FALDRANE_HAVE_ZIP
+#include "zip/zip_archive.h"
+#endif
 
 #include <filesystem>
 #include <system_error>
 
 namespace faldrane::cli {
 
+const ArchiveReader* archiveReader() {
+#ifdef FALDRANE_HAVE_ZIP
+    static const ZipReader reader;
+    return &reader;
+#else
+    return nullptr;
+#endif
+}
+
 std::optional<std::vector<std::string>> romArguments(const std::vector<std::string>& arguments) {
+    const ArchiveReader* archives = archiveReader();
     std::vector<std::string> roms;
     for (const std::string& argument : arguments) {
         std::error_code ec;
-        if (std::filesystem::is_directory(pathFromUtf8(argument), ec)) {
-            std::vector<std::string> inside = expandRomPaths({argument});
+        const bool folder = std::filesystem::is_directory(pathFromUtf8(argument), ec);
+        if (folder || (archives && isArchiveFile(argument, *archives))) {
+            std::vector<std::string> failures;
+            std::vector<std::string> inside = expandRomPaths({argument}, archives, &failures);
+            for (const std::string& failure : failures)
+                printError(failure);
+            if (!failures.empty()) return std::nullopt;
             if (inside.empty()) {
-                printError(format("%s: a folder without SNES ROMs", argument.c_str()));
+                printError(format(folder ? "%s: a folder without SNES ROMs" : "%s: a zip archive without SNES ROMs",
+                                  argument.c_str()));
                 return std::nullopt;
             }
             roms.insert(roms.end(), inside.begin(), inside.end());
@@ -31,6 +52,22 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
         roms.push_back(argument);
     }
     return roms;
+}
+
+std::optional<std::string> romUnreadableReason(const std::string& path) {
+    std::optional<std::string> why = unreadableReason(path);
+    const ArchiveReader* archives = archiveReader();
+    if (!why || !archives) return why;
+    if (findMemberPlace(path, *archives)) return std::nullopt;
+    return why;
+}
+
+std::string scanFailure(const std::string& path, const std::string& otherwise) {
+    const ArchiveReader* archives = archiveReader();
+    std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt;
+    std::string error;
+    if (!place || scanArchiveMember(*place, *archives, error)) return otherwise;
+    return error;
 }
 
 } // namespace faldrane::cli

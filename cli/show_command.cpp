@@ -73,12 +73,12 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
     std::vector<std::optional<std::string>> unreadable;
     std::vector<RomFileName> files;
     for (const std::string& rom : roms) {
-        unreadable.push_back(unreadableReason(rom));
+        unreadable.push_back(romUnreadableReason(rom));
         files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
     }
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
-    RomScanner scanner(std::move(files));
+    RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
     ReadOnlyLookup lookup(database);
 
     int status = kExitOk;
@@ -87,8 +87,9 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         const std::string& rom = roms[i];
         std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
         if (!scan) {
-            const char* why = unreadable[i] ? unreadable[i]->c_str() : "not a ROM file that fits the image format";
-            printError(format("can't open ROM %s: %s", rom.c_str(), why));
+            const std::string why =
+                unreadable[i] ? *unreadable[i] : scanFailure(rom, "not a ROM file that fits the image format");
+            printError(format("can't open ROM %s: %s", rom.c_str(), why.c_str()));
             status = kExitFailed;
             continue;
         }

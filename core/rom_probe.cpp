@@ -1,6 +1,7 @@
 #include "core/rom_probe.h"
 
 #include "core/file_io.h"
+#include "core/rom_archive.h"
 
 #include <algorithm>
 #include <array>
@@ -130,9 +131,16 @@ std::string titleFromFileName(std::string_view fileName) {
     return title;
 }
 
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName) {
+std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                                   const ArchiveReader* archives) {
     if (fileName.empty()) return std::nullopt; // names no file, only the folder
-    std::optional<Measured> measured = openAndMeasure(std::move(folder), fileName);
+    std::optional<Measured> measured = openAndMeasure(folder, fileName);
+    if (!measured && archives) {
+        // Perhaps a ROM inside an archive, named as if the archive were a folder.
+        std::string error;
+        std::optional<MemberPlace> place = findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
+        return place ? scanArchiveMember(*place, *archives, error) : std::nullopt;
+    }
     if (!measured) return std::nullopt;
     RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
@@ -151,8 +159,8 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) 
 }
 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database, TitleRule rule) {
-    std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName);
+                                       SettingsLookup& database, TitleRule rule, const ArchiveReader* archives) {
+    std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName, archives);
     if (!scan) return std::nullopt;
     return entryFromScan(std::move(*scan), database, rule);
 }

@@ -13,6 +13,8 @@
 
 namespace faldrane {
 
+class ArchiveReader;
+
 // The settings database as ROM probing uses it; implemented by store's SettingsDatabase.
 class SettingsLookup {
 public:
@@ -64,8 +66,10 @@ struct RomScan {
     uint32_t probeFlags = 0;
 };
 
-// Reads folder + name through; nullopt exactly where makeGameEntry gives nullopt.
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName);
+// Reads folder + name through; nullopt exactly where makeGameEntry gives nullopt. With an archive
+// reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from there.
+std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                                   const ArchiveReader* archives = nullptr);
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.
@@ -74,7 +78,8 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule =
 // A new entry for folder + name, settings from the database or defaults stored in it at once;
 // nullopt when the file cannot be opened as a regular file (or is too long for the format).
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database, TitleRule rule = TitleRule::FileName);
+                                       SettingsLookup& database, TitleRule rule = TitleRule::FileName,
+                                       const ArchiveReader* archives = nullptr);
 
 // The entry for folder + name with only its place and size (headerSkip, settings.romSize) from the
 // file's present length, its settings still to be made by settingsForRom; nullopt exactly where

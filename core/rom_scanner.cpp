@@ -9,8 +9,8 @@ unsigned defaultScanThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-RomScanner::RomScanner(std::vector<RomFileName> files, unsigned threads)
-    : m_files(std::move(files)), m_scans(m_files.size()), m_states(m_files.size(), State::Waiting) {
+RomScanner::RomScanner(std::vector<RomFileName> files, unsigned threads, const ArchiveReader* archives)
+    : m_files(std::move(files)), m_archives(archives), m_scans(m_files.size()), m_states(m_files.size(), State::Waiting) {
     threads = static_cast<unsigned>(std::min<size_t>(threads, m_files.size()));
     for (unsigned i = 0; i < threads; ++i) {
         try {
@@ -41,7 +41,7 @@ void RomScanner::work() {
         lock.unlock();
         std::optional<RomScan> scan;
         try {
-            scan = scanRomFile(m_files[index].folder, m_files[index].fileName);
+            scan = scanRomFile(m_files[index].folder, m_files[index].fileName, m_archives);
         } catch (...) {
             // Out of memory, most likely: the file goes back to take(), which scans it in its
             // caller's thread, where the failure can be handled; this thread stops.
@@ -64,7 +64,7 @@ std::optional<RomScan> RomScanner::take(size_t index) {
     if (m_states[index] == State::Waiting) {
         m_states[index] = State::Taken;
         lock.unlock();
-        return scanRomFile(m_files[index].folder, m_files[index].fileName);
+        return scanRomFile(m_files[index].folder, m_files[index].fileName, m_archives);
     }
     m_states[index] = State::Taken;
     return std::move(m_scans[index]);

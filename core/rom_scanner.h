@@ -30,7 +30,9 @@ unsigned defaultScanThreads();
 // with no threads (or none that could be started) every file is scanned there.
 class RomScanner {
 public:
-    explicit RomScanner(std::vector<RomFileName> files, unsigned threads = defaultScanThreads());
+    // With an archive reader, files inside archives are read too (scanRomFile).
+    explicit RomScanner(std::vector<RomFileName> files, unsigned threads = defaultScanThreads(),
+                        const ArchiveReader* archives = nullptr);
     ~RomScanner(); // lets the threads finish the files they are on, starts no more, joins them
     RomScanner(const RomScanner&) = delete;
     RomScanner& operator=(const RomScanner&) = delete;
@@ -44,6 +46,7 @@ private:
     void work();
 
     std::vector<RomFileName> m_files;
+    const ArchiveReader* m_archives;
     std::vector<std::optional<RomScan>> m_scans;
     std::vector<State> m_states;
     std::mutex m_mutex;

@@ -76,7 +76,7 @@ constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, I
 
 CBuilderDlg::CBuilderDlg(DialogControls& controls, DialogOptions options)
     : m_controls(controls), m_pieces(options.pieces ? *options.pieces : builtinPieces()),
-      m_szStartDir(std::move(options.startDir)) {}
+      m_szStartDir(std::move(options.startDir)), m_archives(options.archives) {}
 
 CBuilderDlg::~CBuilderDlg() = default;
 
@@ -147,7 +147,8 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 // ---- Game list --------------------------------------------------------------------------
 
 void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
-    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database, m_titleRule);
+    std::optional<GameEntry> made =
+        makeGameEntry(std::move(folder), fileName, m_database, m_titleRule, m_archives);
     if (!made) return;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -195,11 +196,23 @@ void CBuilderDlg::OnAddFiles() {
     readTitleRule();
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
-    std::vector<std::string> leftOut;
+    std::vector<std::string> leftOut, unreadable;
     {
-        AddProgress progress(m_controls, chosen->names.size());
+        // An archive among the chosen files gives the ROMs inside it, named from the same folder.
+        std::vector<std::string> names;
         for (const std::string& name : chosen->names) {
-            if (name.empty() || !progress.next(name)) break;
+            if (name.empty()) break;
+            const std::string path = joinPath(*folder, name);
+            if (!m_archives || !isArchiveFile(path, *m_archives)) {
+                names.push_back(name);
+                continue;
+            }
+            for (const std::string& member : expandRomPaths({path}, m_archives, &unreadable))
+                names.push_back(member.substr(folder->size() + 1));
+        }
+        AddProgress progress(m_controls, names.size());
+        for (const std::string& name : names) {
+            if (!progress.next(name)) break;
             if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
                 leftOut.push_back(name + " (" + std::string(*why) + ")");
             else
@@ -209,7 +222,7 @@ void CBuilderDlg::OnAddFiles() {
     writeRomDir(m_szConfigPath, *folder);
     if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
         writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
-    reportLeftOut(leftOut);
+    reportLeftOut(leftOut, unreadable);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
@@ -224,10 +237,10 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
     }
     // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
     // is left out and named.
-    std::vector<std::string> leftOut;
+    std::vector<std::string> leftOut, unreadable;
     std::shared_ptr<const std::string> folder;
     {
-        std::vector<std::string> expanded = expandRomPaths(paths);
+        std::vector<std::string> expanded = expandRomPaths(paths, m_archives, &unreadable);
         AddProgress progress(m_controls, expanded.size());
         for (const std::string& path : expanded) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
@@ -243,17 +256,23 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
         }
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
-    reportLeftOut(leftOut);
+    reportLeftOut(leftOut, unreadable);
 }
 
-void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut) {
-    if (leftOut.empty()) return;
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable) {
     constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
-    std::string text = kLeftOutText;
-    for (size_t i = 0; i < leftOut.size() && i < kMaxNamed; ++i)
-        text += "\n" + leftOut[i];
-    if (leftOut.size() > kMaxNamed) text += "\n(and " + std::to_string(leftOut.size() - kMaxNamed) + " more)";
-    m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
+    std::string text;
+    auto list = [&](const char* heading, const std::vector<std::string>& items) {
+        if (items.empty()) return;
+        if (!text.empty()) text += "\n\n";
+        text += heading;
+        for (size_t i = 0; i < items.size() && i < kMaxNamed; ++i)
+            text += "\n" + items[i];
+        if (items.size() > kMaxNamed) text += "\n(and " + std::to_string(items.size() - kMaxNamed) + " more)";
+    };
+    list(kLeftOutText, leftOut);
+    list(kUnreadableArchivesText, unreadable);
+    if (!text.empty()) m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnRemove() {

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace faldrane {
+class ArchiveReader;
+}
+
 namespace faldrane::ui {
 
 // What the dialog takes from its surroundings; the defaults are those of the real program.
@@ -23,6 +27,8 @@ struct DialogOptions {
     const BuiltinPieces* pieces = nullptr;
     // The start-up folder; empty means the process's current folder at OnInitDialog.
     std::string startDir;
+    // Reads the ROMs inside archives; none leaves archives out as files that are not ROMs.
+    const ArchiveReader* archives = nullptr;
 };
 
 // Texts of the dialog's messages.
@@ -37,6 +43,7 @@ inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
+inline constexpr const char* kUnreadableArchivesText = "These archives could not be read and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 
@@ -100,7 +107,7 @@ class CBuilderDlg {
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
     // One message naming the files an add left out ("name (kind)"), when there are any.
-    void reportLeftOut(const std::vector<std::string>& leftOut);
+    void reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable);
     void readTitleRule();
 
     DialogControls& m_controls;
@@ -117,6 +124,7 @@ class CBuilderDlg {
     // How games new to the database get their titles ("cleantitles"), read by each command
     // that adds.
     TitleRule m_titleRule = TitleRule::FileName;
+    const ArchiveReader* m_archives;
 };
 
 } // namespace faldrane::ui

@@ -13,6 +13,12 @@
 #include "store/private_profile.h"
 #include "store/settings_database.h"
 
+#ifdef FALDRANE_HAVE_ZIP
+#include "core/rom_archive.h"
+#include "zip/zip_archive.h"
+#include "zip/zip_writer.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,9 +47,11 @@ class DialogTest : public ::testing::Test {
     // Small pieces of our own: 24 bytes ahead of the games.
     DialogTest() : m_pieces(8, 4, 4, 4, 4) {}
 
+    const ArchiveReader* archives = nullptr; // the reader start() hands the dialog
+
     void start() { start(m_pieces.pieces()); }
     void start(const BuiltinPieces& pieces) {
-        dlg = std::make_unique<CBuilderDlg>(fake, DialogOptions{&pieces, dir.str()});
+        dlg = std::make_unique<CBuilderDlg>(fake, DialogOptions{&pieces, dir.str(), archives});
         ASSERT_TRUE(dlg->OnInitDialog());
     }
 
@@ -461,6 +469,50 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
         << fake.messages[2].text;
     EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
 }
+
+#ifdef FALDRANE_HAVE_ZIP
+// Zip archives dropped, chosen in the open dialog and remembered: each ROM inside is a game of
+// its own, named by the archive and the member; an archive that cannot be read adds nothing.
+TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
+    const ZipReader zip;
+    archives = &zip;
+    start();
+    std::vector<uint8_t> b(32768, 0x42), a(65536 + 2, 0x41); // no copier header; a padded by 2
+    fs::create_directories(romFolder());
+    const std::string set = (fs::path(romFolder()) / "set.zip").string();
+    test::writeZip(set, {{"B Game.smc", b}, {"notes.txt", {1, 2}}, {"sub/A Game.sfc", a, 0}});
+    const std::string bad = (fs::path(romFolder()) / "bad.zip").string();
+    writeFile(bad, "PK\x03\x04 and nothing more");
+    dlg->OnDropFiles({set, bad});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  B Game", "  A Game"}));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, romFolder());
+    EXPECT_EQ(dlg->entryAt(1)->fileName, memberPath("set.zip", "sub/A Game.sfc"));
+    EXPECT_EQ(fake.getText(IDC_FILENAME), memberPath("set.zip", "B Game.smc"));
+    EXPECT_EQ(dlg->entryAt(1)->settings.romSize, 65536u + 4);
+    EXPECT_EQ(dlg->entryAt(1)->settings.crc, test::referenceCrc(a));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + bad +
+                                         ": not a zip archive, or a damaged one");
+    // Chosen in the open dialog, the archive gives the same games, from the dialog's folder.
+    addFiles(romFolder(), {"set.zip"});
+    EXPECT_EQ(fake.listCount(), 4);
+    EXPECT_EQ(dlg->entryAt(3)->fileName, memberPath("set.zip", "sub/A Game.sfc"));
+    EXPECT_EQ(fake.messages.size(), 1u);
+
+    // The remembered list holds each member's path, which the next start reads from the archive.
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + memberPath(set, "sub/A Game.sfc") + "\n1=" +
+                                            memberPath(set, "B Game.smc") + "\n");
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str(), &zip});
+    again.OnInitDialog();
+    ASSERT_EQ(next.listCount(), 2);
+    EXPECT_EQ(next.rows[0].text, "  A Game");
+    EXPECT_EQ(next.rows[1].text, "  B Game");
+    EXPECT_EQ(again.entryAt(0)->path(), memberPath(set, "sub/A Game.sfc"));
+    EXPECT_EQ(again.entryAt(0)->member, "sub/A Game.sfc");
+    EXPECT_TRUE(next.messages.empty());
+}
+#endif
 
 TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     start();
