@@ -37,8 +37,9 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
                 printError(failure);
             if (!failures.empty()) return std::nullopt;
             if (inside.empty()) {
-                printError(format(folder ? "%s: a folder without SNES ROMs" : "%s: a zip archive without SNES ROMs",
-                                  argument.c_str()));
+                printError(
+                    format(folder ? "%s: a folder without SNES ROMs" : "%s: a zip archive without SNES ROMs",
+                           argument.c_str()));
                 return std::nullopt;
             }
             roms.insert(roms.end(), inside.begin(), inside.end());

@@ -27,8 +27,10 @@ MemberPlace memberPlaceOf(const GameEntry& entry) {
     return MemberPlace{std::move(path), entry.member};
 }
 
-std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader, std::string& error) {
-    std::optional<std::vector<uint8_t>> bytes = reader.read(place.archivePath, place.member, kMaxMemberSize, error);
+std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
+                                         std::string& error) {
+    std::optional<std::vector<uint8_t>> bytes =
+        reader.read(place.archivePath, place.member, kMaxMemberSize, error);
     if (!bytes) return std::nullopt;
     std::optional<std::pair<std::string, std::string>> parts = splitPath(place.archivePath);
     RomScan scan;

@@ -19,7 +19,7 @@
 namespace faldrane {
 
 struct ArchiveMember {
-    std::string name; // as the archive names it, folders joined by '/'
+    std::string name;  // as the archive names it, folders joined by '/'
     uint64_t size = 0; // unpacked
 };
 
@@ -61,6 +61,7 @@ constexpr uint64_t kMaxMemberSize = uint64_t{64} << 20;
 // archive's folder, named "archive name, separator, member" with `member` set; its copier header,
 // romSize, CRC-32 and probe flags from the unpacked bytes. Nothing, and why in `error`, when
 // the member cannot be read.
-std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader, std::string& error);
+std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
+                                         std::string& error);
 
 } // namespace faldrane

@@ -59,8 +59,8 @@ TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
     const std::string roms = joinPath(dir.str(), "roms");
     const std::string archive = joinPath(joinPath(roms, "packs"), "B.ZIP");
     EXPECT_EQ(expandRomPaths({roms}, &zip),
-              (std::vector<std::string>{joinPath(roms, "a.smc"), joinPath(roms, "c.smc"), joinPath(archive, "b2.smc"),
-                                        joinPath(archive, "b1.smc")}));
+              (std::vector<std::string>{joinPath(roms, "a.smc"), joinPath(roms, "c.smc"),
+                                        joinPath(archive, "b2.smc"), joinPath(archive, "b1.smc")}));
 }
 
 TEST(ZipRoms, ArchivesThatCannotBeReadAddNothingAndSayWhy) {
@@ -70,10 +70,12 @@ TEST(ZipRoms, ArchivesThatCannotBeReadAddNothingAndSayWhy) {
     test::writeFile(dir.file("game.smc"), bytes(1024, 2));
     ZipReader zip;
     std::vector<std::string> failures;
-    EXPECT_EQ(expandRomPaths({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip, &failures),
+    EXPECT_EQ(expandRomPaths({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip,
+                             &failures),
               std::vector<std::string>{dir.file("game.smc")});
     EXPECT_EQ(failures, (std::vector<std::string>{
-                            dir.file("locked.zip") + ": an encrypted zip archive (secret.smc), which Faldrane cannot read",
+                            dir.file("locked.zip") +
+                                ": an encrypted zip archive (secret.smc), which Faldrane cannot read",
                             dir.file("damaged.zip") + ": not a zip archive, or a damaged one"}));
 }
 
@@ -95,7 +97,8 @@ TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
     test::writeFile(dir.file("game.smc"), bytes(100, 4));
     std::filesystem::create_directories(dir / "folder.zip");
     test::writeFile(dir.file("folder.zip/game.smc"), bytes(100, 5));
-    for (const std::string& other : {dir.file("game.smc"), dir.file("folder.zip/game.smc"), set, joinPath(set, "")}) {
+    for (const std::string& other :
+         {dir.file("game.smc"), dir.file("folder.zip/game.smc"), set, joinPath(set, "")}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(findMemberPlace(other, zip));
     }
