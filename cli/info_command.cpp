@@ -1,11 +1,11 @@
 // faldrane-cli info: what a cartridge image holds.
 #include "commands.h"
-#include "image_reader.h"
 #include "input_file.h"
 #include "json_text.h"
 #include "report.h"
 
 #include "assets/builtin_pieces.h"
+#include "core/image_reader.h"
 
 namespace faldrane::cli {
 
@@ -30,18 +30,18 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
                    hex(static_cast<uint32_t>(layout.countOffset), 8).c_str());
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        text += format("  %zu: %s\n", i, g.title.c_str());
+        text += format("  %zu: %s\n", i, std::string(g.title()).c_str());
         text +=
             format("     header at %s, data at %s\n", hex(static_cast<uint32_t>(g.headerOffset), 8).c_str(),
                    hex(static_cast<uint32_t>(g.dataOffset()), 8).c_str());
         text +=
-            format("     romSize %u (%uk), CRC %s, %s\n", g.romSize, g.romSize / 1024, hex(g.crc, 8).c_str(),
+            format("     romSize %u (%uk), CRC %s, %s\n", g.header.romSize, g.header.romSize / 1024, hex(g.header.crc, 8).c_str(),
                    g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
-        text += format("     flags %s (%s)\n", hex(g.flags, 8).c_str(), flagSummary(g.flags).c_str());
-        text += format("     extra settings %s\n", hex(g.extraSettings, 8).c_str());
+        text += format("     flags %s (%s)\n", hex(g.header.flags, 8).c_str(), flagSummary(g.header.flags).c_str());
+        text += format("     extra settings %s\n", hex(g.header.extraSettings, 8).c_str());
         text += format("     autoscroll: address %s, address 2 %s, scale %d/256, offset %d\n",
-                       hex(g.scrollAddress, 6).c_str(), hex(g.scrollAddress2, 6).c_str(), g.scrollScale,
-                       g.scrollOffset);
+                       hex(g.header.scrollAddress, 6).c_str(), hex(g.header.scrollAddress2, 6).c_str(), g.header.scrollScale,
+                       g.header.scrollOffset);
     }
     return text;
 }
@@ -69,22 +69,22 @@ std::string jsonReport(const std::string& path, const ImageLayout& layout) {
         json.beginObject();
         json.key("index").value(uint64_t{i});
         json.key("headerOffset").value(g.headerOffset);
-        json.key("title").value(g.title);
-        json.key("romSize").value(g.romSize);
-        json.key("crc").value(g.crc);
+        json.key("title").value(g.title());
+        json.key("romSize").value(g.header.romSize);
+        json.key("crc").value(g.header.crc);
         json.key("crcMatches").value(g.crcMatches);
-        json.key("flags").value(g.flags);
-        json.key("mode21").value((g.flags & FLAG_MODE21) != 0);
-        json.key("sram").value((g.flags & FLAG_SRAM) != 0);
-        json.key("pal").value((g.flags & FLAG_PAL) != 0);
-        json.key("difference").value((g.flags & FLAG_DIFFERENCE) != 0);
-        json.key("sixteenBit").value((g.flags & FLAG_16BIT) != 0);
-        json.key("moreSettings").value(uint32_t{moreSettings(g.flags)});
-        json.key("extraSettings").value(g.extraSettings);
-        json.key("scrollAddress").value(g.scrollAddress);
-        json.key("scrollAddress2").value(g.scrollAddress2);
-        json.key("scrollScale").value(g.scrollScale);
-        json.key("scrollOffset").value(g.scrollOffset);
+        json.key("flags").value(g.header.flags);
+        json.key("mode21").value((g.header.flags & FLAG_MODE21) != 0);
+        json.key("sram").value((g.header.flags & FLAG_SRAM) != 0);
+        json.key("pal").value((g.header.flags & FLAG_PAL) != 0);
+        json.key("difference").value((g.header.flags & FLAG_DIFFERENCE) != 0);
+        json.key("sixteenBit").value((g.header.flags & FLAG_16BIT) != 0);
+        json.key("moreSettings").value(uint32_t{moreSettings(g.header.flags)});
+        json.key("extraSettings").value(g.header.extraSettings);
+        json.key("scrollAddress").value(g.header.scrollAddress);
+        json.key("scrollAddress2").value(g.header.scrollAddress2);
+        json.key("scrollScale").value(g.header.scrollScale);
+        json.key("scrollOffset").value(g.header.scrollOffset);
         json.endObject();
     }
     json.endArray();

@@ -2,9 +2,13 @@
 
 #include "store/private_profile.h"
 
+#include "core/file_io.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace faldrane {
 
@@ -67,6 +71,32 @@ std::vector<std::string> readRememberedList(const std::string& configPath) {
         paths[row] = value.substr(0, kRememberedPathBufferSize - 1);
     }
     return paths;
+}
+
+bool writeRememberedList(const std::string& configPath, const std::vector<std::string>& paths) {
+    std::string text;
+    std::error_code ec;
+    std::filesystem::file_type type = std::filesystem::status(configPath, ec).type();
+    if (type == std::filesystem::file_type::regular) {
+        std::optional<std::string> existing = readProfileText(configPath);
+        if (!existing) return false; // never replace a file that could not be read
+        text = std::move(*existing);
+    } else if (type != std::filesystem::file_type::not_found) {
+        return false; // a folder, a device, or a path that cannot be examined
+    }
+
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(paths.size() + 1);
+    keys.emplace_back(kKeyCount, decimal(static_cast<int>(paths.size())));
+    // A path that no INI line can hold leaves its row empty, which names no file.
+    for (size_t i = 0; i < paths.size(); ++i)
+        keys.emplace_back(decimal(static_cast<int>(i)),
+                          paths[i].find_first_of("\r\n") == std::string::npos ? paths[i] : std::string());
+    for (const auto& [key, value] : keys)
+        text = profileUpdate(text, kSectionRomList, key, value);
+
+    AtomicFile out(configPath);
+    return out.open() && out.write(text.data(), text.size()) && out.commit(false);
 }
 
 } // namespace faldrane
