@@ -92,8 +92,7 @@ bool writeRememberedList(const std::string& configPath, const std::vector<std::s
     for (size_t i = 0; i < paths.size(); ++i)
         keys.emplace_back(decimal(static_cast<int>(i)),
                           paths[i].find_first_of("\r\n") == std::string::npos ? paths[i] : std::string());
-    for (const auto& [key, value] : keys)
-        text = profileUpdate(text, kSectionRomList, key, value);
+    text = profileUpdateKeys(text, kSectionRomList, keys);
 
     AtomicFile out(configPath);
     return out.open() && out.write(text.data(), text.size()) && out.commit(false);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 namespace faldrane {
 
@@ -285,6 +286,77 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     if (!out.open()) return false;
     if (!out.write(updated.data(), updated.size())) return false;
     return out.commit(false);
+}
+
+std::string profileUpdateKeys(std::string_view text, std::string_view section,
+                              const std::vector<std::pair<std::string, std::string>>& keys) {
+    auto folded = [](std::string_view name) {
+        std::string lower(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return lower;
+    };
+    std::unordered_map<std::string, size_t> byName; // the keys that can be written, by folded name
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (writable(section, keys[i].first, keys[i].second)) byName.emplace(folded(keys[i].first), i);
+
+    // Keys already in the section get their new values in one pass: each replaces the value of
+    // its first line, as profileUpdate does.
+    std::vector<bool> replaced(keys.size(), false);
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    ProfileReader reader(text);
+    ProfileLine line;
+    bool inSection = false;
+    while (reader.next(line)) {
+        if (line.kind == LineKind::Section) {
+            inSection = equalNoCase(line.name, section);
+        } else if (line.kind == LineKind::Key && inSection) {
+            auto it = byName.find(folded(line.name));
+            if (it == byName.end() || replaced[it->second]) continue;
+            replaced[it->second] = true;
+            out.append(text.substr(copied, line.valueBegin - copied));
+            out.append(keys[it->second].second);
+            copied = line.contentEnd;
+        }
+    }
+    out.append(text.substr(copied));
+
+    // The others are added behind the section's last key line, in their order. The first goes
+    // through profileUpdate, which finds that place (or adds the section) and the line end;
+    // each further key would then land right behind the one added before it.
+    std::vector<size_t> added;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = byName.find(folded(keys[i].first));
+        if (it != byName.end() && it->second == i && !replaced[i]) added.push_back(i);
+    }
+    if (added.empty()) return out;
+    const std::string& firstKey = keys[added.front()].first;
+    out = profileUpdate(out, section, firstKey, keys[added.front()].second);
+    if (added.size() == 1) return out;
+
+    size_t behindFirst = std::string::npos;
+    ProfileReader again(out);
+    inSection = false;
+    bool sawSection = false;
+    while (again.next(line)) {
+        if (line.kind == LineKind::Section) {
+            if (sawSection && inSection) break; // past the first occurrence of the section
+            inSection = equalNoCase(line.name, section);
+            sawSection = sawSection || inSection;
+        } else if (line.kind == LineKind::Key && inSection && equalNoCase(line.name, firstKey)) {
+            behindFirst = line.end;
+            break;
+        }
+    }
+    if (behindFirst == std::string::npos) return out; // cannot happen: the key was just added
+    const std::string_view lineEnd = lineEndOf(out);
+    std::string rest;
+    for (size_t k = 1; k < added.size(); ++k)
+        rest.append(keys[added[k]].first).append("=").append(keys[added[k]].second).append(lineEnd);
+    out.insert(behindFirst, rest);
+    return out;
 }
 
 } // namespace faldrane
