@@ -113,6 +113,7 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     addGame("a.smc", 300000);
     request.remember = true;
 
+#ifndef _WIN32
     // Written in part: the settings of the run are kept, the list is not touched.
     {
         test::FileSizeLimit limit(65536);
@@ -125,9 +126,10 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     }
     EXPECT_FALSE(fs::exists(request.outputPath));
     EXPECT_EQ(readFileText(request.configPath), ini);
+    fs::remove(request.databasePath);
+#endif
 
     // Not even created: nothing of the run is written.
-    fs::remove(request.databasePath);
     request.outputPath = dir.file("no/such/folder/out.gba");
     BuildResult result = buildImage(request);
     EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
@@ -157,26 +159,29 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
     addGame("b.smc");
     writeFile(request.databasePath, "");
     writeFile(dir.file("background.bin"), "override");
-    fs::create_symlink(dir.file("roms/b.smc"), dir.file("link.smc"));
-    fs::create_hard_link(dir.file("roms/a.smc"), dir.file("hard.smc"));
-    fs::create_symlink(dir.file("faldrane.ini"), dir.file("dangling.gba")); // no "faldrane.ini" yet
-    fs::create_directory_symlink(dir.path(), dir.file("here"));
     struct Case {
         std::string output, clash;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {dir.file("roms/a.smc"), joinPath(*folder, "a.smc")},
         {dir.file("roms/../roms/./b.smc"), joinPath(*folder, "b.smc")},
-        {dir.file("link.smc"), joinPath(*folder, "b.smc")},
-        {dir.file("hard.smc"), joinPath(*folder, "a.smc")},
-        {dir.file("here/roms/a.smc"), joinPath(*folder, "a.smc")},
         {dir.file("faldrane.dat"), request.databasePath},
-        {dir.file("faldrane.ini"), request.configPath},         // not there yet
-        {dir.file("dangling.gba"), request.configPath},         // a link to it
-        {dir.file("here/font.pal"), dir.file("font.pal")},      // an override not there
+        {dir.file("faldrane.ini"), request.configPath},           // not there yet
+        {dir.file("font.pal"), dir.file("font.pal")},             // an override not there
         {dir.file("background.bin"), dir.file("background.bin")}, // one that is
         {dir.file("faldrane_debug.bin"), dir.file("faldrane_debug.bin")},
     };
+#ifndef _WIN32
+    fs::create_symlink(dir.file("roms/b.smc"), dir.file("link.smc"));
+    fs::create_hard_link(dir.file("roms/a.smc"), dir.file("hard.smc"));
+    fs::create_symlink(dir.file("faldrane.ini"), dir.file("dangling.gba"));
+    fs::create_directory_symlink(dir.path(), dir.file("here"));
+    cases.push_back({dir.file("link.smc"), joinPath(*folder, "b.smc")});
+    cases.push_back({dir.file("hard.smc"), joinPath(*folder, "a.smc")});
+    cases.push_back({dir.file("here/roms/a.smc"), joinPath(*folder, "a.smc")});
+    cases.push_back({dir.file("dangling.gba"), request.configPath}); // a link to a file not there
+    cases.push_back({dir.file("here/font.pal"), dir.file("font.pal")});
+#endif
     request.remember = true;
     const auto before = files();
     for (const Case& c : cases) {
@@ -190,7 +195,7 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
         EXPECT_EQ(files(), before);
     }
     // Beside them, any other name is fine.
-    request.outputPath = dir.file("here/out.gba");
+    request.outputPath = dir.file("out.gba");
     EXPECT_TRUE(buildImage(request).complete());
 }
 

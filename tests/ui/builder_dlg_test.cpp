@@ -1138,9 +1138,13 @@ TEST_F(DialogTest, AnOutputThatIsAnInputOrAnOwnFileIsRefusedAndNothingIsWritten)
     const std::string a = joinPath(romFolder(), "a.smc");
     const std::vector<uint8_t> romBefore = readFileBytes(a);
     writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=1\n0=/old/game.smc\n");
+    std::vector<std::string> outputs = {a, dir.file("roms/../roms/a.smc"), dir.file("faldrane.dat"),
+                                        dir.file("faldrane.ini"), dir.file("font.pal")};
+#ifndef _WIN32
     fs::create_symlink(joinPath(romFolder(), "b.smc"), dir.file("link.GBA"));
-    for (const std::string& output : {a, dir.file("roms/../roms/a.smc"), dir.file("link.GBA"),
-                                      dir.file("faldrane.dat"), dir.file("faldrane.ini"), dir.file("font.pal")}) {
+    outputs.push_back(dir.file("link.GBA"));
+#endif
+    for (const std::string& output : outputs) {
         SCOPED_TRACE(output);
         fake.messages.clear();
         fake.saveReplies.push_back(output);
