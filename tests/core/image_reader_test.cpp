@@ -36,7 +36,8 @@ std::vector<uint8_t> imageWith(size_t emulatorSize, uint8_t emulatorByte, const 
     appendLe32(image, static_cast<uint32_t>(romSizes.size()));
     for (size_t i = 0; i < romSizes.size(); ++i) {
         std::vector<uint8_t> data = test::patternBytes(romSizes[i], static_cast<uint32_t>(50 + i));
-        std::string title = "G" + std::to_string(i);
+        std::string title = "G";
+        title += std::to_string(i);
         title.resize(kTitleSize, '\0');
         image.insert(image.end(), title.begin(), title.end());
         for (uint32_t word : {static_cast<uint32_t>(padTo4(data.size())), referenceCrc(data), 0u, 0u, 0u, 0u, 0u, 0u})
