@@ -118,13 +118,16 @@ std::optional<std::string> overwrittenInput(const std::string& output, const std
     const bool outputExists = fs::exists(output, ec);
     std::optional<fs::path> outputPath; // resolved when first needed
     for (const std::string& input : inputs) {
-        if (outputExists && fs::exists(input, ec)) {
+        // A path that names a file and one that names none cannot be the same file.
+        if (fs::exists(input, ec) != outputExists) continue;
+        if (outputExists) {
             bool same = fs::equivalent(output, input, ec);
             if (!ec) {
                 if (same) return input;
                 continue;
             }
         }
+        // Neither is there yet: the same file once created if both paths lead to one place.
         if (!outputPath) outputPath = resolvedPath(output);
         if (samePath(*outputPath, resolvedPath(input))) return input;
     }

@@ -369,6 +369,7 @@ void CBuilderDlg::RunBuild(bool quick) {
     for (size_t i = 0; i < result.missingPieces.size(); ++i)
         m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
     m_controls.endWaitCursor();
+
     switch (result.status) {
     case BuildStatus::Ok:
         break;
