@@ -288,6 +288,25 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("a.smc"), romBytes(400, 13));
+    writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
+    fs::resize_file(dir.path() / "big.smc", 24 << 20);
+    writeFile(dir.file("Faldrane.GBA"), "earlier image");
+    const std::string before = dir.listingText();
+    // Room to start and read the files, not to hold the big one's data.
+    RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc", "big.smc"}, 30000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: out of memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.listingText(), before);
+    EXPECT_EQ(readText(dir.file("Faldrane.GBA")), "earlier image");
+}
+#endif
+
 // A file length whose entry gets exactly romSize (a multiple of 4): without a copier header
 // when the length modulo 32,768 stays below 512, else with one.
 uint64_t fileLengthFor(uint64_t romSize) {
