@@ -87,7 +87,7 @@ ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body)
     }
     // A file that shrank since it was measured gives the bytes it still holds.
     body = padTo4(got);
-    std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
+    if (body != got) std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
     return ImageStatus::Ok;
 }
 
