@@ -31,14 +31,8 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     SettingsDatabase database;
     database.Load(start.databasePath);
 
-    // Every ROM is checked before any entry is made, so that a bad name stops the command with
-    // its reason before anything is written or saved.
     std::vector<RomFileName> files;
     for (const std::string& rom : options.roms) {
-        if (std::optional<std::string> why = unreadableReason(rom)) {
-            printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-            return kExitFailed;
-        }
         std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
         files.push_back(parts ? RomFileName{std::make_shared<const std::string>(parts->first), parts->second}
                               : RomFileName{});
@@ -46,6 +40,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
 
     // The entries are made as adding the files in the window makes them: read on several threads,
     // their settings taken from the database or defaults stored in it at once, in argument order.
+    // A file that gives no entry stops the command with its reason before anything is written.
     std::vector<GameEntry> entries;
     entries.reserve(files.size());
     uint64_t estimate = builtinEstimate(builtinPieces());
@@ -57,8 +52,11 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
             std::optional<RomScan> scan = scanner.take(i);
             if (!scan) {
                 bar.finish();
-                printError(format("can't read ROM %s: not a ROM file that fits the image format",
-                                  options.roms[i].c_str()));
+                const std::string& rom = options.roms[i];
+                if (std::optional<std::string> why = unreadableReason(rom))
+                    printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
+                else
+                    printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database));
