@@ -32,14 +32,22 @@ int runInfo(const std::string& imagePath, bool json);
 
 int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json);
 
-// Every field is the text the user typed; numbers are read as the editor reads its fields.
+// Every field is the text the user typed; numbers are read whole (option_number.h).
 struct SetOptions {
-    std::string rom;
+    std::vector<std::string> roms;
     std::optional<std::string> title;
     std::optional<bool> mode21, sram, difference, sixteenBit;
     std::optional<std::string> scrollAddress, scrollAddress2, scale, offset, more, extra;
 };
 int runSet(const StartFolder& start, const SetOptions& options);
+
+// The settings database commands, on the database file at databasePath.
+int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json);
+// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant.
+int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items);
+int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace);
+// The ROMs given tell the data lengths that their records' patch texts are checked against.
+int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms);
 
 enum class GfxKind { Background, Font };
 struct GfxOptions {

@@ -1,7 +1,7 @@
 // faldrane-cli info: what a cartridge image holds.
 #include "commands.h"
 #include "input_file.h"
-#include "json_text.h"
+#include "json_out.h"
 #include "report.h"
 
 #include "assets/builtin_pieces.h"
@@ -47,49 +47,33 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
 }
 
 std::string jsonReport(const std::string& path, const ImageLayout& layout) {
-    JsonText json;
-    json.beginObject();
-    json.key("file").value(path);
-    json.key("size").value(layout.fileSize);
-    json.key("pieces").beginArray();
-    for (const ImagePiece& p : layout.pieces) {
-        json.beginObject();
-        json.key("name").value(pieceName(p.piece));
-        json.key("offset").value(p.offset);
-        json.key("length").value(p.length);
-        json.key("builtin").value(p.builtin);
-        json.endObject();
-    }
-    json.endArray();
-    json.key("countOffset").value(layout.countOffset);
-    json.key("count").value(layout.count);
-    json.key("games").beginArray();
+    Json pieces = Json::array();
+    for (const ImagePiece& p : layout.pieces)
+        pieces.push_back(
+            {{"name", pieceName(p.piece)}, {"offset", p.offset}, {"length", p.length}, {"builtin", p.builtin}});
+    Json games = Json::array();
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        json.beginObject();
-        json.key("index").value(uint64_t{i});
-        json.key("headerOffset").value(g.headerOffset);
-        json.key("title").value(g.title());
-        json.key("romSize").value(g.header.romSize);
-        json.key("crc").value(g.header.crc);
-        json.key("crcMatches").value(g.crcMatches);
-        json.key("flags").value(g.header.flags);
-        json.key("mode21").value((g.header.flags & FLAG_MODE21) != 0);
-        json.key("sram").value((g.header.flags & FLAG_SRAM) != 0);
-        json.key("pal").value((g.header.flags & FLAG_PAL) != 0);
-        json.key("difference").value((g.header.flags & FLAG_DIFFERENCE) != 0);
-        json.key("sixteenBit").value((g.header.flags & FLAG_16BIT) != 0);
-        json.key("moreSettings").value(uint32_t{moreSettings(g.header.flags)});
-        json.key("extraSettings").value(g.header.extraSettings);
-        json.key("scrollAddress").value(g.header.scrollAddress);
-        json.key("scrollAddress2").value(g.header.scrollAddress2);
-        json.key("scrollScale").value(g.header.scrollScale);
-        json.key("scrollOffset").value(g.header.scrollOffset);
-        json.endObject();
+        games.push_back({{"index", i},
+                         {"headerOffset", g.headerOffset},
+                         {"dataOffset", g.dataOffset()},
+                         {"title", jsonText(std::string(g.title()))},
+                         {"romSize", g.header.romSize},
+                         {"crc", g.header.crc},
+                         {"crcMatches", g.crcMatches},
+                         {"flags", jsonFlags(g.header.flags)},
+                         {"extraSettings", g.header.extraSettings},
+                         {"scrollAddress", g.header.scrollAddress},
+                         {"scrollAddress2", g.header.scrollAddress2},
+                         {"scrollScale256", g.header.scrollScale},
+                         {"scrollOffset", g.header.scrollOffset}});
     }
-    json.endArray();
-    json.endObject();
-    return json.text();
+    return jsonDocument({{"file", jsonText(path)},
+                         {"size", layout.fileSize},
+                         {"pieces", std::move(pieces)},
+                         {"countOffset", layout.countOffset},
+                         {"count", layout.count},
+                         {"games", std::move(games)}});
 }
 
 } // namespace

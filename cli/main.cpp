@@ -1,7 +1,9 @@
 // faldrane-cli: builds cartridge images from the command line, over the same library as the
 // window, working in the current folder as the window works in its start-up folder.
 #include "commands.h"
+#include "option_number.h"
 #include "report.h"
+#include "rom_list.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,6 +22,12 @@ CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<boo
             name, [&target](const std::string& value) { target = value == "on"; }, help)
         ->check(CLI::IsMember({"on", "off"}).description(""))
         ->type_name("on|off");
+}
+
+int usageError(const std::string& message) {
+    printError(message);
+    std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
+    return kExitUsage;
 }
 
 } // namespace
@@ -46,7 +54,13 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
-    buildCmd->add_option("ROM", build.roms, "SNES ROM files")->required()->type_name("");
+    std::optional<std::string> buildList;
+    buildCmd
+        ->add_option("--list", buildList,
+                     "A file of ROM paths, one a line, relative to its own folder; blank lines and\n"
+                     "lines starting with # are passed over. Its games come before the ROMs given")
+        ->type_name("FILE");
+    buildCmd->add_option("ROM", build.roms, "SNES ROM files (or --list)")->type_name("");
 
     std::string infoImage;
     bool infoJson = false;
@@ -63,12 +77,11 @@ int main(int argc, char** argv) {
 
     SetOptions set;
     CLI::App* setCmd =
-        app.add_subcommand("set", "Change a game's settings in faldrane.dat as the window's editor does");
-    setCmd->footer(
-        "Numbers read as C's \"%i\" reads them: decimal, 0x hexadecimal, leading 0 octal; text behind the\n"
-        "number is ignored. Every change rebuilds the flag word as the editor does: bits 5 to 15 are\n"
-        "cleared and PAL keeps its value.");
-    setCmd->add_option("ROM", set.rom, "SNES ROM file")->required()->type_name("");
+        app.add_subcommand("set", "Change games' settings in faldrane.dat as the window's editor does");
+    setCmd->footer(std::string(kNumberHelp) +
+                   "\nThe options apply to every ROM given; --title to one only. Every change rebuilds the\n"
+                   "flag word as the editor does: bits 5 to 15 are cleared and PAL keeps its value.");
+    setCmd->add_option("ROM", set.roms, "SNES ROM files")->required()->type_name("");
     setCmd->add_option("--title", set.title, "Display title (at most 31 characters)")->type_name("T");
     addSwitch(*setCmd, "--mode21", set.mode21, "HiROM memory map");
     addSwitch(*setCmd, "--sram", set.sram, "Battery save RAM");
@@ -80,6 +93,34 @@ int main(int argc, char** argv) {
     setCmd->add_option("--offset", set.offset, "Autoscroll offset in lines")->type_name("N");
     setCmd->add_option("--more", set.more, "More settings (16 bits)")->type_name("N");
     setCmd->add_option("--extra", set.extra, "Even more settings (32 bits)")->type_name("N");
+
+    CLI::App* dbCmd = app.add_subcommand("db", "Look at, trim, merge and check the settings database");
+    dbCmd->require_subcommand(1);
+    dbCmd->fallthrough(true); // --database may follow the subcommand too
+    std::optional<std::string> dbPath;
+    dbCmd->add_option("--database", dbPath, "The database file (default: faldrane.dat in the current folder)")
+        ->type_name("FILE");
+    dbCmd->footer("Every change is saved as a build saves the database: whole, sorted by title, never half-written.");
+    bool dbJson = false;
+    std::optional<std::string> dbPattern;
+    CLI::App* dbList = dbCmd->add_subcommand("list", "Print every record, in the file's order");
+    dbList->add_flag("--json", dbJson, "Print JSON (docs/json.md)");
+    dbList->add_option("PATTERN", dbPattern, "Only records whose title contains this, in any case")->type_name("");
+    std::vector<std::string> dbItems;
+    CLI::App* dbRemove = dbCmd->add_subcommand("remove", "Drop the records of CRCs or of ROM files' CRCs");
+    dbRemove->add_option("CRC|ROM", dbItems, "A CRC in hexadecimal (0x optional), or a ROM file")
+        ->required()
+        ->type_name("");
+    bool dbReplace = false;
+    CLI::App* dbMerge =
+        dbCmd->add_subcommand("merge", "Add the records of other databases that this one lacks");
+    dbMerge->add_flag("--replace", dbReplace, "Where both have a record, theirs wins");
+    dbMerge->add_option("FILE", dbItems, "Other database files, in order")->required()->type_name("");
+    CLI::App* dbCheck = dbCmd->add_subcommand(
+        "check", "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
+    dbCheck->add_option("ROM", dbItems, "ROM files whose patch texts are checked against their data")
+        ->type_name("");
+    dbCheck->footer("Exits with status 1 when it finds a problem.");
 
     CLI::App* gfxCmd = app.add_subcommand("gfx", "Convert menu graphics between PNG pictures and blocks");
     gfxCmd->require_subcommand(1);
@@ -107,16 +148,35 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        printError(e.what());
-        std::fprintf(stderr, "Run '%s --help' for more information.\n", kProgramName);
-        return kExitUsage;
+        return usageError(e.what());
     }
 
     const StartFolder start = currentStartFolder();
-    if (buildCmd->parsed()) return runBuild(start, build);
+    if (buildCmd->parsed()) {
+        if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
+        if (buildList) {
+            std::string why;
+            std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
+            if (!listed) {
+                printError("can't read the list " + *buildList + ": " + why);
+                return kExitFailed;
+            }
+            build.roms.insert(build.roms.begin(), listed->begin(), listed->end());
+            if (build.roms.empty()) {
+                printError("the list " + *buildList + " names no ROM file");
+                return kExitFailed;
+            }
+        }
+        return runBuild(start, build);
+    }
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
     if (showCmd->parsed()) return runShow(start, showRoms, showJson);
     if (setCmd->parsed()) return runSet(start, set);
+    const std::string database = dbPath ? *dbPath : start.databasePath;
+    if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
+    if (dbRemove->parsed()) return runDbRemove(database, dbItems);
+    if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+    if (dbCheck->parsed()) return runDbCheck(database, dbItems);
     if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
     if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
     if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);

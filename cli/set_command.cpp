@@ -1,14 +1,15 @@
-// faldrane-cli set: the entry editor's commit for one game, into the settings database.
+// faldrane-cli set: the entry editor's commit for one game or several, into the settings database.
 #include "commands.h"
 #include "input_file.h"
+#include "option_number.h"
 #include "report.h"
 
 #include "core/file_io.h"
-#include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "store/settings_database.h"
 
 #include <memory>
+#include <vector>
 
 namespace faldrane::cli {
 
@@ -17,49 +18,12 @@ namespace {
 struct NumberField {
     const char* option;
     const std::optional<std::string>* text;
+    int64_t min, max;
     std::optional<uint32_t> value;
 };
 
-} // namespace
-
-int runSet(const StartFolder& start, const SetOptions& options) {
-    // Numbers are read as the editor reads its fields ("%i": decimal, 0x hexadecimal, leading 0
-    // octal, text after the number ignored). Where the editor would silently keep the old value,
-    // the command line refuses before changing anything.
-    NumberField fields[] = {
-        {"--scroll-address", &options.scrollAddress, {}},
-        {"--scroll-address2", &options.scrollAddress2, {}},
-        {"--scale", &options.scale, {}},
-        {"--offset", &options.offset, {}},
-        {"--extra", &options.extra, {}},
-        {"--more", &options.more, {}},
-    };
-    for (NumberField& field : fields) {
-        if (!*field.text) continue;
-        field.value = readFieldInteger(**field.text);
-        if (!field.value) {
-            printError(format("%s: \"%s\" is not a number", field.option, (*field.text)->c_str()));
-            return kExitUsage;
-        }
-    }
-
-    if (std::optional<std::string> why = unreadableReason(options.rom)) {
-        printError(format("can't open ROM %s: %s", options.rom.c_str(), why->c_str()));
-        return kExitFailed;
-    }
-    SettingsDatabase database;
-    database.Load(start.databasePath);
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(options.rom));
-    std::optional<GameEntry> entry;
-    if (parts && !parts->second.empty())
-        entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
-    if (!entry) {
-        printError(
-            format("can't read ROM %s: not a ROM file that fits the image format", options.rom.c_str()));
-        return kExitFailed;
-    }
-
-    GameSettings& s = entry->settings;
+// The editor's commit of the given options into one game's settings.
+void applyOptions(GameSettings& s, const SetOptions& options, const NumberField (&fields)[6]) {
     if (options.title) {
         if (options.title->size() > kMaxTitleLength)
             printWarning(format("the title is cut to its first %zu characters", kMaxTitleLength));
@@ -79,13 +43,66 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     s.flags = composeFlags(more, flag(options.mode21, FLAG_MODE21), (s.flags & FLAG_PAL) != 0,
                            flag(options.sram, FLAG_SRAM), flag(options.difference, FLAG_DIFFERENCE),
                            flag(options.sixteenBit, FLAG_16BIT));
-    database.Store(s);
+}
 
+} // namespace
+
+int runSet(const StartFolder& start, const SetOptions& options) {
+    if (options.title && options.roms.size() > 1) {
+        printError("--title names one game: give it with one ROM file, not several");
+        return kExitUsage;
+    }
+    // Every number is read whole before anything changes (see kNumberHelp).
+    NumberField fields[] = {
+        {"--scroll-address", &options.scrollAddress, kMin32, kMax32, {}},
+        {"--scroll-address2", &options.scrollAddress2, kMin32, kMax32, {}},
+        {"--scale", &options.scale, kMin32, kMax32, {}},
+        {"--offset", &options.offset, kMin32, kMax32, {}},
+        {"--extra", &options.extra, kMin32, kMax32, {}},
+        {"--more", &options.more, 0, 0xFFFF, {}},
+    };
+    for (NumberField& field : fields) {
+        if (!*field.text) continue;
+        std::string why;
+        field.value = readOptionNumber(**field.text, field.min, field.max, why);
+        if (!field.value) {
+            printError(format("%s: %s", field.option, why.c_str()));
+            return kExitUsage;
+        }
+    }
+
+    // Every ROM is read before any is changed, so that a bad one leaves the database as it was.
+    SettingsDatabase database;
+    database.Load(start.databasePath);
+    std::vector<GameEntry> entries;
+    for (const std::string& rom : options.roms) {
+        if (std::optional<std::string> why = unreadableReason(rom)) {
+            printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
+            return kExitFailed;
+        }
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+        std::optional<GameEntry> entry;
+        if (parts && !parts->second.empty())
+            entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
+        if (!entry) {
+            printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
+            return kExitFailed;
+        }
+        entries.push_back(std::move(*entry));
+    }
+
+    for (GameEntry& entry : entries) {
+        applyOptions(entry.settings, options, fields);
+        database.Store(entry.settings);
+    }
     if (!database.Save(start.databasePath)) {
         printError(format("Can't write to %s.", start.databasePath.c_str()));
         return kExitFailed;
     }
-    printOut(options.rom + " (CRC " + hex(s.crc, 8) + ")\n" + describeSettings(s, "  "));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const GameSettings& s = entries[i].settings;
+        printOut(options.roms[i] + " (CRC " + hex(s.crc, 8) + ")\n" + describeSettings(s, "  "));
+    }
     return kExitOk;
 }
 

@@ -1,7 +1,7 @@
 // faldrane-cli show: what adding ROM files would give, without changing anything.
 #include "commands.h"
 #include "input_file.h"
-#include "json_text.h"
+#include "json_out.h"
 #include "report.h"
 
 #include "core/file_io.h"
@@ -56,23 +56,6 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
     return text;
 }
 
-void jsonSettings(JsonText& json, const GameSettings& s) {
-    json.beginObject();
-    json.key("title").value(s.titleText());
-    json.key("flags").value(s.flags);
-    json.key("flagNames").beginArray();
-    for (const std::string& name : flagNames(s.flags))
-        json.value(name);
-    json.endArray();
-    json.key("extraSettings").value(s.extraSettings);
-    json.key("scrollAddress").value(s.scrollAddress);
-    json.key("scrollAddress2").value(s.scrollAddress2);
-    json.key("scrollScale").value(s.scrollScale);
-    json.key("scrollOffset").value(s.scrollOffset);
-    json.key("patched").value(s.patchText != nullptr);
-    json.endObject();
-}
-
 } // namespace
 
 int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json) {
@@ -91,8 +74,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool
     ReadOnlyLookup lookup(database);
 
     int status = kExitOk;
-    JsonText out;
-    out.beginArray();
+    Json reports = Json::array();
     for (size_t i = 0; i < roms.size(); ++i) {
         const std::string& rom = roms[i];
         std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
@@ -110,20 +92,16 @@ int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool
             continue;
         }
         const GameSettings& s = facts.entry.settings;
-        out.beginObject();
-        out.key("rom").value(rom);
-        out.key("file").value(facts.path);
-        out.key("headerSkip").value(facts.headerSkip);
-        out.key("romSize").value(s.romSize);
-        out.key("crc").value(s.crc);
-        out.key("probedFlags").value(facts.probeFlags);
-        out.key("inDatabase").value(facts.known);
-        out.key("settings");
-        jsonSettings(out, s);
-        out.endObject();
+        reports.push_back({{"rom", jsonText(rom)},
+                           {"file", jsonText(facts.path)},
+                           {"headerSkip", facts.headerSkip},
+                           {"romSize", s.romSize},
+                           {"crc", s.crc},
+                           {"probedFlags", jsonFlags(facts.probeFlags)},
+                           {"inDatabase", facts.known},
+                           {"settings", jsonSettings(s)}});
     }
-    out.endArray();
-    if (json) printOut(out.text());
+    if (json) printOut(jsonDocument({{"roms", std::move(reports)}}));
     return status;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/number_scan.h"
 
+#include <algorithm>
+
 namespace faldrane {
 
 namespace {
@@ -36,7 +38,11 @@ std::optional<uint8_t> hexPairValue(char high, char low) {
     return static_cast<uint8_t>(h * 16 + l);
 }
 
-void applyPatchText(std::span<uint8_t> data, std::string_view text) {
+namespace {
+
+// Reads the text's records and hands each byte of every run, with its address, to put.
+template <class Put>
+void forEachPatchByte(std::string_view text, Put put) {
     // The text ends at its first NUL, if any.
     if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     size_t p = 1; // the leading character is passed over
@@ -51,13 +57,27 @@ void applyPatchText(std::span<uint8_t> data, std::string_view text) {
         while (p + 1 < text.size()) {
             std::optional<uint8_t> value = hexPairValue(text[p], text[p + 1]);
             if (!value) break;
-            if (address < data.size()) data[address] = *value;
+            put(address, *value);
             ++address;
             p += 2;
         }
         if (p >= text.size()) return;
         ++p; // the separator
     }
+}
+
+} // namespace
+
+void applyPatchText(std::span<uint8_t> data, std::string_view text) {
+    forEachPatchByte(text, [data](uint64_t address, uint8_t value) {
+        if (address < data.size()) data[address] = value;
+    });
+}
+
+uint64_t patchTextEnd(std::string_view text) {
+    uint64_t end = 0;
+    forEachPatchByte(text, [&end](uint64_t address, uint8_t) { end = std::max(end, address + 1); });
+    return end;
 }
 
 void upperCaseInPlace(std::string& text) {

@@ -16,6 +16,10 @@ std::optional<uint8_t> hexPairValue(char high, char low);
 // stops at the text's end or at the first NUL. Writes never leave the data.
 void applyPatchText(std::span<uint8_t> data, std::string_view text);
 
+// One past the highest address the text writes, as applyPatchText reads it (upper-case it
+// first, as a build does); 0 when it writes nothing. Data shorter than that loses writes.
+uint64_t patchTextEnd(std::string_view text);
+
 // Turns a to z into A to Z in place.
 void upperCaseInPlace(std::string& text);
 

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(announced && *announced == unpacked->size(), "unpacked to another size than the header says");
     if (unpacked->size() > 65536) return 0; // packing is slower than unpacking: keep runs quick
 
-    gfx::Lz77Parse parse = size > 4 && (data[4] & 1) ? gfx::Lz77Parse::Greedy : gfx::Lz77Parse::Optimal;
-    gfx::GfxResult<std::vector<uint8_t>> packed = gfx::lz77Compress(*unpacked, parse, "fuzz");
+    gfx::GfxResult<std::vector<uint8_t>> packed = gfx::lz77Compress(*unpacked, "fuzz");
     fuzz::check(bool(packed), "data that unpacked does not pack");
     fuzz::check(packed->size() % 4 == 0, "a packed stream not padded to 4 bytes");
     fuzz::check(!gfx::lz77FindUnsafeReference(*packed), "a packed stream with a distance-1 reference");

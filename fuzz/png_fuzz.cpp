@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gfx::BackgroundOptions options;
         options.quantise = size > 40 && (data[40] & 1);
         options.dither = size > 40 && (data[40] & 2);
-        options.parse = gfx::Lz77Parse::Greedy;
         if (auto blocks = gfx::backgroundFromPng(png, "fuzz.png", options)) {
             auto back = gfx::unpackBackground(blocks->data, blocks->palette, "bin", "pal");
             fuzz::check(back && back->pixels.size() == gfx::kBackgroundPixelsSize, "a packed background does not unpack");

@@ -29,20 +29,20 @@ struct GfxError {
 template <typename T>
 class GfxResult {
 public:
-    GfxResult(T value) : value_(std::move(value)) {}
-    GfxResult(GfxError error) : error_(std::move(error)) {}
+    GfxResult(T value) : m_value(std::move(value)) {}
+    GfxResult(GfxError error) : m_error(std::move(error)) {}
 
-    explicit operator bool() const { return value_.has_value(); }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
+    explicit operator bool() const { return m_value.has_value(); }
+    T& operator*() { return *m_value; }
+    const T& operator*() const { return *m_value; }
+    T* operator->() { return &*m_value; }
+    const T* operator->() const { return &*m_value; }
     // Only meaningful when the result holds no value.
-    const GfxError& error() const { return error_; }
+    const GfxError& error() const { return m_error; }
 
 private:
-    std::optional<T> value_;
-    GfxError error_;
+    std::optional<T> m_value;
+    GfxError m_error;
 };
 
 struct Done {};

@@ -56,22 +56,8 @@ std::vector<Match> findMatches(std::span<const uint8_t> data) {
     return matches;
 }
 
-// The tokens of a parse: length 1 for a literal, else a back-reference.
-std::vector<Match> parseGreedy(const std::vector<Match>& matches) {
-    std::vector<Match> tokens;
-    for (size_t i = 0; i < matches.size();) {
-        if (matches[i].length >= kLz77MinLength) {
-            tokens.push_back(matches[i]);
-            i += matches[i].length;
-        } else {
-            tokens.push_back({1, 0});
-            ++i;
-        }
-    }
-    return tokens;
-}
-
-// Shortest path from each position to the end, by dynamic programming from the back.
+// The tokens of the smallest parse (length 1 for a literal, else a back-reference): the
+// shortest path from each position to the end, by dynamic programming from the back.
 std::vector<Match> parseOptimal(const std::vector<Match>& matches) {
     const size_t n = matches.size();
     std::vector<uint64_t> cost(n + 1, 0);
@@ -99,16 +85,13 @@ GfxError streamError(std::string_view name, std::string problem) {
 
 } // namespace
 
-GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, Lz77Parse parse,
-                                             std::string_view name) {
+GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, std::string_view name) {
     if (data.size() > kLz77MaxUnpacked) {
         return GfxError{GfxErrorKind::TooLarge, std::string(name),
                         std::to_string(data.size()) +
                             " bytes are more than an LZ77 stream can hold (16,777,215)"};
     }
-    const std::vector<Match> matches = findMatches(data);
-    const std::vector<Match> tokens =
-        parse == Lz77Parse::Greedy ? parseGreedy(matches) : parseOptimal(matches);
+    const std::vector<Match> tokens = parseOptimal(findMatches(data));
 
     const size_t size = data.size();
     std::vector<uint8_t> out{kLz77Type, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),

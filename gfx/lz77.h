@@ -28,16 +28,10 @@ constexpr size_t kLz77MaxDistance = 4096;
 // written would read a byte that is not in memory yet: our streams never use distance 1.
 constexpr size_t kLz77MinSafeDistance = 2;
 
-enum class Lz77Parse {
-    Optimal, // the smallest stream the format allows (given the VRAM-safe distances)
-    Greedy,  // always the longest match at the current position; kept for comparison
-};
-
-// Compresses data into a VRAM-safe stream, zero-padded to a multiple of 4 bytes. Fails only with
-// TooLarge when data has more than 16,777,215 bytes; `name` labels the error.
-GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data,
-                                             Lz77Parse parse = Lz77Parse::Optimal,
-                                             std::string_view name = {});
+// Compresses data into the smallest VRAM-safe stream the format allows, zero-padded to a multiple
+// of 4 bytes. Fails only with TooLarge when data has more than 16,777,215 bytes; `name` labels
+// the error.
+GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, std::string_view name = {});
 
 // Unpacks a stream. Rejects (BadStream, naming `name` and the byte offset) a header of another
 // type, a stream that ends before the unpacked size is reached, a back-reference before the

@@ -175,19 +175,19 @@ GfxResult<FontPicture> fontFromImage(const PngImage& image, std::string_view nam
     return font;
 }
 
-GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture, Lz77Parse parse) {
+GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture) {
     if (picture.pixels.size() != kBackgroundPixelsSize || picture.palette.size() != kBackgroundColours) {
         return wrongSize({}, "a background needs 38,400 pixels and 256 colours");
     }
-    GfxResult<std::vector<uint8_t>> data = lz77Compress(picture.pixels, parse, "background.bin");
+    GfxResult<std::vector<uint8_t>> data = lz77Compress(picture.pixels, "background.bin");
     if (!data) return data.error();
     GfxResult<std::vector<uint8_t>> palette =
-        lz77Compress(paletteBytes(picture.palette), parse, "background.pal");
+        lz77Compress(paletteBytes(picture.palette), "background.pal");
     if (!palette) return palette.error();
     return MenuBlocks{std::move(*data), std::move(*palette)};
 }
 
-GfxResult<MenuBlocks> packFont(const FontPicture& picture, Lz77Parse parse) {
+GfxResult<MenuBlocks> packFont(const FontPicture& picture) {
     if (picture.pixels.size() != size_t{kFontSheetWidth} * kFontSheetHeight ||
         picture.palette.size() != kFontColours) {
         return wrongSize({}, "a font needs a 256 x 128 glyph sheet and 16 colours");
@@ -208,7 +208,7 @@ GfxResult<MenuBlocks> packFont(const FontPicture& picture, Lz77Parse parse) {
             }
         }
     }
-    GfxResult<std::vector<uint8_t>> data = lz77Compress(tiles, parse, "font.bin");
+    GfxResult<std::vector<uint8_t>> data = lz77Compress(tiles, "font.bin");
     if (!data) return data.error();
     return MenuBlocks{std::move(*data), paletteBytes(picture.palette)};
 }
@@ -262,7 +262,7 @@ GfxResult<MenuBlocks> backgroundFromPng(std::span<const uint8_t> png, std::strin
     if (!image) return image.error();
     GfxResult<BackgroundPicture> picture = backgroundFromImage(*image, name, options);
     if (!picture) return picture.error();
-    return packBackground(*picture, options.parse);
+    return packBackground(*picture);
 }
 
 GfxResult<MenuBlocks> fontFromPng(std::span<const uint8_t> png, std::string_view name) {

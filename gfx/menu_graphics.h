@@ -54,7 +54,6 @@ struct BackgroundOptions {
     bool quantise = false;
     // With quantise: Floyd-Steinberg error diffusion instead of the nearest colour.
     bool dither = false;
-    Lz77Parse parse = Lz77Parse::Optimal;
 };
 
 // 8-bit channel <-> 5-bit GBA channel: rounding to the nearest level, and the usual expansion
@@ -91,9 +90,8 @@ GfxResult<BackgroundPicture> backgroundFromImage(const PngImage& image, std::str
 GfxResult<FontPicture> fontFromImage(const PngImage& image, std::string_view name);
 
 // Pictures <-> block bytes.
-GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture,
-                                     Lz77Parse parse = Lz77Parse::Optimal);
-GfxResult<MenuBlocks> packFont(const FontPicture& picture, Lz77Parse parse = Lz77Parse::Optimal);
+GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture);
+GfxResult<MenuBlocks> packFont(const FontPicture& picture);
 // Errors name `dataName` or `paletteName`: a stream that does not unpack, or unpacks to the
 // wrong size, and a palette of the wrong length.
 GfxResult<BackgroundPicture> unpackBackground(std::span<const uint8_t> data,

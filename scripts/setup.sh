@@ -12,7 +12,7 @@ packages=(
   # menu graphics converter
   libpng-dev
   # command line
-  libcli11-dev
+  libcli11-dev nlohmann-json3-dev
   # Linux window
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
   # GBA front-end program and the emulator harness

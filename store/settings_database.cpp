@@ -294,6 +294,7 @@ void SettingsDatabase::loadText(std::string_view text) {
 SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
     if (this != &other) {
         m_blocks = other.m_blocks;
+        m_removed = other.m_removed;
         m_fileOrder.clear();
         m_storedSinceLoad.clear();
     }
@@ -338,6 +339,17 @@ void SettingsDatabase::Store(const GameSettings& settings) {
     // Keep the index free of titles that would not survive a save and a load.
     block.setTitle(title);
     if (!m_fileOrder.empty()) m_storedSinceLoad.push_back(settings.crc);
+    m_removed.erase(settings.crc);
+}
+
+bool SettingsDatabase::Remove(uint32_t crc) {
+    auto it = m_blocks.find(crc);
+    if (it == m_blocks.end()) return false;
+    std::erase(m_fileOrder, &it->second);
+    std::erase(m_storedSinceLoad, crc);
+    m_blocks.erase(it);
+    m_removed.insert(crc);
+    return true;
 }
 
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ class SettingsDatabase : public SettingsLookup {
   public:
     SettingsDatabase() = default;
     // A copy holds the same blocks; it does not share the original's record of file order.
-    SettingsDatabase(const SettingsDatabase& other) : m_blocks(other.m_blocks) {}
+    SettingsDatabase(const SettingsDatabase& other) : m_blocks(other.m_blocks), m_removed(other.m_removed) {}
     SettingsDatabase& operator=(const SettingsDatabase& other);
     SettingsDatabase(SettingsDatabase&&) = default;
     SettingsDatabase& operator=(SettingsDatabase&&) = default;
@@ -34,6 +35,11 @@ class SettingsDatabase : public SettingsLookup {
 
     const GameSettings* Find(uint32_t crc) const override;
     void Store(const GameSettings& settings) override;
+    // Drops the block of crc; false when there is none. The CRC is kept in removed() until a
+    // block is stored for it again, so that a save that merges the file's records back in
+    // leaves it out.
+    bool Remove(uint32_t crc);
+    const std::set<uint32_t>& removed() const { return m_removed; }
 
     // Rewrites the file whole, sorted by title, through a temporary file and a rename: a failed
     // save leaves the earlier file as it was. Returns whether the file was written.
@@ -60,6 +66,7 @@ class SettingsDatabase : public SettingsLookup {
     // more than one file's lines; the save then sorts every block.
     std::vector<const GameSettings*> m_fileOrder;
     std::vector<uint32_t> m_storedSinceLoad;
+    std::set<uint32_t> m_removed;
 };
 
 } // namespace faldrane

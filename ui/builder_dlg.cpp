@@ -192,6 +192,10 @@ void CBuilderDlg::OnRemove() {
     ShowTotal();
 }
 
+void CBuilderDlg::OnDeleteKeyGameList() {
+    OnRemove();
+}
+
 void CBuilderDlg::OnSort() {
     int n = m_controls.listCount();
     if (n == 0) return;

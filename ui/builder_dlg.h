@@ -65,6 +65,8 @@ class CBuilderDlg {
     void OnAddFiles();
     void OnDropFiles(const std::vector<std::string>& paths);
     void OnRemove();
+    // The Delete key while the list has the focus: the same as the red cross.
+    void OnDeleteKeyGameList();
     void OnSort();
     // A step of the move control (negative: up); returns the notification result, always 1.
     int OnDeltaPosMove(int delta);

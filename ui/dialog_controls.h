@@ -13,7 +13,7 @@ namespace faldrane::ui {
 
 class CBuilderDlg;
 
-enum class MessageIcon { None, Error, Warning, Information };
+enum class MessageIcon { None, Error, Warning };
 
 // Item data of a list row: an opaque pointer that the logic owns.
 using ItemData = void*;

@@ -19,37 +19,37 @@ using A = TextAlign;
 constexpr std::array<ControlTemplate, 31> kControls = {{
     {IDC_GAMELIST, K::ListBox, "", 3, 4, 148, 121,
      STYLE_TABSTOP | STYLE_BORDER | STYLE_VSCROLL | STYLE_NOTIFY | STYLE_NOINTEGRALHEIGHT | STYLE_ACCEPTFILES,
-     A::Left, 0, true},
-    {IDC_ADD, K::PushButton, "", 4, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_ADD, true},
-    {IDC_REMOVE, K::PushButton, "", 24, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_REMOVE, true},
-    {IDC_SORT, K::PushButton, "Sort", 115, 131, 23, 15, kButton, A::Center, 0, false},
-    {IDC_MOVE, K::UpDown, "", 140, 130, 11, 16, STYLE_ARROWKEYS, A::Center, 0, false},
-    {IDC_SAVE, K::PushButton, "Save...", 58, 152, 45, 15, kButton, A::Center, 0, true},
-    {IDC_REMEMBER, K::CheckBox, "Remember list", 57, 171, 60, 10, kCheck, A::Left, 0, true},
-    {IDC_TITLE, K::Edit, "", 164, 11, 160, 12, kEdit, A::Left, 0, true},
-    {IDC_MODE21, K::CheckBox, "Mode 21", 164, 30, 44, 10, kCheck, A::Left, 0, true},
-    {IDC_SRAM, K::CheckBox, "SRAM", 164, 55, 37, 10, kCheck, A::Left, 0, true},
-    {IDC_PAL, K::CheckBox, "PAL", 164, 42, 29, 10, kCheck | STYLE_DISABLED, A::Left, 0, true},
-    {IDC_SCROLLADDR, K::Edit, "", 227, 74, 42, 14, kEdit, A::Left, 0, true},
-    {IDC_FILENAME, K::Static, "", 169, 161, 129, 8, kLabel, A::Left, 0, true},
-    {IDC_GAMESIZE, K::Static, "", 300, 162, 22, 8, kLabel, A::Right, 0, true},
-    {IDC_STATIC, K::Static, "Total", 169, 172, 113, 8, kLabel, A::Left, 0, false},
-    {IDC_TOTAL, K::Static, "", 290, 172, 32, 8, kLabel, A::Right, 0, true},
-    {IDC_STATIC, K::GroupBox, "", 157, 1, 173, 154, 0, A::Left, 0, false},
-    {IDC_SCALE, K::Edit, "", 282, 40, 42, 14, kEdit | STYLE_NUMBER, A::Left, 0, true},
-    {IDC_OFFSET, K::Edit, "", 282, 57, 42, 14, kEdit, A::Left, 0, true},
-    {IDC_STATIC, K::Static, "Offset \xC2\xB1", 252, 60, 26, 8, kLabel, A::Left, 0, false},
-    {IDC_STATIC, K::Static, "Scale %", 252, 43, 26, 8, kLabel, A::Left, 0, false},
-    {IDC_STATIC, K::Static, "Autoscroll", 289, 28, 32, 8, kLabel, A::Left, 0, false},
-    {IDC_MORE, K::Edit, "", 164, 116, 34, 14, kEdit, A::Left, 0, true},
-    {IDC_STATIC, K::Static, "More settings", 202, 120, 43, 8, kLabel, A::Left, 0, false},
-    {IDC_16BIT, K::CheckBox, "16 bits", 285, 104, 37, 10, kCheck | STYLE_LEFTTEXT, A::Left, 0, true},
-    {IDC_SCROLLADDR2, K::Edit, "", 282, 74, 42, 14, kEdit, A::Left, 0, true},
-    {IDC_STATIC, K::Static, "_", 271, 73, 8, 8, kLabel, A::Center, 0, false},
-    {IDC_DIFFERENCE, K::CheckBox, "Difference", 273, 92, 49, 10, kCheck | STYLE_LEFTTEXT, A::Left, 0, true},
-    {IDC_EXTRA, K::Edit, "", 164, 135, 49, 14, kEdit, A::Left, 0, true},
-    {IDC_EXTRALABEL, K::Static, "Even more settings", 219, 138, 61, 8, kLabel, A::Left, 0, false},
-    {IDC_QUICKBUILD, K::PushButton, "!!", 106, 156, 10, 10, kButton, A::Center, 0, true},
+     A::Left, 0},
+    {IDC_ADD, K::PushButton, "", 4, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_ADD},
+    {IDC_REMOVE, K::PushButton, "", 24, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_REMOVE},
+    {IDC_SORT, K::PushButton, "Sort", 115, 131, 23, 15, kButton, A::Center, 0},
+    {IDC_MOVE, K::UpDown, "", 140, 130, 11, 16, STYLE_ARROWKEYS, A::Center, 0},
+    {IDC_SAVE, K::PushButton, "Save...", 58, 152, 45, 15, kButton, A::Center, 0},
+    {IDC_REMEMBER, K::CheckBox, "Remember list", 57, 171, 60, 10, kCheck, A::Left, 0},
+    {IDC_TITLE, K::Edit, "", 164, 11, 160, 12, kEdit, A::Left, 0},
+    {IDC_MODE21, K::CheckBox, "Mode 21", 164, 30, 44, 10, kCheck, A::Left, 0},
+    {IDC_SRAM, K::CheckBox, "SRAM", 164, 55, 37, 10, kCheck, A::Left, 0},
+    {IDC_PAL, K::CheckBox, "PAL", 164, 42, 29, 10, kCheck | STYLE_DISABLED, A::Left, 0},
+    {IDC_SCROLLADDR, K::Edit, "", 227, 74, 42, 14, kEdit, A::Left, 0},
+    {IDC_FILENAME, K::Static, "", 169, 161, 129, 8, kLabel, A::Left, 0},
+    {IDC_GAMESIZE, K::Static, "", 300, 162, 22, 8, kLabel, A::Right, 0},
+    {IDC_STATIC, K::Static, "Total", 169, 172, 113, 8, kLabel, A::Left, 0},
+    {IDC_TOTAL, K::Static, "", 290, 172, 32, 8, kLabel, A::Right, 0},
+    {IDC_STATIC, K::GroupBox, "", 157, 1, 173, 154, 0, A::Left, 0},
+    {IDC_SCALE, K::Edit, "", 282, 40, 42, 14, kEdit | STYLE_NUMBER, A::Left, 0},
+    {IDC_OFFSET, K::Edit, "", 282, 57, 42, 14, kEdit, A::Left, 0},
+    {IDC_STATIC, K::Static, "Offset \xC2\xB1", 252, 60, 26, 8, kLabel, A::Left, 0},
+    {IDC_STATIC, K::Static, "Scale %", 252, 43, 26, 8, kLabel, A::Left, 0},
+    {IDC_STATIC, K::Static, "Autoscroll", 289, 28, 32, 8, kLabel, A::Left, 0},
+    {IDC_MORE, K::Edit, "", 164, 116, 34, 14, kEdit, A::Left, 0},
+    {IDC_STATIC, K::Static, "More settings", 202, 120, 43, 8, kLabel, A::Left, 0},
+    {IDC_16BIT, K::CheckBox, "16 bits", 285, 104, 37, 10, kCheck | STYLE_LEFTTEXT, A::Left, 0},
+    {IDC_SCROLLADDR2, K::Edit, "", 282, 74, 42, 14, kEdit, A::Left, 0},
+    {IDC_STATIC, K::Static, "_", 271, 73, 8, 8, kLabel, A::Center, 0},
+    {IDC_DIFFERENCE, K::CheckBox, "Difference", 273, 92, 49, 10, kCheck | STYLE_LEFTTEXT, A::Left, 0},
+    {IDC_EXTRA, K::Edit, "", 164, 135, 49, 14, kEdit, A::Left, 0},
+    {IDC_EXTRALABEL, K::Static, "Even more settings", 219, 138, 61, 8, kLabel, A::Left, 0},
+    {IDC_QUICKBUILD, K::PushButton, "!!", 106, 156, 10, 10, kButton, A::Center, 0},
 }};
 
 constexpr DialogTemplate kMainDialog = {IDD_MAIN, 334, 185, "MS Sans Serif", 8};
@@ -62,13 +62,6 @@ const DialogTemplate& mainDialogTemplate() {
 
 std::span<const ControlTemplate> mainDialogControls() {
     return kControls;
-}
-
-const ControlTemplate* findControl(int id) {
-    if (id == IDC_STATIC) return nullptr;
-    for (const ControlTemplate& c : kControls)
-        if (c.id == id) return &c;
-    return nullptr;
 }
 
 PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight) {

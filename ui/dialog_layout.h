@@ -38,7 +38,6 @@ struct ControlTemplate {
     uint32_t styles;
     TextAlign align;
     int iconId; // 0 when none
-    bool kept;  // the dialog holds a pointer to it
 };
 
 struct DialogTemplate {
@@ -51,8 +50,6 @@ struct DialogTemplate {
 const DialogTemplate& mainDialogTemplate();
 // The 31 controls in template order.
 std::span<const ControlTemplate> mainDialogControls();
-// The control with this id (not IDC_STATIC), or null.
-const ControlTemplate* findControl(int id);
 
 // Dialog units to pixels for a font whose average character width and height are given:
 // x * avgCharWidth / 4 and y * charHeight / 8, rounded as MapDialogRect does.

@@ -25,7 +25,7 @@ SECTIONS {
 
     .data : {
         __data_start = .;
-        *(.data .data.*)
+        *(.iwram_code .data .data.*)
         . = ALIGN(4);
         __data_end = .;
     } > iwram AT > rom
@@ -38,6 +38,10 @@ SECTIONS {
         . = ALIGN(4);
         __bss_end = .;
     } > iwram
+
+    .ewram (NOLOAD) : {
+        *(.ewram .ewram.*)
+    } > ewram
 
     /DISCARD/ : { *(.ARM.exidx* .ARM.extab* .comment .note*) }
 }

@@ -4,6 +4,7 @@
 #include "assets/builtin_pieces.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace faldrane::cli::testing {
 namespace {
@@ -84,19 +85,62 @@ TEST(CliInfo, ReportsPiecesAndGames) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(CliInfo, JsonCarriesTheSameFacts) {
+TEST(CliInfo, JsonCarriesTheSameFactsInTheDocumentedSchema) {
     TwoGameImage made;
     RunResult r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string& part : std::vector<std::string>{
-             "\"size\": 33212", "\"countOffset\": 72", "\"count\": 2", "\"title\": \"KNOWN\"",
-             "\"title\": \"ODD ONE\"", "\"romSize\": 240", "\"crc\": " + std::to_string(made.oddCrc),
-             "\"crcMatches\": true", "\"flags\": 1179673", "\"mode21\": true", "\"difference\": true",
-             "\"sixteenBit\": true", "\"moreSettings\": 18", "\"extraSettings\": 51966",
-             "\"scrollScale\": 128", "\"scrollOffset\": -3",
-             "\"name\": \"background.bin\",\n      \"offset\": 16,\n      \"length\": 8"})
-        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
-    EXPECT_EQ(r.out.front(), '{');
+    const Pieces& p = made.pieces;
+    auto piece = [](const char* name, int offset, int length, bool builtin) {
+        return nlohmann::json{{"name", name}, {"offset", offset}, {"length", length}, {"builtin", builtin}};
+    };
+    auto flags = [](uint32_t word, bool mode21, bool pal, bool sram, bool difference, bool sixteenBit,
+                    int more) {
+        return nlohmann::json{{"word", word},         {"mode21", mode21},         {"pal", pal},
+                              {"sram", sram},         {"difference", difference}, {"sixteenBit", sixteenBit},
+                              {"moreSettings", more}};
+    };
+    const nlohmann::json expected = {
+        {"file", "Faldrane.GBA"},
+        {"size", 33212},
+        {"pieces",
+         {piece("faldrane_debug.bin", 0, 12, builtinWord(Piece::Emulator, p.emulator) == "built-in"),
+          piece("background.bin", 16, 8, builtinWord(Piece::BackgroundBin, p.backgroundBin) == "built-in"),
+          piece("background.pal", 28, 4, builtinWord(Piece::BackgroundPal, p.backgroundPal) == "built-in"),
+          piece("font.bin", 36, 0, builtinWord(Piece::FontBin, p.fontBin) == "built-in"),
+          piece("font.pal", 40, 32, builtinWord(Piece::FontPal, p.fontPal) == "built-in")}},
+        {"countOffset", 72},
+        {"count", 2},
+        {"games",
+         {{{"index", 0},
+           {"headerOffset", 0x4C},
+           {"dataOffset", 0x8C},
+           {"title", "KNOWN"},
+           {"romSize", 32768},
+           {"crc", made.knownCrc},
+           {"crcMatches", true},
+           {"flags", flags(0x00120019, true, false, false, true, true, 0x12)},
+           {"extraSettings", 0xCAFE},
+           {"scrollAddress", 0x7E1234},
+           {"scrollAddress2", 0x7E0042},
+           {"scrollScale256", 128},
+           {"scrollOffset", -3}},
+          {{"index", 1},
+           {"headerOffset", 0x808C},
+           {"dataOffset", 0x80CC},
+           {"title", "ODD ONE"},
+           {"romSize", 240},
+           {"crc", made.oddCrc},
+           {"crcMatches", true},
+           {"flags", flags(0x6, false, true, true, false, false, 0)},
+           {"extraSettings", 0},
+           {"scrollAddress", 0},
+           {"scrollAddress2", 0},
+           {"scrollScale256", 0},
+           {"scrollOffset", 0}}}}};
+    EXPECT_EQ(nlohmann::json::parse(r.out), expected) << r.out;
+    // Keys come in the documented order, indented by two spaces.
+    EXPECT_EQ(r.out.rfind("{\n  \"file\": \"Faldrane.GBA\",\n  \"size\": 33212,\n  \"pieces\": [\n", 0), 0u)
+        << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
 }
 

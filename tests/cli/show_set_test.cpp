@@ -3,6 +3,7 @@
 #include "cli_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace faldrane::cli::testing {
 namespace {
@@ -66,13 +67,52 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     EXPECT_FALSE(dir.has("faldrane.ini"));
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 
-    RunResult json = runCli(dir.path(), {"show", "--json", "copied.smc"});
+    RunResult json = runCli(dir.path(), {"show", "--json", "copied.smc", "Space_Race_Two.smc"});
     ASSERT_EQ(json.status, 0) << json.err;
-    for (const std::string& part :
-         std::vector<std::string>{"\"headerSkip\": 512", "\"romSize\": 32768", "\"inDatabase\": true",
-                                  "\"title\": \"Stored Title\"", "\"scrollOffset\": -2",
-                                  "\"crc\": " + std::to_string(copiedCrc), "\"more settings 0x0005\""})
-        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+    auto flags = [](uint32_t word, bool mode21, bool pal, bool sram, bool sixteenBit, int more) {
+        return nlohmann::json{{"word", word}, {"mode21", mode21},         {"pal", pal},
+                              {"sram", sram}, {"difference", false},      {"sixteenBit", sixteenBit},
+                              {"moreSettings", more}};
+    };
+    const uint32_t spaceCrc = referenceCrc(space);
+    const nlohmann::json expectedJson = {
+        {"roms",
+         {{{"rom", "copied.smc"},
+           {"file", dir.file("copied.smc")},
+           {"headerSkip", 512},
+           {"romSize", 32768},
+           {"crc", copiedCrc},
+           {"probedFlags", flags(0, false, false, false, false, 0)},
+           {"inDatabase", true},
+           {"settings",
+            {{"crc", copiedCrc},
+             {"title", "Stored Title"},
+             {"flags", flags(0x00050015, true, false, true, true, 5)},
+             {"extraSettings", 7},
+             {"scrollAddress", 0x10},
+             {"scrollAddress2", 0x20},
+             {"scrollScale", 100},
+             {"scrollOffset", -2},
+             {"patched", false}}}},
+          {{"rom", "Space_Race_Two.smc"},
+           {"file", dir.file("Space_Race_Two.smc")},
+           {"headerSkip", 0},
+           {"romSize", 65536},
+           {"crc", spaceCrc},
+           {"probedFlags", flags(6, false, true, true, false, 0)},
+           {"inDatabase", false},
+           {"settings",
+            {{"crc", spaceCrc},
+             {"title", "Space Race Two"},
+             {"flags", flags(6, false, true, true, false, 0)},
+             {"extraSettings", 0},
+             {"scrollAddress", 0},
+             {"scrollAddress2", 0},
+             {"scrollScale", 0},
+             {"scrollOffset", 0},
+             {"patched", false}}}}}}};
+    EXPECT_EQ(nlohmann::json::parse(json.out), expectedJson) << json.out;
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), database);
 }
 
 TEST(CliShow, AMissingRomIsReportedAndTheOthersStillShown) {
@@ -106,21 +146,22 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
         uint32_t extra = 0x11, address = 0x22, address2 = 0x33;
         int32_t scale = 44, offset = 55;
     };
-    std::vector<Case> cases(12);
-    cases[1].args = {"--offset", "010"}, cases[1].offset = 8; // leading 0: octal
-    cases[2].args = {"--offset", "0x10"}, cases[2].offset = 16;
-    cases[3].args = {"--offset", "-8"}, cases[3].offset = -8;
-    cases[4].args = {"--scale", "12abc"}, cases[4].scale = 12;          // text behind the number is ignored
-    cases[5].args = {"--more", "0x12345"}, cases[5].flags = 0x23450002; // low 16 bits only
-    cases[6].args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"};
-    cases[6].flags = 0x0034001F;
-    cases[7].args = {"--extra", "0xffffffff"}, cases[7].extra = 0xFFFFFFFF;
-    cases[8].args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"};
-    cases[8].address = 0x7E0010, cases[8].address2 = 32;
-    cases[9].args = {"--title", "New Title"}, cases[9].title = "New Title";
-    cases[10].args = {"--title", std::string(40, 'x')}, cases[10].title = std::string(31, 'x');
-    cases[11].args = {"--more", "0", "--extra", "4294967297"}, cases[11].flags = 0x00000002,
-    cases[11].extra = 1;
+    const Case cases[] = {
+        {.args = {}},
+        {.args = {"--offset", "010"}, .offset = 10}, // a leading 0 is decimal here
+        {.args = {"--offset", "0x10"}, .offset = 16},
+        {.args = {"--offset", "-8"}, .offset = -8},
+        {.args = {"--more", "0xFFFF"}, .flags = 0xFFFF0002},
+        {.args = {"--mode21", "on", "--sram", "on", "--difference", "on", "--16bit", "on"},
+         .flags = 0x0034001F},
+        {.args = {"--extra", "0xffffffff"}, .extra = 0xFFFFFFFF},
+        {.args = {"--scroll-address", "0x7e0010", "--scroll-address2", "32"},
+         .address = 0x7E0010,
+         .address2 = 32},
+        {.args = {"--title", "New Title"}, .title = "New Title"},
+        {.args = {"--title", std::string(40, 'x')}, .title = std::string(31, 'x')},
+        {.args = {"--more", "0", "--extra", "-1"}, .flags = 0x00000002, .extra = 0xFFFFFFFF},
+    };
 
     for (const Case& c : cases) {
         std::string trace;
@@ -154,6 +195,21 @@ TEST(CliSet, PrintsTheStoredSettings) {
                          "  patches: none\n");
 }
 
+TEST(CliSet, SeveralRomsGetTheSameOptions) {
+    SetFolder f;
+    std::vector<uint8_t> other = romBytes(32768, 38);
+    writeFile(f.dir.file("Other_Game.smc"), other);
+    RunResult r = runCli(f.dir.path(), {"set", "game.smc", "Other_Game.smc", "--offset", "-3", "--sram", "on"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Saved in title order: "Other Game" (defaults, then the options) before "Stored".
+    EXPECT_EQ(readText(f.dir.file("faldrane.dat")),
+              datLine(referenceCrc(other), "Other Game", 0x4, 0, 0, 0, 0, -3) +
+                  datLine(f.crc, "Stored", 0x00340006, 0x11, 0x22, 0x33, 44, -3));
+    EXPECT_EQ(r.out.rfind("game.smc (CRC " + hex8(f.crc) + ")\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nOther_Game.smc (CRC " + hex8(referenceCrc(other)) + ")\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     TempFolder dir;
     std::vector<uint8_t> rom = romBytes(32768, 35);
@@ -180,16 +236,37 @@ TEST(CliSet, BadValuesChangeNothing) {
         std::string err; // empty: only the prefix is checked
     };
     const Case cases[] = {
-        {{"game.smc", "--scale", "abc"}, 2, "faldrane-cli: --scale: \"abc\" is not a number\n"},
+        {{"game.smc", "--scale", "abc"},
+         2,
+         "faldrane-cli: --scale: \"abc\" is not a number: \"abc\" is left over\n"},
         {{"game.smc", "--offset", ""}, 2, "faldrane-cli: --offset: \"\" is not a number\n"},
+        {{"game.smc", "--scroll-address", "7E0100"},
+         2,
+         "faldrane-cli: --scroll-address: \"7E0100\" is not a number: \"E0100\" is left over\n"},
+        {{"game.smc", "--offset", "1", "--scale", "12abc"},
+         2,
+         "faldrane-cli: --scale: \"12abc\" is not a number: \"abc\" is left over\n"},
+        {{"game.smc", "--more", "0x12345"},
+         2,
+         "faldrane-cli: --more: \"0x12345\" is out of range (0x0 to 0xFFFF)\n"},
+        {{"game.smc", "--extra", "4294967297"},
+         2,
+         "faldrane-cli: --extra: \"4294967297\" is out of range (-2147483648 to 0xFFFFFFFF)\n"},
         {{"game.smc", "--mode21", "maybe"}, 2, ""},
+        {{"game.smc", "other.smc", "--title", "T"},
+         2,
+         "faldrane-cli: --title names one game: give it with one ROM file, not several\n"},
         {{"missing.smc", "--offset", "1"},
+         1,
+         "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
+        {{"game.smc", "missing.smc", "--offset", "1"},
          1,
          "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
         SetFolder f;
+        writeFile(f.dir.file("other.smc"), romBytes(500, 37));
         std::vector<std::string> args = {"set"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = runCli(f.dir.path(), args);

@@ -15,10 +15,10 @@
 namespace faldrane {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 TEST(OpenRegularFile, OnlyRegularFilesOpen) {
-    TempDir dir;
+    TempFolder dir;
     test::writeFile(dir.file("rom.smc"), std::string_view("abc"));
     std::filesystem::create_directory(dir.path() / "folder");
     EXPECT_TRUE(openRegularFile(dir.file("rom.smc")));
@@ -34,7 +34,7 @@ TEST(OpenRegularFile, OnlyRegularFilesOpen) {
 }
 
 TEST(OpenRegularFile, ReadsBinary) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint8_t> bytes = {'a', '\r', '\n', 0, 0x1A, 'b'};
     test::writeFile(dir.file("bin"), bytes);
     FilePtr file = openRegularFile(dir.file("bin"));
@@ -72,7 +72,7 @@ TEST(SplitPath, AtTheLastSeparator) {
 }
 
 TEST(FileLength, SixtyFourBitLengthAndSeek) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("sparse");
     const uint64_t length = (uint64_t{5} << 30) + 1; // past every 32-bit offset
     {
@@ -91,7 +91,7 @@ TEST(FileLength, SixtyFourBitLengthAndSeek) {
 }
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("old contents"));
     {
@@ -111,7 +111,7 @@ TEST(AtomicFile, CommitReplacesTheTarget) {
 }
 
 TEST(AtomicFile, CreatesANewTarget) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile out(dir.file("new.bin"));
     ASSERT_TRUE(out.open());
     EXPECT_TRUE(out.write("x", 1));
@@ -120,7 +120,7 @@ TEST(AtomicFile, CreatesANewTarget) {
 }
 
 TEST(AtomicFile, WithoutCommitNothingChanges) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     {
@@ -133,7 +133,7 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
 }
 
 TEST(AtomicFile, TwoWritersUseTwoTemporaryFiles) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile a(dir.file("out.bin")), b(dir.file("out.bin"));
     ASSERT_TRUE(a.open());
     ASSERT_TRUE(b.open());
@@ -147,7 +147,7 @@ TEST(AtomicFile, TwoWritersUseTwoTemporaryFiles) {
 }
 
 TEST(AtomicFile, MissingFolderCannotOpen) {
-    TempDir dir;
+    TempFolder dir;
     AtomicFile out(dir.file("missing") + kPathSeparator + "out.bin");
     EXPECT_FALSE(out.open());
     EXPECT_FALSE(out.write("x", 1));
@@ -155,7 +155,7 @@ TEST(AtomicFile, MissingFolderCannotOpen) {
 }
 
 TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     // A folder in the target's place cannot be replaced by a file.
     std::filesystem::create_directory(dir.path() / "out.bin");
     test::writeFile(dir.file("out.bin") + kPathSeparator + "inside", std::string_view("x"));
@@ -172,7 +172,7 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
 #ifndef _WIN32
 TEST(AtomicFile, ReadOnlyFolderCannotOpen) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     ASSERT_EQ(::chmod(dir.str().c_str(), 0500), 0);
@@ -185,7 +185,7 @@ TEST(AtomicFile, ReadOnlyFolderCannotOpen) {
 
 #ifndef _WIN32
 TEST(AtomicFile, FailedWriteKeepsTheEarlierFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string target = dir.file("out.bin");
     test::writeFile(target, std::string_view("keep"));
     std::vector<uint8_t> big(256 * 1024, 0xAB);

@@ -19,7 +19,7 @@ namespace {
 using test::append;
 using test::appendLe32;
 using test::readLe32;
-using test::TempDir;
+using test::TempFolder;
 
 TEST(OverrideFileName, Names) {
     EXPECT_EQ(overrideFileName(Piece::Emulator), "faldrane_debug.bin");
@@ -156,7 +156,7 @@ class ImageBuilderTest : public testing::Test {
         std::map<uint32_t, GameSettings> blocks;
     };
 
-    TempDir dir;
+    TempFolder dir;
     std::vector<uint8_t> emulator, backgroundBin, backgroundPal, fontBin, fontPal;
     ImageJob job;
     std::shared_ptr<const std::string> folder;

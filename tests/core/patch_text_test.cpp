@@ -122,6 +122,30 @@ TEST(ApplyPatchText, WritesOnlyInsideTheSpan) {
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kFill), 0x40 - 2);
 }
 
+TEST(PatchTextEnd, OnePastTheHighestAddressWritten) {
+    const std::pair<std::string, uint64_t> cases[] = {
+        {"|1A2B=00FF,1C00=EA\n", 0x1C01},
+        {"|FE=11223344,10=55", 0x102}, // the run's end, not its start, and not the last record
+        {"|100=AA,,200=BB", 0x101},    // reading stops where the patch does
+        {"|100=", 0},
+        {"|100", 0},
+        {"", 0},
+        {"|-1=AA", 0x100000000},
+        {"|FFFFFFFF=AABB", 0x100000001}, // counted past 32 bits
+    };
+    for (const auto& [text, end] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(patchTextEnd(text), end);
+        // Data of that length takes every write; one byte shorter loses one.
+        if (end == 0 || end > 0x10000) continue;
+        std::vector<uint8_t> data(end, kFill), shorter(end - 1, kFill);
+        applyPatchText(data, text);
+        applyPatchText(shorter, text);
+        EXPECT_NE(data.back(), kFill);
+        EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), data.begin()));
+    }
+}
+
 TEST(UpperCaseInPlace, OnlyAToZ) {
     std::string text = "|1a2b=00ff,xyz\n\xe9{}`~";
     upperCaseInPlace(text);

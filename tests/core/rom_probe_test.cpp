@@ -13,7 +13,7 @@ namespace faldrane {
 namespace {
 
 using test::referenceCrc; // the one-byte-at-a-time definition, to check the sliced version against
-using test::TempDir;
+using test::TempFolder;
 
 std::span<const uint8_t> bytesOf(std::string_view s) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -86,7 +86,7 @@ TEST(MakeGameEntry, LengthsHeaderSkipAndCrc) {
         {65535, 0, 65536},
         {32768 + 1000, 512, 32768 + 488},
     };
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -180,7 +180,7 @@ std::vector<uint8_t> romWithBlock(size_t length, uint32_t headerSkip, uint64_t o
 }
 
 TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
-    TempDir dir;
+    TempFolder dir;
     struct Case {
         const char* name;
         size_t length;
@@ -237,7 +237,7 @@ TEST(TitleFromFileName, Table) {
 }
 
 TEST(MakeGameEntry, UnknownGameGetsDefaultsStoredAtOnce) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     test::writeFile(dir.file("Hi_Game.smc"),
                     romWithBlock(0x10000, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80)));
@@ -265,7 +265,7 @@ TEST(MakeGameEntry, UnknownGameGetsDefaultsStoredAtOnce) {
 }
 
 TEST(MakeGameEntry, KnownGameKeepsStoredSettingsButNotRomSize) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     std::vector<uint8_t> rom = romWithBlock(0x10000, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80));
     test::writeFile(dir.file("x.smc"), rom);
@@ -289,7 +289,7 @@ TEST(MakeGameEntry, KnownGameKeepsStoredSettingsButNotRomSize) {
 }
 
 TEST(MakeGameEntry, OnlyRegularFiles) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     std::filesystem::create_directory(dir.path() / "folder.smc");
     MemoryDatabase db;
@@ -299,7 +299,7 @@ TEST(MakeGameEntry, OnlyRegularFiles) {
 }
 
 TEST(MakeGameEntry, FilesOfFourGibibytesAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     const std::string path = dir.file("huge.smc");
     {

@@ -16,7 +16,7 @@
 namespace faldrane {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
 class NoDatabase : public SettingsLookup {
   public:
@@ -68,7 +68,7 @@ std::vector<uint8_t> romBytes(const RomCase& c, uint32_t seed) {
 }
 
 TEST(MakeGameEntry, ProbesFilesCutAnywhereAroundTheCandidates) {
-    TempDir dir;
+    TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     uint32_t seed = 1;
     for (const RomCase& c : kRomCases) {
@@ -161,7 +161,7 @@ class Scanned : public ::testing::Test {
             files.push_back({folder, name});
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::shared_ptr<const std::string> folder;
     std::vector<RomFileName> files;
 };

@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(listing(folder), names) << label << ": a partial or temporary file was left";
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string rom1, rom2;
     std::vector<uint8_t> image, database, config;
     std::vector<std::string> names;
@@ -71,7 +71,7 @@ TEST_F(BuiltFolder, OutputThatCannotGrowFailsAndKeepsTheEarlierFiles) {
 
 TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
     // A small tmpfs with room for the earlier files and half a second image.
-    TempDir mountPoint;
+    TempFolder mountPoint;
     uint64_t room = image.size() + database.size() + config.size() + image.size() / 2;
     std::string size = "size=" + std::to_string((room + 4095) / 4096 * 4096);
     if (::mount("faldrane-fault", mountPoint.path().c_str(), "tmpfs", 0, size.c_str()) != 0)

@@ -14,17 +14,6 @@
 
 namespace faldrane::fault {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "faldrane-fault-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
 namespace {
 
 pid_t spawn(const fs::path& cwd, const std::vector<std::string>& args, const RunOptions& options,
@@ -66,7 +55,7 @@ RunResult waitCli(pid_t pid) {
 }
 
 RunResult runCli(const fs::path& cwd, const std::vector<std::string>& args, const RunOptions& options) {
-    TempDir scratch;
+    TempFolder scratch;
     std::string errorsPath = (scratch / "stderr").string();
     RunResult result = waitCli(spawn(cwd, args, options, errorsPath.c_str()));
     if (auto bytes = readBytes(errorsPath)) result.errors.assign(bytes->begin(), bytes->end());

@@ -9,23 +9,12 @@
 
 #include <sys/types.h>
 
+#include "support/test_files.h"
+
 namespace faldrane::fault {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-    fs::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
+using faldrane::test::TempFolder;
 
 struct RunResult {
     int exitCode = -1;    // when it exited

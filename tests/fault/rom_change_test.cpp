@@ -68,7 +68,7 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
         {"grown by 3 bytes", Change::GrownOddly}, {"replaced by a folder", Change::Folder},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         // The middle ROM has a copier header, so that its data starts at byte 512.
         const std::vector<uint8_t> roms[3] = {randomBytes(65536, 1), randomBytes(65536 + 512, 2),
                                               randomBytes(32768, 3)};

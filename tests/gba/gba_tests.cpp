@@ -1,5 +1,5 @@
-// Images written by the core library, run in mGBA: the menu, its navigation, the game screen,
-// the empty image and override graphics, judged by reading the frame buffer.
+// Images run in mGBA: the menu, its navigation, the game screen, damaged images and override
+// graphics, judged by reading the frame buffer.
 
 #include "gba_runner.h"
 #include "image_fixture.h"
@@ -8,6 +8,7 @@
 
 #include "assets/builtin_pieces.h"
 #include "core/game_entry.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,44 +29,77 @@ namespace faldrane::gba {
 namespace {
 
 constexpr int kBootFrames = 20;
-// The menu: 7 rows of 14 glyphs from (8, 44). The game screen: 10 rows of 15 from (0, 0).
-constexpr int kMenuLeft = 8;
-constexpr int kMenuTop = 44;
-constexpr int kMenuRows = 7;
-constexpr int kMenuColumns = 14;
-constexpr int kColumns = 15;
+// The menu: the position line, 6 rows of 28 cells of 8 x 16 from (8, 51), the hint line.
+constexpr int kTextX = 8;
+constexpr int kPositionY = 41;
+constexpr int kRowsY = 51;
+constexpr int kMenuRows = 6;
+constexpr int kCells = 28;
+constexpr int kHintY = 149;
+// The game screen: two title lines from (8, 8), settings lines every 10 pixels from y 44, the
+// notes from y 124.
+constexpr int kInfoY = 44;
+constexpr int kNotesY = 124;
+// The plain screen: the reason centred at y 64, "A: CONTINUE" at y 80.
+constexpr int kReasonY = 64;
 
-int menuRowY(int row) { return kMenuTop + kCell * row; }
+int rowY(int row) { return kRowsY + 16 * row; }
 
-std::string menuRow(const Frame& frame, const MenuGraphics& g, int row) {
-    return readText(frame, g, kMenuLeft, menuRowY(row), kMenuColumns);
+// The program's palette for titles when font.pal cannot be used.
+std::array<uint16_t, 16> fallbackFontPalette() {
+    std::array<uint16_t, 16> p{};
+    for (int i = 0; i < 16; i++)
+        p[i] = static_cast<uint16_t>(i == 1 ? kColourText : i == 2 ? 0 : (2 * i) | (2 * i) << 5 | (2 * i) << 10);
+    return p;
 }
 
-std::string gameRow(const Frame& frame, const MenuGraphics& g, int row) {
-    return readText(frame, g, 0, kCell * row, kColumns);
-}
+// Reads the screens drawn with one font.
+struct Reader {
+    std::vector<CellGlyph> title, text = smallGlyphs(kColourText), hint = smallGlyphs(kColourHint);
 
-// Centred text starts on a multiple of 16 or 8 past one, by the parity of its length.
-std::string centredRow(const Frame& frame, const MenuGraphics& g, int y) {
-    for (int x : {0, 8}) {
-        std::string text = readText(frame, g, x, y, kColumns);
-        size_t first = text.find_first_not_of(' ');
-        if (first != std::string::npos && text.find('?') == std::string::npos) return text.substr(first);
+    explicit Reader(const MenuGraphics& g) : title(titleGlyphs(&g, g.fontPalette)) {}
+    explicit Reader(std::vector<CellGlyph> titleFont) : title(std::move(titleFont)) {}
+
+    std::string row(const Frame& f, int r) const { return readCells(f, title, kTextX, rowY(r), kCells); }
+    std::string positionLine(const Frame& f) const { return readCells(f, text, kTextX, kPositionY, kCells); }
+    std::string position(const Frame& f) const {
+        std::string line = positionLine(f);
+        return line.substr(line.find_last_of(' ') + 1);
     }
-    return "?";
-}
+    std::string hintLine(const Frame& f) const {
+        std::string line = readCells(f, hint, kTextX, kHintY, kCells);
+        return line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    }
+    std::string gameTitle(const Frame& f, int line) const { return readCells(f, title, kTextX, 8 + 16 * line, kCells); }
+    std::string info(const Frame& f, int line) const { return readCells(f, text, kTextX, kInfoY + 10 * line, kCells); }
+    std::string note(const Frame& f, int y) const { return readCells(f, hint, kTextX, kNotesY + y, kCells); }
+    // Text centred on the screen: the longest length that reads whole.
+    std::string centred(const Frame& f, int y) const {
+        for (int length = 30; length > 0; length--) {
+            std::string read = readCells(f, text, 120 - 4 * length, y, length);
+            if (static_cast<int>(read.size()) == length && read.front() != ' ' && read.find('?') == std::string::npos)
+                return read;
+        }
+        return "?";
+    }
+};
 
-// The menu row whose band is brightened, -1 for none, -2 for more than one.
-int highlightedRow(const Frame& frame, const MenuGraphics& g) {
-    constexpr int right = kMenuLeft + kMenuColumns * kCell;
+// The menu row behind which the highlight bar lies: -1 for none, -2 for more than one.
+int highlightedRow(const Frame& frame) {
     int found = -1;
     for (int row = 0; row < kMenuRows; row++)
-        if (2 * pictureDifferences(frame, g, menuRowY(row), kCell, kMenuLeft, right) >
-            picturePixels(frame, g, menuRowY(row), kCell, kMenuLeft, right)) {
+        if (frame.pixel(5, rowY(row) + 8) == rgbFrom555(kColourBar) &&
+            frame.pixel(234, rowY(row) + 1) == rgbFrom555(kColourBar)) {
             if (found >= 0) return -2;
             found = row;
         }
     return found;
+}
+
+bool uniform(const Frame& frame) {
+    for (size_t i = 3; i < frame.rgb.size(); i++)
+        if (frame.rgb[i] != frame.rgb[i % 3]) return false;
+    return true;
 }
 
 std::string hex8(uint32_t value) {
@@ -70,9 +108,20 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
+std::vector<TestGame> numberedGames(int n, uint32_t fileBytes = 64) {
+    std::vector<TestGame> games;
+    for (int i = 1; i <= n; i++) {
+        char title[16];
+        std::snprintf(title, sizeof title, "GAME %03d", i);
+        games.push_back({.title = title, .fileBytes = fileBytes});
+    }
+    return games;
+}
+
 class GbaTest : public ::testing::Test {
 protected:
     MenuGraphics graphics = makeTestGraphics();
+    Reader read{graphics};
     ImageMaker maker{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     GbaRunner gba;
 
@@ -82,15 +131,21 @@ protected:
         ASSERT_TRUE(gba.load(*image));
         gba.run(kBootFrames);
     }
+    void bootFile(const std::string& image) {
+        ASSERT_TRUE(gba.load(image));
+        gba.run(kBootFrames);
+    }
     void press(uint32_t keys) { gba.press(keys, 2); }
+    Frame frame() const { return gba.frame(); }
 };
 
 std::vector<TestGame> threeGames() {
     return {
         {.title = "Space Race Two", .fileBytes = 1536},
-        {.title = "ZERO SIZE", .fileBytes = 510, .flags = FLAG_MODE21 | FLAG_SRAM},
+        {.title = "ZERO SIZE", .fileBytes = 510, .flags = FLAG_MODE21 | FLAG_SRAM | 0x00120000u},
         {.title = "third (v1.1)", .fileBytes = 32769, .flags = FLAG_PAL | FLAG_DIFFERENCE | FLAG_16BIT,
-         .scrollAddress = 0x7E1234, .scrollAddress2 = 0x1F002, .scrollPercent = 150, .scrollOffset = -12},
+         .scrollAddress = 0x7E1234, .scrollAddress2 = 0x1F002, .scrollPercent = 150, .scrollOffset = -12,
+         .extraSettings = 0xDEADBEEF},
     };
 }
 
@@ -99,6 +154,8 @@ TEST(FrontendBinary, HeaderIsWellFormedAndTheSizeIsWhole) {
     ASSERT_GE(bin.size(), 0xC0u);
     EXPECT_EQ(bin.size() % 4, 0u);
     EXPECT_EQ(bin[3], 0xEA) << "entry branch";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xA0]), 12), std::string("FALDRANE\0\0\0\0", 12));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "FLDE00") << "game and maker code";
     EXPECT_EQ(bin[0xB2], 0x96);
     int sum = 0;
     for (size_t i = 0xA0; i <= 0xBC; i++) sum += bin[i];
@@ -112,106 +169,83 @@ TEST(TestGraphics, GlyphsAreDistinctAndTheEncoderRoundTrips) {
     std::vector<uint8_t> runs(1000, 0x55);
     runs[500] = 1;
     EXPECT_EQ(lz77Decode(lz77Encode(runs)), runs);
+    EXPECT_EQ(lz77Decode(lz77Encode(runs, true)), runs);
     EXPECT_LT(lz77Encode(runs).size(), 200u) << "references are used (literals alone take 1,129 bytes)";
-    for (int a = 33; a < 160; a++)
-        for (int b = a + 1; b < 160; b++) {
-            bool same = true, blank = true;
-            for (int p = 0; p < 256 && same; p++) {
-                same = g.glyphPixel(a, p % 16, p / 16) == g.glyphPixel(b, p % 16, p / 16);
-                blank = blank && g.glyphPixel(a, p % 16, p / 16) == 0;
-            }
-            EXPECT_TRUE(!same || blank) << "codes " << a << " and " << b;
-        }
+    // With distance 1 allowed a run is one literal and references to it.
+    std::vector<uint8_t> stream = lz77Encode(runs, true);
+    EXPECT_EQ(stream[4] & 0x40, 0x40) << "the second token refers back";
+    EXPECT_EQ(stream[6] & 0x0F, 0);
+    EXPECT_EQ(stream[7], 0) << "distance 1";
+    // Every title glyph the tests read by differs from every other, or is blank.
+    std::vector<CellGlyph> glyphs = titleGlyphs(&g, g.fontPalette);
+    for (size_t a = 0; a < glyphs.size(); a++)
+        for (size_t b = a + 1; b < glyphs.size(); b++)
+            EXPECT_NE(glyphs[a].pixels, glyphs[b].pixels) << glyphs[a].code << " and " << glyphs[b].code;
 }
 
 TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
     boot(threeGames());
-    Frame frame = gba.frame();
-    EXPECT_EQ(menuRow(frame, graphics, 0), "SPACE RACE TWO");
-    EXPECT_EQ(menuRow(frame, graphics, 1), "ZERO SIZE");
-    EXPECT_EQ(menuRow(frame, graphics, 2), "THIRD (V1.1)");
-    for (int row = 3; row < kMenuRows; row++) EXPECT_EQ(menuRow(frame, graphics, row), "") << row;
-    EXPECT_EQ(highlightedRow(frame, graphics), 0);
-    // The picture and its palette, where no text and no highlight lie.
-    EXPECT_EQ(pictureDifferences(frame, graphics, 0, kMenuTop), 0);
-    EXPECT_EQ(pictureDifferences(frame, graphics, menuRowY(3), kScreenHeight - menuRowY(3)), 0);
+    Frame f = frame();
+    EXPECT_EQ(read.row(f, 0), "SPACE RACE TWO");
+    EXPECT_EQ(read.row(f, 1), "ZERO SIZE");
+    EXPECT_EQ(read.row(f, 2), "THIRD (V1.1)");
+    for (int row = 3; row < kMenuRows; row++) EXPECT_EQ(read.row(f, row), "") << row;
+    EXPECT_EQ(read.positionLine(f), "A: OPEN  L/R: PAGE       1/3");
+    EXPECT_EQ(read.hintLine(f), "SELECT+UP/DOWN: FIRST/LAST");
+    EXPECT_EQ(highlightedRow(f), 0);
+    // The picture above the panel.
+    EXPECT_EQ(pictureDifferences(f, graphics, 0, 38), 0);
 }
 
 TEST_F(GbaTest, DownMovesTheSelectionAndAOpensThatGame) {
     boot(threeGames());
     press(KeyDown);
-    Frame frame = gba.frame();
-    EXPECT_EQ(highlightedRow(frame, graphics), 1);
+    EXPECT_EQ(highlightedRow(frame()), 1);
+    EXPECT_EQ(read.position(frame()), "2/3");
     press(KeyA);
-    frame = gba.frame();
-    EXPECT_EQ(gameRow(frame, graphics, 0), "ZERO SIZE");
-    EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE 0");
-    // The picture is darkened behind the game screen's text.
-    EXPECT_EQ(pictureDifferences(frame, graphics, 0, kScreenHeight), picturePixels(frame, graphics, 0, kScreenHeight));
+    Frame f = frame();
+    EXPECT_EQ(read.gameTitle(f, 0), "ZERO SIZE");
+    EXPECT_EQ(read.note(f, 22), "B: BACK");
+    // A plain panel with 4 pixels of margin over the picture.
+    EXPECT_EQ(f.pixel(4, 4), rgbFrom555(kColourPanel));
+    EXPECT_EQ(f.pixel(235, 155), rgbFrom555(kColourPanel));
+    EXPECT_EQ(pictureDifferences(f, graphics, 0, 4), 0);
     press(KeyB);
-    frame = gba.frame();
-    EXPECT_EQ(menuRow(frame, graphics, 0), "SPACE RACE TWO");
-    EXPECT_EQ(highlightedRow(frame, graphics), 1) << "B returns to the menu at the same game";
+    f = frame();
+    EXPECT_EQ(read.row(f, 0), "SPACE RACE TWO");
+    EXPECT_EQ(highlightedRow(f), 1) << "B returns to the menu at the same game";
 }
 
-// Holding Down moves once at once, then after 18 frames every 4 frames, without going round.
-TEST_F(GbaTest, HeldKeysRepeat) {
-    std::vector<TestGame> games;
-    for (int i = 0; i < 7; i++) games.push_back({.title = "GAME " + std::to_string(i)});
-    boot(games);
-    struct Case {
-        int frames;
-        int row;
-    };
-    for (Case c : {Case{1, 1}, Case{18, 1}, Case{19, 2}, Case{26, 3}, Case{27, 4}, Case{60, 6}}) {
-        SCOPED_TRACE(c.frames);
-        gba.run(c.frames, KeyDown);
-        gba.run(2);
-        EXPECT_EQ(highlightedRow(gba.frame(), graphics), c.row);
-        for (int i = 0; i < c.row; i++) press(KeyUp);
-        ASSERT_EQ(highlightedRow(gba.frame(), graphics), 0);
-    }
-}
-
-TEST_F(GbaTest, UpFromTheFirstGameWrapsToTheLast) {
-    boot(threeGames());
-    press(KeyUp);
-    EXPECT_EQ(highlightedRow(gba.frame(), graphics), 2);
-    press(KeyDown);
-    EXPECT_EQ(highlightedRow(gba.frame(), graphics), 0);
-}
-
-// The game screen of each of the three games: every setting the header carries.
-TEST_F(GbaTest, GameScreenShowsTheHeader) {
+// The game screen of each of the three games: every setting as the window shows it.
+TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
     boot(threeGames());
     const std::vector<WrittenGame>& written = maker.written();
     ASSERT_EQ(written.size(), 3u);
     struct Case {
         int downs;
-        std::vector<std::string> rows; // rows 2 to 8 follow the CRC
+        std::vector<std::string> lines; // behind the size and CRC line
     };
     const Case cases[] = {
-        {0, {"MODE 21 NO", "SRAM NO PAL NO", "SCROLL 00000000", "MINUS 00000000", "SCALE 0 OFS 0", "DIFF NO 8BIT"}},
-        {1, {"MODE 21 YES", "SRAM YES PAL NO", "SCROLL 00000000", "MINUS 00000000", "SCALE 0 OFS 0",
-             "DIFF NO 8BIT"}},
-        {2, {"MODE 21 NO", "SRAM NO PAL YES", "SCROLL 007E1234", "MINUS 0001F002", "SCALE 384 OFS -12",
-             "DIFF YES 16BIT"}},
+        {0, {"MODE 21 NO    SRAM NO", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000", "DIFFERENCE NO 0x000000",
+             "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0000", "EVEN MORE 0x00000000"}},
+        {1, {"MODE 21 YES   SRAM YES", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000", "DIFFERENCE NO 0x000000",
+             "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0012", "EVEN MORE 0x00000000"}},
+        {2, {"MODE 21 NO    SRAM NO", "PAL YES       16 BITS YES", "AUTOSCROLL 0x7e1234",
+             "DIFFERENCE YES 0x01f002", "SCALE 150%    OFFSET -12", "MORE SETTINGS 0x0000", "EVEN MORE 0xdeadbeef"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.downs);
         for (int i = 0; i < c.downs; i++) press(KeyDown);
         press(KeyA);
-        Frame frame = gba.frame();
+        Frame f = frame();
         const WrittenGame& game = written[c.downs];
-        EXPECT_EQ(gameRow(frame, graphics, 0), game.title);
-        EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE " + std::to_string(game.romSize));
-        EXPECT_EQ(gameRow(frame, graphics, 2), "CRC " + hex8(game.crc));
-        for (size_t r = 0; r < c.rows.size(); r++) {
-            // "SCALE 384 OFS -12" is longer than a row: its start is read before it scrolls.
-            std::string expected = c.rows[r].substr(0, kColumns);
-            EXPECT_EQ(gameRow(frame, graphics, 3 + static_cast<int>(r)), expected);
-        }
-        EXPECT_EQ(gameRow(frame, graphics, 9), "NO SNES EMULATO");
+        EXPECT_EQ(read.gameTitle(f, 0), game.title);
+        std::string size = "SIZE " + std::to_string(game.romSize / 1024) + "k";
+        size.resize(14, ' ');
+        EXPECT_EQ(read.info(f, 0), size + "CRC " + hex8(game.crc));
+        for (size_t r = 0; r < c.lines.size(); r++) EXPECT_EQ(read.info(f, 1 + static_cast<int>(r)), c.lines[r]);
+        EXPECT_EQ(read.note(f, 0), "NO EMULATOR IN THIS IMAGE:");
+        EXPECT_EQ(read.note(f, 10), "ADD FALDRANE_DEBUG.BIN");
         press(KeyB);
         for (int i = 0; i < c.downs; i++) press(KeyUp);
     }
@@ -222,126 +256,284 @@ TEST_F(GbaTest, GameScreenShowsTheHeader) {
     EXPECT_EQ(written[2].romSize, 32772u);
 }
 
-TEST_F(GbaTest, LongLinesScrollIntoView) {
-    boot({{.title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012"}, {.title = "ONLY ROW TWO LONGER"}});
-    Frame frame = gba.frame();
-    EXPECT_EQ(menuRow(frame, graphics, 0), "ABCDEFGHIJKLMN");
-    EXPECT_EQ(menuRow(frame, graphics, 1), "ONLY ROW TWO L") << "rows not selected are cut";
-    // The selected title pauses for 60 frames, moves on a character every 10 frames, and rests
-    // at its end for 60 frames: 15 steps for 29 characters in 14 columns.
-    gba.run(60 + 14 * 10 - kBootFrames + 30);
-    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "PQRSTUVWXYZ012");
-    EXPECT_EQ(menuRow(gba.frame(), graphics, 1), "ONLY ROW TWO L");
-    gba.run(60);
-    EXPECT_EQ(menuRow(gba.frame(), graphics, 0), "ABCDEFGHIJKLMN") << "and starts again";
-
-    press(KeyA);
-    gba.run(60 + 9 * 10 + 20);
-    EXPECT_EQ(gameRow(gba.frame(), graphics, 9), "ULATOR BUILT IN");
+// The percent typed, back from the header's p * 256 / 100.
+TEST_F(GbaTest, ScaleShowsThePercentTyped) {
+    std::vector<TestGame> games;
+    for (int p : {1, 33, 100, 8388607}) games.push_back({.title = "P" + std::to_string(p), .scrollPercent = p});
+    boot(games);
+    for (int p : {1, 33, 100, 8388607}) {
+        press(KeyA);
+        std::string line = read.info(frame(), 5);
+        EXPECT_EQ(line.substr(0, line.find("  ")), "SCALE " + std::to_string(p) + "%");
+        press(KeyB);
+        press(KeyDown);
+    }
 }
 
-TEST_F(GbaTest, OneGameGoesStraightToItsScreen) {
-    boot({{.title = "Lone Game", .fileBytes = 32768, .flags = FLAG_SRAM}});
-    Frame frame = gba.frame();
-    EXPECT_EQ(gameRow(frame, graphics, 0), "LONE GAME");
-    EXPECT_EQ(gameRow(frame, graphics, 1), "SIZE 32768");
-    EXPECT_EQ(gameRow(frame, graphics, 4), "SRAM YES PAL NO");
+// Holding Down moves once at once, after 18 frames every 4 frames, after 8 repeats every 2,
+// after 16 more every frame, and stops at the last game.
+TEST_F(GbaTest, HeldKeysRepeatAndSpeedUp) {
+    boot(numberedGames(40));
+    struct Case {
+        int frames;
+        int moves;
+    };
+    for (Case c : {Case{1, 1}, Case{18, 1}, Case{19, 2}, Case{22, 2}, Case{23, 3}, Case{50, 9}, Case{51, 10},
+                   Case{81, 25}, Case{84, 27}, Case{200, 39}}) {
+        SCOPED_TRACE(c.frames);
+        gba.run(c.frames, KeyDown);
+        gba.run(2);
+        EXPECT_EQ(read.position(frame()), std::to_string(1 + c.moves) + "/40");
+        press(KeySelect | KeyUp);
+        ASSERT_EQ(read.position(frame()), "1/40");
+    }
+}
+
+// L/R and Left/Right move a screenful and keep the cursor on its row; at the ends they go to
+// the first or the last game. Select with Up or Down jumps to the first or the last.
+TEST_F(GbaTest, PagingKeepsTheRowAndSelectJumpsToTheEnds) {
+    boot(numberedGames(20));
+    press(KeyDown);
+    press(KeyDown);
+    struct Step {
+        uint32_t keys;
+        int selected, row;
+    };
+    const Step steps[] = {
+        {KeyR, 9, 2},     {KeyRight, 15, 2}, {KeyR, 17, 2},   {KeyR, 20, 5},   {KeyL, 14, 5},      {KeyLeft, 8, 5},
+        {KeyL, 6, 5},     {KeyL, 1, 0},      {KeyL, 1, 0},    {KeySelect | KeyDown, 20, 5}, {KeySelect | KeyUp, 1, 0},
+    };
+    for (const Step& s : steps) {
+        press(s.keys);
+        Frame f = frame();
+        SCOPED_TRACE(s.selected);
+        EXPECT_EQ(read.position(f), std::to_string(s.selected) + "/20");
+        EXPECT_EQ(highlightedRow(f), s.row);
+        char title[16];
+        std::snprintf(title, sizeof title, "GAME %03d", s.selected);
+        EXPECT_EQ(read.row(f, s.row), title);
+    }
+}
+
+// 300 games: Down 299 times and Up once from the first land on the same, the last game.
+TEST_F(GbaTest, EveryOf300GamesIsReached) {
+    std::optional<std::string> image = maker.build(numberedGames(300), graphics);
+    ASSERT_TRUE(image);
+    bootFile(*image);
+    for (int i = 0; i < 299; i++) gba.press(KeyDown, 1);
+    gba.run(2);
+    Frame down = frame();
+    EXPECT_EQ(read.position(down), "300/300");
+    EXPECT_EQ(highlightedRow(down), kMenuRows - 1);
+    EXPECT_EQ(read.row(down, kMenuRows - 1), "GAME 300");
+    EXPECT_EQ(read.row(down, 0), "GAME 295");
+
+    bootFile(*image);
+    press(KeyUp);
+    Frame up = frame();
+    EXPECT_EQ(read.position(up), "300/300");
+    EXPECT_EQ(read.row(up, kMenuRows - 1), "GAME 300");
+    EXPECT_EQ(highlightedRow(up), kMenuRows - 1);
+    press(KeyA);
+    EXPECT_EQ(read.gameTitle(frame(), 0), "GAME 300");
     press(KeyB);
-    EXPECT_EQ(gameRow(gba.frame(), graphics, 0), "LONE GAME") << "no menu to return to";
+    press(KeyDown);
+    EXPECT_EQ(read.position(frame()), "1/300") << "and round to the first";
+}
+
+// Until the menu is complete the screen stays blank; it is there within 10 frames.
+TEST_F(GbaTest, TheFirstFrameShownIsTheFinishedMenu) {
+    std::optional<std::string> image = maker.build(numberedGames(300), graphics);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(gba.load(*image));
+    std::vector<Frame> frames;
+    for (int i = 0; i < 30; i++) {
+        gba.run(1);
+        frames.push_back(frame());
+    }
+    size_t first = 0;
+    while (first < frames.size() && uniform(frames[first])) first++;
+    EXPECT_LT(first, 10u) << "frames before the menu";
+    for (size_t i = first; i < frames.size(); i++) EXPECT_EQ(frames[i].rgb, frames.back().rgb) << i;
+    EXPECT_EQ(read.row(frames.back(), 0), "GAME 001");
+}
+
+// Titles of 31 characters: rows show 28, the selected one scrolls by single pixels to its end.
+TEST_F(GbaTest, LongTitlesShowWholeAndScrollByPixels) {
+    const std::string longest = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+    boot({{.title = longest}, {.title = "ONLY ROW TWO IS LONGER THAN A ROW"}});
+    Frame f = frame();
+    EXPECT_EQ(read.row(f, 0), longest.substr(0, kCells));
+    EXPECT_EQ(read.row(f, 1), "ONLY ROW TWO IS LONGER THAN");
+    press(KeyDown);
+    press(KeyUp); // the selection starts anew
+    std::set<int> offsets;
+    for (int i = 0; i < 140; i++) {
+        gba.run(1);
+        Frame now = frame();
+        for (int offset = 0; offset <= 24; offset++) {
+            int first = (offset + 7) / 8; // the first character whole in the row
+            if (read.row(now, 1) != "ONLY ROW TWO IS LONGER THAN") continue;
+            if (readCells(now, read.title, kTextX + 8 * first - offset, rowY(0), 24) == longest.substr(first, 24))
+                offsets.insert(offset);
+        }
+    }
+    EXPECT_EQ(offsets.size(), 25u) << "every offset from 0 to 24 pixels is shown";
+    press(KeyA);
+    f = frame();
+    EXPECT_EQ(read.gameTitle(f, 0), longest.substr(0, kCells));
+    EXPECT_EQ(read.gameTitle(f, 1), longest.substr(kCells)) << "the title whole on two lines";
+}
+
+// A title the builder would not write: lower case, bytes of 0x80 and above, a 31st character.
+std::vector<uint8_t> rawGame(std::string_view title, uint32_t romSize, uint32_t dataBytes) {
+    std::vector<uint8_t> bytes(64, 0);
+    std::memcpy(bytes.data(), title.data(), std::min<size_t>(title.size(), 32));
+    for (int word = 0; word < 8; word++) {
+        uint32_t value = word == 0 ? romSize : 0;
+        for (int b = 0; b < 4; b++) bytes[32 + 4 * word + b] = static_cast<uint8_t>(value >> 8 * b);
+    }
+    bytes.resize(64 + dataBytes, 0x5A);
+    return bytes;
+}
+
+std::vector<uint8_t> gamesTail(uint32_t count, const std::vector<std::vector<uint8_t>>& games) {
+    std::vector<uint8_t> tail;
+    test::appendLe32(tail, count);
+    for (const std::vector<uint8_t>& g : games) tail.insert(tail.end(), g.begin(), g.end());
+    return tail;
+}
+
+std::vector<std::vector<uint8_t>> blocksOf(const MenuGraphics& g) {
+    return {g.pictureBlock(), g.paletteBlock(), g.fontBlock(), g.fontPaletteBlock()};
+}
+
+TEST_F(GbaTest, LowerCaseAndHighBytesHaveGlyphs) {
+    std::string title = "Caf\xE9 d\x80j\xC0 vu!";
+    bootFile(maker.buildRaw("Raw.GBA", blocksOf(graphics),
+                            gamesTail(2, {rawGame(title, 0, 0), rawGame("SECOND", 4, 4)})));
+    std::string expected = title;
+    for (char& c : expected)
+        if (static_cast<uint8_t>(c) >= 0x80) c = kBoxCode;
+    EXPECT_EQ(read.row(frame(), 0), expected);
 }
 
 TEST_F(GbaTest, NoGamesIsSaid) {
-    ASSERT_TRUE(gba.load(maker.buildEmpty(graphics)));
-    gba.run(kBootFrames);
-    Frame frame = gba.frame();
-    EXPECT_EQ(centredRow(frame, graphics, 84), "NO GAMES");
-    EXPECT_EQ(centredRow(frame, graphics, 100), "IN THIS IMAGE");
-    EXPECT_EQ(pictureDifferences(frame, graphics, 0, 84), 0);
+    bootFile(maker.buildEmpty(graphics));
+    Frame f = frame();
+    EXPECT_EQ(read.centred(f, kReasonY), "NO GAMES");
+    EXPECT_EQ(read.centred(f, kReasonY + 16), "?") << "nothing to continue to";
+    EXPECT_EQ(f.pixel(0, 0), rgbFrom555(kColourPlain));
 }
 
-// Override files in the start-up folder take the place of the blocks; blocks of another form are
-// left out and the rest still works.
-TEST_F(GbaTest, OverrideBlocksAreShown) {
-    const MenuGraphics picture = makeOtherPicture(graphics), font = makeOtherFont(graphics);
-    MenuGraphics newPictureOldPalette = picture;
-    newPictureOldPalette.palette = graphics.palette;
-    MenuGraphics newFontPalette = graphics;
-    newFontPalette.fontPalette = font.fontPalette;
-    MenuGraphics noPicture = graphics; // the picture memory stays clear: colour 0 all over
-    std::fill(noPicture.picture.begin(), noPicture.picture.end(), 0);
-    std::vector<uint8_t> fontPaletteStart = graphics.fontPaletteBlock();
-    fontPaletteStart.resize(8);
+// Damaged data: a plain screen says why; where games can still be shown, A goes on to them with
+// what can be used.
+TEST_F(GbaTest, DamagedImagesSayWhy) {
+    const std::vector<std::vector<uint8_t>> blocks = blocksOf(graphics);
+    auto with = [&](int index, std::vector<uint8_t> block) {
+        std::vector<std::vector<uint8_t>> b = blocks;
+        b[index] = std::move(block);
+        return b;
+    };
+    const std::vector<uint8_t> twoGames = gamesTail(2, {rawGame("FIRST", 8, 8), rawGame("SECOND", 0, 0)});
+    std::vector<uint8_t> fontAndBeyond;
+    test::appendLe32(fontAndBeyond, 0x01000000); // font.bin's length, past the end
+    fontAndBeyond.resize(64, 0);
+    std::vector<uint8_t> badReference = {0x10, 0x00, 0x96, 0x00, 0x40, 'x', 0x00, 0x05};
+    std::vector<uint8_t> unterminated(64, 'A');
+    std::fill(unterminated.begin() + 32, unterminated.end(), 0);
 
+    enum Then { Stop, Menu, MenuNoPicture, MenuFallbackFont, MenuFallbackPalette, GameScreen };
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-        const MenuGraphics* shown;
-        bool pictureChanges, fontChanges;
+        std::vector<std::vector<uint8_t>> blocks;
+        std::vector<uint8_t> tail;
+        std::string reason;
+        Then then;
     };
     const Case cases[] = {
-        {"background.bin", {{"background.bin", picture.pictureBlock()}}, &newPictureOldPalette, true, false},
-        {"background.bin and .pal",
-         {{"background.bin", picture.pictureBlock()}, {"background.pal", picture.paletteBlock()}},
-         &picture, true, false},
-        {"font.bin and font.pal", {{"font.bin", font.fontBlock()}, {"font.pal", font.fontPaletteBlock()}}, &font,
-         false, true},
-        {"font.pal", {{"font.pal", font.fontPaletteBlock()}}, &newFontPalette, false, true},
-        {"background.bin not LZ77", {{"background.bin", std::vector<uint8_t>(64, 0)}}, &noPicture, true, false},
-        {"background.bin too large for video memory", {{"background.bin", {0x10, 0xFF, 0xFF, 0xFF, 0, 1, 2, 3}}},
-         &noPicture, true, false},
-        {"font.pal of four colours", {{"font.pal", fontPaletteStart}}, &graphics, false, false},
+        {"cut behind the program", {}, {}, "DAMAGED IMAGE: NO DATA", Stop},
+        {"font.bin past the end", {blocks[0], blocks[1]}, fontAndBeyond, "DAMAGED IMAGE: FONT.BIN", Stop},
+        {"font.bin not compressed", with(2, graphics.font), twoGames, "DAMAGED IMAGE: FONT.BIN", MenuFallbackFont},
+        {"background.bin not LZ77", with(0, std::vector<uint8_t>(64, 0)), twoGames, "DAMAGED IMAGE: BACKGROUND.BIN",
+         MenuNoPicture},
+        {"background.bin refers before its start", with(0, badReference), twoGames,
+         "DAMAGED IMAGE: BACKGROUND.BIN", MenuNoPicture},
+        {"background.pal of another size", with(1, lz77Encode(std::vector<uint8_t>(256, 7))), twoGames,
+         "DAMAGED IMAGE: BACKGROUND.PAL", MenuNoPicture},
+        {"font.pal of four colours", with(3, std::vector<uint8_t>(8, 0x7F)), twoGames, "DAMAGED IMAGE: FONT.PAL",
+         MenuFallbackPalette},
+        {"a count beyond the games", blocks, gamesTail(5, {rawGame("FIRST", 8, 8), rawGame("SECOND", 0, 0)}),
+         "DAMAGED IMAGE: GAME 3", Menu},
+        {"a size not of whole words", blocks, gamesTail(2, {rawGame("FIRST", 8, 8), rawGame("SECOND", 6, 8)}),
+         "DAMAGED IMAGE: GAME 2", GameScreen},
+        {"a title without its end", blocks, gamesTail(2, {unterminated, rawGame("SECOND", 0, 0)}),
+         "DAMAGED IMAGE: GAME 1", Stop},
+        {"no count", blocks, {}, "NO GAMES", Stop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageMaker caseMaker("override");
-        for (const auto& [name, bytes] : c.files) caseMaker.writeFile(name, bytes);
-        std::optional<std::string> image = caseMaker.build(threeGames(), graphics);
-        ASSERT_TRUE(image);
-        ASSERT_TRUE(gba.load(*image));
-        gba.run(kBootFrames);
-        Frame frame = gba.frame();
-        EXPECT_EQ(pictureDifferences(frame, *c.shown, 0, kMenuTop), 0);
-        EXPECT_EQ(menuRow(frame, *c.shown, 0), "SPACE RACE TWO");
-        EXPECT_EQ(menuRow(frame, *c.shown, 2), "THIRD (V1.1)");
-        EXPECT_EQ(highlightedRow(frame, *c.shown), 0);
-        EXPECT_EQ(pictureDifferences(frame, graphics, 0, kMenuTop) > 0, c.pictureChanges);
-        EXPECT_EQ(menuRow(frame, graphics, 0) != "SPACE RACE TWO", c.fontChanges);
+        bootFile(maker.buildRaw("Damaged.GBA", c.blocks, c.tail));
+        Frame f = frame();
+        EXPECT_EQ(read.centred(f, kReasonY), c.reason);
+        EXPECT_EQ(f.pixel(0, 0), rgbFrom555(kColourPlain));
+        EXPECT_EQ(read.centred(f, kReasonY + 16), c.then == Stop ? "?" : "A: CONTINUE");
+        press(KeyA);
+        f = frame();
+        if (c.then == Stop) {
+            EXPECT_EQ(read.centred(f, kReasonY), c.reason) << "the reason stays";
+            continue;
+        }
+        if (c.then == GameScreen) {
+            EXPECT_EQ(read.gameTitle(f, 0), "FIRST");
+            continue;
+        }
+        Reader shown = c.then == MenuFallbackFont      ? Reader(titleGlyphs(nullptr, graphics.fontPalette))
+                       : c.then == MenuFallbackPalette ? Reader(titleGlyphs(&graphics, fallbackFontPalette()))
+                                                       : read;
+        EXPECT_EQ(shown.row(f, 0), "FIRST");
+        EXPECT_EQ(shown.row(f, 1), "SECOND");
+        EXPECT_EQ(read.position(f), "1/2");
+        EXPECT_EQ(highlightedRow(f), 0);
+        EXPECT_EQ(f.pixel(0, 0) == rgbFrom555(kColourPlain), c.then == MenuNoPicture);
     }
 }
 
-TEST_F(GbaTest, The256thOf257GamesCanBeReached) {
-    std::vector<TestGame> games;
-    for (int i = 1; i <= 257; i++) {
-        char title[16];
-        std::snprintf(title, sizeof title, "GAME %03d", i);
-        games.push_back({.title = title, .fileBytes = 64});
+// Override blocks whose references use distance 1 show exactly as the same pictures built in.
+TEST_F(GbaTest, OverrideBlocksWithDistanceOneShowAsBuiltIn) {
+    const MenuGraphics other = makeOtherFont(makeOtherPicture(graphics));
+    ASSERT_NE(lz77Encode(other.picture, true), other.pictureBlock()) << "the override streams differ";
+    maker.writeFile("background.bin", lz77Encode(other.picture, true));
+    maker.writeFile("font.bin", lz77Encode(other.font, true));
+    maker.writeFile("background.pal", other.paletteBlock());
+    maker.writeFile("font.pal", other.fontPaletteBlock());
+    std::optional<std::string> overridden = maker.build(threeGames(), graphics);
+    ASSERT_TRUE(overridden);
+    ImageMaker builtinMaker("builtin");
+    std::optional<std::string> builtin = builtinMaker.build(threeGames(), other);
+    ASSERT_TRUE(builtin);
+    for (const std::vector<uint32_t>& keys : {std::vector<uint32_t>{}, {KeyDown, KeyDown, KeyA}}) {
+        bootFile(*overridden);
+        for (uint32_t key : keys) press(key);
+        Frame a = frame();
+        bootFile(*builtin);
+        for (uint32_t key : keys) press(key);
+        EXPECT_EQ(a.rgb, frame().rgb);
     }
-    boot(games);
-    for (int i = 0; i < 255; i++) gba.press(KeyDown, 1);
-    gba.run(2);
-    Frame frame = gba.frame();
-    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
-    for (int row = 0; row < kMenuRows; row++)
-        EXPECT_EQ(menuRow(frame, graphics, row), games[256 - kMenuRows + row].title) << row;
-    press(KeyA);
-    EXPECT_EQ(gameRow(gba.frame(), graphics, 0), "GAME 256");
-    press(KeyB);
-    // Only 256 games can be chosen: the list goes round from the 256th to the first, and Up
-    // from the first goes to the 256th.
+    Reader otherRead(other);
+    EXPECT_EQ(otherRead.gameTitle(frame(), 0), "THIRD (V1.1)");
+    EXPECT_GT(pictureDifferences(frame(), graphics, 0, 4), 0) << "the other picture shows";
+}
+
+// A light picture: the bar in its own colour still shows which row is selected.
+TEST_F(GbaTest, TheSelectionShowsOnALightBackground) {
+    graphics = makeLightPicture(graphics);
+    boot(threeGames());
+    EXPECT_EQ(highlightedRow(frame()), 0);
     press(KeyDown);
-    frame = gba.frame();
-    EXPECT_EQ(highlightedRow(frame, graphics), 0);
-    EXPECT_EQ(menuRow(frame, graphics, 0), "GAME 001");
-    press(KeyUp);
-    frame = gba.frame();
-    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
-    EXPECT_EQ(menuRow(frame, graphics, kMenuRows - 1), "GAME 256");
-    press(KeyDown);
-    // Right moves a page down.
-    press(KeyRight);
-    frame = gba.frame();
-    EXPECT_EQ(highlightedRow(frame, graphics), kMenuRows - 1);
-    EXPECT_EQ(menuRow(frame, graphics, kMenuRows - 1), "GAME 008");
+    EXPECT_EQ(highlightedRow(frame()), 1);
+    EXPECT_EQ(read.row(frame(), 1), "ZERO SIZE");
+    EXPECT_EQ(pictureDifferences(frame(), graphics, 0, 38), 0);
 }
 
 // The built-in blocks, unpacked by the program as the tests unpack them.
@@ -349,37 +541,36 @@ TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
     const BuiltinPieces& pieces = builtinPieces();
     std::optional<MenuGraphics> builtin =
         unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
-    if (pieces.backgroundBin.empty()) GTEST_SKIP() << "the built-in graphics blocks are not there yet";
     ASSERT_TRUE(builtin) << "a built-in graphics block is not of its form";
+    Reader builtinRead(*builtin);
     std::optional<std::string> image = maker.buildWithBuiltinGraphics(threeGames());
     ASSERT_TRUE(image);
-    ASSERT_TRUE(gba.load(*image));
-    gba.run(kBootFrames);
-    // FALDRANE_BUILTIN_SHOT=prefix writes the two frames as prefix_menu.png and prefix_game.png.
+    bootFile(*image);
+    // FALDRANE_BUILTIN_SHOT=prefix writes the two frames as prefix-menu.png and prefix-game.png.
     const char* shots = std::getenv("FALDRANE_BUILTIN_SHOT");
-    Frame frame = gba.frame();
-    if (shots) writePng(std::string(shots) + "_menu.png", frame);
-    EXPECT_EQ(pictureDifferences(frame, *builtin, 0, kMenuTop), 0);
-    EXPECT_EQ(menuRow(frame, *builtin, 0), "SPACE RACE TWO");
-    EXPECT_EQ(menuRow(frame, *builtin, 1), "ZERO SIZE");
-    EXPECT_EQ(menuRow(frame, *builtin, 2), "THIRD (V1.1)");
-    EXPECT_EQ(highlightedRow(frame, *builtin), 0);
+    Frame f = frame();
+    if (shots) writePng(std::string(shots) + "-menu.png", f);
+    EXPECT_EQ(pictureDifferences(f, *builtin, 0, 38), 0);
+    EXPECT_EQ(builtinRead.row(f, 0), "SPACE RACE TWO");
+    EXPECT_EQ(builtinRead.row(f, 1), "ZERO SIZE");
+    EXPECT_EQ(builtinRead.row(f, 2), "THIRD (V1.1)");
+    EXPECT_EQ(highlightedRow(f), 0);
     press(KeyUp);
     press(KeyA);
-    frame = gba.frame();
-    if (shots) writePng(std::string(shots) + "_game.png", frame);
-    EXPECT_EQ(gameRow(frame, *builtin, 0), "THIRD (V1.1)");
-    EXPECT_EQ(gameRow(frame, *builtin, 8), "DIFF YES 16BIT");
+    f = frame();
+    if (shots) writePng(std::string(shots) + "-game.png", f);
+    EXPECT_EQ(builtinRead.gameTitle(f, 0), "THIRD (V1.1)");
+    EXPECT_EQ(builtinRead.info(f, 5), "SCALE 150%    OFFSET -12");
 }
 
 TEST_F(GbaTest, PngFilesReadBackAsWritten) {
     boot(threeGames());
-    Frame frame = gba.frame();
+    Frame f = frame();
     std::string path = (maker.folder() / "frame.png").string();
-    ASSERT_TRUE(writePng(path, frame));
-    std::optional<Frame> read = readPng(path);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->rgb, frame.rgb);
+    ASSERT_TRUE(writePng(path, f));
+    std::optional<Frame> readBack = readPng(path);
+    ASSERT_TRUE(readBack);
+    EXPECT_EQ(readBack->rgb, f.rgb);
     EXPECT_FALSE(readPng((maker.folder() / "missing.png").string()));
     maker.writeFile("not.png", {1, 2, 3});
     EXPECT_FALSE(readPng((maker.folder() / "not.png").string()));
@@ -405,10 +596,10 @@ TEST_F(GbaTest, ScreenshotToolWritesTheChosenFrame) {
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
-        std::optional<Frame> frame = readPng(shot);
-        ASSERT_EQ(frame.has_value(), c.status == 0);
-        if (frame) {
-            EXPECT_EQ(highlightedRow(*frame, graphics), c.row);
+        std::optional<Frame> f = readPng(shot);
+        ASSERT_EQ(f.has_value(), c.status == 0);
+        if (f) {
+            EXPECT_EQ(highlightedRow(*f), c.row);
         }
     }
     std::string missing = std::string(FALDRANE_GBA_SHOT) + " '" + (maker.folder() / "none.gba").string() + "' '" +
@@ -421,32 +612,41 @@ TEST_F(GbaTest, ScreenshotToolWritesTheChosenFrame) {
 TEST_F(GbaTest, FramesMatchTheReferencePictures) {
     struct Shot {
         const char* name;
+        std::function<std::string()> image;
         std::vector<uint32_t> keys;
     };
-    const Shot shots[] = {{"menu", {}}, {"menu_third_selected", {KeyDown, KeyDown}}, {"game", {KeyDown, KeyDown, KeyA}}};
+    auto three = [&] { return *maker.build(threeGames(), graphics); };
+    const Shot shots[] = {
+        {"menu", three, {}},
+        {"menu_third_selected", three, {KeyDown, KeyDown}},
+        {"game", three, {KeyDown, KeyDown, KeyA}},
+        {"paging", [&] { return *maker.build(numberedGames(20), graphics); }, {KeyDown, KeyDown, KeyR}},
+        {"plain", [&] { return maker.buildRaw("Plain.GBA", {}, {}); }, {}},
+        {"menu_light", [&] { return *maker.build(threeGames(), makeLightPicture(graphics)); }, {KeyDown}},
+    };
     const bool regenerate = std::getenv("FALDRANE_REGENERATE") != nullptr;
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        boot(threeGames());
+        bootFile(shot.image());
         for (uint32_t key : shot.keys) press(key);
-        Frame frame = gba.frame();
+        Frame f = frame();
         std::string reference = std::string(FALDRANE_GBA_REFERENCE_DIR) + "/" + shot.name + ".png";
         if (regenerate) {
-            ASSERT_TRUE(writePng(reference, frame));
+            ASSERT_TRUE(writePng(reference, f));
             continue;
         }
         std::optional<Frame> expected = readPng(reference);
         ASSERT_TRUE(expected) << reference << " is missing; run with FALDRANE_REGENERATE=1";
-        if (expected->rgb != frame.rgb) {
+        if (expected->rgb != f.rgb) {
             // The frame, and a picture of where it differs: red on the reference darkened.
             std::string actual = std::string(shot.name) + "_actual.png", diff = std::string(shot.name) + "_diff.png";
             Frame marked = *expected;
             for (size_t i = 0; i + 2 < marked.rgb.size(); i += 3) {
-                bool differs = !std::equal(&frame.rgb[i], &frame.rgb[i + 3], &expected->rgb[i]);
+                bool differs = !std::equal(&f.rgb[i], &f.rgb[i + 3], &expected->rgb[i]);
                 for (size_t k = 0; k < 3; k++)
                     marked.rgb[i + k] = differs ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(expected->rgb[i + k] / 3);
             }
-            writePng(actual, frame);
+            writePng(actual, f);
             writePng(diff, marked);
             ADD_FAILURE() << "the frame differs from " << reference << "; see " << actual << " and " << diff;
         }

@@ -49,6 +49,7 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
         s.scrollAddress2 = game.scrollAddress2;
         s.scrollScale = game.scrollPercent;
         s.scrollOffset = game.scrollOffset;
+        s.extraSettings = game.extraSettings;
         entries.push_back(*entry);
     }
 
@@ -70,16 +71,24 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
 }
 
 std::string ImageMaker::buildEmpty(const MenuGraphics& graphics) const {
+    std::vector<uint8_t> count;
+    test::appendLe32(count, 0);
+    return buildRaw("Empty.GBA",
+                    {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()},
+                    count);
+}
+
+std::string ImageMaker::buildRaw(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks,
+                                 const std::vector<uint8_t>& tail) const {
     std::span<const uint8_t> emulator = builtinPieces().emulator;
     std::vector<uint8_t> image(emulator.begin(), emulator.end());
-    for (const std::vector<uint8_t>& block :
-         {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()}) {
+    for (const std::vector<uint8_t>& block : blocks) {
         test::appendLe32(image, static_cast<uint32_t>(block.size()));
         image.insert(image.end(), block.begin(), block.end());
     }
-    test::appendLe32(image, 0);
-    writeFile("Empty.GBA", image);
-    return (m_folder.path() / "Empty.GBA").string();
+    image.insert(image.end(), tail.begin(), tail.end());
+    writeFile(name, image);
+    return (m_folder.path() / name).string();
 }
 
 } // namespace faldrane::gba

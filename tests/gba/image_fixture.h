@@ -29,6 +29,7 @@ struct TestGame {
     uint32_t scrollAddress2 = 0;
     int32_t scrollPercent = 0; // as the editor holds it; the header carries it converted
     int32_t scrollOffset = 0;
+    uint32_t extraSettings = 0;
 };
 
 // What the image holds for a game, read back from the entry it was written from.
@@ -61,6 +62,10 @@ public:
     // An image laid out here, with the given game count and no games behind it (the core
     // library writes no image without games).
     std::string buildEmpty(const MenuGraphics& graphics) const;
+    // An image laid out here byte for byte: the built-in emulator image, the four blocks each
+    // behind its length field, then `tail` (the game count and the games).
+    std::string buildRaw(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks,
+                         const std::vector<uint8_t>& tail) const;
 
 private:
     std::optional<std::string> write(const std::vector<TestGame>& games, const BlockSpans& blocks);

@@ -1,5 +1,7 @@
 #include "test_graphics.h"
 
+#include "assets/frontend/pixel_font.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -93,25 +95,11 @@ bool isInk(const MenuGraphics& graphics, uint32_t rgb) {
     return false;
 }
 
-// The number of ink pixels of glyph c when the cell at (x0, y0) shows all of them in their
-// colours, else -1. Pixels around the ink are not judged: the picture may share the font's
-// colours.
-int glyphInk(const Frame& frame, const MenuGraphics& graphics, int c, int x0, int y0) {
-    int ink = 0;
-    for (int y = 0; y < kCell; y++)
-        for (int x = 0; x < kCell; x++) {
-            int index = graphics.glyphPixel(c, x, y);
-            if (!index) continue;
-            if (frame.pixel(x0 + x, y0 + y) != rgbFrom555(graphics.fontPalette[index])) return -1;
-            ink++;
-        }
-    return ink;
-}
-
 } // namespace
 
-std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data) {
-    constexpr size_t kMinLength = 3, kMaxLength = 18, kMinDistance = 2, kMaxDistance = 4096;
+std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne) {
+    constexpr size_t kMinLength = 3, kMaxLength = 18, kMaxDistance = 4096;
+    const size_t kMinDistance = distanceOne ? 1 : 2;
     std::vector<uint8_t> out = {0x10, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
                                 static_cast<uint8_t>(data.size() >> 16)};
     size_t pos = 0;
@@ -259,23 +247,10 @@ MenuGraphics makeOtherPicture(const MenuGraphics& base) {
     return g;
 }
 
-std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns) {
-    std::string text;
-    for (int i = 0; i < columns && x + (i + 1) * kCell <= kScreenWidth; i++) {
-        // The glyph with the most ink that the cell shows whole; a blank glyph shows always.
-        char read = '?';
-        int most = -1;
-        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++) {
-            int ink = glyphInk(frame, graphics, c, x + i * kCell, y);
-            if (ink > most) {
-                most = ink;
-                read = static_cast<char>(c);
-            }
-        }
-        text.push_back(read);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+MenuGraphics makeLightPicture(const MenuGraphics& base) {
+    MenuGraphics g = base;
+    for (int i = 0; i < 256; i++) g.palette[i] = bgr555(24 + i % 8, 24 + (i / 8) % 8, 26);
+    return g;
 }
 
 int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
@@ -288,11 +263,107 @@ int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, 
     return differences;
 }
 
-int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
-    int pixels = 0;
-    for (int row = y; row < y + rows && row < kScreenHeight; row++)
-        for (int x = left; x < right; x++) pixels += !isInk(graphics, frame.pixel(x, row));
-    return pixels;
+namespace {
+
+uint32_t luminance(uint16_t c) { return 2 * (c & 31) + 4 * (c >> 5 & 31) + (c >> 10 & 31); }
+
+// The program's letter for a code at `scale` rows per row, one pixel in, with an optional
+// shadow one pixel down and right: colour indexes.
+std::vector<int> pixelLetter(int code, int height, int scale, int ink, int shadow) {
+    int index = code >= PIXEL_FONT_FIRST && code <= PIXEL_FONT_LAST ? code : PIXEL_FONT_BOX;
+    const PixelGlyph& glyph = kPixelFont[index - PIXEL_FONT_FIRST];
+    std::vector<int> cell(8 * static_cast<size_t>(height), 0);
+    auto inked = [&](int x, int y) {
+        return y >= 0 && x >= 1 && x <= 5 && glyph.rows[y / scale][x - 1] == '#';
+    };
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < 8; x++) {
+            if (inked(x, y)) cell[y * 8 + x] = ink;
+            else if (shadow && inked(x - 1, y - 1)) cell[y * 8 + x] = shadow;
+        }
+    return cell;
+}
+
+CellGlyph coloured(char code, const std::vector<int>& indexes, const std::array<uint16_t, 16>& palette) {
+    CellGlyph glyph{code, {}};
+    for (int i : indexes) glyph.pixels.push_back(i ? int64_t{rgbFrom555(palette[i])} : -1);
+    return glyph;
+}
+
+} // namespace
+
+std::vector<CellGlyph> titleGlyphs(const MenuGraphics* graphics, const std::array<uint16_t, 16>& palette) {
+    int ink = 1, dark = 1;
+    for (int i = 2; i < 16; i++) {
+        if (luminance(palette[i]) > luminance(palette[ink])) ink = i;
+        if (luminance(palette[i]) < luminance(palette[dark])) dark = i;
+    }
+    int shadow = dark != ink ? dark : 0;
+    int first = 16, last = -1;
+    if (graphics)
+        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++)
+            for (int y = 0; y < kCell; y++)
+                for (int x = 0; x < kCell; x++)
+                    if (graphics->glyphPixel(c, x, y)) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+    bool narrow = last - first >= 8;
+    int start = std::clamp(narrow ? 0 : (first + last + 1) / 2 - 4, 0, 8);
+    std::vector<CellGlyph> glyphs;
+    for (int code = kFirstCode; code <= kBoxCode; code++) {
+        std::vector<int> cell(8 * 16, 0);
+        bool blank = true;
+        if (graphics && code < kBoxCode)
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 8; x++) {
+                    int p = graphics->glyphPixel(code, narrow ? 2 * x : start + x, y);
+                    if (narrow) {
+                        int b = graphics->glyphPixel(code, 2 * x + 1, y);
+                        if (!p || (b && luminance(palette[b]) > luminance(palette[p]))) p = b;
+                    }
+                    cell[y * 8 + x] = p;
+                    blank = blank && !p;
+                }
+        if (blank && code != ' ') cell = pixelLetter(code, 16, 2, ink, shadow);
+        glyphs.push_back(coloured(static_cast<char>(code), cell, palette));
+    }
+    return glyphs;
+}
+
+std::vector<CellGlyph> smallGlyphs(uint16_t colour) {
+    std::array<uint16_t, 16> palette{};
+    palette[1] = colour;
+    std::vector<CellGlyph> glyphs;
+    for (int code = kFirstCode; code <= kBoxCode; code++)
+        glyphs.push_back(coloured(static_cast<char>(code), pixelLetter(code, 8, 1, 1, 0), palette));
+    return glyphs;
+}
+
+std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, int x, int y, int cells) {
+    std::string text;
+    for (int i = 0; i < cells; i++) {
+        char read = '?';
+        int most = -1;
+        for (const CellGlyph& glyph : glyphs) {
+            int height = static_cast<int>(glyph.pixels.size() / 8), ink = 0;
+            for (int p = 0; p < 8 * height && ink >= 0; p++) {
+                int px = x + 8 * i + p % 8, py = y + p / 8;
+                if (glyph.pixels[p] < 0) continue;
+                if (px < 0 || px >= kScreenWidth || py < 0 || py >= kScreenHeight ||
+                    frame.pixel(px, py) != static_cast<uint32_t>(glyph.pixels[p]))
+                    ink = -1;
+                else ink++;
+            }
+            if (ink > most) {
+                most = ink;
+                read = glyph.code;
+            }
+        }
+        text.push_back(read);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 } // namespace faldrane::gba

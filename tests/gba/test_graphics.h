@@ -16,9 +16,9 @@ constexpr int kGlyphs = 128;        // codes 32 to 159
 constexpr size_t kGlyphBytes = 128; // four 4-bit tiles of 8 x 8
 constexpr int kCell = 16;
 
-// LZ77 in the BIOS format (type 0x10), padded to 4 bytes. References never use distance 1,
-// which the BIOS's 16-bit VRAM variant cannot unpack.
-std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data);
+// LZ77 in the BIOS format (type 0x10), padded to 4 bytes. By default references never use
+// distance 1, which the BIOS's 16-bit VRAM variant cannot unpack; other compressors use it.
+std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne = false);
 // Unpacks a BIOS LZ77 stream; empty when it is malformed.
 std::vector<uint8_t> lz77Decode(std::span<const uint8_t> stream);
 
@@ -55,19 +55,40 @@ std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock
                                            std::span<const uint8_t> fontPaletteBlock);
 // The same font over a picture of another pattern and palette.
 MenuGraphics makeOtherPicture(const MenuGraphics& base);
+// The same font and picture in light colours.
+MenuGraphics makeLightPicture(const MenuGraphics& base);
 
-// Reads `columns` cells of text from (x, y): each cell becomes the code of the glyph with the
-// most ink that it shows in the font's colours (a blank cell reads as a space); trailing spaces
-// are dropped.
-std::string readText(const Frame& frame, const MenuGraphics& graphics, int x, int y, int columns);
+// The program's colours (BGR555), as the screens show them.
+constexpr uint16_t kColourBar = 3 | 9 << 5 | 22 << 10;
+constexpr uint16_t kColourPanel = 2 | 2 << 5 | 6 << 10;
+constexpr uint16_t kColourText = 29 | 29 << 5 | 30 << 10;
+constexpr uint16_t kColourHint = 25 | 22 << 5 | 13 << 10;
+constexpr uint16_t kColourPlain = 3 | 3 << 5 | 8 << 10;
+// The code a cell reads as when it shows the program's box, the glyph of codes without one.
+constexpr char kBoxCode = 127;
+
+// A glyph as the program draws it in an 8-pixel cell: per pixel a colour 0xRRGGBB, or -1 for
+// no ink.
+struct CellGlyph {
+    char code;
+    std::vector<int64_t> pixels; // 8 x height
+};
+
+// The title glyphs the program makes from `graphics`' font (nothing: the font cannot be used)
+// for the codes 32 to 126 and the box: 8 x 16 cells, the font narrowed to 8 columns where its
+// ink is wider, and the program's letters at double height where a glyph is blank.
+std::vector<CellGlyph> titleGlyphs(const MenuGraphics* graphics, const std::array<uint16_t, 16>& fontPalette);
+// The program's 8 x 8 letters in one colour.
+std::vector<CellGlyph> smallGlyphs(uint16_t colour);
+
+// Reads `cells` 8-pixel cells of text from (x, y): each cell becomes the code of the glyph with
+// the most ink that it shows whole (a blank cell reads as a space, a cell matching none as
+// '?'); trailing spaces are dropped.
+std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, int x, int y, int cells);
 
 // How many pixels of rows y to y + rows - 1, columns left to right - 1, differ from the
 // picture, not counting pixels in the font's colours.
 int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
                        int right = kScreenWidth);
-
-// How many pixels of that area are not in the font's colours.
-int picturePixels(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
-                  int right = kScreenWidth);
 
 } // namespace faldrane::gba

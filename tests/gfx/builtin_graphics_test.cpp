@@ -56,19 +56,13 @@ TEST(BuiltinGraphics, BlocksHaveTheFormsTheEmulatorExpects) {
     }
 }
 
-TEST(BuiltinGraphics, OptimalParseIsNoLargerThanGreedy) {
-    for (const char* name : {"background.bin", "background.pal", "font.bin"}) {
-        GfxResult<Bytes> raw = lz77Decompress(committed(name), name);
+TEST(BuiltinGraphics, PicturesPackToLessThanHalf) {
+    for (const char* name : {"background.bin", "font.bin"}) { // pictures with large flat areas
+        const Bytes packed = committed(name);
+        GfxResult<Bytes> raw = lz77Decompress(packed, name);
         ASSERT_TRUE(raw) << raw.error().message();
-        GfxResult<Bytes> optimal = lz77Compress(*raw, Lz77Parse::Optimal);
-        GfxResult<Bytes> greedy = lz77Compress(*raw, Lz77Parse::Greedy);
-        ASSERT_TRUE(optimal && greedy);
-        EXPECT_LE(optimal->size(), greedy->size()) << name;
-        if (raw->size() > kBackgroundPaletteSize) {
-            EXPECT_LT(optimal->size(), raw->size() / 2) << name; // pictures with large flat areas
-        }
-        ::testing::Test::RecordProperty(std::string(name) + "_optimal", int(optimal->size()));
-        ::testing::Test::RecordProperty(std::string(name) + "_greedy", int(greedy->size()));
+        EXPECT_LT(packed.size(), raw->size() / 2) << name;
+        ::testing::Test::RecordProperty(std::string(name) + "_packed", int(packed.size()));
     }
 }
 
@@ -76,7 +70,7 @@ TEST(BuiltinGraphics, OptimalParseIsNoLargerThanGreedy) {
 // themselves may differ with the zlib version).
 TEST(BuiltinGraphics, ScriptsRedrawTheSourcePictures) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    test::ScratchDir dir;
+    faldrane::test::TempFolder dir;
     for (const std::string name : {"background", "font"}) {
         const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.file("") +
                                     " > /dev/null";

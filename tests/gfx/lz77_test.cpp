@@ -15,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes mustCompress(const Bytes& data, Lz77Parse parse) {
-    GfxResult<Bytes> stream = lz77Compress(data, parse);
+Bytes mustCompress(const Bytes& data) {
+    GfxResult<Bytes> stream = lz77Compress(data);
     EXPECT_TRUE(stream) << stream.error().message();
     return stream ? *stream : Bytes{};
 }
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Lz77Decompress, EveryTruncationOfARealStreamIsRejected) {
     Bytes data;
     for (int i = 0; i < 2000; ++i) data.push_back(static_cast<uint8_t>((i * i) % 37));
-    const Bytes stream = mustCompress(data, Lz77Parse::Optimal);
+    const Bytes stream = mustCompress(data);
     // The shortest prefix that unpacks marks the end of the last token; the padding follows it.
     size_t shortest = 0;
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
@@ -184,34 +184,29 @@ TEST(Lz77Decompress, EveryTruncationOfARealStreamIsRejected) {
 TEST(Lz77Compress, KnownStreams) {
     struct Case {
         Bytes data;
-        Lz77Parse parse;
         Bytes stream;
     };
     const Bytes betterWithALiteral = bytesOf("ABCzBCDEFGHIJKwABCDEFGHIJK");
     const std::vector<Case> cases = {
-        {{}, Lz77Parse::Optimal, {0x10, 0, 0, 0}},
-        {bytesOf("abc"), Lz77Parse::Optimal, {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c'}},
+        {{}, {0x10, 0, 0, 0}},
+        {bytesOf("abc"), {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c'}},
         // no distance 1: two literals, then length 8 at distance 2
-        {repeat("a", 10), Lz77Parse::Optimal, {0x10, 10, 0, 0, 0x20, 'a', 'a', 0x50, 0x01, 0, 0, 0}},
-        {repeat("a", 10), Lz77Parse::Greedy, {0x10, 10, 0, 0, 0x20, 'a', 'a', 0x50, 0x01, 0, 0, 0}},
-        // greedy takes "ABC" (distance 15), then "DEFGHIJK" (distance 12);
-        {betterWithALiteral, Lz77Parse::Greedy,
-         {0x10, 26, 0, 0, 0x00, 'A', 'B', 'C', 'z', 'B', 'C', 'D', 'E', 0x01, 'F', 'G', 'H', 'I', 'J',
-          'K', 'w', 0x00, 0x0E, 0x80, 0x50, 0x0B, 0, 0}},
-        // the optimal parse writes 'A' as a literal and then "BCDEFGHIJK" as one reference
-        {betterWithALiteral, Lz77Parse::Optimal,
+        {repeat("a", 10), {0x10, 10, 0, 0, 0x20, 'a', 'a', 0x50, 0x01, 0, 0, 0}},
+        // the longest match at 'A' ("ABC", distance 15) would leave "DEFGHIJK" to a second
+        // reference; the smaller stream writes 'A' as a literal and "BCDEFGHIJK" as one reference
+        {betterWithALiteral,
          {0x10, 26, 0, 0, 0x00, 'A', 'B', 'C', 'z', 'B', 'C', 'D', 'E', 0x00, 'F', 'G', 'H', 'I', 'J',
           'K', 'w', 'A', 0x80, 0x70, 0x0B, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mustCompress(c.data, c.parse), c.stream)
+        EXPECT_EQ(mustCompress(c.data), c.stream)
             << std::string(c.data.begin(), c.data.end());
     }
 }
 
 TEST(Lz77Compress, RefusesMoreThanTheHeaderCanHold) {
     const Bytes tooLarge(kLz77MaxUnpacked + 1, 0);
-    GfxResult<Bytes> out = lz77Compress(tooLarge, Lz77Parse::Optimal, "huge.bin");
+    GfxResult<Bytes> out = lz77Compress(tooLarge, "huge.bin");
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind, GfxErrorKind::TooLarge);
     EXPECT_EQ(out.error().file, "huge.bin");
@@ -248,25 +243,21 @@ Bytes periodic(size_t n, size_t period, unsigned seed) {
 
 class Lz77RoundTrip : public ::testing::TestWithParam<Input> {};
 
-TEST_P(Lz77RoundTrip, BothParsesUnpackToTheInputWithoutDistanceOne) {
+TEST_P(Lz77RoundTrip, UnpacksToTheInputWithoutDistanceOne) {
     const Bytes data = GetParam().make();
-    const Bytes optimal = mustCompress(data, Lz77Parse::Optimal);
-    const Bytes greedy = mustCompress(data, Lz77Parse::Greedy);
-    for (const Bytes* stream : {&optimal, &greedy}) {
-        ASSERT_GE(stream->size(), 4u);
-        EXPECT_EQ(stream->size() % 4, 0u);
-        EXPECT_EQ(lz77UnpackedSize(*stream), std::optional<size_t>(data.size()));
-        GfxResult<Bytes> back = lz77Decompress(*stream, "round.bin");
-        ASSERT_TRUE(back) << back.error().message();
-        EXPECT_EQ(*back, data);
-        const std::vector<size_t> distances = referenceDistances(*stream);
-        EXPECT_TRUE(std::none_of(distances.begin(), distances.end(), [](size_t d) { return d < 2; }));
-        EXPECT_TRUE(std::all_of(distances.begin(), distances.end(), [](size_t d) { return d <= 4096; }));
-        EXPECT_EQ(lz77FindUnsafeReference(*stream), std::nullopt);
-        // never worse than storing: a flag bit per literal, a header and padding
-        EXPECT_LE(stream->size(), 4 + data.size() + (data.size() + 7) / 8 + 3);
-    }
-    EXPECT_LE(optimal.size(), greedy.size());
+    const Bytes stream = mustCompress(data);
+    ASSERT_GE(stream.size(), 4u);
+    EXPECT_EQ(stream.size() % 4, 0u);
+    EXPECT_EQ(lz77UnpackedSize(stream), std::optional<size_t>(data.size()));
+    GfxResult<Bytes> back = lz77Decompress(stream, "round.bin");
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(*back, data);
+    const std::vector<size_t> distances = referenceDistances(stream);
+    EXPECT_TRUE(std::none_of(distances.begin(), distances.end(), [](size_t d) { return d < 2; }));
+    EXPECT_TRUE(std::all_of(distances.begin(), distances.end(), [](size_t d) { return d <= 4096; }));
+    EXPECT_EQ(lz77FindUnsafeReference(stream), std::nullopt);
+    // never worse than storing: a flag bit per literal, a header and padding
+    EXPECT_LE(stream.size(), 4 + data.size() + (data.size() + 7) / 8 + 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,10 +293,8 @@ TEST(Lz77Compress, OptimalParseIsTrulyOptimalOnSmallInputs) {
     for (int round = 0; round < 150; ++round) {
         const size_t n = random() % 200;
         const Bytes data = randomBytes(n, 2 + random() % 5, static_cast<unsigned>(random()));
-        const Bytes optimal = mustCompress(data, Lz77Parse::Optimal);
-        const Bytes greedy = mustCompress(data, Lz77Parse::Greedy);
+        const Bytes optimal = mustCompress(data);
         EXPECT_EQ(optimal.size(), paddedStreamSize(bruteForceBits(data))) << "round " << round;
-        EXPECT_LE(optimal.size(), greedy.size()) << "round " << round;
         GfxResult<Bytes> back = lz77Decompress(optimal, "small.bin");
         ASSERT_TRUE(back) << back.error().message();
         EXPECT_EQ(*back, data);

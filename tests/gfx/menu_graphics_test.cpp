@@ -378,7 +378,7 @@ TEST(Unpack, BadBlocksAreRefusedNamingTheFile) {
 }
 
 TEST(Files, ConvertWriteAndUnpackThroughFiles) {
-    test::ScratchDir dir;
+    faldrane::test::TempFolder dir;
     GfxResult<Bytes> png = encodeIndexedPng(256, 128, sheetIndexes(), fontPalette());
     ASSERT_TRUE(png);
     ASSERT_TRUE(writeFileBytes(dir.file("sheet.png"), *png));

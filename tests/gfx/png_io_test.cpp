@@ -259,7 +259,7 @@ TEST(PngDecode, HugePicturesAreRefusedBeforeTheirPixels) {
 }
 
 TEST(FileBytes, ErrorsNameThePath) {
-    test::ScratchDir dir;
+    faldrane::test::TempFolder dir;
     const std::string missing = dir.file("missing.png");
     GfxResult<std::vector<uint8_t>> read = readFileBytes(missing);
     ASSERT_FALSE(read);

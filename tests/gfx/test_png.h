@@ -25,6 +25,5 @@ std::vector<uint8_t> writeRawPng(const RawPng& png);
 // An 8-bit RGBA picture.
 std::vector<uint8_t> rgbaPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 
-using ScratchDir = faldrane::test::TempFolder;
 
 } // namespace faldrane::gfx::test

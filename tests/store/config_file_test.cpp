@@ -2,7 +2,7 @@
 
 #include "store/private_profile.h"
 
-#include "store_test_util.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 TEST(ConfigFile, DefaultsWithoutAFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     EXPECT_EQ(readSaveList(path), 1);
     EXPECT_EQ(readRomDir(path), ".");
@@ -27,7 +27,7 @@ TEST(ConfigFile, DefaultsWithoutAFile) {
 }
 
 TEST(ConfigFile, DefaultsWithoutTheKeys) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     writeFile(path, "[config]\nother=5\n[romlist]\n0=/x/y.smc\n");
     EXPECT_EQ(readSaveList(path), 1);
@@ -36,7 +36,7 @@ TEST(ConfigFile, DefaultsWithoutTheKeys) {
 }
 
 TEST(ConfigFile, WritesTheKeysAsTheyReadBack) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     ASSERT_TRUE(writeSaveList(path, 0));
     ASSERT_TRUE(writeRomDir(path, "/home/me/roms"));
@@ -53,7 +53,7 @@ TEST(ConfigFile, WritesTheKeysAsTheyReadBack) {
 }
 
 TEST(ConfigFile, RomDirIsCutTo255Characters) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     std::string longFolder(300, 'd');
     ASSERT_TRUE(writeRomDir(path, longFolder));
@@ -63,7 +63,7 @@ TEST(ConfigFile, RomDirIsCutTo255Characters) {
 }
 
 TEST(ConfigFile, HandEditedSaveListReadsByTheIntegerRules) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     const std::pair<const char*, int> cases[] = {{"0", 0},   {"1", 1},   {"2", 2},
                                                  {"yes", 0}, {" 0 ", 0}, {"", 0}};
@@ -105,7 +105,7 @@ TEST(ConfigFile, RememberedListReadsCountKeys) {
          "[romlist]\ncount=1\n0=" + longPath + "\n",
          {std::string(16383, 'p')}},
     };
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +115,7 @@ TEST(ConfigFile, RememberedListReadsCountKeys) {
 }
 
 TEST(ConfigFile, HugeCountIsCapped) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     writeFile(path, "[romlist]\ncount=2147483647\n0=first\n70000=far\n");
     std::vector<std::string> paths = readRememberedList(path);
@@ -126,7 +126,7 @@ TEST(ConfigFile, HugeCountIsCapped) {
 }
 
 TEST(ConfigFile, RecordedListReadsBackThroughTheProfileFunctions) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file(kConfigFileName);
     ASSERT_TRUE(writeSaveList(path, 1));
     // Five rows recorded once, then three: keys 3 and 4 stay in the file and are not read.
@@ -164,7 +164,7 @@ TEST(ConfigFile, RememberedListIsWrittenAsKeyByKeyWritesLeaveIt) {
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        ScratchDir dir;
+        TempFolder dir;
         const std::string path = dir.file(kConfigFileName), expected = dir.file("expected.ini");
         if (text) {
             writeFile(path, text);
@@ -181,7 +181,7 @@ TEST(ConfigFile, RememberedListIsWrittenAsKeyByKeyWritesLeaveIt) {
 }
 
 TEST(ConfigFile, RememberedListLeavesNoRowOfAnEarlierList) {
-    ScratchDir dir;
+    TempFolder dir;
     const std::string path = dir.file(kConfigFileName);
     writeFile(path, "[romlist]\ncount=3\n0=/old/a\n1=/old/b\n2=/old/c\n");
     // A path no INI line can hold leaves its row empty rather than the earlier list's.
@@ -193,7 +193,7 @@ TEST(ConfigFile, RememberedListLeavesNoRowOfAnEarlierList) {
 }
 
 TEST(ConfigFile, RememberedListThatCannotBeWrittenLeavesEverythingAsItWas) {
-    ScratchDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir.file("folder.ini"));
     EXPECT_FALSE(writeRememberedList(dir.file("folder.ini"), {"/a"}));
     EXPECT_FALSE(writeRememberedList(dir.file("no/such/folder.ini"), {"/a"}));

@@ -1,6 +1,6 @@
 #include "store/private_profile.h"
 
-#include "store_test_util.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 #ifdef _WIN32
@@ -183,7 +183,7 @@ TEST(ProfileUpdate, RefusesWhatWouldNotReadBack) {
 // --- The file functions ---------------------------------------------------------------------
 
 TEST(PrivateProfileFile, MissingFileSectionOrKeyGivesTheDefault) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.ini");
     char buffer[32];
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 7, path.c_str()), 7);
@@ -203,7 +203,7 @@ TEST(PrivateProfileFile, MissingFileSectionOrKeyGivesTheDefault) {
 }
 
 TEST(PrivateProfileFile, OnlyRegularFilesAreRead) {
-    ScratchDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir.file("faldrane.ini"));
     char buffer[8];
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 9, dir.file("faldrane.ini").c_str()), 9);
@@ -213,7 +213,7 @@ TEST(PrivateProfileFile, OnlyRegularFilesAreRead) {
 }
 
 TEST(PrivateProfileFile, StringIsCutToTheBuffer) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.ini");
     writeFile(path, "[a]\nk=abcdef\n");
     struct Case {
@@ -240,7 +240,7 @@ TEST(PrivateProfileFile, StringIsCutToTheBuffer) {
 }
 
 TEST(PrivateProfileFile, WriteCreatesTheFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.ini");
     ASSERT_TRUE(WritePrivateProfileStringA("config", "romdir", "/roms", path.c_str()));
     EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl);
@@ -253,7 +253,7 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
 }
 
 TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.ini");
     const std::string before = "; my settings\r\n[Config]\r\nRomDir = C:\\old \r\n\r\n[other]\r\nx=1\r\n";
     writeFile(path, before);
@@ -267,7 +267,7 @@ TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {
 }
 
 TEST(PrivateProfileFile, WriteFailuresReportFalseAndChangeNothing) {
-    ScratchDir dir;
+    TempFolder dir;
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", dir.file("no folder/faldrane.ini").c_str()));
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", dir.path().string().c_str())); // a folder
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "v", ""));
@@ -284,7 +284,7 @@ TEST(PrivateProfileFile, WriteFailuresReportFalseAndChangeNothing) {
 }
 
 TEST(PrivateProfileFile, WritingTheSameValueLeavesTheFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.ini");
     writeFile(path, "[a]\nk=v\n");
     auto before = std::filesystem::last_write_time(path);

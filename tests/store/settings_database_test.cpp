@@ -1,8 +1,8 @@
 #include "store/settings_database.h"
 
 #include "core/game_entry.h"
-#include "store_test_util.h"
 #include "support/file_size_limit.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace faldrane {
 namespace {
 
 using test::readFileText;
-using test::ScratchDir;
+using test::TempFolder;
 using test::writeFile;
 
 GameSettings makeSettings(uint32_t crc, std::string_view title, uint32_t flags = 0, uint32_t extra = 0,
@@ -652,10 +653,35 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
     EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
 }
 
+TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
+    const std::string text = "00000005|Alpha|0|0|0|0|0|0\n"
+                             "00000003|Beta|0|0|0|0|0|0|0=AA\n"
+                             "00000008|Gamma|0|0|0|0|0|0\n";
+    SettingsDatabase db;
+    db.loadText(text);
+    db.Store(makeSettings(0x20, "Aardvark"));
+    EXPECT_TRUE(db.Remove(0x03));
+    EXPECT_TRUE(db.Remove(0x20)); // stored since the load
+    EXPECT_FALSE(db.Remove(0x03));
+    EXPECT_FALSE(db.Remove(0x99));
+    EXPECT_EQ(db.Find(0x03), nullptr);
+    EXPECT_EQ(db.size(), 2u);
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x03, 0x20}));
+    // The save's use of the file's order knows nothing of the removed blocks.
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000008|Gamma|0|0|0|0|0|0\n");
+    SettingsDatabase copy(db);
+    EXPECT_EQ(copy.removed(), db.removed());
+
+    db.Store(makeSettings(0x03, "Back"));
+    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
+    EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
+                                  "00000008|Gamma|0|0|0|0|0|0\n");
+}
+
 // --- Files ----------------------------------------------------------------------------------
 
 TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
-    ScratchDir dir;
+    TempFolder dir;
     SettingsDatabase db;
     db.Store(makeSettings(5, "Kept"));
     EXPECT_FALSE(db.Load(dir.file("missing.dat")));
@@ -667,7 +693,7 @@ TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
 }
 
 TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000001|One|1|0|0|0|0|0\r\n00000002|Two|2|0|0|0|0|0|5=AA\r\n");
     SettingsDatabase db;
@@ -678,7 +704,7 @@ TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
 }
 
 TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     SettingsDatabase db;
     db.Store(makeSettings(0x20, "Second", 0, 0, 0, 0, 100, -8));
@@ -697,7 +723,7 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
 }
 
 TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, std::string(10000, 'x'));
     SettingsDatabase db;
@@ -707,7 +733,7 @@ TEST(SettingsDatabaseFile, SaveReplacesAnEarlierFileWhole) {
 }
 
 TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     SettingsDatabase db;
     db.Store(makeSettings(1, "A"));
     EXPECT_FALSE(db.Save(dir.file("no such folder/faldrane.dat")));
@@ -722,7 +748,7 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
 
 #ifndef _WIN32
 TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
     std::filesystem::permissions(dir.path(),
@@ -741,7 +767,7 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
 
 TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     // A file size limit makes the writes fail the way a full disk does, whoever runs the test.
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     const std::string old = "00000009|Old|0|0|0|0|0|0\n";
     writeFile(path, old);

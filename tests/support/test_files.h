@@ -24,6 +24,7 @@ class TempFolder {
 
     const std::filesystem::path& path() const { return m_path; }
     std::string str() const { return m_path.string(); }
+    std::filesystem::path operator/(std::string_view name) const { return m_path / std::string(name); }
     std::string file(std::string_view name) const { return (m_path / std::string(name)).string(); }
     bool has(std::string_view name) const { return std::filesystem::exists(m_path / std::string(name)); }
     // Names of the entries in the folder, sorted.

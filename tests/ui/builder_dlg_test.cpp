@@ -520,13 +520,18 @@ GameSettings knownSettings(const std::string& romPath, const std::string& title)
     return s;
 }
 
+// A game's stored settings and what the editor shows for them; unnamed checks are cleared.
 struct ShowCase {
     const char* what;
     uint64_t fileSize;
-    uint32_t flags, scrollAddress, scrollAddress2, extra;
-    int32_t scale, offset;
-    const char *size, *addr, *addr2, *more, *extraText, *scaleText, *offsetText;
-    bool mode21, sram, pal, sixteen, difference;
+    uint32_t flags = 0, scrollAddress = 0, scrollAddress2 = 0, extra = 0;
+    int32_t scale = 0, offset = 0;
+    struct Texts {
+        const char *size, *addr, *addr2, *more, *extra, *scale, *offset;
+    } shown;
+    struct Checks {
+        bool mode21 = false, sram = false, pal = false, sixteen = false, difference = false;
+    } checked;
 };
 
 class ShowTest : public DialogTest, public ::testing::WithParamInterface<ShowCase> {};
@@ -548,88 +553,54 @@ TEST_P(ShowTest, ShowsTheEntry) {
     addFiles(romFolder(), {"g.smc"});
     ASSERT_EQ(fake.listCount(), 1);
     EXPECT_EQ(fake.getText(IDC_TITLE), "Game");
-    EXPECT_EQ(fake.getText(IDC_GAMESIZE), c.size);
-    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), c.addr);
-    EXPECT_EQ(fake.getText(IDC_SCROLLADDR2), c.addr2);
-    EXPECT_EQ(fake.getText(IDC_MORE), c.more);
-    EXPECT_EQ(fake.getText(IDC_EXTRA), c.extraText);
-    EXPECT_EQ(fake.getText(IDC_SCALE), c.scaleText);
-    EXPECT_EQ(fake.getText(IDC_OFFSET), c.offsetText);
-    EXPECT_EQ(fake.getCheck(IDC_MODE21), c.mode21);
-    EXPECT_EQ(fake.getCheck(IDC_SRAM), c.sram);
-    EXPECT_EQ(fake.getCheck(IDC_PAL), c.pal);
-    EXPECT_EQ(fake.getCheck(IDC_16BIT), c.sixteen);
-    EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.difference);
-    EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.difference);
+    EXPECT_EQ(fake.getText(IDC_GAMESIZE), c.shown.size);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR), c.shown.addr);
+    EXPECT_EQ(fake.getText(IDC_SCROLLADDR2), c.shown.addr2);
+    EXPECT_EQ(fake.getText(IDC_MORE), c.shown.more);
+    EXPECT_EQ(fake.getText(IDC_EXTRA), c.shown.extra);
+    EXPECT_EQ(fake.getText(IDC_SCALE), c.shown.scale);
+    EXPECT_EQ(fake.getText(IDC_OFFSET), c.shown.offset);
+    EXPECT_EQ(fake.getCheck(IDC_MODE21), c.checked.mode21);
+    EXPECT_EQ(fake.getCheck(IDC_SRAM), c.checked.sram);
+    EXPECT_EQ(fake.getCheck(IDC_PAL), c.checked.pal);
+    EXPECT_EQ(fake.getCheck(IDC_16BIT), c.checked.sixteen);
+    EXPECT_EQ(fake.getCheck(IDC_DIFFERENCE), c.checked.difference);
+    EXPECT_EQ(fake.isEnabled(IDC_SCROLLADDR2), c.checked.difference);
     EXPECT_FALSE(fake.isEnabled(IDC_PAL));
     for (int id : kEditorEnabled)
         EXPECT_TRUE(fake.isEnabled(id)) << "control " << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, ShowTest,
-                         ::testing::Values(ShowCase{"bits 0 3 4 and more 0x12",
-                                                    65536,
-                                                    0x00120019u,
-                                                    0x1F,
-                                                    0x1234567,
-                                                    0,
-                                                    0,
-                                                    0,
-                                                    "64k",
-                                                    "0x00001f",
-                                                    "0x1234567",
-                                                    "0x0012",
-                                                    "0x00000000",
-                                                    "0",
-                                                    "0",
-                                                    true,
-                                                    false,
-                                                    false,
-                                                    true,
-                                                    true},
-                                           ShowCase{"rom 1048580 bytes",
-                                                    1048580,
-                                                    FLAG_SRAM | FLAG_PAL,
-                                                    0,
-                                                    0,
-                                                    0xFFFFFFFFu,
-                                                    100,
-                                                    -8,
-                                                    "1024k",
-                                                    "0x000000",
-                                                    "0x000000",
-                                                    "0x0000",
-                                                    "0xffffffff",
-                                                    "100",
-                                                    "-8",
-                                                    false,
-                                                    true,
-                                                    true,
-                                                    false,
-                                                    false},
-                                           ShowCase{"rom 512 bytes behind a copier header, negative scale",
-                                                    1024,
-                                                    0xFFFF0000u,
-                                                    0,
-                                                    0,
-                                                    0x10,
-                                                    -5,
-                                                    2147483647,
-                                                    "0k",
-                                                    "0x000000",
-                                                    "0x000000",
-                                                    "0xffff",
-                                                    "0x00000010",
-                                                    "-5",
-                                                    "2147483647",
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    false,
-                                                    false}),
-                         [](const ::testing::TestParamInfo<ShowCase>& info) {
-                             return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Editor, ShowTest,
+    ::testing::Values(
+        ShowCase{.what = "bits 0 3 4 and more 0x12",
+                 .fileSize = 65536,
+                 .flags = 0x00120019u,
+                 .scrollAddress = 0x1F,
+                 .scrollAddress2 = 0x1234567,
+                 .shown = {.size = "64k", .addr = "0x00001f", .addr2 = "0x1234567", .more = "0x0012",
+                           .extra = "0x00000000", .scale = "0", .offset = "0"},
+                 .checked = {.mode21 = true, .sixteen = true, .difference = true}},
+        ShowCase{.what = "rom 1048580 bytes",
+                 .fileSize = 1048580,
+                 .flags = FLAG_SRAM | FLAG_PAL,
+                 .extra = 0xFFFFFFFFu,
+                 .scale = 100,
+                 .offset = -8,
+                 .shown = {.size = "1024k", .addr = "0x000000", .addr2 = "0x000000", .more = "0x0000",
+                           .extra = "0xffffffff", .scale = "100", .offset = "-8"},
+                 .checked = {.sram = true, .pal = true}},
+        ShowCase{.what = "rom 512 bytes behind a copier header, negative scale",
+                 .fileSize = 1024,
+                 .flags = 0xFFFF0000u,
+                 .extra = 0x10,
+                 .scale = -5,
+                 .offset = 2147483647,
+                 .shown = {.size = "0k", .addr = "0x000000", .addr2 = "0x000000", .more = "0xffff",
+                           .extra = "0x00000010", .scale = "-5", .offset = "2147483647"},
+                 .checked = {}}),
+    [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
 
 struct CommitCase {
     int control;

@@ -2,6 +2,8 @@
 // wait cursor and the close, on the offscreen platform.
 #include "ui_fixture.h"
 
+#include "support/main_dialog.h"
+
 #include "ui/builder_dlg.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt/builder_window.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -27,14 +30,20 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace faldrane::ui::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using faldrane::test::ControlFact;
+using faldrane::test::kMainDialogControls;
+using faldrane::test::kMainDialogTabOrder;
 using qt::BuilderWindow;
 
 std::string iniValue(const std::string& iniPath, const char* section, const char* key) {
@@ -164,7 +173,6 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
     PixelRect size = dialogUnitsToPixels(0, 0, 334, 185, window.baseUnitX(), window.baseUnitY());
     EXPECT_EQ(window.size(), QSize(size.w, size.h));
 
-    QWidget* previous = nullptr;
     for (const ControlTemplate& c : mainDialogControls()) {
         if (c.id == IDC_STATIC) continue;
         SCOPED_TRACE(c.id);
@@ -183,17 +191,37 @@ TEST_F(QtWindowTest, BuildsTheTemplateWithFontScaledGeometry) {
         } else {
             EXPECT_EQ(g.width(), r.w);
         }
-        bool tabStop = (c.styles & STYLE_TABSTOP) != 0;
-        EXPECT_EQ(w->focusPolicy() == Qt::StrongFocus, tabStop);
-        if (tabStop && previous) {
-            // The next tab stop after the previous one is this control.
-            QWidget* next = previous->nextInFocusChain();
-            while (next && next->focusPolicy() != Qt::StrongFocus)
-                next = next->nextInFocusChain();
-            EXPECT_EQ(next, w);
-        }
-        if (tabStop) previous = w;
     }
+    // Each control, found by its id, shows its text in its place.
+    std::map<QWidget*, int> ids;
+    for (const ControlFact& f : kMainDialogControls) {
+        SCOPED_TRACE(f.id);
+        QWidget* w = window.control(f.id);
+        ASSERT_NE(w, nullptr);
+        ids[w] = f.id;
+        PixelRect r = dialogUnitsToPixels(f.x, f.y, f.w, f.h, window.baseUnitX(), window.baseUnitY());
+        EXPECT_EQ(w->geometry().topLeft(), QPoint(r.x, r.y));
+        EXPECT_EQ(w->geometry().height(), r.h);
+        if (f.text) {
+            EXPECT_GE(w->geometry().width(), r.w); // a text may run on to the right
+            QString shown = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                              : qobject_cast<QLabel*>(w)->text();
+            EXPECT_EQ(shown.toStdString(), f.text);
+        } else {
+            EXPECT_EQ(w->geometry().width(), r.w);
+        }
+        const bool tabStop = std::find(kMainDialogTabOrder.begin(), kMainDialogTabOrder.end(), f.id) !=
+                             kMainDialogTabOrder.end();
+        EXPECT_EQ(w->focusPolicy() == Qt::StrongFocus, tabStop);
+    }
+    // Tab goes from the list through the tab stops in their order and back to the list.
+    std::vector<int> visited;
+    QWidget* w = window.control(IDC_GAMELIST);
+    do {
+        if (w->focusPolicy() == Qt::StrongFocus && ids.count(w)) visited.push_back(ids[w]);
+        w = w->nextInFocusChain();
+    } while (w && w != window.control(IDC_GAMELIST) && visited.size() <= kMainDialogTabOrder.size());
+    EXPECT_EQ(visited, std::vector<int>(kMainDialogTabOrder.begin(), kMainDialogTabOrder.end()));
     EXPECT_EQ(widget<QPushButton>(IDC_SORT)->text(), "Sort");
     EXPECT_EQ(widget<QPushButton>(IDC_QUICKBUILD)->text(), "!!");
     EXPECT_FALSE(widget<QPushButton>(IDC_ADD)->icon().isNull());
@@ -230,6 +258,36 @@ TEST_F(QtWindowTest, DroppedFilesAreAddedAndRomDirWritten) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.gameList()->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(QtWindowTest, DeleteKeyOnTheListRemovesTheSelectedGame) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc"});
+    const int64_t withThree = dlg->totalBytes();
+    clickRow(1);
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+    EXPECT_EQ(window.gameList()->item(1)->text(), "  c");
+    // As the red cross: the next row is selected and shown, the total drops.
+    EXPECT_EQ(window.listCurSel(), 1);
+    EXPECT_EQ(text(IDC_TITLE), "c");
+    EXPECT_EQ(dlg->totalBytes(), withThree - (256 + 68));
+    // Delete in an edit field deletes text, not a game.
+    widget<QLineEdit>(IDC_TITLE)->setFocus();
+    widget<QLineEdit>(IDC_TITLE)->setCursorPosition(0);
+    QTest::keyClick(widget<QLineEdit>(IDC_TITLE), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(text(IDC_TITLE), "");
+    // Down to an empty list, and once more with nothing left.
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    EXPECT_EQ(window.gameList()->count(), 0);
+    EXPECT_EQ(dlg->selected(), -1);
+    EXPECT_FALSE(window.control(IDC_QUICKBUILD)->isEnabled());
 }
 
 TEST_F(QtWindowTest, ClickingARowCommitsAndShowsIt) {

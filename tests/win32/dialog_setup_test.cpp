@@ -1,5 +1,6 @@
 // The translations between the control layer and the Win32 calls that need no window: the
-// file dialogs' members, the open dialog's result, the paths of a drop.
+// file dialogs' filter text, the open dialog's result, the paths of a drop. What the dialogs
+// offer is checked on the real ones in window_test.
 #include "drop_files.h"
 
 #include <gtest/gtest.h>
@@ -17,44 +18,6 @@ TEST(FilterText, PairsOfLabelAndPatternEndedByAnEmptyString) {
     EXPECT_EQ(filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}),
               std::string("*.GBA\0*.GBA\0*.*\0*.*\0\0", 21));
     EXPECT_EQ(filterText({}), std::string("\0", 1));
-}
-
-TEST(OpenDialogSetup, MembersOfTheAddFilesDialog) {
-    std::vector<char> buffer(kOpenResultBufferSize, 'x');
-    OpenDialogSetup setup{filterText({{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}), "Add files...", "C:\\roms"};
-    HWND owner = reinterpret_cast<HWND>(0x1234);
-    OPENFILENAMEA ofn = openFileSetup(owner, setup, buffer);
-    EXPECT_EQ(ofn.lStructSize, sizeof(OPENFILENAMEA));
-    EXPECT_EQ(ofn.hwndOwner, owner);
-    EXPECT_EQ(ofn.Flags, 0x81204u);
-    EXPECT_EQ(ofn.Flags,
-              static_cast<DWORD>(OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY));
-    EXPECT_EQ(ofn.nFilterIndex, 0u);
-    EXPECT_EQ(std::memcmp(ofn.lpstrFilter, "*.SMC\0*.SMC\0*.*\0*.*\0\0", 22), 0);
-    EXPECT_STREQ(ofn.lpstrTitle, "Add files...");
-    EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\roms");
-    EXPECT_EQ(ofn.lpstrFile, buffer.data());
-    EXPECT_EQ(ofn.nMaxFile, 16384u);
-    EXPECT_EQ(ofn.lpstrDefExt, nullptr);
-    EXPECT_EQ(ofn.lpstrCustomFilter, nullptr);
-    EXPECT_EQ(ofn.lpstrFileTitle, nullptr);
-    EXPECT_EQ(ofn.hInstance, nullptr);
-    EXPECT_EQ(ofn.lpfnHook, nullptr);
-}
-
-TEST(SaveDialogSetup, MembersOfTheSaveDialog) {
-    std::vector<char> buffer(kSavePathBufferSize, '\0');
-    SaveDialogSetup setup{filterText({{"*.GBA", "*.GBA"}, {"*.*", "*.*"}}), "C:\\start", "GBA"};
-    OPENFILENAMEA ofn = saveFileSetup(nullptr, setup, buffer);
-    EXPECT_EQ(ofn.Flags, 0x80004u);
-    EXPECT_EQ(ofn.Flags & OFN_OVERWRITEPROMPT, 0u);
-    EXPECT_EQ(ofn.nFilterIndex, 0u);
-    EXPECT_EQ(std::memcmp(ofn.lpstrFilter, "*.GBA\0*.GBA\0*.*\0*.*\0\0", 22), 0);
-    EXPECT_EQ(ofn.lpstrTitle, nullptr);
-    EXPECT_STREQ(ofn.lpstrInitialDir, "C:\\start");
-    EXPECT_STREQ(ofn.lpstrDefExt, "GBA");
-    EXPECT_EQ(ofn.nMaxFile, 512u);
-    EXPECT_EQ(ofn.lpstrFile, buffer.data());
 }
 
 TEST(SplitOpenResult, FolderAndNamesForOneFileAndSeveral) {

@@ -5,6 +5,8 @@
 
 #include "ui/win32/builder_window.h"
 
+#include "support/main_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -267,6 +269,14 @@ TEST_F(ResourceTest, ControlsMatchTheLayoutTableInTemplateOrder) {
         uint32_t exStyle = (c.styles & STYLE_ACCEPTFILES) ? WS_EX_ACCEPTFILES : 0;
         EXPECT_EQ(item.exStyle, exStyle);
     }
+}
+
+TEST_F(ResourceTest, TabStopsComeInTheWindowsTabOrder) {
+    std::vector<int> tabStops;
+    for (const ItemFromResource& item : dialog.items)
+        if (item.style & WS_TABSTOP) tabStops.push_back(static_cast<int16_t>(item.id));
+    EXPECT_EQ(tabStops, std::vector<int>(faldrane::test::kMainDialogTabOrder.begin(),
+                                         faldrane::test::kMainDialogTabOrder.end()));
 }
 
 TEST_F(ResourceTest, TabStopsAreTheListButtonsChecksAndEdits) {

@@ -3,9 +3,7 @@
 #include "ui/builder_dlg.h"
 
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 namespace faldrane::ui::win32::testing {
@@ -16,23 +14,6 @@ std::array<uint8_t, 1024> g_emulator;
 std::array<uint8_t, 64> g_blocks[4];
 
 } // namespace
-
-TempFolder::TempFolder(const std::string& tag) {
-    char base[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, base);
-    static std::atomic<int> counter{0};
-    m_path = std::string(base) + "faldrane-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(counter++);
-    if (!m_path.empty() && m_path.back() == '\\') m_path.pop_back();
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-    std::filesystem::create_directories(m_path, ec);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
 
 const BuiltinPieces& smallPieces() {
     static const BuiltinPieces pieces = [] {

@@ -5,6 +5,7 @@
 #include "ui/win32/builder_window.h"
 
 #include "core/image_builder.h"
+#include "support/test_files.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,19 +14,7 @@
 
 namespace faldrane::ui::win32::testing {
 
-// A fresh folder under the temporary folder, removed with its files on destruction.
-class TempFolder {
-  public:
-    explicit TempFolder(const std::string& tag);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "\\" + name; }
-
-  private:
-    std::string m_path;
-};
+using faldrane::test::TempFolder;
 
 // Small built-in pieces of our own: an emulator image of 1,024 bytes and four blocks of 64.
 const BuiltinPieces& smallPieces();

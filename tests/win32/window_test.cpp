@@ -7,10 +7,13 @@
 #include "ui/dialog_layout.h"
 
 #include "store/private_profile.h"
+#include "support/main_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace faldrane;
 using namespace faldrane::ui;
@@ -32,7 +35,7 @@ class WindowTest : public ::testing::Test {
     DialogOptions options() const {
         DialogOptions o;
         o.pieces = &smallPieces();
-        o.startDir = folder.path();
+        o.startDir = folder.str();
         return o;
     }
     std::string configPath() const { return folder.file("faldrane.ini"); }
@@ -60,6 +63,27 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
             HWND control = GetDlgItem(dialog, c.id);
             ASSERT_NE(control, nullptr) << "control " << c.id;
             EXPECT_TRUE(IsWindowVisible(control)) << "control " << c.id;
+        }
+        // Each control, found by its id, shows its text in its place.
+        for (const faldrane::test::ControlFact& f : faldrane::test::kMainDialogControls) {
+            HWND control = GetDlgItem(dialog, f.id);
+            ASSERT_NE(control, nullptr) << "control " << f.id;
+            if (f.text) {
+                EXPECT_EQ(windowText(control), f.text) << "control " << f.id;
+            }
+            // The dialog manager maps the position and the size each on their own.
+            RECT expected{f.x, f.y, f.w, f.h};
+            MapDialogRect(dialog, &expected);
+            RECT shown;
+            GetWindowRect(control, &shown);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&shown), 2);
+            EXPECT_EQ(shown.left, expected.left) << "control " << f.id;
+            EXPECT_EQ(shown.top, expected.top) << "control " << f.id;
+            // The up-down control takes its own width (16 pixels under Wine).
+            if (f.id != IDC_MOVE) {
+                EXPECT_EQ(shown.right - shown.left, expected.right) << "control " << f.id << ": width";
+            }
+            EXPECT_EQ(shown.bottom - shown.top, expected.bottom) << "control " << f.id << ": height";
         }
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k"); // 1,280 bytes of small pieces
         EXPECT_EQ(send(GetDlgItem(dialog, IDC_REMEMBER), BM_GETCHECK), BST_CHECKED);
@@ -108,7 +132,7 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
         // 1,280 + 32,768 + 68 + 32,770 + 68 = 66,954 bytes.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "65k");
-        EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.path());
+        EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str());
         click(dialog, IDC_QUICKBUILD);
         // The posted close arrives once the build's handler has returned.
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
@@ -332,8 +356,47 @@ TEST_F(WindowTest, PaintsItsIconByHandOnlyWhenIconic) {
 }
 
 // The common dialogs themselves: the file name is typed into the dialog's name field (cmb13)
-// and confirmed as a user would.
+// and confirmed as a user would; the file types are in cmb1, the read-only box is chx1.
 constexpr int kFileNameField = 0x47C;
+constexpr int kFileTypeList = 0x470;
+constexpr int kReadOnlyBox = 0x410;
+
+std::vector<std::string> comboItems(HWND combo) {
+    std::vector<std::string> items;
+    for (LRESULT i = 0, n = send(combo, CB_GETCOUNT); i < n; ++i) {
+        std::string text(static_cast<size_t>(std::max<LRESULT>(send(combo, CB_GETLBTEXTLEN, i), 0)), '\0');
+        send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        items.push_back(text);
+    }
+    return items;
+}
+
+// A visible window owned by `owner` (a message box it opened), waiting for it up to timeoutMs.
+HWND ownedWindow(HWND owner, int timeoutMs) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{owner, nullptr};
+    for (int waited = 0; waited <= timeoutMs && !search.found; waited += 10, Sleep(10)) {
+        EnumWindows(
+            [](HWND hwnd, LPARAM lParam) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(lParam);
+                if (GetWindow(hwnd, GW_OWNER) != s->owner || !IsWindowVisible(hwnd)) return TRUE;
+                s->found = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
+
+// The file types a file dialog offers, with the one chosen at the start first in the list.
+void expectFileTypes(HWND fileDialog, const std::vector<std::string>& types) {
+    HWND list = GetDlgItem(fileDialog, kFileTypeList);
+    ASSERT_NE(list, nullptr) << "no list of file types";
+    EXPECT_EQ(comboItems(list), types);
+    EXPECT_EQ(send(list, CB_GETCURSEL), 0);
+}
 
 void answerFileDialog(HWND fileDialog, const std::string& typed) {
     send(GetDlgItem(fileDialog, kFileNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
@@ -353,6 +416,18 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         PostMessageA(GetDlgItem(dialog, IDC_ADD), BM_CLICK, 0, 0);
         HWND open = findDialogTitled("Add files...", dialog, 10000);
         ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
+        expectFileTypes(open, {"*.SMC", "*.*"});
+        HWND readOnly = GetDlgItem(open, kReadOnlyBox);
+        EXPECT_TRUE(readOnly == nullptr || !IsWindowVisible(readOnly)) << "a read-only box is offered";
+        // A name that is not there is refused by the dialog itself, which stays open.
+        answerFileDialog(open, "missing.smc");
+        HWND refusal = ownedWindow(open, 5000);
+        ASSERT_NE(refusal, nullptr) << "no message for a missing file";
+        PostMessageA(refusal, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 500 && IsWindow(refusal); ++i)
+            Sleep(10);
+        ASSERT_TRUE(IsWindow(open));
+        EXPECT_EQ(send(list, LB_GETCOUNT), 0);
         answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
         for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
             Sleep(10);
@@ -372,6 +447,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
 
 TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone) {
     std::string path = rom("game.smc", 32768, 12);
+    writeFile(folder.file("built.GBA"), {1, 2, 3});
     CBuilderDlg dlg(window, options());
     bool doneShown = false;
     bool closed = false;
@@ -383,7 +459,8 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
         for (const char* title : {"Save As", "Save as"})
             if (!save) save = findDialogTitled(title, dialog, 5000);
         ASSERT_NE(save, nullptr) << "no save dialog";
-        answerFileDialog(save, "built");
+        expectFileTypes(save, {"*.GBA", "*.*"});
+        answerFileDialog(save, "built"); // over an earlier file, without asking
         HWND done = findDialogTitled("Faldrane", dialog, 10000);
         ASSERT_NE(done, nullptr) << "no \"Done!\" box";
         doneShown = windowText(GetDlgItem(done, 0xFFFF)) == "Done!";

@@ -100,6 +100,15 @@ static bool hasLocalFiles(const QMimeData* mime) {
     return false;
 }
 
+void GameListWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        emit deletePressed();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
 void GameListWidget::dragEnterEvent(QDragEnterEvent* event) {
     if (hasLocalFiles(event->mimeData()))
         event->acceptProposedAction();
@@ -280,6 +289,9 @@ void BuilderWindow::connectHandlers() {
         for (const QString& p : paths)
             list.push_back(toPath(p));
         m_dlg->OnDropFiles(list);
+    });
+    connect(m_list, &GameListWidget::deletePressed, this, [this] {
+        if (m_dlg) m_dlg->OnDeleteKeyGameList();
     });
     connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
         if (m_dlg) m_dlg->OnDeltaPosMove(delta);
@@ -516,9 +528,6 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
         break;
     case MessageIcon::Warning:
         qicon = QMessageBox::Warning;
-        break;
-    case MessageIcon::Information:
-        qicon = QMessageBox::Information;
         break;
     }
     // Without a caption of its own a box shows the application's name.

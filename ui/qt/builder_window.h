@@ -23,8 +23,10 @@ class GameListWidget : public QListWidget {
 
   signals:
     void filesDropped(const QStringList& paths);
+    void deletePressed();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;

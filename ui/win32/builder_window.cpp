@@ -20,8 +20,6 @@ UINT iconFlags(MessageIcon icon) {
         return MB_OK | MB_ICONERROR;
     case MessageIcon::Warning:
         return MB_OK | MB_ICONWARNING;
-    case MessageIcon::Information:
-        return MB_OK | MB_ICONINFORMATION;
     }
     return MB_OK;
 }
@@ -187,6 +185,10 @@ LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wPa
     auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (message == WM_DROPFILES) {
         SendMessageA(GetParent(hwnd), WM_DROPFILES, wParam, lParam);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && wParam == VK_DELETE && self->m_dlg) {
+        self->m_dlg->OnDeleteKeyGameList();
         return 0;
     }
     return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);

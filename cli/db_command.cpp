@@ -1,0 +1,321 @@
+// faldrane-cli db: looking at the settings database, dropping records, merging others in and
+// checking the file.
+#include "commands.h"
+#include "input_file.h"
+#include "json_out.h"
+#include "report.h"
+
+#include "core/file_io.h"
+#include "core/patch_text.h"
+#include "core/rom_probe.h"
+#include "store/settings_database.h"
+
+#include <cctype>
+#include <map>
+#include <memory>
+
+namespace faldrane::cli {
+
+namespace {
+
+// Far above any database of real games, low enough to read whole.
+constexpr uint64_t kMaxDatabaseSize = uint64_t{1} << 30;
+
+// One line of the file as the database reads it: LF ends a line, CRs before it are line end too.
+struct FileLine {
+    size_t number; // from 1
+    std::string_view text;
+    bool hadNewline;
+};
+
+std::vector<FileLine> splitLines(std::string_view text) {
+    std::vector<FileLine> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t newline = text.find('\n', at);
+        bool hadNewline = newline != std::string_view::npos;
+        size_t end = hadNewline ? newline : text.size();
+        size_t length = end - at;
+        while (hadNewline && length > 0 && text[at + length - 1] == '\r')
+            --length;
+        lines.push_back({lines.size() + 1, text.substr(at, length), hadNewline});
+        at = hadNewline ? newline + 1 : text.size();
+    }
+    return lines;
+}
+
+// The database file's text, or nullopt after reporting why it cannot be read.
+std::optional<std::string> readDatabaseText(const std::string& path) {
+    std::string why;
+    std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMaxDatabaseSize, why);
+    if (!bytes) {
+        printError(format("can't read the database %s: %s", path.c_str(), why.c_str()));
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+struct FileRecord {
+    size_t line;
+    GameSettings settings;
+};
+
+// The records of the text in file order, one per CRC: the later line of a CRC, at its place.
+std::vector<FileRecord> recordsInFileOrder(std::string_view text) {
+    std::vector<FileRecord> all;
+    for (const FileLine& line : splitLines(text)) {
+        GameSettings settings;
+        if (SettingsDatabase::parseLine(line.text, line.hadNewline, settings))
+            all.push_back({line.number, std::move(settings)});
+    }
+    std::map<uint32_t, size_t> last;
+    for (size_t i = 0; i < all.size(); ++i)
+        last[all[i].settings.crc] = i;
+    std::vector<FileRecord> records;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (last[all[i].settings.crc] == i) records.push_back(std::move(all[i]));
+    return records;
+}
+
+char foldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool containsFolded(std::string_view text, std::string_view pattern) {
+    if (pattern.size() > text.size()) return false;
+    for (size_t at = 0; at + pattern.size() <= text.size(); ++at) {
+        size_t k = 0;
+        while (k < pattern.size() && foldCase(text[at + k]) == foldCase(pattern[k]))
+            ++k;
+        if (k == pattern.size()) return true;
+    }
+    return false;
+}
+
+// A CRC as the user writes it: 1 to 8 hexadecimal digits, with or without 0x.
+std::optional<uint32_t> readCrc(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        value = (value << 4) | static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+// The scan of a ROM file, or nullopt after reporting why there is none.
+std::optional<RomScan> scanRom(const std::string& rom) {
+    if (std::optional<std::string> why = unreadableReason(rom)) {
+        printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
+        return std::nullopt;
+    }
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+    std::optional<RomScan> scan;
+    if (parts) scan = scanRomFile(std::make_shared<const std::string>(parts->first), parts->second);
+    if (!scan) printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
+    return scan;
+}
+
+// Whether a number field between two '|' reads whole by "%x": white space, a sign, 0x and
+// hexadecimal digits, nothing behind them (the reader then expects the next '|').
+bool numberFieldReads(std::string_view field) {
+    size_t p = field.find_first_not_of(" \t\n\v\f\r");
+    if (p == std::string_view::npos) return false;
+    if (field[p] == '+' || field[p] == '-') ++p;
+    if (field.size() - p >= 3 && field[p] == '0' && (field[p + 1] == 'x' || field[p + 1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(field[p + 2])))
+        p += 2;
+    size_t digits = p;
+    while (p < field.size() && std::isxdigit(static_cast<unsigned char>(field[p])))
+        ++p;
+    return p > digits && p == field.size();
+}
+
+bool saveDatabase(const SettingsDatabase& database, const std::string& path) {
+    if (database.Save(path)) return true;
+    printError(format("Can't write to %s.", path.c_str()));
+    return false;
+}
+
+} // namespace
+
+int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json) {
+    std::optional<std::string> text = readDatabaseText(databasePath);
+    if (!text) return kExitFailed;
+    Json records = Json::array();
+    std::string out;
+    for (const FileRecord& r : recordsInFileOrder(*text)) {
+        if (pattern && !containsFolded(r.settings.titleText(), *pattern)) continue;
+        if (json)
+            records.push_back(jsonSettings(r.settings));
+        else
+            out += "CRC " + hex(r.settings.crc, 8) + "\n" + describeSettings(r.settings, "  ");
+    }
+    printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}) : out);
+    return kExitOk;
+}
+
+int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items) {
+    // Every item is made a CRC first: a name that is neither a readable file nor a CRC stops the
+    // command before the database is touched.
+    std::vector<std::pair<std::string, uint32_t>> crcs;
+    for (const std::string& item : items) {
+        std::optional<uint32_t> crc;
+        if (unreadableReason(item) && (crc = readCrc(item))) {
+            crcs.emplace_back(item, *crc);
+            continue;
+        }
+        std::optional<RomScan> scan = scanRom(item);
+        if (!scan) return kExitFailed;
+        crcs.emplace_back(item, scan->crc);
+    }
+    if (std::optional<std::string> why = unreadableReason(databasePath)) {
+        printError(format("can't read the database %s: %s", databasePath.c_str(), why->c_str()));
+        return kExitFailed;
+    }
+    SettingsDatabase database;
+    if (!database.Load(databasePath)) {
+        printError(format("can't read the database %s", databasePath.c_str()));
+        return kExitFailed;
+    }
+    int status = kExitOk;
+    std::string out;
+    size_t removed = 0;
+    for (const auto& [item, crc] : crcs) {
+        const GameSettings* block = database.Find(crc);
+        if (!block) {
+            printError(format("%s: no record of CRC %s in %s", item.c_str(), hex(crc, 8).c_str(), databasePath.c_str()));
+            status = kExitFailed;
+            continue;
+        }
+        out += format("removed CRC %s (%s)\n", hex(crc, 8).c_str(), std::string(block->titleText()).c_str());
+        database.Remove(crc);
+        ++removed;
+    }
+    if (removed > 0 && !saveDatabase(database, databasePath)) return kExitFailed;
+    printOut(out);
+    return status;
+}
+
+int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace) {
+    std::vector<SettingsDatabase> sources(others.size());
+    for (size_t i = 0; i < others.size(); ++i) {
+        std::optional<std::string> why = unreadableReason(others[i]);
+        if (why || !sources[i].Load(others[i])) {
+            printError(format("can't read the database %s: %s", others[i].c_str(), why ? why->c_str() : "read error"));
+            return kExitFailed;
+        }
+    }
+    SettingsDatabase database;
+    if (!unreadableReason(databasePath) && !database.Load(databasePath)) {
+        printError(format("can't read the database %s", databasePath.c_str()));
+        return kExitFailed;
+    }
+    size_t added = 0, replaced = 0, kept = 0;
+    for (const SettingsDatabase& source : sources) {
+        for (const auto& [crc, block] : source.blocks()) {
+            const GameSettings* mine = database.Find(crc);
+            if (!mine) {
+                database.Store(block);
+                ++added;
+            } else if (replace && SettingsDatabase::formatLine(*mine) != SettingsDatabase::formatLine(block)) {
+                database.Store(block);
+                ++replaced;
+            } else {
+                ++kept;
+            }
+        }
+    }
+    if (added + replaced > 0 && !saveDatabase(database, databasePath)) return kExitFailed;
+    printOut(format("%s: %zu added, %zu replaced, %zu kept\n", databasePath.c_str(), added, replaced, kept));
+    return kExitOk;
+}
+
+int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms) {
+    // The ROMs given tell the length of their data, against which patch texts are checked.
+    std::map<uint32_t, std::pair<std::string, uint32_t>> known;
+    for (const std::string& rom : roms) {
+        std::optional<RomScan> scan = scanRom(rom);
+        if (!scan) return kExitFailed;
+        known[scan->crc] = {rom, scan->entry.settings.romSize};
+    }
+    std::optional<std::string> text = readDatabaseText(databasePath);
+    if (!text) return kExitFailed;
+
+    static constexpr const char* kFieldNames[] = {"flags", "extraSettings", "scrollAddress",
+                                                  "scrollAddress2", "scrollScale", "scrollOffset"};
+    std::string out;
+    size_t problems = 0, records = 0;
+    auto report = [&](size_t line, const std::string& message) {
+        out += format("%s:%zu: %s\n", databasePath.c_str(), line, message.c_str());
+        ++problems;
+    };
+    std::map<uint32_t, size_t> firstLine;
+    for (const FileLine& line : splitLines(*text)) {
+        if (line.text.find_first_not_of(" \t\r\f\v") == std::string_view::npos) continue;
+        GameSettings s;
+        if (!SettingsDatabase::parseLine(line.text, line.hadNewline, s)) {
+            report(line.number, "not a record: \"" + std::string(line.text.substr(0, 40)) +
+                                    (line.text.size() > 40 ? "...\"" : "\""));
+            continue;
+        }
+        ++records;
+        auto [seen, first] = firstLine.emplace(s.crc, line.number);
+        if (!first)
+            report(line.number, format("CRC %s again (first on line %zu); this later line is the one that counts",
+                                       hex(s.crc, 8).c_str(), seen->second));
+
+        // The fields as the writer lays them out: CRC|title|six numbers[|patch].
+        std::string_view rest = line.text;
+        size_t bar = rest.find('|');
+        std::string_view title = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+        title = title.substr(0, title.find('|'));
+        if (title.size() > kMaxTitleLength)
+            report(line.number, format("the title \"%.*s\" is longer than %zu characters; it is kept as \"%s\"",
+                                       static_cast<int>(title.size()), title.data(), kMaxTitleLength,
+                                       std::string(s.titleText()).c_str()));
+        // A number field that is missing or does not read leaves it and every field behind it 0:
+        // what a '|' in a title does.
+        std::string_view fields = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+        size_t at = fields.find('|');
+        for (int k = 0; k < 6; ++k) {
+            if (at == std::string_view::npos) {
+                report(line.number, format("no %s field: it and the fields after it read as 0", kFieldNames[k]));
+                break;
+            }
+            size_t next = fields.find('|', at + 1);
+            std::string_view field = fields.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+            bool reads = numberFieldReads(field);
+            if (!reads) {
+                report(line.number, format("the %s field \"%.*s\" is not a number: it and the fields after it "
+                                           "read as 0 (a '|' in the title?)",
+                                           kFieldNames[k], static_cast<int>(field.size()), field.data()));
+                break;
+            }
+            at = next;
+            if (k == 5 && at != std::string_view::npos && !s.patchText)
+                report(line.number, "more fields than a record has, with no patch text among them (a '|' in "
+                                    "the title?)");
+        }
+
+        if (s.patchText) {
+            auto rom = known.find(s.crc);
+            std::string upper = *s.patchText;
+            upperCaseInPlace(upper);
+            uint64_t end = patchTextEnd(upper);
+            if (end == 0)
+                report(line.number, "the patch text writes nothing");
+            else if (rom != known.end() && end > rom->second.second)
+                report(line.number, format("the patch text writes up to offset 0x%llX, past the %u bytes of %s",
+                                           static_cast<unsigned long long>(end - 1), rom->second.second,
+                                           rom->second.first.c_str()));
+        }
+    }
+    out += format("%s: %zu %s, %zu %s\n", databasePath.c_str(), records, records == 1 ? "record" : "records",
+                  problems, problems == 1 ? "problem" : "problems");
+    printOut(out);
+    return problems == 0 ? kExitOk : kExitFailed;
+}
+
+} // namespace faldrane::cli

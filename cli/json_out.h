@@ -1,0 +1,31 @@
+// The --json output of the reading commands, in the one schema docs/json.md describes.
+#pragma once
+
+#include "core/game_entry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace faldrane::cli {
+
+// Objects keep their keys in the order they were added, so the output reads as documented.
+using Json = nlohmann::ordered_json;
+
+// A text of the system's 8-bit code page (titles, paths) as a JSON string: kept as it is when
+// it is valid UTF-8, otherwise each byte read as Latin-1, so that every byte survives.
+Json jsonText(std::string_view bytes);
+
+// The flag word: "word" and each meaning by name.
+Json jsonFlags(uint32_t flags);
+
+// A settings block as the database holds it: crc, title, flags, setting words, autoscroll
+// (scale in percent) and whether it carries a patch text.
+Json jsonSettings(const GameSettings& settings);
+
+// The document as printed: two-space indents, ending with a newline.
+std::string jsonDocument(const Json& document);
+
+} // namespace faldrane::cli

@@ -1,0 +1,59 @@
+#include "option_number.h"
+
+#include "core/number_scan.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace faldrane::cli {
+
+namespace {
+
+std::string rangeText(int64_t value) {
+    char buffer[32];
+    if (value < 0)
+        std::snprintf(buffer, sizeof buffer, "%" PRId64, value);
+    else
+        std::snprintf(buffer, sizeof buffer, "0x%" PRIX64, value);
+    return buffer;
+}
+
+} // namespace
+
+std::optional<uint32_t> readOptionNumber(std::string_view text, int64_t min, int64_t max, std::string& why) {
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    size_t p = 0;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    unsigned base = 10;
+    if (text.size() - p >= 2 && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (p == text.size()) {
+        why = quoted + " is not a number";
+        return std::nullopt;
+    }
+    // Digits beyond 2^33 cannot fit any field; stop counting there so nothing overflows.
+    constexpr uint64_t kCap = uint64_t{1} << 33;
+    uint64_t magnitude = 0;
+    for (; p < text.size(); ++p) {
+        int d = hexDigitValue(text[p]);
+        if (d < 0 || d >= static_cast<int>(base)) {
+            why = quoted + " is not a number: \"" + std::string(text.substr(p)) + "\" is left over";
+            return std::nullopt;
+        }
+        magnitude = std::min(magnitude * base + static_cast<uint64_t>(d), kCap);
+    }
+    const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (value < min || value > max) {
+        why = quoted + " is out of range (" + rangeText(min) + " to " + rangeText(max) + ")";
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace faldrane::cli

@@ -1,0 +1,46 @@
+#include "rom_list.h"
+
+#include "input_file.h"
+
+#include <filesystem>
+
+namespace faldrane::cli {
+
+namespace {
+
+// Far above any list of games that fits an image.
+constexpr uint64_t kMaxListSize = uint64_t{16} << 20;
+
+std::string_view trimmed(std::string_view line) {
+    constexpr std::string_view kBlank = " \t\r";
+    size_t first = line.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    return line.substr(first, line.find_last_not_of(kBlank) - first + 1);
+}
+
+} // namespace
+
+std::vector<std::string> parseRomList(std::string_view text, const std::string& folder) {
+    // A byte-order mark, as some editors on Windows write, is not part of the first path.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::string> paths;
+    while (!text.empty()) {
+        size_t newline = text.find('\n');
+        std::string_view line = trimmed(text.substr(0, newline));
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        if (line.empty() || line.front() == '#') continue;
+        std::filesystem::path path{std::string(line)};
+        if (path.is_relative() && !folder.empty()) path = std::filesystem::path(folder) / path;
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+std::optional<std::vector<std::string>> readRomList(const std::string& listPath, std::string& why) {
+    std::optional<std::vector<uint8_t>> bytes = readWholeFile(listPath, kMaxListSize, why);
+    if (!bytes) return std::nullopt;
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return parseRomList(text, std::filesystem::path(listPath).parent_path().string());
+}
+
+} // namespace faldrane::cli
