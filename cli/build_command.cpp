@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "progress.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "app/build.h"
 #include "assets/builtin_pieces.h"
@@ -25,7 +26,13 @@ std::string cantWrite(const std::string& path) {
 
 } // namespace
 
-int runBuild(const StartFolder& start, const BuildOptions& options) {
+int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
+    // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
+    std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
+    if (!roms) return kExitFailed;
+    BuildOptions options = givenOptions;
+    options.roms = std::move(*roms);
+
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
     SettingsDatabase database;
@@ -41,6 +48,8 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     // The entries are made as adding the files in the window makes them: read on several threads,
     // their settings taken from the database or defaults stored in it at once, in argument order.
     // A file that gives no entry stops the command with its reason before anything is written.
+    const TitleRule titleRule =
+        options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     std::vector<GameEntry> entries;
     entries.reserve(files.size());
     uint64_t estimate = builtinEstimate(builtinPieces());
@@ -59,7 +68,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
                     printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
                 return kExitFailed;
             }
-            entries.push_back(entryFromScan(std::move(*scan), database));
+            entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
             estimate += gameEstimate(entries.back());
         }
         bar.update(scanner.size(), scanner.size());

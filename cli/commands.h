@@ -25,12 +25,13 @@ struct BuildOptions {
     std::optional<std::string> output; // default: start-up folder + "Faldrane.GBA"
     std::optional<bool> remember;      // default: "savelist" of the configuration file
     std::vector<std::string> roms;
+    bool cleanTitles = false; // titles of new games by cleanTitleFromFileName ("cleantitles" too)
 };
 int runBuild(const StartFolder& start, const BuildOptions& options);
 
 int runInfo(const std::string& imagePath, bool json);
 
-int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json);
+int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json, bool cleanTitles);
 
 // Every field is the text the user typed; numbers are read whole (option_number.h).
 struct SetOptions {

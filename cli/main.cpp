@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace faldrane::cli;
 
 namespace {
@@ -33,6 +37,10 @@ int usageError(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Arguments and file names are UTF-8 (the manifest's code page); the console shows them so.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     CLI::App app{
         "Builds a GBA cartridge image from SNES ROM files, with the settings in \"faldrane.dat\" and\n"
         "\"faldrane.ini\" of the current folder, and override pieces found there.",
@@ -54,13 +62,16 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
+    const char* cleanTitlesHelp =
+        "Title new games without dump tags like \"(U)\" and \"[!]\", in plain ASCII (default: \"cleantitles\")";
+    buildCmd->add_flag("--clean-titles", build.cleanTitles, cleanTitlesHelp);
     std::optional<std::string> buildList;
     buildCmd
         ->add_option("--list", buildList,
                      "A file of ROM paths, one a line, relative to its own folder; blank lines and\n"
                      "lines starting with # are passed over. Its games come before the ROMs given")
         ->type_name("FILE");
-    buildCmd->add_option("ROM", build.roms, "SNES ROM files (or --list)")->type_name("");
+    buildCmd->add_option("ROM", build.roms, "SNES ROM files or folders (or --list)")->type_name("");
 
     std::string infoImage;
     bool infoJson = false;
@@ -73,7 +84,9 @@ int main(int argc, char** argv) {
     CLI::App* showCmd =
         app.add_subcommand("show", "Show what adding ROM files would give, without changing anything");
     showCmd->add_flag("--json", showJson, "Print JSON");
-    showCmd->add_option("ROM", showRoms, "SNES ROM files")->required()->type_name("");
+    bool showCleanTitles = false;
+    showCmd->add_flag("--clean-titles", showCleanTitles, cleanTitlesHelp);
+    showCmd->add_option("ROM", showRoms, "SNES ROM files or folders")->required()->type_name("");
 
     SetOptions set;
     CLI::App* setCmd =
@@ -170,7 +183,7 @@ int main(int argc, char** argv) {
         return runBuild(start, build);
     }
     if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
-    if (showCmd->parsed()) return runShow(start, showRoms, showJson);
+    if (showCmd->parsed()) return runShow(start, showRoms, showJson, showCleanTitles);
     if (setCmd->parsed()) return runSet(start, set);
     const std::string database = dbPath ? *dbPath : start.databasePath;
     if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);

@@ -3,10 +3,12 @@
 #include "input_file.h"
 #include "json_out.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <memory>
@@ -58,7 +60,11 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
 
 } // namespace
 
-int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json) {
+int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json, bool cleanTitles) {
+    std::optional<std::vector<std::string>> expanded = romArguments(arguments);
+    if (!expanded) return kExitFailed;
+    const std::vector<std::string>& roms = *expanded;
+
     SettingsDatabase database;
     database.Load(start.databasePath);
 
@@ -70,6 +76,8 @@ int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool
         unreadable.push_back(unreadableReason(rom));
         files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
     }
+    const TitleRule titleRule =
+        cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     RomScanner scanner(std::move(files));
     ReadOnlyLookup lookup(database);
 
@@ -86,7 +94,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool
         }
         RomFacts facts{absolutePath(rom), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
-        facts.entry = entryFromScan(std::move(*scan), lookup);
+        facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {
             printOut(textReport(rom, facts));
             continue;

@@ -133,7 +133,7 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
     return scan;
 }
 
-GameEntry entryFromScan(RomScan scan, SettingsLookup& database) {
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
     GameEntry& entry = scan.entry;
     const uint32_t romSize = entry.settings.romSize;
     if (const GameSettings* stored = database.Find(scan.crc)) {
@@ -142,7 +142,7 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database) {
         entry.settings = GameSettings{};
         entry.settings.crc = scan.crc;
         entry.settings.flags = scan.probeFlags;
-        entry.settings.setTitle(titleFromFileName(entry.fileName));
+        entry.settings.setTitle(titleForNewGame(entry.fileName, rule));
         database.Store(entry.settings);
     }
     entry.settings.romSize = romSize;
@@ -150,10 +150,10 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database) {
 }
 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database) {
+                                       SettingsLookup& database, TitleRule rule) {
     std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName);
     if (!scan) return std::nullopt;
-    return entryFromScan(std::move(*scan), database);
+    return entryFromScan(std::move(*scan), database, rule);
 }
 
 } // namespace faldrane

@@ -1,6 +1,7 @@
 // Turning one SNES ROM file into a GameEntry: copier header, CRC-32, header probe, defaults.
 #pragma once
 
+#include "clean_title.h"
 #include "game_entry.h"
 
 #include <cstdint>
@@ -67,11 +68,11 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.
-GameEntry entryFromScan(RomScan scan, SettingsLookup& database);
+GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 // A new entry for folder + name, settings from the database or defaults stored in it at once;
 // nullopt when the file cannot be opened as a regular file (or is too long for the format).
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database);
+                                       SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 } // namespace faldrane

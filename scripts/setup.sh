@@ -11,6 +11,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # menu graphics converter
   libpng-dev
+  # zip archives of ROMs
+  libminizip-dev zlib1g-dev
   # command line
   libcli11-dev nlohmann-json3-dev
   # Linux window

@@ -52,6 +52,19 @@ bool writeRomDir(const std::string& configPath, const std::string& folder) {
     return WritePrivateProfileStringA(kSectionConfig, kKeyRomDir, folder.c_str(), configPath.c_str());
 }
 
+int readRomFilter(const std::string& configPath) {
+    return GetPrivateProfileIntA(kSectionConfig, kKeyRomFilter, 0, configPath.c_str());
+}
+
+bool writeRomFilter(const std::string& configPath, int index) {
+    return WritePrivateProfileStringA(kSectionConfig, kKeyRomFilter, decimal(index).c_str(),
+                                      configPath.c_str());
+}
+
+bool readCleanTitles(const std::string& configPath) {
+    return GetPrivateProfileIntA(kSectionConfig, kKeyCleanTitles, 0, configPath.c_str()) != 0;
+}
+
 std::vector<std::string> readRememberedList(const std::string& configPath) {
     // One read of the file and one pass over the section, however many rows "count" names.
     std::optional<std::string> text = readProfileText(configPath);

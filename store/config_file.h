@@ -14,6 +14,8 @@ inline constexpr const char* kSectionRomList = "romlist";
 inline constexpr const char* kKeySaveList = "savelist";
 inline constexpr const char* kKeyRomDir = "romdir";
 inline constexpr const char* kKeyCount = "count";
+inline constexpr const char* kKeyRomFilter = "romfilter";
+inline constexpr const char* kKeyCleanTitles = "cleantitles";
 
 constexpr uint32_t kRomDirBufferSize = 256;
 constexpr uint32_t kRememberedPathBufferSize = 16384;
@@ -26,6 +28,11 @@ bool writeSaveList(const std::string& configPath, int value);
 // "config" / "romdir", default ".", cut to 255 characters.
 std::string readRomDir(const std::string& configPath);
 bool writeRomDir(const std::string& configPath, const std::string& folder);
+// "config" / "romfilter", default 0: the open dialog's filter last chosen, counted from 0.
+int readRomFilter(const std::string& configPath);
+bool writeRomFilter(const std::string& configPath, int index);
+// "config" / "cleantitles", default 0: titles of new games made by cleanTitleFromFileName.
+bool readCleanTitles(const std::string& configPath);
 // "romlist" / "0" .. "count" - 1, each cut to 16,383 characters; missing keys read as "".
 // A "count" of 0 or less gives no rows; one above kMaxRememberedRows gives that many.
 std::vector<std::string> readRememberedList(const std::string& configPath);

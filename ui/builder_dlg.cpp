@@ -6,6 +6,7 @@
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 
@@ -116,7 +117,7 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 // ---- Game list --------------------------------------------------------------------------
 
 void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
-    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database);
+    std::optional<GameEntry> made = makeGameEntry(std::move(folder), fileName, m_database, m_titleRule);
     if (!made) return;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -130,8 +131,13 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     }
 }
 
+void CBuilderDlg::readTitleRule() {
+    m_titleRule = readCleanTitles(m_szConfigPath) ? TitleRule::Clean : TitleRule::FileName;
+}
+
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    readTitleRule();
     for (const std::string& remembered : readRememberedList(m_szConfigPath)) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(remembered);
         // A bare name, an empty value or a value ending in a separator names no file.
@@ -144,10 +150,15 @@ void CBuilderDlg::RestoreRememberedList() {
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    // The filter last chosen; a value that names none shows the first.
+    int filter = readRomFilter(m_szConfigPath);
+    if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
+        request.filterIndex = static_cast<size_t>(filter);
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
+    readTitleRule();
 
     // A selection that the dialog's result buffer could not hold is refused as a whole.
     size_t needed = chosen->folder.size() + 2;
@@ -156,25 +167,57 @@ void CBuilderDlg::OnAddFiles() {
     if (needed > kOpenResultBufferSize) return;
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
+    std::vector<std::string> leftOut;
     for (const std::string& name : chosen->names) {
         if (name.empty()) break;
-        AddGameFile(folder, name);
+        if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
+            leftOut.push_back(name + " (" + std::string(*why) + ")");
+        else
+            AddGameFile(folder, name);
     }
     writeRomDir(m_szConfigPath, *folder);
+    if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
+        writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
+    reportLeftOut(leftOut);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    readTitleRule();
     std::optional<std::string> firstFolder;
-    std::shared_ptr<const std::string> folder;
     for (const std::string& path : paths) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        if (!parts) continue;
-        if (!firstFolder) firstFolder = parts->first;
+        if (parts) {
+            firstFolder = parts->first;
+            break;
+        }
+    }
+    // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
+    // is left out and named.
+    std::vector<std::string> leftOut;
+    std::shared_ptr<const std::string> folder;
+    for (const std::string& path : expandRomPaths(paths)) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+        if (!parts || parts->second.empty()) continue;
+        if (std::optional<std::string_view> why = notRomFileReason(path)) {
+            leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
+            continue;
+        }
         // Files from one folder share its text; another folder gets a copy of its own.
         if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
-        if (!parts->second.empty()) AddGameFile(folder, parts->second);
+        AddGameFile(folder, parts->second);
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
+    reportLeftOut(leftOut);
+}
+
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty()) return;
+    constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
+    std::string text = kLeftOutText;
+    for (size_t i = 0; i < leftOut.size() && i < kMaxNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kMaxNamed) text += "\n(and " + std::to_string(leftOut.size() - kMaxNamed) + " more)";
+    m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnRemove() {

@@ -4,6 +4,7 @@
 
 #include "dialog_controls.h"
 
+#include "core/clean_title.h"
 #include "core/game_entry.h"
 #include "core/image_builder.h"
 #include "store/settings_database.h"
@@ -37,6 +38,9 @@ inline constexpr const char* kOutOfMemoryText = "Out of memory.";
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
+inline constexpr const char* kRomFilterLabel = "SNES ROMs";
+inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 // The open dialog's result buffer: folder and names of one selection, each with its NUL,
 // and the closing NUL must fit.
 constexpr size_t kOpenResultBufferSize = 16384;
@@ -99,6 +103,9 @@ class CBuilderDlg {
     GameEntry* entryOfRow(int row) const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
+    // One message naming the files an add left out ("name (kind)"), when there are any.
+    void reportLeftOut(const std::vector<std::string>& leftOut);
+    void readTitleRule();
 
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;
@@ -111,6 +118,9 @@ class CBuilderDlg {
     std::string m_szDatabasePath;
     std::string m_szConfigPath;
     std::string m_szStartDir;
+    // How games new to the database get their titles ("cleantitles"), read by each command
+    // that adds.
+    TitleRule m_titleRule = TitleRule::FileName;
 };
 
 } // namespace faldrane::ui

@@ -20,19 +20,23 @@ using ItemData = void*;
 
 struct FileFilter {
     std::string label;   // "*.SMC"
-    std::string pattern; // "*.SMC"
+    std::string pattern; // "*.SMC"; several patterns are separated by ';' ("*.smc;*.sfc")
 };
 
+// Patterns match file names without regard to case, on every system.
 struct OpenFilesRequest {
     std::string title; // "Add files..."
     std::vector<FileFilter> filters;
+    size_t filterIndex = 0; // the filter shown first, counted from 0
     std::string initialDir;
 };
 
-// What the open dialog chose: one folder and the names in it, in the dialog's order.
+// What the open dialog chose: one folder and the names in it, in the dialog's order, and the
+// filter that was shown when the user confirmed.
 struct OpenFilesResult {
     std::string folder;
     std::vector<std::string> names;
+    size_t filterIndex = 0;
 };
 
 struct SaveFileRequest {

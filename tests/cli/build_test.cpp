@@ -188,7 +188,9 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
         {{"missing.smc"}, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
         {{"good.smc", "missing.smc"},
          "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
-        {{"good.smc", "afolder"}, "faldrane-cli: can't open ROM afolder: is a folder\n"},
+        {{"good.smc", "afolder"}, "faldrane-cli: afolder: a folder without SNES ROMs\n"},
+        {{"good.smc", "readme.txt"}, "faldrane-cli: readme.txt: not a SNES ROM (text file)\n"},
+        {{"empty.smc", "good.smc"}, "faldrane-cli: empty.smc: not a SNES ROM (empty file)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -196,6 +198,9 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
         writePieces(dir, smallPieces());
         writeFile(dir.file("good.smc"), romBytes(1024, 6));
         fs::create_directory(dir.path() / "afolder");
+        writeFile(dir.file("afolder/notes.nfo"), std::string_view("a folder without ROMs"));
+        writeFile(dir.file("readme.txt"), std::string_view("read me"));
+        writeFile(dir.file("empty.smc"), std::string_view());
         std::vector<std::string> args = {"build"};
         args.insert(args.end(), c.roms.begin(), c.roms.end());
         RunResult r = runCli(dir.path(), args);

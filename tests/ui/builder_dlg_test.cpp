@@ -199,9 +199,12 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     ASSERT_EQ(fake.openRequests.size(), 1u);
     const OpenFilesRequest& req = fake.openRequests[0];
     EXPECT_EQ(req.title, "Add files...");
-    ASSERT_EQ(req.filters.size(), 2u);
-    EXPECT_EQ(req.filters[0].pattern, "*.SMC");
-    EXPECT_EQ(req.filters[1].pattern, "*.*");
+    ASSERT_EQ(req.filters.size(), 3u);
+    EXPECT_EQ(req.filters[0].label, "SNES ROMs");
+    EXPECT_EQ(req.filters[0].pattern, "*.smc;*.sfc;*.swc;*.fig;*.zip");
+    EXPECT_EQ(req.filters[1].pattern, "*.SMC");
+    EXPECT_EQ(req.filters[2].pattern, "*.*");
+    EXPECT_EQ(req.filterIndex, 0u);
     EXPECT_EQ(req.initialDir, "."); // no "romdir" yet
 
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a", "  b"}));
@@ -220,6 +223,21 @@ TEST_F(DialogTest, AddingThreeFilesInOneSelection) {
     // The next dialog starts in that folder.
     addFiles(romFolder(), {});
     EXPECT_EQ(fake.openRequests.back().initialDir, romFolder());
+}
+
+TEST_F(DialogTest, TheOpenDialogShowsTheFilterChosenLast) {
+    start();
+    rom("a.smc");
+    fake.openReplies.push_back(OpenFilesResult{romFolder(), {"a.smc"}, 2});
+    dlg->OnAddFiles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+    fake.openReplies.push_back(std::nullopt);
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 2u);
+    // A cancelled dialog keeps the filter; a value that names no filter shows the first.
+    WritePrivateProfileStringA("config", "romfilter", "7", dlg->configPath().c_str());
+    dlg->OnAddFiles();
+    EXPECT_EQ(fake.openRequests.back().filterIndex, 0u);
 }
 
 TEST_F(DialogTest, AddingWhileSelectedKeepsSelectionAndEditor) {
@@ -320,23 +338,86 @@ TEST_F(DialogTest, DroppedFilesComeFromTheirOwnFolders) {
     EXPECT_EQ(dlg->selected(), 0);
 }
 
-TEST_F(DialogTest, DroppingAFolderAddsNothingButWritesRomDir) {
+TEST_F(DialogTest, ADroppedFolderAddsTheRomsInsideInNameOrder) {
     start();
-    fs::create_directories(fs::path(romFolder()) / "sub");
-    dlg->OnDropFiles({(fs::path(romFolder()) / "sub").string()});
-    EXPECT_EQ(fake.listCount(), 0);
-    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    rom("Zeta.smc", 256, 1, "col");
+    rom("alpha.sfc", 256, 2, "col/Sub");
+    rom("Beta.smc", 256, 3, "col");
+    rom("game.fig", 256, 4, "col/sub b");
+    writeFile((fs::path(romFolder("col")) / "readme.txt").string(), "about these games");
+    writeFile((fs::path(romFolder("col")) / "empty.smc").string(), "");
+    fs::create_directories(fs::path(romFolder("col")) / "nothing here");
+    dlg->OnDropFiles({romFolder("col")});
+    // By path without regard to case; files that are not ROMs are skipped without a word.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Beta", "  alpha", "  game", "  Zeta"}));
+    EXPECT_EQ(*dlg->entryAt(1)->folder, (fs::path(romFolder("col")) / "Sub").string());
+    EXPECT_TRUE(fake.messages.empty());
+    // "romdir" is the folder of the dropped path, as for a dropped file.
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
+    // An empty folder adds nothing and still writes "romdir".
+    dlg->OnDropFiles({(fs::path(romFolder("col")) / "nothing here").string()});
+    EXPECT_EQ(fake.listCount(), 4);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder("col"));
 }
 
-TEST_F(DialogTest, DroppingAnyFileProbesIt) {
+TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     start();
-    fs::create_directories(romFolder());
+    std::string game = rom("game.smc");
     std::string text = (fs::path(romFolder()) / "notes.txt").string();
+    std::string empty = (fs::path(romFolder()) / "empty.smc").string();
+    std::string header = (fs::path(romFolder()) / "header only.smc").string();
     writeFile(text, "not a rom at all");
-    dlg->OnDropFiles({text});
-    ASSERT_EQ(fake.listCount(), 1);
-    EXPECT_EQ(fake.rows[0].text, "  notes");
-    EXPECT_EQ(dlg->entryAt(0)->settings.romSize, 16u);
+    writeFile(empty, "");
+    writeFile(header, std::string(510, 'h'));
+    std::string odd = rom("small.unusual", 16); // any other file is still taken
+
+    dlg->OnDropFiles({text, game, empty, header, odd});
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  game", "  small"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "notes.txt (text file)\nempty.smc (empty file)\n"
+                                     "header only.smc (nothing behind its copier header)");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+    // The message comes after the add: the rows and "romdir" are in place when it shows.
+    EXPECT_EQ(fake.events.back(), "message:" + fake.messages[0].text);
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+
+    // The open dialog's selection is judged the same way.
+    writeFile((fs::path(romFolder()) / "cover.PNG").string(), "png bytes");
+    addFiles(romFolder(), {"cover.PNG", "game.smc"});
+    EXPECT_EQ(fake.listCount(), 3);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+
+    // A long list names twenty and counts the rest.
+    std::vector<std::string> many;
+    for (int i = 0; i < 23; ++i) {
+        many.push_back((fs::path(romFolder()) / ("n" + std::to_string(i) + ".nfo")).string());
+        writeFile(many.back(), "nfo");
+    }
+    dlg->OnDropFiles(many);
+    ASSERT_EQ(fake.messages.size(), 3u);
+    EXPECT_NE(fake.messages[2].text.find("\nn19.nfo (text file)\n(and 3 more)"), std::string::npos)
+        << fake.messages[2].text;
+    EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
+}
+
+TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
+    start();
+    std::string plain = rom("Big Quest (U) [!].smc", 256, 1);
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
+
+    WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
+    dlg->OnDropFiles({rom("\xDC" "ber Kart (E) [h1].sfc", 256, 2)});
+    EXPECT_EQ(titleAt(1), "Uber Kart");
+    // A game the database knows keeps its stored title under any rule.
+    dlg->OnDropFiles({plain});
+    EXPECT_EQ(titleAt(2), "Big Quest (U) [!]");
+    // The open dialog follows the key too.
+    rom("Sky Tale (Europe) (V1.1).fig", 256, 3);
+    addFiles(romFolder(), {"Sky Tale (Europe) (V1.1).fig"});
+    EXPECT_EQ(titleAt(3), "Sky Tale");
 }
 
 // ---- Removing ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ui/builder_dlg.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt/builder_window.h"
+#include "ui/qt/shown_text.h"
 #include "ui/resource_ids.h"
 
 #include "core/file_io.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -332,6 +334,89 @@ TEST_F(QtWindowTest, TitleTypedIsTakenWhenTheClickMovesTheFocus) {
     EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Typed title");
 }
 
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A stored title in another encoding than UTF-8 stays as it is unless the user types.
+TEST_F(QtWindowTest, TitlesAreBytesThatOnlyTypingChanges) {
+    std::string path = rom("poke.smc");
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", test::referenceCrc(bytes));
+    writeFile(dir.file("faldrane.dat"), std::string(crc) + "|Pok\xE9mon|0|0|0|0|0|0\n");
+    start();
+    ASSERT_TRUE(drop({QString::fromStdString(path)}));
+    rom("other.smc");
+    ASSERT_TRUE(drop({QString::fromStdString(dir.file("roms/other.smc"))}));
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    EXPECT_EQ(title->text(), QString::fromUtf8("Pok\xC3\xA9mon")); // shown, as Latin-1
+    EXPECT_EQ(window.listRowText(0), "  Pok\xE9mon");
+
+    // A click into the field and away again changes nothing.
+    QTest::mouseClick(title, Qt::LeftButton);
+    ASSERT_TRUE(title->hasFocus());
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), "Pok\xE9mon");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Pok\xE9mon");
+    EXPECT_EQ(window.listRowText(0), "  Pok\xE9mon");
+
+    // Typing converts what is typed; the stored bytes around it stay.
+    clickRow(0);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_End);
+    // QTest types ASCII only; insert() is what typing other letters does.
+    title->insert(QString::fromUtf8(" \xC3\x9C"));
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), "Pok\xE9mon \xC3\x9C");
+
+    // 31 characters of two bytes each are cut at 31 bytes, between characters.
+    clickRow(0);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    title->insert(QString(40, QChar(0xE9))); // the field keeps 31 of them
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.titleText(), repeated("\xC3\xA9", 15));
+}
+
+TEST(ShownText, EditsKeepTheBytesAroundWhatIsTyped) {
+    using qt::editedBytes;
+    using qt::showBytes;
+    // Invalid UTF-8 shows byte by byte as Latin-1; valid UTF-8 as its characters.
+    EXPECT_EQ(showBytes("Pok\xE9mon").text, QString::fromUtf8("Pok\xC3\xA9mon"));
+    EXPECT_EQ(showBytes("\xC3\xA9\xF0\x9F\x98\x80").text, QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_EQ(showBytes("\xC0\xAF").text.size(), 2); // an overlong form is two bytes
+    struct Case {
+        const char* what;
+        std::string original;
+        QString edited;
+        size_t limit;
+        std::string bytes;
+    };
+    const QString latin = QString::fromUtf8("Pok\xC3\xA9mon");
+    const Case cases[] = {
+        {"unchanged", "Pok\xE9mon", latin, 31, "Pok\xE9mon"},
+        {"unchanged beyond the limit", std::string(40, 'a'), QString(40, 'a'), 31, std::string(40, 'a')},
+        {"typed at the end", "Pok\xE9mon", latin + "!", 31, "Pok\xE9mon!"},
+        {"typed in the middle", "Pok\xE9mon", QString::fromUtf8("Pok\xC3\xA9-mon"), 31, "Pok\xE9-mon"},
+        {"the shown letter retyped", "Pok\xE9mon", QString::fromUtf8("Poke\xCC\x81mon"), 31,
+         "Poke\xCC\x81mon"},
+        {"deleted", "Pok\xE9mon", "Pokmon", 31, "Pokmon"},
+        {"replaced", "Pok\xE9mon", QString::fromUtf8("\xC3\x9C"), 31, "\xC3\x9C"},
+        {"cut between characters", "", QString(20, QChar(0xE9)), 31, repeated("\xC3\xA9", 15)},
+        {"an emoji kept whole", "ab", QString::fromUtf8("ab\xF0\x9F\x98\x80"), 5, "ab"},
+        {"an emoji behind the edit", "a\xF0\x9F\x98\x80", QString::fromUtf8("ab\xF0\x9F\x98\x80"), 31,
+         "ab\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(editedBytes(c.original, c.edited, c.limit), c.bytes);
+    }
+}
+
 TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
     start();
     dropNew({"a.smc"});
@@ -402,6 +487,15 @@ TEST_F(QtWindowTest, SortAndDifferenceRespondToClicks) {
     EXPECT_TRUE(window.control(IDC_SCROLLADDR2)->isEnabled());
 }
 
+// The patterns of a name filter "label (p1 p2 ...)" match a name as the dialog's file list
+// does on a case-sensitive file system.
+bool filterMatches(const QString& filter, const QString& name) {
+    QString patterns = filter.mid(filter.indexOf('(') + 1).chopped(1);
+    for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts))
+        if (QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(name).hasMatch()) return true;
+    return false;
+}
+
 TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     start();
     rom("a.smc");
@@ -409,26 +503,53 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     ModalAnswers answers(&window);
     QString title;
     QStringList filters;
+    QString shownFirst;
     answers.add([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         title = fd->windowTitle();
         filters = fd->nameFilters();
+        shownFirst = fd->selectedNameFilter();
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
         fd->setDirectory(QString::fromStdString(romFolder()));
         fd->selectFile("\"b.SMC\" \"a.smc\"");
+        if (filters.size() == 3) fd->selectNameFilter(filters[2]);
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
     EXPECT_EQ(answers.answered(), 1);
     EXPECT_EQ(title, "Add files...");
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith("*.SMC"));
-    EXPECT_TRUE(filters[1].startsWith("*.*"));
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith(shownFirst)) << shownFirst.toStdString();
+    EXPECT_TRUE(filters[0].startsWith("SNES ROMs"));
+    EXPECT_TRUE(filters[1].startsWith("*.SMC"));
+    EXPECT_TRUE(filters[2].startsWith("*.*"));
+    // Each extension in any case, on a case-sensitive file system too.
+    for (const char* name : {"a.smc", "B.SFC", "c.Swc", "d.fIg", "e.ZIP", "f.sfc"})
+        EXPECT_TRUE(filterMatches(filters[0], name)) << name;
+    for (const char* name : {"readme.txt", "a.smc.txt", "sfc"})
+        EXPECT_FALSE(filterMatches(filters[0], name)) << name;
+    EXPECT_TRUE(filterMatches(filters[1], "x.smc"));
+    EXPECT_FALSE(filterMatches(filters[1], "x.sfc"));
+    EXPECT_TRUE(filterMatches(filters[2], "readme"));
     ASSERT_EQ(window.gameList()->count(), 2);
     EXPECT_EQ(window.gameList()->item(0)->text(), "  b");
     EXPECT_EQ(window.gameList()->item(1)->text(), "  a");
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
+
+    // The next dialog shows the filter chosen last. It may lie where the first one lay, so a
+    // fresh answerer waits for it.
+    ModalAnswers again(&window);
+    again.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        shownFirst = fd->selectedNameFilter();
+        static_cast<QDialog*>(fd)->reject();
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(again.answered(), 1);
+    EXPECT_EQ(shownFirst, "*.*");
 }
 
 TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {

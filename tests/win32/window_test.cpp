@@ -416,7 +416,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         PostMessageA(GetDlgItem(dialog, IDC_ADD), BM_CLICK, 0, 0);
         HWND open = findDialogTitled("Add files...", dialog, 10000);
         ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
-        expectFileTypes(open, {"*.SMC", "*.*"});
+        expectFileTypes(open, {"SNES ROMs", "*.SMC", "*.*"});
         HWND readOnly = GetDlgItem(open, kReadOnlyBox);
         EXPECT_TRUE(readOnly == nullptr || !IsWindowVisible(readOnly)) << "a read-only box is offered";
         // A name that is not there is refused by the dialog itself, which stays open.
@@ -428,6 +428,10 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
             Sleep(10);
         ASSERT_TRUE(IsWindow(open));
         EXPECT_EQ(send(list, LB_GETCOUNT), 0);
+        // The user picks "*.*", which the next dialog shows first.
+        HWND types = GetDlgItem(open, kFileTypeList);
+        send(types, CB_SETCURSEL, 2);
+        send(open, WM_COMMAND, MAKEWPARAM(kFileTypeList, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
         answerFileDialog(open, "\"zeta.smc\" \"alpha.smc\"");
         for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
             Sleep(10);
@@ -443,6 +447,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         EXPECT_EQ(send(list, LB_GETCURSEL), 0);
     });
     EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.file("roms"));
+    EXPECT_EQ(profileValue(configPath(), "config", "romfilter"), "2");
 }
 
 TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone) {

@@ -1,6 +1,7 @@
 #include "builder_window.h"
 
 #include "icons.h"
+#include "shown_text.h"
 
 #include "ui/builder_dlg.h"
 #include "ui/dialog_layout.h"
@@ -42,23 +43,33 @@ QString fromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Name filters as QFileDialog takes them; Win32 patterns match without regard to case and
-// "*.*" matches every file, so both are spelled out for a case-sensitive file system.
+// Name filters as QFileDialog takes them. Win32 patterns match without regard to case and
+// "*.*" matches every file; on a case-sensitive file system each letter becomes a set of both
+// cases ("*.[sS][mM][cC]"), so that "Game.Sfc" shows as well as "game.SFC".
+QString anyCasePattern(const QString& pattern) {
+    if (pattern == "*.*") return QStringLiteral("*");
+    QString out;
+    for (QChar c : pattern) {
+        if (c.toLower() != c.toUpper())
+            out += QString("[%1%2]").arg(c.toLower(), c.toUpper());
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList nameFilters(const std::vector<FileFilter>& filters) {
     QStringList list;
     for (const FileFilter& f : filters) {
-        QString pattern = fromText(f.pattern);
         QStringList patterns;
-        if (pattern == "*.*") {
-            patterns << "*";
-        } else {
-            patterns << pattern;
-            if (pattern.toLower() != pattern) patterns << pattern.toLower();
-        }
+        for (const QString& pattern : fromText(f.pattern).split(';', Qt::SkipEmptyParts))
+            patterns << anyCasePattern(pattern);
         list << fromText(f.label) + " (" + patterns.join(' ') + ")";
     }
     return list;
 }
+
+constexpr int kRowBytesRole = Qt::UserRole + 1;
 
 class QuietSelection {
   public:
@@ -374,11 +385,17 @@ int BuilderWindow::listCount() const {
     return m_list->count();
 }
 
+// A row shows its text's bytes and keeps them, so that listRowText gives them back unchanged.
+static QListWidgetItem* newRow(std::string_view text, ItemData data) {
+    auto* item = new QListWidgetItem(showBytes(text).text);
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+    item->setData(kRowBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    return item;
+}
+
 int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
-    auto* item = new QListWidgetItem(fromText(text));
-    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    m_list->addItem(item);
+    m_list->addItem(newRow(text, data));
     return m_list->count() - 1;
 }
 
@@ -387,9 +404,7 @@ int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
     int selected = listCurSel();
-    auto* item = new QListWidgetItem(fromText(text));
-    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    m_list->insertItem(index, item);
+    m_list->insertItem(index, newRow(text, data));
     selectRow(selected >= index && selected != -1 ? selected + 1 : selected);
 }
 
@@ -432,14 +447,17 @@ ItemData BuilderWindow::listItemData(int index) const {
 
 std::string BuilderWindow::listRowText(int index) const {
     QListWidgetItem* item = m_list->item(index);
-    return item ? item->text().toStdString() : std::string();
+    return item ? item->data(kRowBytesRole).toByteArray().toStdString() : std::string();
 }
 
 // ---- Controls by id ---------------------------------------------------------------------
 
+// A control keeps the bytes it was given: getText returns them as they were where nobody
+// changed the text, and converts only what the user typed.
 void BuilderWindow::setText(int id, std::string_view text) {
     QWidget* w = control(id);
-    QString t = fromText(text);
+    QString t = showBytes(text).text;
+    m_bytes[id] = std::string(text);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(t);
     else if (auto* l = qobject_cast<QLabel*>(w))
@@ -450,10 +468,19 @@ void BuilderWindow::setText(int id, std::string_view text) {
 
 std::string BuilderWindow::getText(int id) const {
     QWidget* w = control(id);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
-    return {};
+    QString shown;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        shown = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        shown = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        shown = b->text();
+    else
+        return {};
+    auto bytes = m_bytes.find(id);
+    auto limit = m_byteLimits.find(id);
+    return editedBytes(bytes == m_bytes.end() ? std::string_view() : std::string_view(bytes->second), shown,
+                       limit == m_byteLimits.end() ? std::string::npos : limit->second);
 }
 
 void BuilderWindow::setCheck(int id, bool checked) {
@@ -478,8 +505,10 @@ void BuilderWindow::setFocus(int id) {
     if (QWidget* w = control(id)) w->setFocus(Qt::OtherFocusReason);
 }
 
+// The limit counts bytes, as the logic's texts do; the field stops typing at as many characters.
 void BuilderWindow::limitText(int id, int maxChars) {
     if (auto* e = qobject_cast<QLineEdit*>(control(id))) e->setMaxLength(maxChars);
+    m_byteLimits[id] = static_cast<size_t>(std::max(maxChars, 0));
 }
 
 // ---- Dialogs and feedback ---------------------------------------------------------------
@@ -488,12 +517,19 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(nameFilters(request.filters));
+    QStringList filters = nameFilters(request.filters);
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (request.filterIndex < static_cast<size_t>(filters.size()))
+        dialog.selectNameFilter(filters[static_cast<qsizetype>(request.filterIndex)]);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     OpenFilesResult result;
+    // Without its details the dialog names a filter by its label alone.
+    QString shown = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == shown || filters[i].startsWith(shown + " (")) result.filterIndex = static_cast<size_t>(i);
     result.folder = toPath(QFileInfo(files.first()).absolutePath());
     for (const QString& f : files)
         result.names.push_back(toPath(QFileInfo(f).fileName()));

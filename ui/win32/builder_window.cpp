@@ -43,7 +43,7 @@ OPENFILENAMEA openFileSetup(HWND owner, OpenDialogSetup& setup, std::span<char> 
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = setup.filter.c_str();
-    ofn.nFilterIndex = 0;
+    ofn.nFilterIndex = static_cast<DWORD>(setup.filterIndex + 1);
     ofn.lpstrFile = result.data();
     ofn.nMaxFile = static_cast<DWORD>(result.size());
     ofn.lpstrInitialDir = setup.initialDir.c_str();
@@ -357,11 +357,13 @@ void BuilderWindow::limitText(int id, int maxChars) {
 // ---- Common dialogs and messages --------------------------------------------------------
 
 std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
-    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir};
+    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir, request.filterIndex};
     std::vector<char> buffer(kOpenResultBufferSize, '\0'); // empty: no proposed file name
     OPENFILENAMEA ofn = openFileSetup(m_hwnd, setup, buffer);
     if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-    return splitOpenResult(buffer, ofn.nFileOffset);
+    std::optional<OpenFilesResult> result = splitOpenResult(buffer, ofn.nFileOffset);
+    if (result && ofn.nFilterIndex > 0) result->filterIndex = ofn.nFilterIndex - 1;
+    return result;
 }
 
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {

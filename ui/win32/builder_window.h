@@ -41,6 +41,7 @@ struct OpenDialogSetup {
     std::string filter;
     std::string title;
     std::string initialDir;
+    size_t filterIndex = 0; // the filter shown first, counted from 0 (nFilterIndex counts from 1)
 };
 OPENFILENAMEA openFileSetup(HWND owner, OpenDialogSetup& setup, std::span<char> result);
 

@@ -1,0 +1,142 @@
+// The zip reader: members in the archive's order, their bytes, and the archives it refuses.
+#include "zip/zip_archive.h"
+
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace faldrane {
+namespace {
+
+using test::TempFolder;
+
+struct Member {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    int method = Z_DEFLATED; // 0 stores
+    const char* password = nullptr;
+};
+
+// Writes an archive with minizip's own writer.
+void writeZip(const std::string& path, const std::vector<Member>& members) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) throw std::runtime_error("cannot create " + path);
+    for (const Member& m : members) {
+        zip_fileinfo info{};
+        uLong crc = test::referenceCrc(m.bytes);
+        int level = m.method == Z_DEFLATED ? Z_DEFAULT_COMPRESSION : 0;
+        int opened = zipOpenNewFileInZip4_64(zip, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                             m.method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                             Z_DEFAULT_STRATEGY, m.password, m.password ? crc : 0, 0, 0, 0);
+        if (opened != ZIP_OK) throw std::runtime_error("cannot add " + m.name);
+        if (!m.bytes.empty()) zipWriteInFileInZip(zip, m.bytes.data(), static_cast<unsigned>(m.bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
+    std::vector<uint8_t> out(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<uint8_t>(x % 7); // compressible, so that deflate has work to do
+    }
+    return out;
+}
+
+TEST(ZipArchive, MembersInTheArchivesOrderWithTheirBytes) {
+    TempFolder dir("zip");
+    std::vector<Member> members = {
+        {"Zeta Game.smc", pattern(70000, 1)},
+        {"games/", {}, 0}, // a folder entry
+        {"games/Alpha.sfc", pattern(512 + 32768, 2), 0},
+        {"empty.txt", {}},
+    };
+    writeZip(dir.file("set.zip"), members);
+    ZipError error;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("set.zip"), error);
+    ASSERT_TRUE(zip) << error.message;
+    ASSERT_EQ(zip->members().size(), 3u);
+    EXPECT_EQ(zip->members()[0].name, "Zeta Game.smc");
+    EXPECT_EQ(zip->members()[1].name, "games/Alpha.sfc");
+    EXPECT_EQ(zip->members()[2].name, "empty.txt");
+    EXPECT_EQ(zip->members()[0].size, 70000u);
+    // Read out of order, and twice.
+    for (size_t i : {1u, 0u, 2u, 1u}) {
+        const Member& m = members[i == 0 ? 0 : i == 1 ? 2 : 3];
+        std::optional<std::vector<uint8_t>> bytes = zip->read(i, 1u << 26, error);
+        ASSERT_TRUE(bytes) << error.message;
+        EXPECT_EQ(*bytes, m.bytes) << m.name;
+    }
+    std::optional<std::vector<uint8_t>> big = zip->read(0, 69999, error);
+    EXPECT_FALSE(big);
+    EXPECT_EQ(error.message, dir.file("set.zip") + ": Zeta Game.smc: too large (70000 bytes)");
+}
+
+TEST(ZipArchive, RefusesWhatItCannotReadWithAMessageNamingTheArchive) {
+    TempFolder dir("zip");
+    std::vector<uint8_t> good = pattern(4096, 3);
+    writeZip(dir.file("locked.zip"), {{"plain.smc", good}, {"secret.smc", good, Z_DEFLATED, "pw"}});
+    // minizip writes no bzip2: a stored member gets bzip2's method number (12) in its headers.
+    writeZip(dir.file("bzip2.zip"), {{"packed.smc", good, 0}});
+    std::vector<uint8_t> bzip2 = test::readFileBytes(dir.file("bzip2.zip"));
+    bzip2[8] = 12; // the local header's method
+    const std::string central = "PK\x01\x02";
+    auto at = std::search(bzip2.begin(), bzip2.end(), central.begin(), central.end());
+    ASSERT_NE(at, bzip2.end());
+    at[10] = 12; // the central directory's method
+    test::writeFile(dir.file("bzip2.zip"), bzip2);
+    test::writeFile(dir.file("not.zip"), std::string_view("PK\x03\x04 but nothing more"));
+    test::writeFile(dir.file("empty.zip"), std::string_view());
+    struct Case {
+        const char* file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"locked.zip", ": an encrypted zip archive (secret.smc), which Faldrane cannot read"},
+        {"bzip2.zip", ": a zip archive packed by a method Faldrane cannot read (method 12, packed.smc)"},
+        {"not.zip", ": not a zip archive, or a damaged one"},
+        {"empty.zip", ": not a zip archive, or a damaged one"},
+        {"missing.zip", ": not a zip archive, or a damaged one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ZipError error;
+        EXPECT_FALSE(ZipArchive::open(dir.file(c.file), error));
+        EXPECT_EQ(error.message, dir.file(c.file) + c.message);
+    }
+}
+
+TEST(ZipArchive, DamagedDataIsAnErrorNotWrongBytes) {
+    TempFolder dir("zip");
+    std::vector<uint8_t> data = pattern(20000, 4);
+    for (int method : {0, Z_DEFLATED}) {
+        SCOPED_TRACE(method);
+        writeZip(dir.file("bad.zip"), {{"game.smc", data, method}});
+        std::vector<uint8_t> bytes = test::readFileBytes(dir.file("bad.zip"));
+        bytes[30 + 8 + 100] ^= 0x55; // inside the member's data, behind its local header and name
+        test::writeFile(dir.file("bad.zip"), bytes);
+        ZipError error;
+        std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("bad.zip"), error);
+        ASSERT_TRUE(zip) << error.message; // the directory is whole
+        EXPECT_FALSE(zip->read(0, 1u << 26, error));
+        EXPECT_EQ(error.message, dir.file("bad.zip") + ": game.smc: damaged, cannot be unpacked");
+    }
+}
+
+TEST(ZipName, DotZipInAnyCase) {
+    EXPECT_TRUE(isZipName("a.zip"));
+    EXPECT_TRUE(isZipName("Games.ZIP"));
+    EXPECT_TRUE(isZipName(".Zip"));
+    EXPECT_FALSE(isZipName("zip"));
+    EXPECT_FALSE(isZipName("a.zip.smc"));
+}
+
+} // namespace
+} // namespace faldrane

@@ -1,0 +1,56 @@
+// Reading the files inside a zip archive: the members in the archive's order and the bytes of
+// each, unpacked. Only stored and deflated members of unencrypted archives are read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faldrane {
+
+struct ZipMember {
+    std::string name; // as the archive names it, folders separated by '/'
+    uint64_t size = 0; // unpacked
+};
+
+// Why an archive or a member could not be read: a sentence naming the archive.
+struct ZipError {
+    std::string message;
+};
+
+class ZipArchive {
+public:
+    // Opens the archive and reads its directory. A file that is no zip archive or whose
+    // directory is damaged, and an archive with an encrypted member or one packed by a method
+    // other than storing and deflating, give an error and no archive.
+    static std::unique_ptr<ZipArchive> open(const std::string& path, ZipError& error);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // The files of the archive in its order; folder entries are left out.
+    const std::vector<ZipMember>& members() const { return m_members; }
+
+    // The unpacked bytes of members()[index]; an error when they cannot be unpacked or do not
+    // match the archive's CRC-32 or size. Members larger than maxSize are refused unread.
+    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, ZipError& error);
+
+private:
+    struct Place {
+        uint64_t directoryOffset, entryNumber;
+    };
+    ZipArchive(std::string path, void* handle) : m_path(std::move(path)), m_handle(handle) {}
+
+    std::string m_path;
+    void* m_handle; // minizip's unzFile
+    std::vector<ZipMember> m_members;
+    std::vector<Place> m_places;
+};
+
+// Whether a file name says zip archive: ".zip" in any case.
+bool isZipName(const std::string& fileName);
+
+} // namespace faldrane
