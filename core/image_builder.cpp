@@ -11,6 +11,11 @@
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <cerrno>
+#include <sys/sendfile.h>
+#endif
+
 namespace faldrane {
 
 uint64_t builtinEstimate(const BuiltinPieces& pieces) {
@@ -42,6 +47,12 @@ class ImageRun {
     // Reads the file's bytes from offset to its present end into the scratch buffer and zeroes
     // the fill bytes up to a multiple of 4; body is then the padded length.
     ImageStatus readBody(std::FILE* file, uint64_t offset, uint64_t& body);
+    // Writes raw bytes of the file from offset, then zero fill bytes to a multiple of 4.
+    ImageStatus copyData(std::FILE* file, uint64_t offset, uint64_t raw);
+    enum class Copied { All, NotHere, ReadFailed, WriteFailed };
+    // Copies raw bytes of the file from offset straight to the output inside the kernel, as one
+    // copy between page-cache pages; NotHere (nothing written) where the system cannot.
+    Copied copyInKernel(std::FILE* file, uint64_t offset, uint64_t raw);
     bool grow(uint64_t size);
     bool put(const void* data, uint64_t size);
     bool putLe32(uint32_t value);
@@ -89,6 +100,50 @@ ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body)
     body = padTo4(got);
     if (body != got) std::memset(m_scratch.get() + got, 0, static_cast<size_t>(body - got));
     return ImageStatus::Ok;
+}
+
+ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset,
+                                        [[maybe_unused]] uint64_t raw) {
+#if defined(__linux__)
+    if (std::fflush(m_out.stream()) != 0) return Copied::WriteFailed;
+    off_t from = static_cast<off_t>(offset);
+    for (uint64_t left = raw; left != 0;) {
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
+        ssize_t n = ::sendfile(fileno(m_out.stream()), fileno(file), &from, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return Copied::NotHere;
+        if (n < 0) return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? Copied::WriteFailed : Copied::ReadFailed;
+        if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
+        left -= static_cast<uint64_t>(n);
+        m_result.bytesWritten += static_cast<uint64_t>(n);
+        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
+    }
+    // The stream's idea of its position must follow the bytes written past it.
+    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : Copied::WriteFailed;
+#else
+    return Copied::NotHere;
+#endif
+}
+
+ImageStatus ImageRun::copyData(std::FILE* file, uint64_t offset, uint64_t raw) {
+    switch (raw == 0 ? Copied::All : copyInKernel(file, offset, raw)) {
+    case Copied::All: {
+        const uint8_t fill[3] = {};
+        return put(fill, padTo4(raw) - raw) ? ImageStatus::Ok : ImageStatus::WriteFailed;
+    }
+    case Copied::NotHere: {
+        uint64_t body = 0;
+        if (ImageStatus read = readBody(file, offset, body); read != ImageStatus::Ok) return read;
+        if (body != padTo4(raw)) return ImageStatus::ReadFailed; // the file changed meanwhile
+        return put(m_scratch.get(), body) ? ImageStatus::Ok : ImageStatus::WriteFailed;
+    }
+    case Copied::ReadFailed:
+        return ImageStatus::ReadFailed;
+    case Copied::WriteFailed:
+        return ImageStatus::WriteFailed;
+    }
+    return ImageStatus::WriteFailed;
 }
 
 bool ImageRun::put(const void* data, uint64_t size) {
@@ -150,19 +205,28 @@ ImageResult ImageRun::run() {
         std::string path = entry->path();
         FilePtr file = openRegularFile(path);
         if (!file) continue; // left out, as though it were not in the list
-        uint64_t body = 0;
-        if (ImageStatus read = readBody(file.get(), entry->headerSkip, body); read != ImageStatus::Ok)
-            return fail(read, path);
-        file.reset();
-        m_total += kGameHeaderSize + body;
+        // The header takes the length written, which differs from romSize if the file changed.
         if (const PatchText& patch = settings.patchText) {
+            uint64_t body = 0;
+            if (ImageStatus read = readBody(file.get(), entry->headerSkip, body); read != ImageStatus::Ok)
+                return fail(read, path);
             upperCaseInPlace(*patch);
             applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), *patch);
+            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
+                return fail(ImageStatus::WriteFailed, outputPath);
+            m_total += kGameHeaderSize + body;
+        } else {
+            // Without a patch the data need not pass through memory at all.
+            std::optional<uint64_t> length = fileLength(file.get());
+            uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
+            if (!length || padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+            if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
+            if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
+                return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
+            m_total += kGameHeaderSize + padTo4(raw);
         }
-        // The header takes the length written, which differs from romSize if the file changed.
-        GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
-        if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
-            return fail(ImageStatus::WriteFailed, outputPath);
         ++m_result.gamesWritten;
     }
     // Peak memory is the largest body; nothing of it is needed past this point.

@@ -204,6 +204,8 @@ TEST_F(BuildTest, OutOfMemoryIsAResultAndWritesNothing) {
     writeFile(request.configPath, "[config]\nsavelist=1\n");
     addGame("a.smc", 300);
     addGame("big.smc", 24 << 20);
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
+    entries.back()->settings.patchText = std::make_shared<std::string>("|0=AA\n");
     writeFile(request.outputPath, "earlier image");
     request.remember = true;
     const auto before = files();

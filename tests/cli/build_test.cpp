@@ -301,6 +301,10 @@ TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
     writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
     fs::resize_file(dir.path() / "big.smc", 24 << 20);
     writeFile(dir.file("Faldrane.GBA"), "earlier image");
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
+    std::string patched = datLine(referenceCrc(std::vector<uint8_t>(24 << 20, 0)), "big");
+    patched.insert(patched.size() - 1, "|0=AA");
+    writeFile(dir.file("faldrane.dat"), patched);
     const std::string before = dir.listingText();
     // Room to start and read the files, not to hold the big one's data.
     RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc", "big.smc"}, 30000);
@@ -309,6 +313,7 @@ TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.listingText(), before);
     EXPECT_EQ(readText(dir.file("Faldrane.GBA")), "earlier image");
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), patched);
 }
 #endif
 

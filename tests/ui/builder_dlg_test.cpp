@@ -1216,9 +1216,23 @@ TEST_F(DialogTest, AnOutputThatIsAnInputOrAnOwnFileIsRefusedAndNothingIsWritten)
 
 #ifndef _WIN32
 TEST_F(DialogTest, OutOfMemoryIsAMessageAndTheWindowStays) {
-    start();
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
     rom("big.smc", 24 << 20);
+    std::string datText;
+    {
+        FakeControls first;
+        CBuilderDlg probe(first, DialogOptions{&m_pieces.pieces(), dir.str()});
+        probe.OnInitDialog();
+        probe.OnDropFiles({joinPath(romFolder(), "big.smc")});
+        char line[64];
+        std::snprintf(line, sizeof line, "%08X|big|0|0|0|0|0|0|0=AA\n", probe.entryAt(0)->settings.crc);
+        datText = line;
+        writeFile(dir.file("faldrane.dat"), datText);
+    }
+    fs::remove(dir.file("faldrane.ini"));
+    start();
     addFiles(romFolder(), {"big.smc"});
+    ASSERT_TRUE(dlg->entryAt(0)->settings.patchText);
     {
         test::MemoryLimit limit(8 << 20); // less than the ROM's data
         if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
@@ -1230,7 +1244,7 @@ TEST_F(DialogTest, OutOfMemoryIsAMessageAndTheWindowStays) {
     EXPECT_EQ(fake.closesPosted, 0);
     EXPECT_EQ(fake.waitDepth, 0);
     EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
-    EXPECT_FALSE(fs::exists(dlg->databasePath()));
+    EXPECT_EQ(readFileText(dir.file("faldrane.dat")), datText);
     // With memory back the same build goes through.
     dlg->OnQuickBuild();
     EXPECT_EQ(fake.closesPosted, 1);
