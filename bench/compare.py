@@ -130,7 +130,7 @@ def main():
             sys.exit(f"missing {program}: build first (scripts/build.sh)")
     for tool, path in (("hyperfine", shutil.which("hyperfine")), ("GNU time", "/usr/bin/time")):
         if not path or not os.access(path, os.X_OK):
-            sys.exit(f"missing {tool} (scripts/setup.sh installs it)")
+            sys.exit(f"missing {tool} (bench/run.sh installs it)")
 
     base = args.dir or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
     work = tempfile.mkdtemp(prefix="faldrane-bench-", dir=base)
@@ -218,8 +218,8 @@ def main():
                          f"{ratio:.2f}", f">= {needed:.2f}", ratio >= needed))
         table = m["crc32/byte_table"]
         print(f"(byte-at-a-time table loop: {m['crc32/libdeflate'] / table:.2f} x libdeflate's speed)")
-        print(f"(a save of lines not in title order, which sorts every block: "
-              f"{m['database/save_unordered'] / m['database/line_copy']:.2f} x the line copy)")
+        print(f"(a save that finds another program's change in the file and merges it: "
+              f"{m['database/save_merged'] / m['database/line_copy']:.2f} x the line copy)")
         for op in ("load", "save"):
             ratio = m[f"database/{op}"] / m["database/line_copy"]
             rows.append(("4", f"database {op} 100,000 lines vs line copy ({m['database/' + op]:.1f} / "

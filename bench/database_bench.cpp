@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,21 +87,47 @@ void databaseLoad(benchmark::State& state) {
 }
 BENCHMARK(databaseLoad)->Name("database/load")->Unit(benchmark::kMillisecond);
 
-// Saves of a database read from a file: the target's file in title order ("database/save"),
-// and, not a target, lines read in another order, which sorts every block (a file edited by
-// hand, or merged from several).
-void databaseSave(benchmark::State& state, const std::string& (*file)()) {
-    SettingsDatabase database;
-    database.Load(file());
+// A save as a build makes it: one game's settings changed since the database was read from the
+// file it saves to.
+void databaseSave(benchmark::State& state) {
     const std::string out = path("bench-saved.dat");
+    std::filesystem::copy_file(databaseFile(), out, std::filesystem::copy_options::overwrite_existing);
+    SettingsDatabase database;
+    database.Load(out);
+    GameSettings changed = *database.Find(database.blocks().begin()->first);
     bool saved = true;
-    for (auto _ : state) saved = database.Save(out) && saved;
+    int round = 0;
+    for (auto _ : state) {
+        changed.setTitle(++round % 2 ? "Changed Title" : "Other Title");
+        database.Store(changed);
+        saved = database.Save(out) && saved;
+    }
     if (!saved || database.size() != kLines) state.SkipWithError("the database was not saved");
 }
-BENCHMARK_CAPTURE(databaseSave, titleOrder, databaseFile)->Name("database/save")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(databaseSave, otherOrder, generatedLines)
-    ->Name("database/save_unordered")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(databaseSave)->Name("database/save")->Unit(benchmark::kMillisecond);
+
+// Not a target: two programs saving the same file in turn, so that each save finds the other's
+// change in the file and merges it (per save).
+void databaseSaveMerged(benchmark::State& state) {
+    const std::string out = path("bench-merged.dat");
+    std::filesystem::copy_file(databaseFile(), out, std::filesystem::copy_options::overwrite_existing);
+    SettingsDatabase first, second;
+    first.Load(out);
+    second.Load(out);
+    GameSettings changed = *first.Find(first.blocks().begin()->first);
+    bool saved = true;
+    int round = 0;
+    for (auto _ : state) {
+        SettingsDatabase& database = ++round % 2 ? first : second;
+        changed.setTitle("Title " + std::to_string(round));
+        database.Store(changed);
+        saved = database.Save(out) && saved;
+    }
+    SettingsDatabase check;
+    check.Load(out);
+    if (!saved || check.size() != kLines) state.SkipWithError("the database was not saved");
+}
+BENCHMARK(databaseSaveMerged)->Name("database/save_merged")->Unit(benchmark::kMillisecond);
 
 // The anchor: the same file read and written line by line, nothing parsed.
 void lineCopy(benchmark::State& state) {

@@ -4,6 +4,6 @@
 # (--runs N, --dir FOLDER, --build FOLDER).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$top/scripts/setup.sh"
+bash "$top/scripts/install.sh" build bench
 bash "$top/scripts/build.sh" >/dev/null
 exec python3 "$top/bench/compare.py" --build "$top/build" "$@"

@@ -8,6 +8,7 @@
 #include "core/file_io.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
+#include "core/whole_file.h"
 #include "store/settings_database.h"
 
 #include <cctype>
@@ -45,13 +46,12 @@ std::vector<FileLine> splitLines(std::string_view text) {
 
 // The database file's text, or nullopt after reporting why it cannot be read.
 std::optional<std::string> readDatabaseText(const std::string& path) {
-    std::string why;
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(path, kMaxDatabaseSize, why);
-    if (!bytes) {
-        printError(format("can't read the database %s: %s", path.c_str(), why.c_str()));
+    WholeFile file = readWholeFile(path, kMaxDatabaseSize);
+    if (file.status != WholeFile::Status::Read) {
+        printError(format("can't read the database %s: %s", path.c_str(), file.reason.c_str()));
         return std::nullopt;
     }
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(file.text());
 }
 
 struct FileRecord {
@@ -132,7 +132,7 @@ bool numberFieldReads(std::string_view field) {
     return p > digits && p == field.size();
 }
 
-bool saveDatabase(const SettingsDatabase& database, const std::string& path) {
+bool saveDatabase(SettingsDatabase& database, const std::string& path) {
     if (database.Save(path)) return true;
     printError(format("Can't write to %s.", path.c_str()));
     return false;

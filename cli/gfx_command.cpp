@@ -8,7 +8,9 @@
 #include "core/file_io.h"
 #include "gfx/menu_graphics.h"
 
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
 #endif
 
 namespace faldrane::cli {
@@ -28,11 +30,39 @@ bool inputsReadable(std::initializer_list<const std::string*> paths) {
     return true;
 }
 
+// The converter's write error in the command line's words: "can't write to PATH: REASON".
+std::string writeFailure(const gfx::GfxError& error) {
+    if (error.kind != gfx::GfxErrorKind::CannotWrite) return error.message();
+    return format("can't write to %s: %s", error.file.c_str(), error.problem.c_str());
+}
+
+// An output that is one of the command's inputs (also through a link or a hard link) would
+// destroy it: refused before anything is read or written.
+bool outputsApart(std::initializer_list<const std::string*> outputs,
+                  std::initializer_list<const std::string*> inputs) {
+    for (const std::string* output : outputs)
+        for (const std::string* input : inputs) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(*output, *input, ec) && !ec) {
+                printError(format("the output %s is the input %s; nothing was written", output->c_str(),
+                                  input->c_str()));
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath,
                const GfxOptions& options) {
     if (!inputsReadable({&pngPath})) return kExitFailed;
+    // Written where the builder looks for override files: the start-up folder.
+    const char* dataName = kind == GfxKind::Background ? "background.bin" : "font.bin";
+    const char* paletteName = kind == GfxKind::Background ? "background.pal" : "font.pal";
+    const std::string dataPath = joinPath(start.startDir, dataName);
+    const std::string palettePath = joinPath(start.startDir, paletteName);
+    if (!outputsApart({&dataPath, &palettePath}, {&pngPath})) return kExitFailed;
     gfx::BackgroundOptions background;
     background.quantise = options.quantise || options.dither;
     background.dither = options.dither;
@@ -43,16 +73,9 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
         printError(blocks.error().message());
         return kExitFailed;
     }
-    // Written where the builder looks for override files: the start-up folder.
-    const char* dataName = kind == GfxKind::Background ? "background.bin" : "font.bin";
-    const char* paletteName = kind == GfxKind::Background ? "background.pal" : "font.pal";
-    const std::string dataPath = joinPath(start.startDir, dataName);
-    const std::string palettePath = joinPath(start.startDir, paletteName);
     gfx::GfxStatus written = gfx::writeBlockFiles(*blocks, dataPath, palettePath);
     if (!written) {
-        printError(written.error().kind == gfx::GfxErrorKind::CannotWrite
-                       ? format("Can't write to %s.", written.error().file.c_str())
-                       : written.error().message());
+        printError(writeFailure(written.error()));
         return kExitFailed;
     }
     printOut(format("%s: %zu bytes\n%s: %zu bytes\n", dataPath.c_str(), blocks->data.size(),
@@ -62,11 +85,10 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
 
 int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath) {
     if (!inputsReadable({&blockPath, &palettePath})) return kExitFailed;
+    if (!outputsApart({&pngPath}, {&blockPath, &palettePath})) return kExitFailed;
     gfx::GfxStatus written = gfx::unpackToPngFile(blockPath, palettePath, pngPath);
     if (!written) {
-        printError(written.error().kind == gfx::GfxErrorKind::CannotWrite
-                       ? format("Can't write to %s.", written.error().file.c_str())
-                       : written.error().message());
+        printError(writeFailure(written.error()));
         return kExitFailed;
     }
     printOut(pngPath + "\n");

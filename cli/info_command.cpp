@@ -6,6 +6,7 @@
 
 #include "assets/builtin_pieces.h"
 #include "core/image_reader.h"
+#include "core/whole_file.h"
 
 namespace faldrane::cli {
 
@@ -79,13 +80,12 @@ std::string jsonReport(const std::string& path, const ImageLayout& layout) {
 } // namespace
 
 int runInfo(const std::string& imagePath, bool json) {
-    std::string why;
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(imagePath, kMaxImageSize, why);
-    if (!bytes) {
-        printError(format("can't read %s: %s", imagePath.c_str(), why.c_str()));
+    WholeFile image = readWholeFile(imagePath, kMaxImageSize);
+    if (image.status != WholeFile::Status::Read) {
+        printError(format("can't read %s: %s", imagePath.c_str(), image.reason.c_str()));
         return kExitFailed;
     }
-    std::optional<ImageLayout> layout = readImageLayout(*bytes, builtinPieces());
+    std::optional<ImageLayout> layout = readImageLayout(image.bytes, builtinPieces());
     if (!layout) {
         printError(format("%s is not a cartridge image: no layout of pieces and games ends at its end",
                           imagePath.c_str()));

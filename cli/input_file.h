@@ -14,10 +14,6 @@ namespace faldrane::cli {
 // or nullopt when it can.
 std::optional<std::string> unreadableReason(const std::string& path);
 
-// The whole file, or nullopt with the reason in why. Files above maxSize are refused.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxSize,
-                                                  std::string& why);
-
 // The path made absolute against the current folder, "." and ".." resolved, with the
 // platform's separators: the form the remembered list keeps.
 std::string absolutePath(const std::string& path);

@@ -7,7 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -26,6 +28,15 @@ CLI::Option* addSwitch(CLI::App& app, const std::string& name, std::optional<boo
             name, [&target](const std::string& value) { target = value == "on"; }, help)
         ->check(CLI::IsMember({"on", "off"}).description(""))
         ->type_name("on|off");
+}
+
+// As the standard tools do: output that did not reach standard output (a full disk, a closed
+// stream) fails the command. A closed pipe still ends it by SIGPIPE, as usual.
+int checkedStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    printError(errno != 0 ? "write error: " + lastErrorText() : std::string("write error"));
+    return kExitFailed;
 }
 
 int usageError(const std::string& message) {
@@ -164,34 +175,45 @@ int main(int argc, char** argv) {
         return usageError(e.what());
     }
 
-    const StartFolder start = currentStartFolder();
-    if (buildCmd->parsed()) {
-        if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
-        if (buildList) {
-            std::string why;
-            std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
-            if (!listed) {
-                printError("can't read the list " + *buildList + ": " + why);
-                return kExitFailed;
+    auto dispatch = [&]() -> int {
+        const StartFolder start = currentStartFolder();
+        if (buildCmd->parsed()) {
+            if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
+            if (buildList) {
+                std::string why;
+                std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
+                if (!listed) {
+                    printError("can't read the list " + *buildList + ": " + why);
+                    return kExitFailed;
+                }
+                build.roms.insert(build.roms.begin(), listed->begin(), listed->end());
+                if (build.roms.empty()) {
+                    printError("the list " + *buildList + " names no ROM file");
+                    return kExitFailed;
+                }
             }
-            build.roms.insert(build.roms.begin(), listed->begin(), listed->end());
-            if (build.roms.empty()) {
-                printError("the list " + *buildList + " names no ROM file");
-                return kExitFailed;
-            }
+            return runBuild(start, build);
         }
-        return runBuild(start, build);
+        if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
+        if (showCmd->parsed()) return runShow(start, showRoms, showJson, showCleanTitles);
+        if (setCmd->parsed()) return runSet(start, set);
+        const std::string database = dbPath ? *dbPath : start.databasePath;
+        if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
+        if (dbRemove->parsed()) return runDbRemove(database, dbItems);
+        if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+        if (dbCheck->parsed()) return runDbCheck(database, dbItems);
+        if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
+        if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
+        if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
+        return kExitUsage;
+    };
+    int status = kExitUsage;
+    try {
+        status = dispatch();
+    } catch (const std::bad_alloc&) {
+        // The unwinding has closed every file and removed every temporary file on its way.
+        printError("out of memory");
+        status = kExitFailed;
     }
-    if (infoCmd->parsed()) return runInfo(infoImage, infoJson);
-    if (showCmd->parsed()) return runShow(start, showRoms, showJson, showCleanTitles);
-    if (setCmd->parsed()) return runSet(start, set);
-    const std::string database = dbPath ? *dbPath : start.databasePath;
-    if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
-    if (dbRemove->parsed()) return runDbRemove(database, dbItems);
-    if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
-    if (dbCheck->parsed()) return runDbCheck(database, dbItems);
-    if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
-    if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
-    if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
-    return kExitUsage;
+    return checkedStandardOutput(status);
 }

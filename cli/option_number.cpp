@@ -1,6 +1,6 @@
 #include "option_number.h"
 
-#include "core/number_scan.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "core/number_text.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -40,7 +42,7 @@ std::string format(const char* fmt, ...) {
 }
 
 std::string hex(uint32_t value, int digits) {
-    return format("0x%0*X", digits, static_cast<unsigned>(value));
+    return formatHex(value, digits, true, HexLetters::Upper);
 }
 
 std::vector<std::string> flagNames(uint32_t flags) {

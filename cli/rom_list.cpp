@@ -2,6 +2,8 @@
 
 #include "input_file.h"
 
+#include "core/whole_file.h"
+
 #include <filesystem>
 
 namespace faldrane::cli {
@@ -37,10 +39,12 @@ std::vector<std::string> parseRomList(std::string_view text, const std::string& 
 }
 
 std::optional<std::vector<std::string>> readRomList(const std::string& listPath, std::string& why) {
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(listPath, kMaxListSize, why);
-    if (!bytes) return std::nullopt;
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return parseRomList(text, std::filesystem::path(listPath).parent_path().string());
+    WholeFile file = readWholeFile(listPath, kMaxListSize);
+    if (file.status != WholeFile::Status::Read) {
+        why = file.reason;
+        return std::nullopt;
+    }
+    return parseRomList(file.text(), std::filesystem::path(listPath).parent_path().string());
 }
 
 } // namespace faldrane::cli

@@ -6,6 +6,7 @@
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <memory>
@@ -73,7 +74,10 @@ int runSet(const StartFolder& start, const SetOptions& options) {
 
     // Every ROM is read before any is changed, so that a bad one leaves the database as it was.
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
     std::vector<GameEntry> entries;
     for (const std::string& rom : options.roms) {
         if (std::optional<std::string> why = unreadableReason(rom)) {
@@ -95,8 +99,11 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         applyOptions(entry.settings, options, fields);
         database.Store(entry.settings);
     }
-    if (!database.Save(start.databasePath)) {
-        printError(format("Can't write to %s.", start.databasePath.c_str()));
+    if (DatabaseSave saved = database.Save(start.databasePath); !saved) {
+        if (saved.status == DatabaseSave::Status::Unreadable)
+            printError(format("can't read %s: %s", kDatabaseFileName, saved.reason.c_str()));
+        else
+            printError(format("Can't write to %s.", start.databasePath.c_str()));
         return kExitFailed;
     }
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -1,10 +1,28 @@
-# GoogleTest: the installed package natively; built from Debian's source package when
-# cross-compiling, since the host's libraries cannot be linked into another system's program.
+# GoogleTest, as FALDRANE_TESTS asks (AUTO, ON or OFF); sets FALDRANE_BUILD_TESTS. Natively the
+# installed package is used; a cross build compiles Debian's source package, since the host's
+# libraries cannot be linked into another system's program.
+set(FALDRANE_BUILD_TESTS OFF)
+if(NOT FALDRANE_TESTS)
+  return()
+endif()
+set(required)
+if(NOT FALDRANE_TESTS STREQUAL "AUTO")
+  set(required REQUIRED)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
+  set(googletest_source /usr/src/googletest)
+  if(NOT EXISTS ${googletest_source}/CMakeLists.txt)
+    if(required)
+      message(FATAL_ERROR "tests: GoogleTest's sources are not in ${googletest_source} (package googletest)")
+    endif()
+    message(STATUS "tests: GoogleTest's sources not found; the tests are left out")
+    return()
+  endif()
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # Its own sources are not ours to warn about (GCC 12 reports a false -Wrestrict in gtest.cc).
   target_compile_options(gtest PRIVATE -w)
   target_compile_options(gtest_main PRIVATE -w)
@@ -13,6 +31,13 @@ if(CMAKE_CROSSCOMPILING)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest ${required})
+  if(NOT GTest_FOUND)
+    message(STATUS "tests: GoogleTest not found; the tests are left out (scripts/test.sh installs it)")
+    return()
+  endif()
 endif()
+
+set(FALDRANE_BUILD_TESTS ON)
+enable_testing()
 include(GoogleTest)

@@ -1,54 +1,39 @@
 #include "core/number_text.h"
 
-#include "core/number_scan.h"
-
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 namespace faldrane {
 
-namespace {
-
-constexpr size_t kFieldLimit = 31;
-
-} // namespace
-
 std::optional<uint32_t> readFieldInteger(std::string_view text) {
-    if (text.size() > kFieldLimit) text = text.substr(0, kFieldLimit);
-    size_t end = text.find('\0');
-    if (end != std::string_view::npos) text = text.substr(0, end);
-
-    size_t p = 0;
-    bool negative = skipSpaceAndSign(text, p);
-    if (p >= text.size() || text[p] < '0' || text[p] > '9') return std::nullopt;
-
-    unsigned base = 10;
-    if (text[p] == '0') {
-        // "0x" counts as a prefix only when a hexadecimal digit follows; otherwise the 0 is
-        // the whole number.
-        if (p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-            hexDigitValue(text[p + 2]) >= 0) {
-            base = 16;
-            p += 2;
-        } else {
-            base = 8;
-        }
-    }
-    uint32_t value = 0; // arithmetic modulo 2^32
-    for (; p < text.size(); ++p) {
-        int d = hexDigitValue(text[p]);
-        if (d < 0 || d >= static_cast<int>(base)) break;
-        value = value * base + static_cast<uint32_t>(d);
-    }
-    return negative ? 0u - value : value;
+    constexpr size_t kFieldLimit = 31;
+    text = text.substr(0, std::min(text.find('\0'), kFieldLimit));
+    size_t at = 0;
+    ScannedNumber number;
+    if (!scanNumber(text, at, 0, number)) return std::nullopt;
+    return number.value();
 }
 
-std::string formatHex(uint32_t value, int minDigits, bool withPrefix) {
-    char buffer[32];
-    if (minDigits < 0) minDigits = 0;
-    if (minDigits > 16) minDigits = 16;
-    std::snprintf(buffer, sizeof buffer, withPrefix ? "0x%0*" PRIx32 : "%0*" PRIx32, minDigits, value);
-    return buffer;
+char* putHex(char* at, uint32_t value, int minDigits, HexLetters letters) {
+    const char* digitsOf = letters == HexLetters::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    int digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0)
+        ++digits;
+    digits = std::max(digits, std::clamp(minDigits, 1, 16));
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        at[i] = digitsOf[value & 0xF];
+    return at + digits;
+}
+
+std::string formatHex(uint32_t value, int minDigits, bool withPrefix, HexLetters letters) {
+    char buffer[2 + 16];
+    char* at = buffer;
+    if (withPrefix) {
+        *at++ = '0';
+        *at++ = 'x';
+    }
+    return std::string(buffer, putHex(at, value, minDigits, letters));
 }
 
 std::string formatKilobytes(int64_t bytes) {

@@ -1,6 +1,6 @@
 #include "core/patch_text.h"
 
-#include "core/number_scan.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 
@@ -8,32 +8,15 @@ namespace faldrane {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads a number the way "%x" does: white space, optional sign, optional 0x prefix, then
-// hexadecimal digits of either case, modulo 2^32 (a minus sign negates). Returns false when
-// no digit stands there.
-bool readHexAddress(std::string_view text, size_t& p, uint32_t& value) {
-    bool negative = skipSpaceAndSign(text, p);
-    if (p + 2 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-        hexDigitValue(text[p + 2]) >= 0)
-        p += 2;
-    if (p >= text.size() || hexDigitValue(text[p]) < 0) return false;
-    uint32_t v = 0;
-    for (int d; p < text.size() && (d = hexDigitValue(text[p])) >= 0; ++p)
-        v = (v << 4) | static_cast<uint32_t>(d);
-    value = negative ? 0u - v : v;
-    return true;
+// The digits of a byte pair: 0-9 and upper-case A-F (the build upper-cases the text first).
+int pairDigit(char c) {
+    return c >= 'a' && c <= 'f' ? -1 : hexDigitValue(c);
 }
 
 } // namespace
 
 std::optional<uint8_t> hexPairValue(char high, char low) {
-    int h = hexDigit(high), l = hexDigit(low);
+    int h = pairDigit(high), l = pairDigit(low);
     if (h < 0 || l < 0) return std::nullopt;
     return static_cast<uint8_t>(h * 16 + l);
 }
@@ -47,10 +30,11 @@ void forEachPatchByte(std::string_view text, Put put) {
     if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     size_t p = 1; // the leading character is passed over
     while (p < text.size()) {
-        uint32_t start = 0;
-        if (!readHexAddress(text, p, start)) return;
+        // The address is read as "%x" reads it.
+        ScannedNumber start;
+        if (!scanNumber(text, p, 16, start)) return;
         // Counted in 64 bits so that a run never wraps round to the start of the data.
-        uint64_t address = start;
+        uint64_t address = start.value();
         size_t equals = text.find('=', p);
         if (equals == std::string_view::npos) return;
         p = equals + 1;

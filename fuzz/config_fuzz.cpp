@@ -2,8 +2,9 @@
 // functions and the keys of "faldrane.ini".
 //
 // Input: NUL-separated text, section, key, value, second key. Names are cut to letters and
-// digits and the value to one line without outer blanks, so that each must read back: after a
-// write, the key gives the value written, and another key gives what it gave before.
+// digits and the value to one line (blanks and quotes at its ends are the writer's to keep), so
+// that each must read back: after a write, the key gives the value written, and another key
+// gives what it gave before.
 #include "fuzz_support.h"
 
 #include "store/config_file.h"
@@ -27,8 +28,6 @@ std::string valueOf(std::string_view raw) {
     std::string value;
     for (char c : raw)
         if (c != '\r' && c != '\n') value += c;
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(value.begin());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
     return value;
 }
 

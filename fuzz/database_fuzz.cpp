@@ -9,6 +9,7 @@
 
 #include "store/settings_database.h"
 
+#include <cstdio>
 #include <string>
 
 using namespace faldrane;
@@ -82,10 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the file order changed what a save writes");
 
     // The same through the file functions, with the platform's line ends.
+    // A fresh file: a save keeps the records of a file that another run wrote meanwhile.
     const std::string path = fuzz::scratchFolder() + "/faldrane.dat";
-    if (first.Save(path)) {
+    std::remove(path.c_str());
+    if (bool(first.Save(path))) {
         SettingsDatabase third;
-        fuzz::check(third.Load(path), "a saved database cannot be loaded");
+        fuzz::check(bool(third.Load(path)), "a saved database cannot be loaded");
         fuzz::check(withoutCrBeforeNewline(third.saveText("\n")) == withoutCrBeforeNewline(saved),
                     "the file round trip changed the database");
     }

@@ -1,7 +1,8 @@
 #include "gfx/lz77.h"
 
+#include "core/number_text.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace faldrane::gfx {
@@ -132,10 +133,8 @@ GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
                                      " bytes, too short for an LZ77 header");
     }
     if (stream[0] != kLz77Type) {
-        char type[8];
-        std::snprintf(type, sizeof type, "0x%02X", stream[0]);
-        return streamError(name, std::string("not an LZ77 stream (type byte ") + type +
-                                     ", expected 0x10)");
+        return streamError(name, "not an LZ77 stream (type byte " +
+                                     formatHex(stream[0], 2, true, HexLetters::Upper) + ", expected 0x10)");
     }
     const size_t size = *lz77UnpackedSize(stream);
     std::vector<uint8_t> out;

@@ -2,6 +2,8 @@
 
 #include "gfx/quantise.h"
 
+#include "core/file_io.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -311,8 +313,15 @@ GfxResult<MenuBlocks> convertFontFile(const std::string& pngPath) {
 
 GfxStatus writeBlockFiles(const MenuBlocks& blocks, const std::string& dataPath,
                           const std::string& palettePath) {
-    if (GfxStatus ok = writeFileBytes(dataPath, blocks.data); !ok) return ok;
-    return writeFileBytes(palettePath, blocks.palette);
+    // Replaced together: a block never meets the other block's palette.
+    AtomicFile data(dataPath), palette(palettePath);
+    auto failed = [](const AtomicFile& file) {
+        return GfxError{GfxErrorKind::CannotWrite, file.targetPath(), file.errorText()};
+    };
+    if (!data.open() || !data.write(blocks.data.data(), blocks.data.size())) return failed(data);
+    if (!palette.open() || !palette.write(blocks.palette.data(), blocks.palette.size())) return failed(palette);
+    if (!commitTogether(data, palette, true)) return failed(data.error() != 0 ? data : palette);
+    return Done{};
 }
 
 GfxStatus unpackToPngFile(const std::string& blockPath, const std::string& palettePath,

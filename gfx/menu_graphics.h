@@ -120,7 +120,8 @@ GfxResult<MenuBlocks> convertBackgroundFile(const std::string& pngPath,
                                             const BackgroundOptions& options = {});
 // `faldrane-cli gfx font PNG`: the PNG file -> font.bin and font.pal bytes.
 GfxResult<MenuBlocks> convertFontFile(const std::string& pngPath);
-// Writes both blocks to their files (e.g. "background.bin" and "background.pal").
+// Writes both blocks to their files (e.g. "background.bin" and "background.pal"), replacing
+// both or, when anything fails, neither.
 GfxStatus writeBlockFiles(const MenuBlocks& blocks, const std::string& dataPath,
                           const std::string& palettePath);
 // `faldrane-cli gfx unpack BLOCK PALETTE PNG`: block and palette files -> a PNG file.

@@ -1,5 +1,8 @@
 #include "gfx/png_io.h"
 
+#include "core/file_io.h"
+#include "core/whole_file.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -204,27 +207,15 @@ GfxResult<std::vector<uint8_t>> encodeIndexedPng(uint32_t width, uint32_t height
 }
 
 GfxResult<std::vector<uint8_t>> readFileBytes(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return GfxError{GfxErrorKind::CannotRead, path, "cannot open the file"};
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    if (std::ferror(file.get())) return GfxError{GfxErrorKind::CannotRead, path, "read failed"};
-    return bytes;
+    WholeFile file = readWholeFile(path);
+    if (file.status != WholeFile::Status::Read) return GfxError{GfxErrorKind::CannotRead, path, file.reason};
+    return std::move(file.bytes);
 }
 
 GfxStatus writeFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return GfxError{GfxErrorKind::CannotWrite, path, "cannot create the file"};
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        return GfxError{GfxErrorKind::CannotWrite, path, "write failed"};
-    }
-    if (std::fclose(file.release()) != 0) {
-        return GfxError{GfxErrorKind::CannotWrite, path, "write failed"};
-    }
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes.data(), bytes.size()) || !file.commit(true))
+        return GfxError{GfxErrorKind::CannotWrite, path, file.errorText()};
     return Done{};
 }
 

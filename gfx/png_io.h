@@ -39,7 +39,8 @@ GfxResult<std::vector<uint8_t>> encodeIndexedPng(uint32_t width, uint32_t height
                                                  std::span<const uint8_t> indexes,
                                                  std::span<const Rgba> palette);
 
-// Whole-file helpers; errors name the path.
+// Whole-file helpers; errors name the path, and a write's error gives the reason as its problem
+// ("Permission denied"). A write goes through the safe writer: all of it or nothing.
 GfxResult<std::vector<uint8_t>> readFileBytes(const std::string& path);
 GfxStatus writeFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 

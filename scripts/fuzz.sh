@@ -17,7 +17,7 @@ case "${1:-}" in
   *) seconds="$1" ;;
 esac
 
-bash scripts/setup.sh
+bash scripts/install.sh build fuzz
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 mkdir -p build-fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

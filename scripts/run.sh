@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, then starts the window (no arguments) or faldrane-cli ARGS.
+# Installs what building and running need, builds, then starts the window (no arguments) or
+# faldrane-cli ARGS.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$top/scripts/setup.sh"
+bash "$top/scripts/install.sh" build
 bash "$top/scripts/build.sh" >&2
 if [ $# -eq 0 ]; then
   exec "$top/build/faldrane"

@@ -5,9 +5,9 @@
 # start programs of their own, which qemu-user does not follow; they run natively.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install.sh build arm64
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j"$(nproc)" --target core_tests store_tests perf_tests ui_tests
 cd build-arm64
 # Only the programs built above: the others are listed by ctest as "..._NOT_BUILT".

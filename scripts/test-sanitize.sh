@@ -5,10 +5,10 @@
 # built with ThreadSanitizer into build-tsan/ and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install.sh build test
 mkdir -p build-asan
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_SANITIZE=ON \
-  -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||
+  -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||
   { cat build-asan/configure.log >&2; exit 1; }
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
@@ -17,7 +17,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 mkdir -p build-tsan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_THREAD_SANITIZE=ON \
-  -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-tsan/configure.log 2>&1 ||
+  -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-tsan/configure.log 2>&1 ||
   { cat build-tsan/configure.log >&2; exit 1; }
 cmake --build build-tsan -j"$(nproc)" --target core_tests cli_tests faldrane-cli
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"

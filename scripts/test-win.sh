@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${FALDRANE_LINUX_BUILD:-build}
 
-bash scripts/setup.sh
+bash scripts/install.sh build windows wine
 bash scripts/build-win.sh
 if [ -f "$linux_build/CMakeCache.txt" ]; then
   cmake --build "$linux_build" --target faldrane-cli >/dev/null
@@ -55,7 +55,7 @@ wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 echo "== cross-built tests under Wine"
-(cd build-win && ctest --output-on-failure --timeout 300 -j"$(nproc)")
+(cd build-win && ctest --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)")
 
 echo "== faldrane-cli.exe under Wine against the Linux build"
 make_inputs() { # folder

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test with ctest.
+# Installs what building and the tests need, builds, and runs every test with ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install.sh build test
 bash scripts/build.sh
 cd build
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

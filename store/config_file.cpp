@@ -1,14 +1,10 @@
 #include "store/config_file.h"
 
+#include "core/number_text.h"
 #include "store/private_profile.h"
 
-#include "core/file_io.h"
-
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace faldrane {
 
@@ -17,11 +13,14 @@ namespace {
 // The row number a key names when it is laid out as "%i" writes it: digits, no sign, no
 // leading zero. Other spellings ("05", "+5") are other keys.
 bool rowOfKey(std::string_view key, uint32_t& row) {
-    if (key.empty() || key.size() > 9 || (key.size() > 1 && key.front() == '0')) return false;
-    for (char c : key)
-        if (c < '0' || c > '9') return false;
-    auto result = std::from_chars(key.data(), key.data() + key.size(), row);
-    return result.ec == std::errc();
+    if (key.empty() || key.size() > 9 || (key.size() > 1 && key.front() == '0') || key.front() < '0' ||
+        key.front() > '9')
+        return false;
+    size_t at = 0;
+    ScannedNumber number;
+    if (!scanNumber(key, at, 10, number) || at != key.size()) return false;
+    row = number.magnitude;
+    return true;
 }
 
 std::string decimal(int value) {
@@ -87,17 +86,6 @@ std::vector<std::string> readRememberedList(const std::string& configPath) {
 }
 
 bool writeRememberedList(const std::string& configPath, const std::vector<std::string>& paths) {
-    std::string text;
-    std::error_code ec;
-    std::filesystem::file_type type = std::filesystem::status(configPath, ec).type();
-    if (type == std::filesystem::file_type::regular) {
-        std::optional<std::string> existing = readProfileText(configPath);
-        if (!existing) return false; // never replace a file that could not be read
-        text = std::move(*existing);
-    } else if (type != std::filesystem::file_type::not_found) {
-        return false; // a folder, a device, or a path that cannot be examined
-    }
-
     std::vector<std::pair<std::string, std::string>> keys;
     keys.reserve(paths.size() + 1);
     keys.emplace_back(kKeyCount, decimal(static_cast<int>(paths.size())));
@@ -105,10 +93,8 @@ bool writeRememberedList(const std::string& configPath, const std::vector<std::s
     for (size_t i = 0; i < paths.size(); ++i)
         keys.emplace_back(decimal(static_cast<int>(i)),
                           paths[i].find_first_of("\r\n") == std::string::npos ? paths[i] : std::string());
-    text = profileUpdateKeys(text, kSectionRomList, keys);
-
-    AtomicFile out(configPath);
-    return out.open() && out.write(text.data(), text.size()) && out.commit(false);
+    return updateProfileFile(configPath,
+                             [&](std::string_view text) { return profileUpdateKeys(text, kSectionRomList, keys); });
 }
 
 } // namespace faldrane

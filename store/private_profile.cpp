@@ -1,11 +1,12 @@
 #include "store/private_profile.h"
 
-#include "core/file_io.h"
+#include "core/number_text.h"
+#include "core/whole_file.h"
+#include "store/locked_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <unordered_map>
 
 namespace faldrane {
@@ -18,14 +19,16 @@ constexpr std::string_view kNewFileLineEnd = "\r\n";
 constexpr std::string_view kNewFileLineEnd = "\n";
 #endif
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+// White space as the Windows reader takes it off names and values: the C locale's, and the
+// end-of-file mark ^Z.
+bool isProfileSpace(char c) {
+    return isCSpace(c) || c == '\x1A';
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
+std::string_view trimSpace(std::string_view s) {
+    while (!s.empty() && isProfileSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
+    while (!s.empty() && isProfileSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -41,204 +44,229 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-enum class LineKind { Other, Section, Key };
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
-// One line of INI text: [begin, end) holds it with its line end, [begin, contentEnd) without.
+// A value as it reads: one pair of matching quotes taken off.
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value as it is written so that it reads back as it is: in double quotes when blanks at its
+// ends would be taken off, or a pair of quotes around it.
+std::string quotedIfNeeded(std::string_view value) {
+    bool quote = !value.empty() && (isProfileSpace(value.front()) || isProfileSpace(value.back()) ||
+                                    value != unquoted(value));
+    std::string stored;
+    stored.reserve(value.size() + 2);
+    if (quote) stored += '"';
+    stored += value;
+    if (quote) stored += '"';
+    return stored;
+}
+
+enum class LineKind { Blank, Section, Key };
+
+// One line of INI text: [begin, contentEnd) holds it, [contentEnd, end) its line end (LF,
+// CR LF or CR; none at the end of the text).
 struct ProfileLine {
     size_t begin = 0;
     size_t contentEnd = 0;
     size_t end = 0;
-    LineKind kind = LineKind::Other;
-    std::string_view name;  // section or key name, blanks trimmed
-    std::string_view value; // key value, blanks trimmed
-    size_t valueBegin = 0;  // offset of the value's first character (behind the blanks after '=')
+    LineKind kind = LineKind::Blank;
+    std::string_view name;  // section or key name, blanks taken off
+    bool hasValue = false;  // a key line holding '='
+    std::string_view value; // key value, blanks taken off, quotes still on
+    size_t nameEnd = 0;     // offset behind the key's name
+    size_t valueBegin = 0;  // offset behind '=' and the blanks after it
 };
 
-// Walks the lines of an INI text.
+// Walks the lines of an INI text from begin up to end (a line boundary).
 class ProfileReader {
   public:
-    explicit ProfileReader(std::string_view text) : m_text(text) {}
+    ProfileReader(std::string_view text, size_t begin, size_t end) : m_text(text), m_at(begin), m_end(end) {}
 
     bool next(ProfileLine& line) {
-        if (m_at >= m_text.size()) return false;
+        if (m_at >= m_end) return false;
         line = ProfileLine{};
         line.begin = m_at;
-        size_t newline = m_text.find('\n', m_at);
-        line.end = newline == std::string_view::npos ? m_text.size() : newline + 1;
-        line.contentEnd = newline == std::string_view::npos ? m_text.size() : newline;
-        if (line.contentEnd > line.begin && m_text[line.contentEnd - 1] == '\r') --line.contentEnd;
+        line.contentEnd = std::min(m_text.find_first_of("\r\n", m_at), m_text.size());
+        line.end = line.contentEnd;
+        if (line.end < m_text.size())
+            line.end += m_text.compare(line.end, 2, "\r\n") == 0 ? 2 : 1;
         m_at = line.end;
 
-        std::string_view content = m_text.substr(line.begin, line.contentEnd - line.begin);
-        size_t lead = 0;
+        size_t lead = line.begin;
         // A UTF-8 byte order mark, as editors put ahead of a file, is no part of the first line.
-        if (line.begin == 0 && content.substr(0, 3) == "\xEF\xBB\xBF") lead = 3;
-        while (lead < content.size() && isBlank(content[lead]))
-            ++lead;
-        if (lead == content.size() || content[lead] == ';') return true;
-        if (content[lead] == '[') {
-            std::string_view rest = content.substr(lead + 1);
-            line.kind = LineKind::Section;
-            line.name = trimBlanks(rest.substr(0, rest.find(']')));
-            return true;
+        if (lead == 0 && m_text.substr(0, std::min<size_t>(3, line.contentEnd)) == "\xEF\xBB\xBF") lead = 3;
+        const std::string_view content = trimSpace(m_text.substr(lead, line.contentEnd - lead));
+        if (content.empty()) return true;
+        if (content.front() == '[') {
+            size_t close = content.rfind(']');
+            if (close != std::string_view::npos && close > 0) {
+                line.kind = LineKind::Section;
+                line.name = trimSpace(content.substr(1, close - 1));
+                return true;
+            }
         }
-        size_t equals = content.find('=');
-        if (equals == std::string_view::npos) return true;
+        // Any other line is a key, with a value behind its first '=' or without one.
         line.kind = LineKind::Key;
-        line.name = trimBlanks(content.substr(0, equals));
-        size_t valueAt = equals + 1;
-        while (valueAt < content.size() && isBlank(content[valueAt]))
-            ++valueAt;
-        line.valueBegin = line.begin + valueAt;
-        line.value = trimBlanks(content.substr(valueAt));
+        size_t equals = content.find('=');
+        line.name = trimSpace(content.substr(0, equals));
+        line.nameEnd = offsetOf(line.name.data()) + line.name.size();
+        if (equals != std::string_view::npos) {
+            line.hasValue = true;
+            std::string_view rest = content.substr(equals + 1);
+            line.value = trimSpace(rest);
+            line.valueBegin = line.value.empty() ? offsetOf(rest.data()) + rest.size() : offsetOf(line.value.data());
+        }
         return true;
     }
 
   private:
+    size_t offsetOf(const char* p) const { return static_cast<size_t>(p - m_text.data()); }
+
     std::string_view m_text;
-    size_t m_at = 0;
+    size_t m_at;
+    size_t m_end;
 };
+
+// The lines of a section: behind its header line up to the next section line.
+struct SectionSpan {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The first section of the name; later sections of the same name do not count. The lines
+// ahead of every section form a section without a name.
+std::optional<SectionSpan> firstSection(std::string_view text, std::string_view section) {
+    section = trimSpace(section);
+    std::optional<SectionSpan> span;
+    if (section.empty()) span = SectionSpan{0, text.size()};
+    ProfileReader reader(text, 0, text.size());
+    ProfileLine line;
+    while (reader.next(line)) {
+        if (line.kind != LineKind::Section) continue;
+        if (span) {
+            span->end = line.begin;
+            return span;
+        }
+        if (equalNoCase(line.name, section)) span = SectionSpan{line.end, text.size()};
+    }
+    return span;
+}
+
+// The key's line in the first section of the name.
+std::optional<ProfileLine> findKey(std::string_view text, std::string_view section, std::string_view key) {
+    std::optional<SectionSpan> span = firstSection(text, section);
+    if (!span) return std::nullopt;
+    key = trimSpace(key);
+    ProfileReader reader(text, span->begin, span->end);
+    ProfileLine line;
+    while (reader.next(line))
+        if (line.kind == LineKind::Key && equalNoCase(line.name, key)) return line;
+    return std::nullopt;
+}
 
 // The line end the text already uses: that of its first line, or the platform's for a text
 // without any.
 std::string_view lineEndOf(std::string_view text) {
-    size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) return kNewFileLineEnd;
-    return newline > 0 && text[newline - 1] == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+    size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) return kNewFileLineEnd;
+    if (text[at] == '\n') return "\n";
+    return text.compare(at, 2, "\r\n") == 0 ? std::string_view("\r\n") : std::string_view("\r");
 }
 
 bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Names and values that read back as written: a line end would split the line, and a key
-// holding '=' or a section holding ']' would read as another name.
+// Names and values that read back as written: a line end would split the line, a key holding
+// '=' would read as another key, and one starting with '[' could read as a section.
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
-    if (section.find(']') != std::string_view::npos) return false;
-    std::string_view k = trimBlanks(key);
-    if (k.empty() || key.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';')
-        return false;
-    return true;
+    std::string_view k = trimSpace(key);
+    return !trimSpace(section).empty() && !k.empty() && k.find('=') == std::string_view::npos && k.front() != '[';
 }
 
 } // namespace
 
 std::optional<std::string> readProfileText(const std::string& file) {
-    FilePtr f = openRegularFile(file);
-    if (!f) return std::nullopt;
-    std::string text;
-    char chunk[16384];
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
-        text.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(f.get())) return std::nullopt;
-    return text;
+    WholeFile read = readWholeFile(file);
+    if (read.status != WholeFile::Status::Read) return std::nullopt;
+    return std::string(read.text());
 }
 
 int parseProfileInt(std::string_view value) {
     size_t at = 0;
-    while (at < value.size() && isBlank(value[at]))
-        ++at;
-    bool negative = false;
-    if (at < value.size() && (value[at] == '+' || value[at] == '-')) negative = value[at++] == '-';
-    // Accumulate the magnitude in 64 bits and stop growing once it is past every int.
-    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-    long long magnitude = 0;
-    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
-        magnitude = magnitude * 10 + (value[at] - '0');
-        if (magnitude > kLimit) magnitude = kLimit;
-    }
-    if (negative) return magnitude >= kLimit ? INT_MIN : static_cast<int>(-magnitude);
-    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+    ScannedNumber number;
+    if (!scanNumber(value, at, 10, number)) return 0;
+    // Saturated: beyond the ints, the nearest one.
+    constexpr uint32_t kLimit = static_cast<uint32_t>(INT_MAX) + 1;
+    const bool beyond = number.overflowed || number.magnitude >= kLimit;
+    if (number.negative) return beyond ? INT_MIN : -static_cast<int>(number.magnitude);
+    return beyond ? INT_MAX : static_cast<int>(number.magnitude);
 }
 
 std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view defaultValue, bool* found) {
-    ProfileReader reader(text);
-    ProfileLine line;
-    bool inSection = false;
-    while (reader.next(line)) {
-        if (line.kind == LineKind::Section) {
-            inSection = equalNoCase(line.name, section);
-        } else if (line.kind == LineKind::Key && inSection && equalNoCase(line.name, key)) {
-            if (found) *found = true;
-            return std::string(line.value);
-        }
-    }
-    if (found) *found = false;
-    return std::string(defaultValue);
+    std::optional<ProfileLine> line = findKey(text, section, key);
+    const bool hasValue = line && line->hasValue;
+    if (found) *found = hasValue;
+    return std::string(hasValue ? unquoted(line->value) : defaultValue);
 }
 
 std::vector<std::pair<std::string, std::string>> profileSectionEntries(std::string_view text,
                                                                        std::string_view section) {
     std::vector<std::pair<std::string, std::string>> entries;
-    ProfileReader reader(text);
+    std::optional<SectionSpan> span = firstSection(text, section);
+    if (!span) return entries;
+    ProfileReader reader(text, span->begin, span->end);
     ProfileLine line;
-    bool inSection = false;
-    while (reader.next(line)) {
-        if (line.kind == LineKind::Section)
-            inSection = equalNoCase(line.name, section);
-        else if (line.kind == LineKind::Key && inSection)
-            entries.emplace_back(line.name, line.value);
-    }
+    while (reader.next(line))
+        if (line.kind == LineKind::Key) entries.emplace_back(line.name, line.hasValue ? unquoted(line.value) : "");
     return entries;
 }
 
 std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value) {
     if (!writable(section, key, value)) return std::string(text);
+    const std::string stored = quotedIfNeeded(value);
     const std::string_view lineEnd = lineEndOf(text);
-
-    ProfileReader reader(text);
-    ProfileLine line;
-    bool inSection = false;
-    bool inFirstSection = false;
-    bool sawSection = false;
-    size_t insertAt = std::string_view::npos; // behind the first matching section's last key line
-    bool insertAtHasLineEnd = true;
-    while (reader.next(line)) {
-        if (line.kind == LineKind::Section) {
-            inSection = equalNoCase(line.name, section);
-            inFirstSection = inSection && !sawSection;
-            if (inSection && !sawSection) {
-                sawSection = true;
-                insertAt = line.end;
-                insertAtHasLineEnd = text[line.end - 1] == '\n';
-            }
-        } else if (line.kind == LineKind::Key && inSection) {
-            if (equalNoCase(line.name, key)) {
-                // Keep the line's own name, '=' and spacing; only the value changes.
-                std::string out;
-                out.reserve(text.size() + value.size());
-                out.append(text.substr(0, line.valueBegin));
-                out.append(value);
-                out.append(text.substr(line.contentEnd));
-                return out;
-            }
-            if (inFirstSection) {
-                insertAt = line.end;
-                insertAtHasLineEnd = text[line.end - 1] == '\n';
-            }
-        }
-    }
-
     std::string out;
-    out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
-    if (insertAt != std::string_view::npos) {
-        out.append(text.substr(0, insertAt));
-        // A line that ends in a lone CR needs only the LF to end it.
-        if (!insertAtHasLineEnd) out.append(out.back() == '\r' ? std::string_view("\n") : lineEnd);
-        out.append(key).append("=").append(value).append(lineEnd);
-        out.append(text.substr(insertAt));
+    out.reserve(text.size() + section.size() + key.size() + stored.size() + 8);
+
+    std::optional<SectionSpan> span = firstSection(text, section);
+    if (!span) {
+        out.append(text);
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append(lineEnd);
+        out.append("[").append(section).append("]").append(lineEnd);
+        out.append(key).append("=").append(stored).append(lineEnd);
         return out;
     }
-    out.append(text);
-    if (!out.empty() && out.back() != '\n') out.append(out.back() == '\r' ? std::string_view("\n") : lineEnd);
-    out.append("[").append(section).append("]").append(lineEnd);
-    out.append(key).append("=").append(value).append(lineEnd);
+    size_t insertAt = span->begin; // behind the header, or behind the section's last key line
+    ProfileReader reader(text, span->begin, span->end);
+    ProfileLine line;
+    while (reader.next(line)) {
+        if (line.kind != LineKind::Key) continue;
+        if (equalNoCase(line.name, trimSpace(key))) {
+            // Keep the line's own name and spacing; only the value changes.
+            out.append(text.substr(0, line.hasValue ? line.valueBegin : line.nameEnd));
+            if (!line.hasValue) out.append("=");
+            out.append(stored);
+            out.append(text.substr(line.contentEnd));
+            return out;
+        }
+        insertAt = line.end;
+    }
+    out.append(text.substr(0, insertAt));
+    // The header or key line at the end of the text may lack its line end.
+    if (insertAt == text.size() && out.back() != '\n' && out.back() != '\r') out.append(lineEnd);
+    out.append(key).append("=").append(stored).append(lineEnd);
+    out.append(text.substr(insertAt));
     return out;
 }
 
@@ -255,43 +283,40 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
                                   char* buffer, uint32_t size, const char* file) {
     if (!buffer || size == 0) return 0;
     std::string_view fallback = defaultValue ? defaultValue : "";
-    std::string value;
     std::optional<std::string> text;
     if (section && key && file) text = readProfileText(file);
-    value = text ? profileLookup(*text, section, key, fallback) : std::string(fallback);
+    std::string value = text ? profileLookup(*text, section, key, fallback) : std::string(fallback);
     size_t length = std::min<size_t>(value.size(), size - 1);
     std::memcpy(buffer, value.data(), length);
     buffer[length] = '\0';
     return static_cast<uint32_t>(length);
 }
 
+bool updateProfileFile(const std::string& path, const std::function<std::string(std::string_view text)>& change) {
+    if (path.empty()) return false;
+    FileUpdate update = updateFileLocked(
+        path,
+        [&](std::optional<std::string_view> now) -> std::optional<std::string> {
+            std::string_view text = now.value_or(std::string_view());
+            std::string updated = change(text);
+            // A missing file stays missing when nothing would go into it.
+            if (updated == text && (now || updated.empty())) return std::nullopt;
+            return updated;
+        },
+        false);
+    return update.ok();
+}
+
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
-    if (!section || !key || !value || !file || !*file) return false;
+    if (!section || !key || !value || !file) return false;
     if (!writable(section, key, value)) return false;
-
-    std::string text;
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(file), ec);
-    if (status.type() == std::filesystem::file_type::regular) {
-        std::optional<std::string> existing = readProfileText(file);
-        if (!existing) return false; // never replace a file that could not be read
-        text = std::move(*existing);
-    } else if (status.type() != std::filesystem::file_type::not_found) {
-        return false; // a folder, a device, or a path that cannot be examined
-    }
-
-    std::string updated = profileUpdate(text, section, key, value);
-    if (status.type() == std::filesystem::file_type::regular && updated == text) return true;
-    AtomicFile out(file);
-    if (!out.open()) return false;
-    if (!out.write(updated.data(), updated.size())) return false;
-    return out.commit(false);
+    return updateProfileFile(file, [&](std::string_view text) { return profileUpdate(text, section, key, value); });
 }
 
 std::string profileUpdateKeys(std::string_view text, std::string_view section,
                               const std::vector<std::pair<std::string, std::string>>& keys) {
     auto folded = [](std::string_view name) {
-        std::string lower(name);
+        std::string lower(trimSpace(name));
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         return lower;
@@ -300,24 +325,23 @@ std::string profileUpdateKeys(std::string_view text, std::string_view section,
     for (size_t i = 0; i < keys.size(); ++i)
         if (writable(section, keys[i].first, keys[i].second)) byName.emplace(folded(keys[i].first), i);
 
-    // Keys already in the section get their new values in one pass: each replaces the value of
-    // its first line, as profileUpdate does.
+    // Keys already in the first section of the name get their new values in one pass, each in
+    // its first line, as profileUpdate sets them.
     std::vector<bool> replaced(keys.size(), false);
     std::string out;
     out.reserve(text.size());
     size_t copied = 0;
-    ProfileReader reader(text);
-    ProfileLine line;
-    bool inSection = false;
-    while (reader.next(line)) {
-        if (line.kind == LineKind::Section) {
-            inSection = equalNoCase(line.name, section);
-        } else if (line.kind == LineKind::Key && inSection) {
+    if (std::optional<SectionSpan> span = firstSection(text, section)) {
+        ProfileReader reader(text, span->begin, span->end);
+        ProfileLine line;
+        while (reader.next(line)) {
+            if (line.kind != LineKind::Key) continue;
             auto it = byName.find(folded(line.name));
             if (it == byName.end() || replaced[it->second]) continue;
             replaced[it->second] = true;
-            out.append(text.substr(copied, line.valueBegin - copied));
-            out.append(keys[it->second].second);
+            out.append(text.substr(copied, (line.hasValue ? line.valueBegin : line.nameEnd) - copied));
+            if (!line.hasValue) out.append("=");
+            out.append(quotedIfNeeded(keys[it->second].second));
             copied = line.contentEnd;
         }
     }
@@ -334,28 +358,13 @@ std::string profileUpdateKeys(std::string_view text, std::string_view section,
     if (added.empty()) return out;
     const std::string& firstKey = keys[added.front()].first;
     out = profileUpdate(out, section, firstKey, keys[added.front()].second);
-    if (added.size() == 1) return out;
-
-    size_t behindFirst = std::string::npos;
-    ProfileReader again(out);
-    inSection = false;
-    bool sawSection = false;
-    while (again.next(line)) {
-        if (line.kind == LineKind::Section) {
-            if (sawSection && inSection) break; // past the first occurrence of the section
-            inSection = equalNoCase(line.name, section);
-            sawSection = sawSection || inSection;
-        } else if (line.kind == LineKind::Key && inSection && equalNoCase(line.name, firstKey)) {
-            behindFirst = line.end;
-            break;
-        }
-    }
-    if (behindFirst == std::string::npos) return out; // cannot happen: the key was just added
+    std::optional<ProfileLine> first = findKey(out, section, firstKey);
+    if (added.size() == 1 || !first) return out;
     const std::string_view lineEnd = lineEndOf(out);
     std::string rest;
     for (size_t k = 1; k < added.size(); ++k)
-        rest.append(keys[added[k]].first).append("=").append(keys[added[k]].second).append(lineEnd);
-    out.insert(behindFirst, rest);
+        rest.append(keys[added[k]].first).append("=").append(quotedIfNeeded(keys[added[k]].second)).append(lineEnd);
+    out.insert(first->end, rest);
     return out;
 }
 

@@ -1,118 +1,77 @@
 #include "store/settings_database.h"
 
-#include "core/file_io.h"
 #include "core/game_entry.h"
+#include "core/number_text.h"
+#include "core/whole_file.h"
+#include "store/locked_file.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <memory>
-#include <new>
-#include <optional>
 #include <utility>
-#include <vector>
 
 namespace faldrane {
 
 namespace {
 
-// Character classes of the reader: a hex digit's value, or one of the marks below.
-constexpr int8_t kNotHex = -1;
-constexpr int8_t kSpace = -2;
-
-constexpr std::array<int8_t, 256> makeClasses() {
-    std::array<int8_t, 256> t{};
-    for (auto& v : t)
-        v = kNotHex;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = static_cast<int8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        t[c] = static_cast<int8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        t[c] = static_cast<int8_t>(c - 'A' + 10);
-    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-        t[static_cast<unsigned char>(c)] = kSpace;
-    return t;
+// Asks for the cache line at p ahead of its use, where the visits jump around memory.
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
-constexpr std::array<int8_t, 256> kClasses = makeClasses();
 
-int8_t classOf(char c) {
-    return kClasses[static_cast<unsigned char>(c)];
+std::string_view textOf(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // A cursor over one line that reads fields by the rules of the scanf family's "%x", "%[^|]"
 // and literal characters. The line is a view, so NULs and any length are fine.
 class LineScanner {
   public:
-    explicit LineScanner(std::string_view line) : m_at(line.data()), m_end(line.data() + line.size()) {}
+    explicit LineScanner(std::string_view line) : m_line(line) {}
 
-    // "%x": white space, optional sign, optional 0x/0X, hex digits. A value of more than 32 bits
-    // keeps its low 32 bits; a minus sign negates modulo 2^32.
+    // "%x": white space, optional sign, optional 0x, hex digits; the value modulo 2^32.
     bool hex(uint32_t& out) {
-        const char* p = m_at;
-        while (p != m_end && classOf(*p) == kSpace)
-            ++p;
-        bool negative = false;
-        if (p != m_end && (*p == '+' || *p == '-')) {
-            negative = *p == '-';
-            ++p;
-        }
-        // "0x" counts as a prefix only when a digit follows; otherwise the '0' is the number.
-        if (m_end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && classOf(p[2]) >= 0) p += 2;
-        const char* digits = p;
-        uint32_t value = 0;
-        for (int8_t d; p != m_end && (d = classOf(*p)) >= 0; ++p)
-            value = (value << 4) | static_cast<uint32_t>(d);
-        if (p == digits) return false;
-        out = negative ? 0u - value : value;
-        m_at = p;
+        ScannedNumber number;
+        if (!scanNumber(m_line, m_at, 16, number)) return false;
+        out = number.value();
         return true;
     }
 
     // "%[^|]": one or more characters other than '|', nothing skipped.
     bool notBar(std::string_view& out) {
-        const void* bar = std::memchr(m_at, '|', static_cast<size_t>(m_end - m_at));
-        const char* p = bar ? static_cast<const char*>(bar) : m_end;
-        if (p == m_at) return false;
-        out = std::string_view(m_at, static_cast<size_t>(p - m_at));
-        m_at = p;
+        size_t bar = std::min(m_line.find('|', m_at), m_line.size());
+        if (bar == m_at) return false;
+        out = m_line.substr(m_at, bar - m_at);
+        m_at = bar;
         return true;
     }
 
     bool literal(char c) {
-        if (m_at == m_end || *m_at != c) return false;
+        if (m_at == m_line.size() || m_line[m_at] != c) return false;
         ++m_at;
         return true;
     }
 
   private:
-    const char* m_at;
-    const char* m_end;
+    std::string_view m_line;
+    size_t m_at = 0;
 };
 
-// Writes value in upper-case hex, at least minDigits digits; returns the end.
-char* putHex(char* at, uint32_t value, int minDigits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    int digits = std::max((35 - std::countl_zero(value | 1)) / 4, minDigits);
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        at[i] = kDigits[value & 0xF];
-    return at + digits;
-}
-
-// The most bytes putRecord writes for a block, line end included.
-size_t recordBound(const GameSettings& s, std::string_view lineEnd) {
-    return 8 + 1 + kMaxTitleLength + 6 * (1 + 8) + (s.patchText ? s.patchText->size() : 0) + lineEnd.size();
-}
-
-// One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd, at at;
-// returns the end. At most recordBound bytes.
-char* putRecord(char* at, const GameSettings& s, std::string_view lineEnd) {
-    at = putHex(at, s.crc, 8);
-    *at++ = '|';
+// One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd.
+void appendRecord(std::string& text, const GameSettings& s, std::string_view lineEnd) {
+    char digits[16];
+    text.append(digits, putHex(digits, s.crc, 8, HexLetters::Upper));
+    text += '|';
     // A '|' or line end would split the record when it is read back.
-    for (char c : s.titleText())
-        *at++ = (c == '|' || c == '\r' || c == '\n') ? ' ' : c;
+    const size_t title = text.size();
+    text += s.titleText();
+    std::replace_if(
+        text.begin() + static_cast<std::ptrdiff_t>(title), text.end(),
+        [](char c) { return c == '|' || c == '\r' || c == '\n'; }, ' ');
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
@@ -120,46 +79,95 @@ char* putRecord(char* at, const GameSettings& s, std::string_view lineEnd) {
                                 static_cast<uint32_t>(s.scrollScale),
                                 static_cast<uint32_t>(s.scrollOffset)};
     for (uint32_t n : numbers) {
-        *at++ = '|';
-        at = putHex(at, n, 1);
+        text += '|';
+        text.append(digits, putHex(digits, n, 1, HexLetters::Upper));
     }
     if (s.patchText) {
-        std::string_view text = *s.patchText;
+        std::string_view patch = *s.patchText;
         // The text carries its line's newline; written with this file's line end. CRs right
         // before it would read back as line end, so they go now (a patch ignores them anyway).
-        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-        while (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        at = std::copy(text.begin(), text.end(), at);
+        if (!patch.empty() && patch.back() == '\n') patch.remove_suffix(1);
+        while (!patch.empty() && patch.back() == '\r')
+            patch.remove_suffix(1);
+        text += patch;
     }
-    return std::copy(lineEnd.begin(), lineEnd.end(), at);
+    text += lineEnd;
 }
 
-// The save's sort key of a title: A-Z folded to a-z, zero-padded from the terminator on, read
-// as four big-endian words. Keys compare as compareTitles orders titles: titles hold no NUL, so
-// a prefix comes first.
-std::array<uint64_t, 4> titleKey(const GameSettings& s) {
-    size_t length = s.titleText().size();
-    std::array<uint64_t, 4> key;
-    for (size_t w = 0; w < key.size(); ++w) {
-        uint64_t x;
-        std::memcpy(&x, s.title.data() + 8 * w, sizeof x);
-        size_t valid = length > 8 * w ? std::min<size_t>(length - 8 * w, 8) : 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            x &= valid == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * valid)) - 1;
-            x = __builtin_bswap64(x);
-        } else {
-            x &= valid == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * valid));
+// The sort key of a block: the title folded as compareTitles folds it, padded with NULs (which
+// no title holds, so a prefix comes first) and read as four big-endian words, which compare as
+// the bytes do; equal titles in ascending CRC order.
+struct SortItem {
+    std::array<uint64_t, kTitleSize / 8> key;
+    uint32_t crc;
+    const GameSettings* block;
+
+    explicit SortItem(const GameSettings& b) : key{}, crc(b.crc), block(&b) {
+        std::string_view title = b.titleText();
+        for (size_t i = 0; i < title.size(); ++i) {
+            auto c = static_cast<unsigned char>(title[i]);
+            if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+            key[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
         }
-        // Eight bytes at once: a byte in 'A'..'Z' has its 0x20 bit set.
-        constexpr uint64_t kOnes = 0x0101010101010101;
-        uint64_t low = x & (0x7F * kOnes);
-        uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-        uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
-        uint64_t upper = atLeastA & ~pastZ & ~x & (0x80 * kOnes);
-        key[w] = x | (upper >> 2);
     }
-    return key;
+
+    friend bool operator<(const SortItem& a, const SortItem& b) {
+        for (size_t w = 0; w < a.key.size(); ++w)
+            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+        return a.crc < b.crc;
+    }
+};
+
+// The blocks as text, in the order given.
+std::string textInOrder(const std::vector<const GameSettings*>& order, std::string_view lineEnd) {
+    std::string text;
+    text.reserve(order.size() * (8 + 1 + kMaxTitleLength + 6 * 9 + lineEnd.size()));
+    // The blocks lie in memory in CRC order and are visited in title order: fetch a few ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            prefetch(order[i + kAhead]);
+            prefetch(reinterpret_cast<const char*>(order[i + kAhead]) + sizeof(GameSettings) - 1);
+        }
+        appendRecord(text, *order[i], lineEnd);
+    }
+    return text;
+}
+
+// Every block of the index in title order.
+std::vector<const GameSettings*> sortedBlocks(const std::map<uint32_t, GameSettings>& blocks) {
+    std::vector<SortItem> items;
+    items.reserve(blocks.size());
+    for (const auto& [crc, block] : blocks)
+        items.emplace_back(block);
+    std::sort(items.begin(), items.end());
+    std::vector<const GameSettings*> order;
+    order.reserve(items.size());
+    for (const SortItem& item : items)
+        order.push_back(item.block);
+    return order;
+}
+
+struct LineRef {
+    uint32_t crc;
+    uint32_t rank; // the line's place among the record lines of the text
+    size_t begin;
+    size_t length;
+};
+
+// Stable sort by CRC, four passes of eight bits, so that the lines of one CRC keep file order.
+void sortByCrc(std::vector<LineRef>& refs) {
+    std::vector<LineRef> scratch(refs.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[257] = {};
+        for (const LineRef& r : refs)
+            ++counts[((r.crc >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d)
+            counts[d + 1] += counts[d];
+        for (const LineRef& r : refs)
+            scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
+        refs.swap(scratch);
+    }
 }
 
 } // namespace
@@ -189,63 +197,45 @@ bool SettingsDatabase::parseLine(std::string_view line, bool hadNewline, GameSet
     size_t bar = line.rfind('|');
     if (bar != std::string_view::npos) {
         std::string_view tail = line.substr(bar);
-        if (tail.find('=') != std::string_view::npos) {
-            auto text = std::make_shared<std::string>();
-            text->reserve(tail.size() + 1);
-            text->append(tail);
-            if (hadNewline) *text += '\n';
-            out.patchText = std::move(text);
-        }
+        if (tail.find('=') != std::string_view::npos)
+            out.patchText = std::make_shared<std::string>(std::string(tail) + (hadNewline ? "\n" : ""));
     }
     return true;
 }
 
 std::string SettingsDatabase::formatLine(const GameSettings& settings) {
     std::string line;
-    line.resize(recordBound(settings, "\n"));
-    line.resize(static_cast<size_t>(putRecord(line.data(), settings, "\n") - line.data()));
+    appendRecord(line, settings, "\n");
     return line;
 }
 
-namespace {
+SettingsDatabase::SettingsDatabase(const SettingsDatabase& other)
+    : m_blocks(other.m_blocks), m_fileText(other.m_fileText), m_unreadable(other.m_unreadable),
+      m_removed(other.m_removed) {}
 
-struct LineRef {
-    uint32_t crc;
-    uint32_t rank; // the line's place among the record lines of the text
-    size_t begin;
-    size_t length;
-};
-
-// Stable sort by CRC (four passes of eight bits), so the lines of one CRC keep file order.
-void sortByCrc(std::vector<LineRef>& refs) {
-    std::vector<LineRef> scratch(refs.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        size_t counts[257] = {};
-        for (const LineRef& r : refs)
-            ++counts[((r.crc >> shift) & 0xFF) + 1];
-        if (counts[((refs.front().crc >> shift) & 0xFF) + 1] == refs.size()) continue; // one digit only
-        for (int d = 0; d < 256; ++d)
-            counts[d + 1] += counts[d];
-        for (const LineRef& r : refs)
-            scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
-        refs.swap(scratch);
+SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
+    if (this != &other) {
+        m_blocks = other.m_blocks;
+        m_fileText = other.m_fileText;
+        m_unreadable = other.m_unreadable;
+        m_removed = other.m_removed;
+        m_fileOrder.clear();
+        m_storedSinceLoad.clear();
     }
+    return *this;
 }
-
-} // namespace
 
 void SettingsDatabase::loadText(std::string_view text) {
     // First only the CRC of each line, then each CRC's last line parsed whole in ascending CRC
-    // order: the blocks enter the tree at its end, where a file sorted by title would hit it at
-    // random, and lines that a later one overrides are never parsed further.
+    // order: the blocks enter the tree at its end and lie in memory in CRC order, where a file
+    // in title order would have them go in at random places of the tree; and lines that a
+    // later one overrides are never parsed further.
     std::vector<LineRef> refs;
     refs.reserve(text.size() / 48 + 1);
-    size_t at = 0;
-    while (at < text.size()) {
+    for (size_t at = 0; at < text.size();) {
         size_t newline = text.find('\n', at);
         bool hadNewline = newline != std::string_view::npos;
-        size_t end = hadNewline ? newline : text.size();
-        size_t length = end - at;
+        size_t length = (hadNewline ? newline : text.size()) - at;
         // CR LF reads as LF, and so does a run of CRs before the LF: were one of them kept,
         // each save and load would move it into the line's last field. A CR elsewhere stays.
         while (hadNewline && length > 0 && text[at + length - 1] == '\r')
@@ -255,75 +245,48 @@ void SettingsDatabase::loadText(std::string_view text) {
             refs.push_back({crc, static_cast<uint32_t>(refs.size()), at, length});
         at = hadNewline ? newline + 1 : text.size();
     }
-    if (refs.empty()) return;
     sortByCrc(refs);
 
-    const bool append = m_blocks.empty();
     // Line order is kept only for one file's lines, and only while the ranks are distinct.
-    const bool keepOrder = append && refs.size() <= UINT32_MAX;
+    const bool keepOrder = m_blocks.empty() && refs.size() <= UINT32_MAX;
     m_fileOrder.assign(keepOrder ? refs.size() : 0, nullptr);
     m_storedSinceLoad.clear();
-    GameSettings block;
+    // Lines are visited in CRC order, all over the text: fetch the coming ones early.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < refs.size(); ++i) {
-        const LineRef& r = refs[i];
-#if defined(__GNUC__) || defined(__clang__)
-        // Lines are visited in CRC order, all over the text: fetch the coming ones early.
         if (i + kAhead < refs.size()) {
-            const char* ahead = text.data() + refs[i + kAhead].begin;
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 63);
+            prefetch(text.data() + refs[i + kAhead].begin);
+            prefetch(text.data() + refs[i + kAhead].begin + 63);
         }
-#endif
+        const LineRef& r = refs[i];
         if (i + 1 < refs.size() && refs[i + 1].crc == r.crc) continue; // the later line wins
-        std::string_view line = text.substr(r.begin, r.length);
         // Only a line reaching the end of the text can lack its newline.
         const bool hadNewline = r.begin + r.length != text.size();
-        if (append) {
-            auto it = m_blocks.emplace_hint(m_blocks.end(), r.crc, GameSettings{});
-            parseLine(line, hadNewline, it->second);
-            if (keepOrder) m_fileOrder[r.rank] = &it->second;
-        } else if (parseLine(line, hadNewline, block)) {
-            m_blocks.insert_or_assign(r.crc, std::move(block));
-        }
+        auto it = m_blocks.insert_or_assign(m_blocks.end(), r.crc, GameSettings{});
+        parseLine(text.substr(r.begin, r.length), hadNewline, it->second);
+        if (keepOrder) m_fileOrder[r.rank] = &it->second;
     }
     // Lines overridden by a later line of their CRC left no block.
     std::erase(m_fileOrder, nullptr);
 }
 
-SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
-    if (this != &other) {
-        m_blocks = other.m_blocks;
-        m_removed = other.m_removed;
-        m_fileOrder.clear();
-        m_storedSinceLoad.clear();
+DatabaseLoad SettingsDatabase::Load(const std::string& path) {
+    WholeFile file = readWholeFile(path);
+    switch (file.status) {
+    case WholeFile::Status::Missing:
+        m_unreadable.reset();
+        m_fileText.clear();
+        return {DatabaseLoad::Status::Missing, {}};
+    case WholeFile::Status::Unreadable:
+        m_unreadable = file.reason;
+        return {DatabaseLoad::Status::Unreadable, file.reason};
+    case WholeFile::Status::Read:
+        break;
     }
-    return *this;
-}
-
-bool SettingsDatabase::Load(const std::string& path) {
-    FilePtr file = openRegularFile(path);
-    if (!file) return false;
-    std::optional<uint64_t> length = fileLength(file.get());
-    if (!seekTo(file.get(), 0)) return false;
-    // One block of the file's size, left uninitialised, read in one call.
-    size_t capacity = length && *length < (uint64_t{1} << 40) ? static_cast<size_t>(*length) : 0;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[capacity + 1]);
-    if (!block) return false; // a file too large to hold reads as unreadable
-    size_t size = std::fread(block.get(), 1, capacity, file.get());
-    // Read on to the end rather than trusting the length: the file may have grown meanwhile.
-    std::string more;
-    char chunk[16384];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        more.append(chunk, got);
-    if (std::ferror(file.get())) return false;
-    if (more.empty()) {
-        loadText(std::string_view(block.get(), size));
-    } else {
-        more.insert(0, block.get(), size);
-        loadText(more);
-    }
-    return true;
+    m_unreadable.reset();
+    m_fileText = std::move(file.bytes);
+    loadText(textOf(m_fileText));
+    return {DatabaseLoad::Status::Loaded, {}};
 }
 
 const GameSettings* SettingsDatabase::Find(uint32_t crc) const {
@@ -352,85 +315,97 @@ bool SettingsDatabase::Remove(uint32_t crc) {
     return true;
 }
 
-std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    // Small items holding each block's title key are put in title order, then each record is
-    // laid out straight into the text in that order.
-    struct Item {
-        std::array<uint64_t, 4> key;
-        const GameSettings* block;
-        uint32_t crc;
-    };
-    auto before = [](const Item& a, const Item& b) {
-        for (size_t w = 0; w < a.key.size(); ++w)
-            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
-        return a.crc < b.crc; // equal titles in ascending CRC order
-    };
-    std::vector<Item> order;
-    order.reserve(m_blocks.size());
-    size_t bound = 0;
-    auto add = [&](const GameSettings& block) {
-        bound += recordBound(block, lineEnd);
-        order.push_back(Item{titleKey(block), &block, block.crc});
-    };
-
-    bool inOrder = false;
-    if (!m_fileOrder.empty()) {
-        // The file's blocks that were not stored since, in file order; when that is title
-        // order, the blocks stored since are sorted and merged into it.
-        std::vector<uint32_t> stored = m_storedSinceLoad;
-        std::sort(stored.begin(), stored.end());
-        stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < m_fileOrder.size(); ++i) {
-#if defined(__GNUC__) || defined(__clang__)
-            // The blocks lie in memory in CRC order: fetch a few ahead.
-            if (i + kAhead < m_fileOrder.size()) __builtin_prefetch(m_fileOrder[i + kAhead]);
-#endif
-            const GameSettings& block = *m_fileOrder[i];
-            if (stored.empty() || !std::binary_search(stored.begin(), stored.end(), block.crc)) add(block);
-        }
-        inOrder = std::is_sorted(order.begin(), order.end(), before);
-        if (inOrder) {
-            auto run = static_cast<std::ptrdiff_t>(order.size());
-            for (uint32_t crc : stored)
-                add(m_blocks.at(crc));
-            std::sort(order.begin() + run, order.end(), before);
-            std::inplace_merge(order.begin(), order.begin() + run, order.end(), before);
-            inOrder = order.size() == m_blocks.size();
-        }
+std::vector<const GameSettings*> SettingsDatabase::saveOrder() const {
+    if (m_fileOrder.empty()) return sortedBlocks(m_blocks);
+    // The file's blocks that were not stored since, in file order; when that is title order,
+    // the blocks stored since are sorted and merged into it.
+    std::vector<uint32_t> stored = m_storedSinceLoad;
+    std::sort(stored.begin(), stored.end());
+    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+    std::vector<SortItem> items;
+    items.reserve(m_blocks.size());
+    constexpr size_t kAhead = 8; // the blocks lie in memory in CRC order: fetch a few ahead
+    for (size_t i = 0; i < m_fileOrder.size(); ++i) {
+        if (i + kAhead < m_fileOrder.size()) prefetch(m_fileOrder[i + kAhead]);
+        const GameSettings& block = *m_fileOrder[i];
+        if (!std::binary_search(stored.begin(), stored.end(), block.crc)) items.emplace_back(block);
     }
-    if (!inOrder) {
-        order.clear();
-        bound = 0;
-        for (const auto& [crc, block] : m_blocks)
-            add(block);
-        std::sort(order.begin(), order.end(), before);
-    }
-
-    std::string text(bound, '\0');
-    char* at = text.data();
-    // The blocks are visited out of memory order: fetch a few ahead.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < order.size(); ++i) {
-#if defined(__GNUC__) || defined(__clang__)
-        if (i + kAhead < order.size()) {
-            const char* next = reinterpret_cast<const char*>(order[i + kAhead].block);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + sizeof(GameSettings) - 1);
-        }
-#endif
-        at = putRecord(at, *order[i].block, lineEnd);
-    }
-    text.resize(static_cast<size_t>(at - text.data()));
-    return text;
+    if (!std::is_sorted(items.begin(), items.end())) return sortedBlocks(m_blocks);
+    const auto run = static_cast<std::ptrdiff_t>(items.size());
+    for (uint32_t crc : stored)
+        items.emplace_back(m_blocks.at(crc));
+    if (items.size() != m_blocks.size()) return sortedBlocks(m_blocks);
+    std::sort(items.begin() + run, items.end());
+    std::inplace_merge(items.begin(), items.begin() + run, items.end());
+    std::vector<const GameSettings*> order;
+    order.reserve(items.size());
+    for (const SortItem& item : items)
+        order.push_back(item.block);
+    return order;
 }
 
-bool SettingsDatabase::Save(const std::string& path) const {
-    std::string text = saveText();
-    AtomicFile file(path);
-    if (!file.open()) return false;
-    if (!file.write(text.data(), text.size())) return false;
-    return file.commit(true);
+std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
+    return textInOrder(saveOrder(), lineEnd);
+}
+
+std::map<uint32_t, GameSettings> SettingsDatabase::mergedWith(std::string_view fileNow) const {
+    SettingsDatabase now, before;
+    now.loadText(fileNow);
+    before.loadText(textOf(m_fileText));
+    for (const auto& [crc, block] : m_blocks) {
+        const std::string line = formatLine(block);
+        const GameSettings* old = before.Find(crc);
+        const GameSettings* theirs = now.Find(crc);
+        // A block this run stored or changed wins; one the file holds unchanged stays this
+        // index's block, which keeps its patch text shared with the entries made from it.
+        if (!old || formatLine(*old) != line || (theirs && formatLine(*theirs) == line))
+            now.m_blocks.insert_or_assign(crc, block);
+    }
+    for (uint32_t crc : m_removed)
+        now.m_blocks.erase(crc);
+    return std::move(now.m_blocks);
+}
+
+DatabaseSave SettingsDatabase::Save(const std::string& path) {
+    if (m_unreadable) return {DatabaseSave::Status::Unreadable, *m_unreadable};
+    std::optional<std::map<uint32_t, GameSettings>> merged;
+    std::vector<const GameSettings*> order;
+    std::string unchanged; // the file's text when it holds what the save would write
+    FileUpdate update = updateFileLocked(
+        path,
+        [&](std::optional<std::string_view> fileNow) -> std::optional<std::string> {
+            std::string_view current = fileNow.value_or(std::string_view());
+            if (current != textOf(m_fileText)) {
+                merged = mergedWith(current);
+                order = sortedBlocks(*merged);
+            } else {
+                order = saveOrder();
+            }
+            std::string text = textInOrder(order, kDatabaseLineEnd);
+            if (fileNow && text == current) {
+                unchanged = std::move(text);
+                return std::nullopt;
+            }
+            return text;
+        },
+        true);
+    switch (update.status) {
+    case FileUpdate::Status::Unreadable:
+        return {DatabaseSave::Status::Unreadable, update.reason};
+    case FileUpdate::Status::WriteFailed:
+        return {DatabaseSave::Status::WriteFailed, {}};
+    case FileUpdate::Status::Unchanged:
+    case FileUpdate::Status::Written:
+        break;
+    }
+    // The index is the file now, and its blocks are in the file's order. (Moving a map keeps its
+    // nodes, so order still points at them.)
+    if (merged) m_blocks = std::move(*merged);
+    const std::string& written = update.status == FileUpdate::Status::Written ? update.text : unchanged;
+    m_fileText.assign(written.begin(), written.end());
+    m_fileOrder = std::move(order);
+    m_storedSinceLoad.clear();
+    return {DatabaseSave::Status::Saved, {}};
 }
 
 } // namespace faldrane

@@ -38,12 +38,10 @@ inline constexpr const char* kOutOfMemoryText = "Out of memory.";
 inline constexpr const char* kDoneText = "Done!";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
-// The open dialog's result buffer: folder and names of one selection, each with its NUL,
-// and the closing NUL must fit.
-constexpr size_t kOpenResultBufferSize = 16384;
 
 class CBuilderDlg {
   public:
@@ -88,6 +86,7 @@ class CBuilderDlg {
     void RunBuild(bool quick);
     std::optional<std::string> ChooseOutputFile();
 
+    // The running estimate in IDC_TOTAL, and the number of games beside the "Total" label.
     void ShowTotal();
 
     // State, for the backends and the tests.

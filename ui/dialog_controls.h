@@ -1,6 +1,6 @@
 // The narrow layer through which the dialog logic reaches its window: list rows with item
 // data, control texts, checks and enabling, the file dialogs, message boxes, the wait cursor,
-// the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
+// the progress of a long command, the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
 // appears here.
 #pragma once
 
@@ -91,6 +91,17 @@ class DialogControls {
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
+
+    // Progress of a long command, such as adding hundreds of files: the window stays painted,
+    // and once the command has lasted about half a second a progress window shows the item
+    // being worked on and lets the user cancel. `count` is the number of steps to come.
+    virtual void beginProgress(std::string_view title, int count) = 0;
+    // Called before each item with its text (the file being read).
+    virtual void stepProgress(std::string_view text) = 0;
+    // True once the user asked to stop; the command then leaves the remaining items.
+    virtual bool progressCancelled() = 0;
+    virtual void endProgress() = 0;
+
     virtual void beep() = 0;
 };
 

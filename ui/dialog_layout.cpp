@@ -33,7 +33,7 @@ constexpr std::array<ControlTemplate, 31> kControls = {{
     {IDC_SCROLLADDR, K::Edit, "", 227, 74, 42, 14, kEdit, A::Left, 0},
     {IDC_FILENAME, K::Static, "", 169, 161, 129, 8, kLabel, A::Left, 0},
     {IDC_GAMESIZE, K::Static, "", 300, 162, 22, 8, kLabel, A::Right, 0},
-    {IDC_STATIC, K::Static, "Total", 169, 172, 113, 8, kLabel, A::Left, 0},
+    {IDC_TOTALLABEL, K::Static, "Total", 169, 172, 113, 8, kLabel, A::Left, 0},
     {IDC_TOTAL, K::Static, "", 290, 172, 32, 8, kLabel, A::Right, 0},
     {IDC_STATIC, K::GroupBox, "", 157, 1, 173, 154, 0, A::Left, 0},
     {IDC_SCALE, K::Edit, "", 282, 40, 42, 14, kEdit | STYLE_NUMBER, A::Left, 0},
@@ -62,6 +62,13 @@ const DialogTemplate& mainDialogTemplate() {
 
 std::span<const ControlTemplate> mainDialogControls() {
     return kControls;
+}
+
+const ControlTemplate* findControl(int id) {
+    if (id == IDC_STATIC) return nullptr;
+    for (const ControlTemplate& c : kControls)
+        if (c.id == id) return &c;
+    return nullptr;
 }
 
 PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight) {

@@ -50,6 +50,8 @@ struct DialogTemplate {
 const DialogTemplate& mainDialogTemplate();
 // The 31 controls in template order.
 std::span<const ControlTemplate> mainDialogControls();
+// The control with this id (not IDC_STATIC), or null.
+const ControlTemplate* findControl(int id);
 
 // Dialog units to pixels for a font whose average character width and height are given:
 // x * avgCharWidth / 4 and y * charHeight / 8, rounded as MapDialogRect does.

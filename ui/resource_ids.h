@@ -36,5 +36,7 @@ constexpr int IDC_OFFSET = 1050;
 constexpr int IDC_MORE = 1051;
 constexpr int IDC_DIFFERENCE = 1053;
 constexpr int IDC_EXTRALABEL = 1054;
+// The "Total" label, named so that it can show the number of games beside its text.
+constexpr int IDC_TOTALLABEL = 1055;
 
 } // namespace faldrane::ui

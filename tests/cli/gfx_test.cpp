@@ -139,7 +139,7 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
     }
 }
 
-TEST(CliGfx, AnUnwritableFolderGivesTheWindowsMessage) {
+TEST(CliGfx, AnUnwritableFolderIsReportedWithItsReason) {
     TempFolder dir;
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));
     writeFile(dir.file("background.bin"), {1, 2, 3});
@@ -151,7 +151,7 @@ TEST(CliGfx, AnUnwritableFolderGivesTheWindowsMessage) {
     ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "copy.png"}).status, 0);
     r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", "blocker/out.png"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "faldrane-cli: Can't write to blocker/out.png.\n");
+    EXPECT_EQ(r.err, "faldrane-cli: can't write to blocker/out.png: Not a directory\n");
 }
 
 } // namespace

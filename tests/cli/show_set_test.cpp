@@ -219,14 +219,15 @@ TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
 }
 
-TEST(CliSet, ADatabaseThatCannotBeWrittenIsReported) {
+TEST(CliSet, ADatabaseThatCannotBeReadIsReportedAndLeftAlone) {
     TempFolder dir;
     writeFile(dir.file("game.smc"), romBytes(400, 36));
     fs::create_directory(dir.path() / "faldrane.dat");
     RunResult r = runCli(dir.path(), {"set", "game.smc", "--offset", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + dir.file("faldrane.dat") + ".\n");
+    EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
     EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "faldrane.dat"));
 }
 
 TEST(CliSet, BadValuesChangeNothing) {

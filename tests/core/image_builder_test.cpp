@@ -483,7 +483,7 @@ TEST_F(ImageBuilderTest, OutputThatCannotBeReplacedFails) {
     addGame("a.smc", test::patternBytes(8, 1));
     std::filesystem::create_directory(dir.path() / "Faldrane.GBA");
     ImageResult result = writeImage(output, job);
-    EXPECT_EQ(result.status, ImageStatus::WriteFailed);
+    EXPECT_EQ(result.status, ImageStatus::CannotOpenOutput);
     EXPECT_EQ(result.path, output);
     EXPECT_TRUE(std::filesystem::is_directory(output));
     EXPECT_TRUE(tempLeftovers().empty());

@@ -81,7 +81,7 @@ TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{mountPoint.path()};
     for (const std::string& name : names)
-        if (name == "Faldrane.GBA" || name == "faldrane.dat" || name == "faldrane.ini")
+        if (name == "Faldrane.GBA" || name.rfind("faldrane.", 0) == 0)
             fs::copy_file(dir / name, mountPoint / name);
     image = *readBytes(mountPoint / "Faldrane.GBA");
     names = listing(mountPoint.path());
@@ -142,12 +142,10 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
                           << (now ? std::to_string(now->size()) + " bytes" : "missing") << ")";
             break;
         }
-        // A killed save cannot remove its temporary file; it must never be taken for the database.
+        // A killed save cannot remove its temporary file; the next save does, once the killed
+        // process is gone, and it is never taken for the database.
         for (const std::string& name : listing(dir.path()))
-            if (name.rfind("faldrane.dat.", 0) == 0) {
-                ++leftovers;
-                fs::remove(dir / name);
-            }
+            if (name.rfind(".fd", 0) == 0) ++leftovers;
     }
     // Both outcomes must have happened, or the kills did not land inside the save.
     EXPECT_GT(oldKept, 0);
@@ -156,6 +154,9 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
     SettingsDatabase loaded;
     ASSERT_TRUE(loaded.Load((dir / "faldrane.dat").string()));
     EXPECT_EQ(loaded.size(), 20001u); // the 20,000 lines and the ROM that was set
+    RunResult last = runCli(dir.path(), {"set", rom1, "--title", "Title C"});
+    EXPECT_TRUE(last.exitedWith(0)) << last.errors;
+    EXPECT_EQ(listing(dir.path()), names) << "a killed save's temporary file outlived the next save";
     std::printf("database save killed %d times (%d before it ended): old content %d, new content %d, "
                 "lost %d, temporary files left %d\n",
                 kills, killedBeforeExit, oldKept, newWritten, lost, leftovers);
@@ -202,16 +203,16 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
         SettingsDatabase loaded;
         ASSERT_TRUE(loaded.Load((dir / "faldrane.dat").string()));
         EXPECT_EQ(loaded.size(), 2u) << "kill " << i;
-        for (const std::string& name : listing(dir.path()))
-            if (name.rfind("Faldrane.GBA.", 0) == 0 || name.rfind("faldrane.dat.", 0) == 0 ||
-                name.rfind("faldrane.ini.", 0) == 0)
-                fs::remove(dir / name);
     }
     EXPECT_EQ(lost, 0);
     // Both outcomes must have happened, or the kills did not land inside the build.
     EXPECT_GT(oldKept, 0);
     EXPECT_GT(newWritten, 0);
     std::printf("build killed 60 times: old image %d, new image %d, lost %d\n", oldKept, newWritten, lost);
+    // Each build removes what killed builds left behind.
+    RunResult last = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    EXPECT_TRUE(last.exitedWith(0)) << last.errors;
+    EXPECT_EQ(listing(dir.path()), names);
 }
 
 TEST_F(BuiltFolder, OverridesThatAreNoRegularFilesLeaveTheBuiltInPieces) {
@@ -262,7 +263,7 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "faldrane.ini"))) << c.label << ": replaced";
         for (const std::string& name : listing(dir.path()))
-            EXPECT_EQ(name.rfind("faldrane.ini.", 0), std::string::npos) << c.label << ": left " << name;
+            EXPECT_EQ(name.rfind(".fd", 0), std::string::npos) << c.label << ": left " << name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,13 +32,21 @@ pid_t spawn(const fs::path& cwd, const std::vector<std::string>& args, const Run
     int err = errorsPath ? ::open(errorsPath, O_WRONLY | O_CREAT | O_TRUNC, 0600) : null;
     if (null < 0 || err < 0) ::_exit(126);
     ::dup2(null, 0);
-    ::dup2(null, 1);
+    ::dup2(options.standardOutput >= 0 ? options.standardOutput : null, 1);
     ::dup2(err, 2);
     if (options.fileSizeLimit) {
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (options.addressSpaceLimit) {
+        struct rlimit limit = {static_cast<rlim_t>(*options.addressSpaceLimit),
+                               static_cast<rlim_t>(*options.addressSpaceLimit)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0))
+        ::_exit(126);
+    if (options.timeoutSeconds != 0) ::alarm(options.timeoutSeconds); // outlives the exec
     ::execv(raw[0], raw.data());
     ::_exit(127);
 }
@@ -62,7 +71,9 @@ RunResult runCli(const fs::path& cwd, const std::vector<std::string>& args, cons
     return result;
 }
 
-pid_t startCli(const fs::path& cwd, const std::vector<std::string>& args) { return spawn(cwd, args, {}, nullptr); }
+pid_t startCli(const fs::path& cwd, const std::vector<std::string>& args, const RunOptions& options) {
+    return spawn(cwd, args, options, nullptr);
+}
 
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
     std::mt19937 gen(seed);

@@ -24,13 +24,17 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::optional<uint64_t> fileSizeLimit; // RLIMIT_FSIZE; SIGXFSZ is ignored, so writes fail with EFBIG
+    std::optional<uint64_t> fileSizeLimit{}; // RLIMIT_FSIZE; SIGXFSZ is ignored, so writes fail with EFBIG
+    std::optional<uint64_t> addressSpaceLimit{}; // RLIMIT_AS: allocations beyond it fail
+    std::optional<uid_t> user{};               // runs as this user and group id (needs the superuser)
+    int standardOutput = -1;                   // a descriptor for standard output, else /dev/null
+    unsigned timeoutSeconds = 0;               // when not 0, SIGALRM ends a run that takes longer
 };
 
 // Runs faldrane-cli with args in folder cwd and waits for it.
 RunResult runCli(const fs::path& cwd, const std::vector<std::string>& args, const RunOptions& options = {});
 // Starts faldrane-cli without waiting (output discarded).
-pid_t startCli(const fs::path& cwd, const std::vector<std::string>& args);
+pid_t startCli(const fs::path& cwd, const std::vector<std::string>& args, const RunOptions& options = {});
 // Waits for a started process; its result without the error text.
 RunResult waitCli(pid_t pid);
 

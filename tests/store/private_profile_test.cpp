@@ -49,13 +49,25 @@ TEST(ProfileLookup, FindsKeysOfTheirSection) {
         {"value holds '='", "[a]\nk=x=y\n", "a", "k", true, "x=y"},
         {"empty value is found", "[a]\nk=\n", "a", "k", true, ""},
         {"first of two keys", "[a]\nk=1\nK=2\n", "a", "k", true, "1"},
-        {"repeated section read on", "[a]\nx=1\n[b]\n[A]\nk=3\n", "a", "k", true, "3"},
+        {"only the first section of a name counts", "[a]\nx=1\n[b]\n[A]\nk=3\n", "a", "k", false, ""},
         {"last line without line end", "[a]\nk=v", "a", "k", true, "v"},
-        {"line without '=' is passed over", "[a]\nk\nk=v\n", "a", "k", true, "v"},
+        {"a key without '=' has no value and hides a later one", "[a]\nk\nk=v\n", "a", "k", false, ""},
         {"name is not a prefix", "[a]\nkey=v\n", "a", "k", false, ""},
         {"section name is not a prefix", "[ab]\nk=v\n", "a", "k", false, ""},
         {"empty text", "", "a", "k", false, ""},
-        {"section without ']'", "[a\nk=v\n", "a", "k", true, "v"},
+        {"a line without ']' starts no section", "[a\nk=v\n", "a", "k", false, ""},
+        {"a line without ']' is a key of the section before", "[b]\n[a\nk=v\n", "b", "k", true, "v"},
+        {"the section name ends at the line's last ']'", "[a]b] junk\nk=v\n", "a]b", "k", true, "v"},
+        {"keys ahead of every section have a section without a name", "k=v\n[a]\n", "", "k", true, "v"},
+        {"double quotes taken off", "[a]\nk=\"v\"\n", "a", "k", true, "v"},
+        {"single quotes taken off", "[a]\nk='v'\n", "a", "k", true, "v"},
+        {"blanks inside quotes kept", "[a]\nk = \" v \" \n", "a", "k", true, " v "},
+        {"quotes that do not match stay", "[a]\nk=\"v'\n", "a", "k", true, "\"v'"},
+        {"one quote stays", "[a]\nk=\"\n", "a", "k", true, "\""},
+        {"empty quotes", "[a]\nk=''\n", "a", "k", true, ""},
+        {"quotes inside the value stay", "[a]\nk=x\"v\"\n", "a", "k", true, "x\"v\""},
+        {"a lone CR ends a line", "[a]\rk=v\rj=w", "a", "k", true, "v"},
+        {"form feed and ^Z are blanks", "[a]\nk=\fv\x1a\n", "a", "k", true, "v"},
         {"byte order mark ahead of the first section", "\xEF\xBB\xBF[a]\nk=v\n", "a", "k", true, "v"},
         {"byte order mark only at the start", "[b]\n\xEF\xBB\xBF[a]\nk=v\n", "a", "k", false, ""},
     };
@@ -69,10 +81,9 @@ TEST(ProfileLookup, FindsKeysOfTheirSection) {
 }
 
 TEST(ProfileLookup, SectionEntriesInFileOrder) {
-    auto entries = profileSectionEntries("[r]\n0=a\n;1=x\n[s]\n2=no\n[R]\n 1 = b \n", "r");
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0], (std::pair<std::string, std::string>("0", "a")));
-    EXPECT_EQ(entries[1], (std::pair<std::string, std::string>("1", "b")));
+    auto entries = profileSectionEntries("[r]\n0=a\n 1 = \"b \" \n2\n[s]\n3=no\n[R]\n4=no\n", "r");
+    const std::vector<std::pair<std::string, std::string>> expected = {{"0", "a"}, {"1", "b "}, {"2", ""}};
+    EXPECT_EQ(entries, expected);
     EXPECT_TRUE(profileSectionEntries("[s]\n0=a\n", "r").empty());
 }
 
@@ -127,15 +138,15 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
         {"replaces an empty value", "[a]\nk=\n", "a", "k", "v", "[a]\nk=v\n"},
         {"appends behind the section's last key", "[a]\nx=1\n\n[b]\ny=2\n", "a", "k", "v",
          "[a]\nx=1\nk=v\n\n[b]\ny=2\n"},
-        {"appends behind the last key, not behind comments", "[a]\nx=1\n; note\n[b]\n", "a", "k", "v",
-         "[a]\nx=1\nk=v\n; note\n[b]\n"},
+        {"a comment line counts as a key line", "[a]\nx=1\n; note\n\n[b]\n", "a", "k", "v",
+         "[a]\nx=1\n; note\nk=v\n\n[b]\n"},
         {"appends to an empty section", "[a]\n[b]\n", "a", "k", "v", "[a]\nk=v\n[b]\n"},
         {"appends a missing section at the end", "[b]\ny=2\n", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
         {"ends an unterminated last line first", "[b]\ny=2", "a", "k", "v", "[b]\ny=2\n[a]\nk=v\n"},
         {"appends behind an unterminated key line", "[a]\nx=1", "a", "k", "v", "[a]\nx=1\nk=v\n"},
         {"appends behind an unterminated section line", "[a]", "a", "k", "v", "[a]" + kNl + "k=v" + kNl},
-        {"a lone CR at the end is no line end", "[a]\nx=1\r", "a", "k", "v", "[a]\nx=1\r\nk=v\n"},
-        {"a section behind a lone CR", "[b]\r", "a", "k", "v", "[b]\r\n[a]" + kNl + "k=v" + kNl},
+        {"a lone CR ends a line", "[a]\nx=1\r", "a", "k", "v", "[a]\nx=1\rk=v\n"},
+        {"a file of CR line ends", "[b]\r", "a", "k", "v", "[b]\r[a]\rk=v\r"},
         {"keeps CR LF when replacing", "[a]\r\nk=old\r\n", "a", "k", "v", "[a]\r\nk=v\r\n"},
         {"keeps CR LF when appending a key", "[a]\r\nx=1\r\n", "a", "k", "v", "[a]\r\nx=1\r\nk=v\r\n"},
         {"keeps CR LF when appending a section", "[b]\r\ny=2\r\n", "a", "k", "v",
@@ -145,8 +156,14 @@ TEST(ProfileUpdate, ChangesOnlyTheKeysLine) {
          "K", "v", "; head \n[a]\n junk line\n k = v\n[z]\nq = 1 \n"},
         {"first section of a repeated name gets a new key", "[a]\nx=1\n[A]\ny=2\n", "a", "k", "v",
          "[a]\nx=1\nk=v\n[A]\ny=2\n"},
-        {"the key read is the key replaced", "[a]\nx=1\n[b]\n[a]\nk=old\n", "a", "k", "v",
-         "[a]\nx=1\n[b]\n[a]\nk=v\n"},
+        {"only the first section of a name counts", "[a]\nx=1\n[b]\n[a]\nk=old\n", "a", "k", "v",
+         "[a]\nx=1\nk=v\n[b]\n[a]\nk=old\n"},
+        {"a key line without '=' gets the value", "[a]\n K \nz=1\n", "a", "k", "v", "[a]\n K=v\nz=1\n"},
+        {"a line without ']' is no section", "[a\nk=old\n", "a", "k", "v", "[a\nk=old\n[a]\nk=v\n"},
+        {"blanks at the ends are quoted", "[a]\nk=old\n", "a", "k", " v\t", "[a]\nk=\" v\t\"\n"},
+        {"quotes around the value are quoted", "[a]\n", "a", "k", "'v'", "[a]\nk=\"'v'\"\n"},
+        {"one quote needs none", "[a]\n", "a", "k", "\"", "[a]\nk=\"\n"},
+        {"section name with ']'", "", "a]b", "k", "v", "[a]b]" + kNl + "k=v" + kNl},
         {"key ahead of every section is not the section's", "k=1\n[a]\n", "a", "k", "v", "k=1\n[a]\nk=v\n"},
         {"empty value", "[a]\nk=old\n", "a", "k", "", "[a]\nk=\n"},
         {"value with '='", "[a]\n", "a", "k", "x=y", "[a]\nk=x=y\n"},
@@ -171,7 +188,7 @@ TEST(ProfileUpdate, RefusesWhatWouldNotReadBack) {
     };
     const Case cases[] = {
         {"a", "k", "two\nlines"}, {"a", "k", "cr\rhere"}, {"a", "k=x", "v"}, {"a", "", "v"},
-        {"a", "  ", "v"},         {"a", "[x", "v"},       {"a", ";x", "v"},  {"a]", "k", "v"},
+        {"a", "  ", "v"},         {"a", "[x", "v"},       {"", "k", "v"},    {" ", "k", "v"},
         {"a\n", "k", "v"},        {"a", "k\n", "v"},
     };
     for (const auto& c : cases) {
@@ -249,7 +266,7 @@ TEST(PrivateProfileFile, WriteCreatesTheFile) {
     EXPECT_EQ(readFileText(path), "[config]" + kNl + "romdir=/roms" + kNl + "savelist=0" + kNl + "[romlist]" +
                                       kNl + "count=2" + kNl);
     EXPECT_EQ(GetPrivateProfileIntA("config", "savelist", 1, path.c_str()), 0);
-    EXPECT_EQ(dir.listingText(), "faldrane.ini\n"); // no temporary file left
+    EXPECT_EQ(dir.listingText(), "faldrane.ini\nfaldrane.ini.lock\n"); // no temporary file left
 }
 
 TEST(PrivateProfileFile, WriteKeepsTheRestOfACrLfFile) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -680,16 +681,114 @@ TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
 
 // --- Files ----------------------------------------------------------------------------------
 
-TEST(SettingsDatabaseFile, LoadsOnlyReadableRegularFiles) {
+TEST(SettingsDatabaseFile, LoadTellsAMissingFileFromAnUnreadableOne) {
     TempFolder dir;
+    writeFile(dir.file("good.dat"), "00000001|One|0|0|0|0|0|0\n");
+    std::filesystem::create_directory(dir.file("folder.dat"));
+    struct Case {
+        const char* name;
+        std::string path;
+        DatabaseLoad::Status status;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"missing", dir.file("missing.dat"), DatabaseLoad::Status::Missing, ""},
+        {"a folder", dir.file("folder.dat"), DatabaseLoad::Status::Unreadable, "is a folder"},
+        {"read", dir.file("good.dat"), DatabaseLoad::Status::Loaded, ""},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo.dat").c_str(), 0600), 0);
+    cases.push_back({"a FIFO, never waited on", dir.file("fifo.dat"), DatabaseLoad::Status::Unreadable,
+                     "is a FIFO, not a regular file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDatabase db;
+        db.Store(makeSettings(5, "Kept"));
+        DatabaseLoad loaded = db.Load(c.path);
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_EQ(loaded.reason, c.reason);
+        EXPECT_EQ(bool(loaded), c.status == DatabaseLoad::Status::Loaded);
+        EXPECT_EQ(db.size(), c.status == DatabaseLoad::Status::Loaded ? 2u : 1u); // nothing else changes
+        EXPECT_EQ(db.Find(5)->titleText(), "Kept");
+    }
+}
+
+TEST(SettingsDatabaseFile, AFileThatCouldNotBeReadIsNeverReplaced) {
+    TempFolder dir;
+    const std::string path = dir.file("faldrane.dat");
+    std::filesystem::create_directory(path);
     SettingsDatabase db;
-    db.Store(makeSettings(5, "Kept"));
-    EXPECT_FALSE(db.Load(dir.file("missing.dat")));
-    EXPECT_FALSE(db.Load(dir.path().string())); // a folder
-    std::filesystem::create_directory(dir.file("faldrane.dat"));
-    EXPECT_FALSE(db.Load(dir.file("faldrane.dat")));
-    ASSERT_EQ(db.size(), 1u); // the index is left as it was
-    EXPECT_EQ(db.Find(5)->titleText(), "Kept");
+    ASSERT_EQ(db.Load(path).status, DatabaseLoad::Status::Unreadable);
+    db.Store(makeSettings(1, "New"));
+    // The folder is gone by the time of the save; the save still refuses, since the database
+    // never saw what the file held.
+    std::filesystem::remove(path);
+    DatabaseSave saved = db.Save(path);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.status, DatabaseSave::Status::Unreadable);
+    EXPECT_EQ(saved.reason, "is a folder");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A file that became unreadable after a good load is not replaced either.
+    SettingsDatabase other;
+    ASSERT_EQ(other.Load(path).status, DatabaseLoad::Status::Missing);
+    other.Store(makeSettings(2, "Other"));
+    std::filesystem::create_directory(path);
+    saved = other.Save(path);
+    EXPECT_EQ(saved.status, DatabaseSave::Status::Unreadable);
+    EXPECT_EQ(saved.reason, "is a folder");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+
+    // A later load that reads the file lifts the refusal.
+    std::filesystem::remove(path);
+    ASSERT_EQ(db.Load(path).status, DatabaseLoad::Status::Missing);
+    EXPECT_TRUE(db.Save(path));
+    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0" + std::string(kDatabaseLineEnd));
+}
+
+// Two runs that read the same file, each storing its own changes, save one after the other.
+TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
+    TempFolder dir;
+    const std::string path = dir.file("faldrane.dat");
+    const std::string nl(kDatabaseLineEnd);
+    writeFile(path, "00000001|Alpha|0|0|0|0|0|0" + nl + "00000002|Beta|0|0|0|0|0|0|10=aa" + nl +
+                        "00000003|Gamma|0|0|0|0|0|0" + nl);
+    SettingsDatabase first, second;
+    ASSERT_TRUE(first.Load(path));
+    ASSERT_TRUE(second.Load(path));
+
+    first.Store(makeSettings(4, "Delta"));      // new
+    first.Store(makeSettings(1, "Alpha One"));  // changed
+    first.Store(*first.Find(3));                // stored again unchanged
+    ASSERT_TRUE(first.Save(path));
+
+    second.Store(makeSettings(5, "Epsilon"));    // new
+    second.Store(makeSettings(3, "Gamma Two"));  // changed where the first run stored it unchanged
+    // A build upper-cases a patch text in place: a change of this run too.
+    GameSettings patched = *second.Find(2);
+    for (char& c : *patched.patchText)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(second.Save(path));
+    const std::string both = "00000001|Alpha One|0|0|0|0|0|0" + nl + "00000002|Beta|0|0|0|0|0|0|10=AA" + nl +
+                             "00000004|Delta|0|0|0|0|0|0" + nl + "00000005|Epsilon|0|0|0|0|0|0" + nl +
+                             "00000003|Gamma Two|0|0|0|0|0|0" + nl;
+    EXPECT_EQ(readFileText(path), both);
+    // The second index now holds the file as written, so its next save adds only its changes.
+    EXPECT_EQ(second.size(), 5u);
+    ASSERT_NE(second.Find(4), nullptr);
+
+    // Both change the same record: the later save wins; the first run's other records stay.
+    first.Store(makeSettings(5, "From the first"));
+    second.Store(makeSettings(5, "From the second"));
+    ASSERT_TRUE(first.Save(path));
+    ASSERT_TRUE(second.Save(path));
+    SettingsDatabase reread;
+    ASSERT_TRUE(reread.Load(path));
+    EXPECT_EQ(reread.size(), 5u);
+    EXPECT_EQ(reread.Find(5)->titleText(), "From the second");
+    EXPECT_EQ(reread.Find(3)->titleText(), "Gamma Two");
+    EXPECT_EQ(reread.Find(1)->titleText(), "Alpha One");
 }
 
 TEST(SettingsDatabaseFile, LoadReadsBinaryAndTranslatesLineEnds) {
@@ -713,7 +812,7 @@ TEST(SettingsDatabaseFile, SaveWritesThePlatformLineEndAndReadsBack) {
     std::string expected = "00000010|First|0|0|0|0|0|0|1=FF" + std::string(kDatabaseLineEnd) +
                            "00000020|Second|0|0|0|0|64|FFFFFFF8" + std::string(kDatabaseLineEnd);
     EXPECT_EQ(readFileText(path), expected);
-    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // no temporary file left
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\nfaldrane.dat.lock\n"); // no temporary file left
 
     SettingsDatabase again;
     ASSERT_TRUE(again.Load(path));
@@ -743,11 +842,11 @@ TEST(SettingsDatabaseFile, SaveFailureReportsFalseAndKeepsTheOldFile) {
     writeFile(dir.file("taken/inside"), "keep");
     EXPECT_FALSE(db.Save(dir.file("taken"))); // the target is a folder
     EXPECT_EQ(readFileText(dir.file("taken/inside")), "keep");
-    EXPECT_EQ(dir.listingText(), "taken\n");
+    EXPECT_EQ(dir.listingText(), "taken\ntaken.lock\n");
 }
 
 #ifndef _WIN32
-TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
+TEST(SettingsDatabaseFile, ReadOnlyFolderTakesAWritableFileInPlace) {
     TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
@@ -759,9 +858,10 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderKeepsTheOldFile) {
     }
     SettingsDatabase db;
     db.Store(makeSettings(1, "New"));
-    EXPECT_FALSE(db.Save(path));
+    // The file may still be written, just not replaced: it is written where it is.
+    EXPECT_TRUE(db.Save(path));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFileText(path), "00000009|Old|0|0|0|0|0|0\n");
+    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n");
     EXPECT_EQ(dir.listingText(), "faldrane.dat\n");
 }
 
@@ -780,12 +880,12 @@ TEST(SettingsDatabaseFile, FullDiskDuringSaveKeepsTheOldFile) {
     {
         test::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.ok());
-        saveResult = db.Save(path);
+        saveResult = bool(db.Save(path));
     }
 
     EXPECT_FALSE(saveResult);
     EXPECT_EQ(readFileText(path), old);
-    EXPECT_EQ(dir.listingText(), "faldrane.dat\n"); // the partial temporary file is gone
+    EXPECT_EQ(dir.listingText(), "faldrane.dat\nfaldrane.dat.lock\n"); // the partial temporary file is gone
 }
 #endif
 

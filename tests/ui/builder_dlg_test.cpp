@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -261,24 +262,34 @@ TEST_F(DialogTest, CancelledOrEmptySelectionAddsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dlg->configPath()));
 }
 
-TEST_F(DialogTest, SelectionTooLongForTheResultBufferIsRefused) {
+// No buffer of the window bounds a selection: 2,000 files, and a name longer than the
+// 16,384 bytes that one platform's dialog once held, are all added, in order.
+TEST_F(DialogTest, ASelectionOfAnyLengthIsAddedWhole) {
     start();
-    rom("a.smc");
-    // Folder + NUL + names each with NUL + final NUL must fit in 16,384 bytes.
-    struct Case {
-        size_t nameLength;
-        bool added;
-    } cases[] = {{16384 - romFolder().size() - 2 - 1 - 6, true}, {16384 - romFolder().size() - 2 - 6, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.nameLength);
-        fake = FakeControls();
-        start();
-        std::string longName(c.nameLength, 'x');
-        fs::remove(dlg->configPath());
-        addFiles(romFolder(), {"a.smc", longName});
-        EXPECT_EQ(fake.listCount(), c.added ? 1 : 0);
-        EXPECT_EQ(fs::exists(dlg->configPath()), c.added);
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "game %04d.smc", i);
+        names.push_back(name);
     }
+    for (const std::string& n : names)
+        rom(n, 8);
+    std::string longName(20000, 'x'); // names no file: passed over, not a reason to refuse
+    std::vector<std::string> chosen = names;
+    chosen.insert(chosen.begin() + 1000, longName);
+    addFiles(romFolder(), chosen);
+    ASSERT_EQ(fake.listCount(), 2000);
+    EXPECT_EQ(dlg->entryAt(0)->fileName, "game 0000.smc");
+    EXPECT_EQ(dlg->entryAt(1000)->fileName, "game 1000.smc");
+    EXPECT_EQ(dlg->entryAt(1999)->fileName, "game 1999.smc");
+    EXPECT_EQ(dlg->totalBytes(), 24 + 2000 * (8 + 68));
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2000 games)");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+    // The add reported its progress file by file, and closed it.
+    EXPECT_EQ(fake.progressTitle, "Adding files...");
+    EXPECT_EQ(fake.progressCount, 2001);
+    EXPECT_EQ(fake.progressSteps, chosen);
+    EXPECT_EQ(fake.progressDepth, 0);
 }
 
 TEST_F(DialogTest, UnreadableFilesArePassedOverSilently) {
@@ -318,6 +329,56 @@ TEST_F(DialogTest, TotalFollowsAddingAndRemoving) {
         dlg->OnRemove();
         EXPECT_EQ(dlg->totalBytes(), 358668);
         EXPECT_EQ(fake.getText(IDC_TOTAL), "350k");
+    }
+}
+
+TEST_F(DialogTest, TotalLabelCountsTheGames) {
+    start();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total");
+    addNew({"a.smc"});
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (1 game)");
+    addNew({"b.smc", "c.smc"});
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (3 games)");
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2 games)");
+    dlg->OnRemove();
+    dlg->OnRemove();
+    EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total");
+}
+
+// A cancel in the progress of an add stops it before the file then shown: the games added
+// so far stay, with their total and selection, and "romdir" is written as after any add.
+TEST_F(DialogTest, CancellingAnAddKeepsTheGamesAddedSoFar) {
+    enum class Command { AddFiles, Drop, Restore };
+    for (Command command : {Command::AddFiles, Command::Drop, Command::Restore}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        fake = FakeControls();
+        fs::remove(dir.file("faldrane.ini"));
+        std::vector<std::string> names = {"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"};
+        std::vector<std::string> paths;
+        for (const std::string& n : names)
+            paths.push_back(rom(n));
+        fake.cancelAfterSteps = 3; // cancelled while the third file is shown
+        if (command == Command::Restore) {
+            std::string ini = "[romlist]\ncount=5\n";
+            for (size_t i = 0; i < paths.size(); ++i)
+                ini += std::to_string(i) + "=" + paths[i] + "\n";
+            writeFile(dir.file("faldrane.ini"), ini);
+        }
+        start();
+        if (command == Command::AddFiles) addFiles(romFolder(), names);
+        if (command == Command::Drop) dlg->OnDropFiles(paths);
+        EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b"}));
+        EXPECT_EQ(fake.progressSteps, (std::vector<std::string>{"a.smc", "b.smc", "c.smc"}));
+        EXPECT_EQ(fake.progressCount, 5);
+        EXPECT_EQ(fake.progressDepth, 0);
+        EXPECT_EQ(dlg->totalBytes(), 24 + 2 * (256 + 68));
+        EXPECT_EQ(fake.getText(IDC_TOTALLABEL), "Total (2 games)");
+        EXPECT_EQ(dlg->selected(), 0);
+        EXPECT_EQ(fake.getText(IDC_TITLE), "a");
+        if (command != Command::Restore) {
+            EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+        }
     }
 }
 

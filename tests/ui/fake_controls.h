@@ -122,6 +122,17 @@ class FakeControls : public DialogControls {
         --waitDepth;
         events.push_back("endwait");
     }
+    void beginProgress(std::string_view title, int count) override {
+        ++progressDepth;
+        progressTitle = title;
+        progressCount = count;
+        progressSteps.clear();
+    }
+    void stepProgress(std::string_view text) override { progressSteps.emplace_back(text); }
+    bool progressCancelled() override {
+        return cancelAfterSteps && progressSteps.size() >= static_cast<size_t>(*cancelAfterSteps);
+    }
+    void endProgress() override { --progressDepth; }
     void beep() override {
         ++beeps;
         events.push_back("beep");
@@ -153,6 +164,13 @@ class FakeControls : public DialogControls {
     std::vector<ShownMessage> messages;
     std::vector<std::string> events;
     int waitDepth = 0;
+    // The progress of the last command that reported one; the user cancels once the given
+    // number of steps was shown.
+    int progressDepth = 0;
+    std::string progressTitle;
+    int progressCount = -1;
+    std::vector<std::string> progressSteps;
+    std::optional<int> cancelAfterSteps;
     int beeps = 0;
     int closesPosted = 0;
     int modalRuns = 0;

@@ -5,6 +5,7 @@
 #include "support/main_dialog.h"
 
 #include "ui/builder_dlg.h"
+#include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 #include "ui/qt/builder_window.h"
 #include "ui/qt/shown_text.h"
@@ -23,8 +24,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -68,6 +71,8 @@ class ModalAnswers {
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == m_main || modal == m_last) return;
+        // The progress of a long add is not a question.
+        if (qobject_cast<QProgressDialog*>(modal)) return;
         m_last = modal;
         if (m_replies.empty()) {
             ADD_FAILURE() << "unexpected dialog " << modal->windowTitle().toStdString();
@@ -550,6 +555,115 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
     EXPECT_EQ(again.answered(), 1);
     EXPECT_EQ(shownFirst, "*.*");
+}
+
+// Neither the window nor the logic bounds a selection: 2,000 files chosen in the open dialog
+// are all added, in the dialog's order.
+TEST_F(QtWindowTest, AddsTwoThousandFilesFromTheOpenDialog) {
+    constexpr int kN = 2000;
+    start();
+    for (int i = 0; i < kN; ++i)
+        rom(QString("game %1.smc").arg(i, 4, 10, QChar('0')).toStdString(), 8);
+    ModalAnswers answers(&window);
+    QStringList chosen;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(QString::fromStdString(romFolder()));
+        // All of the folder's files, selected in the dialog's view as Ctrl+A does.
+        auto* view = fd->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == kN; }, 20000));
+        view->selectAll();
+        chosen = fd->selectedFiles();
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
+    EXPECT_EQ(answers.answered(), 1);
+    ASSERT_EQ(window.gameList()->count(), kN);
+    ASSERT_EQ(chosen.size(), kN);
+    QStringList added;
+    for (int row = 0; row < kN; ++row)
+        added << QDir(romFolder().c_str()).filePath(QString::fromStdString(dlg->entryAt(row)->fileName));
+    EXPECT_EQ(added, chosen);
+    EXPECT_EQ(text(IDC_TOTALLABEL), "Total (2000 games)");
+    // The add's progress and wait cursor are gone with it.
+    EXPECT_EQ(window.progressDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The total, its label and a game's size show whole, however long the text: each label is at
+// least as wide as its text and inside the window, and the total keeps its right edge.
+TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
+    OwnPieces nearLimit(33554431 - (8 + 68) - 16, 4, 4, 4, 4);
+    start(&nearLimit.pieces());
+    QLabel* total = widget<QLabel>(IDC_TOTAL);
+    const int rightEdge = total->geometry().right();
+    auto expectWhole = [&](int id, const char* shown) {
+        QLabel* label = widget<QLabel>(id);
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_GE(label->x(), 0);
+        EXPECT_LE(label->geometry().right(), window.width());
+    };
+    ASSERT_TRUE(drop({QString::fromStdString(rom("small.smc", 8))}));
+    expectWhole(IDC_TOTAL, "32767k");
+    expectWhole(IDC_TOTALLABEL, "Total (1 game)");
+    std::string huge = rom("huge.smc", 41943040);
+    ASSERT_TRUE(drop({QString::fromStdString(huge)}));
+    expectWhole(IDC_TOTAL, "TOO BIG!");
+    expectWhole(IDC_TOTALLABEL, "Total (2 games)");
+    EXPECT_EQ(total->geometry().right(), rightEdge);
+    clickRow(1);
+    expectWhole(IDC_GAMESIZE, "40960k");
+    // The file name gives way to the size beside it.
+    EXPECT_LT(window.control(IDC_FILENAME)->geometry().right(), window.control(IDC_GAMESIZE)->x());
+}
+
+// Every control with a tooltip in the window carries its text; "!!" and the address field
+// say what they do in plain words.
+TEST_F(QtWindowTest, ControlsCarryTheirTooltips) {
+    start();
+    EXPECT_EQ(window.control(IDC_QUICKBUILD)->toolTip(),
+              "Build Faldrane.GBA in the start-up folder at once, without asking");
+    EXPECT_TRUE(window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
+    for (int id : {IDC_ADD, IDC_REMOVE, IDC_MOVE, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_DIFFERENCE,
+                   IDC_16BIT, IDC_MORE, IDC_EXTRA}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(window.control(id)->toolTip().toStdString(), std::string(controlTip(id)));
+        EXPECT_FALSE(window.control(id)->toolTip().isEmpty());
+    }
+    // Controls whose label says it all have none.
+    for (int id : {IDC_TITLE, IDC_SORT, IDC_SAVE, IDC_REMEMBER, IDC_MODE21, IDC_SRAM})
+        EXPECT_TRUE(window.control(id)->toolTip().isEmpty()) << id;
+}
+
+// The progress of a long command: after half a second a window modal to the main one shows
+// the file being read; its Cancel button is what the command sees as cancelled.
+TEST_F(QtWindowTest, ProgressShowsAfterHalfASecondAndCanBeCancelled) {
+    start();
+    window.beginProgress("Adding files...", 3);
+    EXPECT_TRUE(window.waitCursorShown());
+    window.stepProgress("a.smc");
+    ASSERT_NE(window.progressDialog(), nullptr);
+    EXPECT_FALSE(window.progressDialog()->isVisible());
+    QTest::qWait(600);
+    window.stepProgress("b.smc");
+    QProgressDialog* progress = window.progressDialog();
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowTitle(), "Adding files...");
+    EXPECT_EQ(progress->labelText(), "b.smc");
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(window.progressCancelled());
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(window.progressCancelled());
+    window.endProgress();
+    EXPECT_EQ(window.progressDialog(), nullptr);
+    EXPECT_FALSE(window.waitCursorShown());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {

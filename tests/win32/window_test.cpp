@@ -4,6 +4,7 @@
 #include "window_harness.h"
 
 #include "ui/builder_dlg.h"
+#include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 
 #include "store/private_profile.h"
@@ -554,6 +555,71 @@ TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE)));
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k");
+    });
+}
+
+// The width a static needs for its text in its own font.
+int textWidth(HWND control) {
+    std::string text = windowText(control);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return extent.cx;
+}
+
+// A game of 40 MiB: its size, the total and the number of games show whole, each static at
+// least as wide as its text, and the file name gives way to the size beside it.
+TEST_F(WindowTest, TotalAndSizeTextsAreNeverCut) {
+    std::string huge = rom("huge.smc", 41943040, 10);
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        drop(dialog, {huge});
+        struct Shown {
+            int id;
+            const char* text;
+        } shown[] = {{IDC_GAMESIZE, "40960k"}, {IDC_TOTAL, "TOO BIG!"}, {IDC_TOTALLABEL, "Total (1 game)"}};
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(s.text);
+            HWND control = GetDlgItem(dialog, s.id);
+            EXPECT_EQ(windowText(control), s.text);
+            RECT r;
+            GetWindowRect(control, &r);
+            EXPECT_GE(r.right - r.left, textWidth(control));
+        }
+        RECT name, size;
+        GetWindowRect(GetDlgItem(dialog, IDC_FILENAME), &name);
+        GetWindowRect(GetDlgItem(dialog, IDC_GAMESIZE), &size);
+        EXPECT_LE(name.right, size.left);
+    });
+}
+
+// The controls whose label does not tell what they do carry a tooltip with the table's text.
+TEST_F(WindowTest, ControlsCarryTheirTooltips) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND tips = window.tooltips();
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(send(tips, TTM_GETTOOLCOUNT), static_cast<LRESULT>(controlTips().size()));
+        for (int id : {IDC_QUICKBUILD, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_DIFFERENCE, IDC_16BIT, IDC_MORE,
+                       IDC_EXTRA, IDC_ADD, IDC_REMOVE, IDC_MOVE}) {
+            SCOPED_TRACE(id);
+            char text[512] = {};
+            TTTOOLINFOA info{};
+            info.cbSize = TTTOOLINFOA_V2_SIZE;
+            info.hwnd = dialog;
+            info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
+            info.lpszText = text;
+            send(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+            // The ANSI getter hands out some 80 characters of a tip at most; the tip shows it whole.
+            std::string got(text), tip(controlTip(id));
+            EXPECT_EQ(tip.substr(0, got.size()), got);
+            EXPECT_GE(got.size(), std::min<size_t>(tip.size(), 79));
+            EXPECT_NE(text[0], '\0');
+        }
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
     });
 }
 

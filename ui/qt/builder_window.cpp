@@ -4,6 +4,7 @@
 #include "shown_text.h"
 
 #include "ui/builder_dlg.h"
+#include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 #include "ui/resource_ids.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -198,6 +200,8 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
 }
 
 BuilderWindow::~BuilderWindow() {
+    while (m_progress)
+        endProgress();
     while (m_waitDepth > 0)
         endWaitCursor();
 }
@@ -269,6 +273,7 @@ void BuilderWindow::createControls() {
             w->setFocusPolicy(Qt::NoFocus);
         }
         if (c.styles & STYLE_DISABLED) w->setEnabled(false);
+        if (std::string_view tip = controlTip(c.id); !tip.empty()) w->setToolTip(fromText(tip));
         if (c.id != IDC_STATIC) {
             w->setObjectName(QString("control%1").arg(c.id));
             m_controls[c.id] = w;
@@ -460,10 +465,34 @@ void BuilderWindow::setText(int id, std::string_view text) {
     m_bytes[id] = std::string(text);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w))
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(t);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        fitLabel(id);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
+}
+
+// The total, its label and the game's size are never cut: a right-aligned label grows to the
+// left, keeping its right edge, and a labelled left-aligned one to the right. The template's
+// width stays the least. The file name, left of the game's size, gives way to it.
+void BuilderWindow::fitLabel(int id) {
+    const ControlTemplate* c = findControl(id);
+    auto* label = qobject_cast<QLabel*>(control(id));
+    if (!c || !label) return;
+    bool growsLeft = c->align == TextAlign::Right;
+    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
+    if (!growsLeft && !growsRight) return;
+    PixelRect r = dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY);
+    int width = std::max(r.w, label->sizeHint().width());
+    int x = growsLeft ? r.x + r.w - width : r.x;
+    label->setGeometry(x, r.y, width, r.h);
+    if (id != IDC_GAMESIZE) return;
+    if (const ControlTemplate* name = findControl(IDC_FILENAME); name && control(IDC_FILENAME)) {
+        PixelRect n = dialogUnitsToPixels(name->x, name->y, name->w, name->h, m_baseX, m_baseY);
+        int gap = dialogUnitsToPixels(2, 0, 0, 0, m_baseX, m_baseY).x;
+        int nameWidth = width > r.w ? std::clamp(x - gap - n.x, 0, n.w) : n.w;
+        control(IDC_FILENAME)->setGeometry(n.x, n.y, nameWidth, n.h);
+    }
 }
 
 std::string BuilderWindow::getText(int id) const {
@@ -581,6 +610,43 @@ void BuilderWindow::endWaitCursor() {
     if (m_waitDepth == 0) return;
     --m_waitDepth;
     QApplication::restoreOverrideCursor();
+}
+
+// The progress window is modal to this window once it shows, so that nothing else can be
+// started meanwhile; until then only painting and timers are handled, and a click waits.
+void BuilderWindow::beginProgress(std::string_view title, int count) {
+    endProgress();
+    beginWaitCursor();
+    m_progress = new QProgressDialog(QString(), tr("Cancel"), 0, std::max(count, 1), this);
+    m_progress->setWindowTitle(fromText(title));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(500);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_progressValue = 0;
+}
+
+void BuilderWindow::stepProgress(std::string_view text) {
+    if (!m_progress) return;
+    int value = m_progressValue++;
+    // The window and the progress are brought up to date twenty times a second: doing it for
+    // every file would cost more than reading the files.
+    if (value > 0 && m_progressClock.elapsed() < 50) return;
+    m_progressClock.restart();
+    m_progress->setLabelText(fromText(text));
+    m_progress->setValue(std::min(value, m_progress->maximum()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool BuilderWindow::progressCancelled() {
+    return m_progress && m_progress->wasCanceled();
+}
+
+void BuilderWindow::endProgress() {
+    if (!m_progress) return;
+    delete m_progress;
+    m_progress = nullptr;
+    endWaitCursor();
 }
 
 void BuilderWindow::beep() {

@@ -5,11 +5,13 @@
 #include "ui/dialog_controls.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QWidget>
 
 #include <map>
 
+class QProgressDialog;
 class QToolButton;
 
 namespace faldrane::ui::qt {
@@ -102,7 +104,15 @@ class BuilderWindow : public QDialog, public DialogControls {
                     MessageIcon icon) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
+    void beginProgress(std::string_view title, int count) override;
+    void stepProgress(std::string_view text) override;
+    bool progressCancelled() override;
+    void endProgress() override;
     void beep() override;
+
+    // The progress window of the command running now, or null; it shows once the command has
+    // lasted half a second.
+    QProgressDialog* progressDialog() const { return m_progress; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,6 +123,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     void createControls();
     void connectHandlers();
     void selectRow(int index); // without reporting a selection change
+    // A label whose text must be read whole grows to it, away from its aligned edge.
+    void fitLabel(int id);
 
     std::map<int, QWidget*> m_controls;
     std::map<int, std::string> m_bytes;     // the text each control was last given
@@ -123,6 +135,9 @@ class BuilderWindow : public QDialog, public DialogControls {
     int m_baseX = 0;
     int m_baseY = 0;
     int m_waitDepth = 0;
+    QProgressDialog* m_progress = nullptr;
+    int m_progressValue = 0;
+    QElapsedTimer m_progressClock; // since the window was last brought up to date
     bool m_ending = false;
     bool m_quietSelection = false; // set while the logic itself changes the list
 };

@@ -1,5 +1,8 @@
 #include "builder_window.h"
 
+#include "ui/control_tips.h"
+#include "ui/dialog_layout.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,6 +86,26 @@ std::optional<OpenFilesResult> splitOpenResult(std::span<const char> buffer, siz
     return result;
 }
 
+std::optional<OpenFilesResult> showOpenDialog(HWND owner, OpenDialogSetup& setup, size_t initialSize,
+                                              const std::function<BOOL(OPENFILENAMEA&)>& show,
+                                              const std::function<DWORD()>& error) {
+    for (size_t size = std::max<size_t>(initialSize, 4); size <= kOpenResultBufferLimit;) {
+        std::vector<char> buffer(size, '\0'); // empty: no proposed file name
+        OPENFILENAMEA ofn = openFileSetup(owner, setup, buffer);
+        if (show(ofn)) {
+            std::optional<OpenFilesResult> result = splitOpenResult(buffer, ofn.nFileOffset);
+            if (result && ofn.nFilterIndex > 0) result->filterIndex = ofn.nFilterIndex - 1;
+            return result;
+        }
+        if (error() != FNERR_BUFFERTOOSMALL) return std::nullopt;
+        // The size needed, in the buffer's first two bytes; a 16-bit count cannot tell more
+        // than 65,535, so the buffer also at least doubles.
+        size_t needed = static_cast<unsigned char>(buffer[0]) | static_cast<unsigned char>(buffer[1]) << 8;
+        size = std::max(needed + 1, size * 2);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> dropPaths(HDROP drop) {
     std::vector<std::string> paths;
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
@@ -106,14 +129,17 @@ std::string applicationName() {
 }
 
 BuilderWindow::BuilderWindow(HINSTANCE instance) : m_instance(instance) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc,
+                             ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     m_hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
     m_hAddIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ADD));
     m_hRemoveIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_REMOVE));
 }
 
-BuilderWindow::~BuilderWindow() = default;
+BuilderWindow::~BuilderWindow() {
+    endProgress();
+}
 
 // ---- The dialog's messages ----------------------------------------------------------------
 
@@ -178,7 +204,28 @@ void BuilderWindow::onInitDialog() {
     SetWindowLongPtrA(games, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_listProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(games, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gameListProc)));
+    addTooltips();
     m_dlg->OnInitDialog();
+}
+
+// One tooltip control for the window, with a tool for each control that has a tip; it watches
+// the mouse over each control itself (TTF_SUBCLASS) and wraps long texts.
+void BuilderWindow::addTooltips() {
+    m_tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                 m_instance, nullptr);
+    if (!m_tooltips) return;
+    SendMessageA(m_tooltips, TTM_SETMAXTIPWIDTH, 0, 320);
+    for (const ControlTip& tip : controlTips()) {
+        std::string text(tip.text); // the control keeps a copy of its own
+        TTTOOLINFOA info{};
+        info.cbSize = TTTOOLINFOA_V2_SIZE;
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = m_hwnd;
+        info.uId = reinterpret_cast<UINT_PTR>(item(tip.id));
+        info.lpszText = text.data();
+        SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    }
 }
 
 LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -319,6 +366,43 @@ std::string BuilderWindow::listRowText(int index) const {
 
 void BuilderWindow::setText(int id, std::string_view text) {
     SetDlgItemTextA(m_hwnd, id, terminated(text).c_str());
+    fitStatic(id);
+}
+
+// The total, its label and the game's size are never cut: a right-aligned static grows to the
+// left, keeping its right edge, and a labelled left-aligned one to the right, to the width of
+// its text in its font. The template's width stays the least. The file name, left of the
+// game's size, gives way to it.
+void BuilderWindow::fitStatic(int id) {
+    const ControlTemplate* c = findControl(id);
+    if (!c || c->kind != ControlKind::Static) return;
+    bool growsLeft = c->align == TextAlign::Right;
+    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
+    if (!growsLeft && !growsRight) return;
+    HWND control = item(id);
+    std::string text = getText(id);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    RECT r{c->x, c->y, c->x + c->w, c->y + c->h};
+    MapDialogRect(m_hwnd, &r);
+    int width = std::max<int>(r.right - r.left, extent.cx);
+    int x = growsLeft ? r.right - width : r.left;
+    SetWindowPos(control, nullptr, x, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (id != IDC_GAMESIZE) return;
+    if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
+        RECT n{name->x, name->y, name->x + name->w, name->y + name->h};
+        MapDialogRect(m_hwnd, &n);
+        RECT gap{0, 0, 2, 0};
+        MapDialogRect(m_hwnd, &gap);
+        int nameWidth = n.right - n.left;
+        if (width > r.right - r.left) nameWidth = std::clamp<int>(x - gap.right - n.left, 0, nameWidth);
+        SetWindowPos(item(IDC_FILENAME), nullptr, n.left, n.top, nameWidth, n.bottom - n.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 std::string BuilderWindow::getText(int id) const {
@@ -358,12 +442,9 @@ void BuilderWindow::limitText(int id, int maxChars) {
 
 std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
     OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir, request.filterIndex};
-    std::vector<char> buffer(kOpenResultBufferSize, '\0'); // empty: no proposed file name
-    OPENFILENAMEA ofn = openFileSetup(m_hwnd, setup, buffer);
-    if (!GetOpenFileNameA(&ofn)) return std::nullopt;
-    std::optional<OpenFilesResult> result = splitOpenResult(buffer, ofn.nFileOffset);
-    if (result && ofn.nFilterIndex > 0) result->filterIndex = ofn.nFilterIndex - 1;
-    return result;
+    return showOpenDialog(
+        m_hwnd, setup, kOpenResultBufferSize, [](OPENFILENAMEA& ofn) { return GetOpenFileNameA(&ofn); },
+        [] { return CommDlgExtendedError(); });
 }
 
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
@@ -389,6 +470,101 @@ void BuilderWindow::beginWaitCursor() {
 void BuilderWindow::endWaitCursor() {
     if (m_waitDepth == 0) return;
     if (--m_waitDepth == 0) SetCursor(m_savedCursor ? m_savedCursor : LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// ---- Progress of a long command -----------------------------------------------------------
+
+// Until the progress window shows, only painting is done between the files, and a click
+// waits for the command's end. Once it shows, the main window is disabled as under any modal
+// window and every message is handled, so that Cancel can be pressed.
+void BuilderWindow::beginProgress(std::string_view title, int count) {
+    endProgress();
+    beginWaitCursor();
+    m_progressActive = true;
+    m_progressCancelled = false;
+    m_progressTitle = title;
+    m_progressCount = std::max(count, 1);
+    m_progressValue = 0;
+    m_progressStart = m_progressPumped = GetTickCount64();
+}
+
+void BuilderWindow::stepProgress(std::string_view text) {
+    if (!m_progressActive) return;
+    int value = m_progressValue++;
+    ULONGLONG now = GetTickCount64();
+    // Twenty times a second is often enough to look alive and cheap next to reading files.
+    if (now - m_progressPumped < 50) return;
+    m_progressPumped = now;
+    if (!m_progressWnd && now - m_progressStart >= 500) showProgressWindow();
+    if (m_progressWnd) {
+        SetDlgItemTextA(m_progressWnd, IDC_PROGRESSTEXT, terminated(text).c_str());
+        SendDlgItemMessageA(m_progressWnd, IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(value), 0);
+    }
+    pumpMessages();
+}
+
+bool BuilderWindow::progressCancelled() {
+    return m_progressActive && m_progressCancelled;
+}
+
+void BuilderWindow::endProgress() {
+    if (!m_progressActive) return;
+    m_progressActive = false;
+    if (m_progressWnd) {
+        // The owner first, so that the activation returns to it.
+        EnableWindow(m_hwnd, TRUE);
+        DestroyWindow(m_progressWnd);
+        m_progressWnd = nullptr;
+        if (m_focusBeforeProgress && IsWindow(m_focusBeforeProgress)) SetFocus(m_focusBeforeProgress);
+        m_focusBeforeProgress = nullptr;
+    }
+    endWaitCursor();
+}
+
+void BuilderWindow::showProgressWindow() {
+    m_progressWnd = CreateDialogParamA(m_instance, MAKEINTRESOURCEA(IDD_PROGRESS), m_hwnd, progressProc,
+                                       reinterpret_cast<LPARAM>(this));
+    if (!m_progressWnd) return;
+    SetWindowTextA(m_progressWnd, m_progressTitle.c_str());
+    SendDlgItemMessageA(m_progressWnd, IDC_PROGRESSBAR, PBM_SETRANGE32, 0, m_progressCount);
+    m_focusBeforeProgress = GetFocus();
+    EnableWindow(m_hwnd, FALSE);
+    ShowWindow(m_progressWnd, SW_SHOW);
+}
+
+void BuilderWindow::pumpMessages() {
+    MSG msg;
+    if (!m_progressWnd) {
+        while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            DispatchMessageA(&msg);
+        return;
+    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) { // for the loop that runs the dialog
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (IsDialogMessageA(m_progressWnd, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    // The wait cursor again, over whatever the messages set.
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+INT_PTR CALLBACK BuilderWindow::progressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    if (!self) return FALSE;
+    if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+        self->m_progressCancelled = true;
+        EnableWindow(GetDlgItem(hwnd, IDCANCEL), FALSE); // pressed once is enough
+        return TRUE;
+    }
+    return FALSE;
 }
 
 void BuilderWindow::beep() {

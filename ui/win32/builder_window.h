@@ -18,6 +18,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,15 @@ constexpr DWORD kOpenFlags = 0x81204;
 // The save dialog's flags: OFN_EXPLORER | OFN_HIDEREADONLY (no overwrite prompt).
 constexpr DWORD kSaveFlags = 0x80004;
 constexpr size_t kSavePathBufferSize = 512;
+// The open dialog's first result buffer: room for some 40,000 names. A longer selection makes
+// the dialog ask for a larger one (see showOpenDialog), up to kOpenResultBufferLimit.
+constexpr size_t kOpenResultBufferSize = 1 << 20;
+constexpr size_t kOpenResultBufferLimit = size_t{64} << 20;
+
+// The progress window of a long add, from the resources.
+constexpr int IDD_PROGRESS = 103;
+constexpr int IDC_PROGRESSTEXT = 1060;
+constexpr int IDC_PROGRESSBAR = 1061;
 constexpr size_t kDropPathBufferSize = 16384;
 
 // "label\0pattern\0...\0\0", the filter list of the common file dialogs.
@@ -56,6 +66,16 @@ OPENFILENAMEA saveFileSetup(HWND owner, SaveDialogSetup& setup, std::span<char> 
 // of it is the folder (one name or several), then zero-terminated names up to an empty one.
 // Nothing when the offset lies outside the buffer.
 std::optional<OpenFilesResult> splitOpenResult(std::span<const char> buffer, size_t fileOffset);
+
+// Shows the open dialog through `show` (GetOpenFileNameA) with a result buffer of
+// `initialSize` bytes until the selection fits: when the dialog fails with
+// FNERR_BUFFERTOOSMALL (read through `error`, CommDlgExtendedError), the first two bytes of the
+// buffer hold the size it needs, and the dialog is shown again with a buffer that large, and at
+// least twice the last. Nothing when cancelled, on another failure, or past
+// kOpenResultBufferLimit.
+std::optional<OpenFilesResult> showOpenDialog(HWND owner, OpenDialogSetup& setup, size_t initialSize,
+                                              const std::function<BOOL(OPENFILENAMEA&)>& show,
+                                              const std::function<DWORD()>& error);
 
 // The full paths of a drop, in its order. The drop is not released.
 std::vector<std::string> dropPaths(HDROP drop);
@@ -103,7 +123,16 @@ class BuilderWindow : public DialogControls {
                     MessageIcon icon) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
+    void beginProgress(std::string_view title, int count) override;
+    void stepProgress(std::string_view text) override;
+    bool progressCancelled() override;
+    void endProgress() override;
     void beep() override;
+
+    // The tooltip control of the window's controls.
+    HWND tooltips() const { return m_tooltips; }
+    // The progress window of the command running now, once it shows; null otherwise.
+    HWND progressWindow() const { return m_progressWnd; }
 
   private:
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,6 +142,11 @@ class BuilderWindow : public DialogControls {
     void onCommand(WPARAM wParam);
     bool onPaint();
     void onDropFiles(HDROP drop);
+    void addTooltips();
+    void fitStatic(int id);
+    void showProgressWindow();
+    void pumpMessages();
+    static INT_PTR CALLBACK progressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
     HWND list() const { return item(IDC_GAMELIST); }
 
@@ -125,6 +159,17 @@ class BuilderWindow : public DialogControls {
     CBuilderDlg* m_dlg = nullptr;
     int m_waitDepth = 0;
     HCURSOR m_savedCursor = nullptr;
+    HWND m_tooltips = nullptr;
+    // The progress of the command running now.
+    bool m_progressActive = false;
+    bool m_progressCancelled = false;
+    std::string m_progressTitle;
+    int m_progressCount = 0;
+    int m_progressValue = 0;
+    ULONGLONG m_progressStart = 0;
+    ULONGLONG m_progressPumped = 0;
+    HWND m_progressWnd = nullptr;
+    HWND m_focusBeforeProgress = nullptr;
 };
 
 } // namespace faldrane::ui::win32

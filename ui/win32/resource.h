@@ -4,6 +4,7 @@
 #pragma once
 
 #define IDD_MAIN 102
+#define IDD_PROGRESS 103
 #define IDI_MAIN 128
 #define IDI_ADD 134
 #define IDI_REMOVE 135
@@ -32,4 +33,7 @@
 #define IDC_MORE 1051
 #define IDC_DIFFERENCE 1053
 #define IDC_EXTRALABEL 1054
+#define IDC_TOTALLABEL 1055
+#define IDC_PROGRESSTEXT 1060
+#define IDC_PROGRESSBAR 1061
 #define IDC_STATIC -1

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages of the named groups that are not installed yet:
+#   scripts/install.sh GROUP...
+# Each script installs the groups it needs, so that running Faldrane does not bring in the tools
+# of the tests, and the tests do not bring in those of the extra CI stages. Needs root (or sudo).
+set -euo pipefail
+
+declare -A groups=(
+  # compiling and running faldrane and faldrane-cli
+  [build]="build-essential cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libpng-dev
+           libminizip-dev zlib1g-dev qt6-base-dev qt6-base-dev-tools libgl-dev"
+  # scripts/test.sh: the unit tests, the window under Xvfb, the GBA front end's rebuild check and
+  # the images run in mGBA
+  [test]="googletest libgtest-dev libgmock-dev python3 xvfb xauth xdotool gcc-arm-none-eabi libmgba-dev"
+  # scripts/build-win.sh: the MinGW-w64 cross build of the Windows programs
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
+  # scripts/test-win.sh: the cross-built tests under Wine, the window driven and photographed
+  [wine]="googletest wine wine64 python3 xvfb xauth xdotool imagemagick"
+  # scripts/test-arm64.sh: the 64-bit ARM cross build and its tests under qemu-user
+  [arm64]="g++-aarch64-linux-gnu googletest qemu-user"
+  # scripts/fuzz.sh: clang with its sanitizers and libFuzzer (scripts/test-sanitize.sh uses GCC's)
+  [fuzz]="clang libclang-rt-14-dev"
+  # bench/run.sh: Google Benchmark, the anchors and the timing tools
+  [bench]="libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine time python3"
+  # scripts/package.sh: the .deb's dependencies, found from the programs' shared libraries
+  [package]="dpkg-dev file"
+)
+
+[ $# -gt 0 ] || { echo "usage: scripts/install.sh GROUP... (groups: ${!groups[*]})" >&2; exit 2; }
+wanted=()
+for group in "$@"; do
+  [ -n "${groups[$group]+set}" ] || { echo "install: no package group '$group' (groups: ${!groups[*]})" >&2; exit 2; }
+  # shellcheck disable=SC2206 # the group's words are package names
+  wanted+=(${groups[$group]})
+done
+
+missing=()
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "install: ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,60 @@
+// Several faldrane-cli runs at the same moment on one start folder, and a database the program
+// cannot read: what one run stores is never lost to another, and a file that could not be read
+// is never replaced.
+#include "fault_support.h"
+
+#include "store/settings_database.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <sys/stat.h>
+
+namespace faldrane::fault {
+namespace {
+
+TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
+    TempFolder dir;
+    std::vector<std::string> roms;
+    for (uint32_t i = 0; i < 20; ++i) {
+        roms.push_back((dir / ("game" + std::to_string(i) + ".smc")).string());
+        writeBytes(roms.back(), randomBytes(64 * 1024, 100 + i));
+    }
+    std::vector<pid_t> runs;
+    for (uint32_t i = 0; i < 20; ++i)
+        runs.push_back(startCli(dir.path(), {"set", roms[i], "--title", "Game " + std::to_string(i)}));
+    for (pid_t pid : runs) {
+        RunResult r = waitCli(pid);
+        EXPECT_TRUE(r.exitedWith(0)) << "exit " << r.exitCode << " signal " << r.signal;
+    }
+
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load((dir / "faldrane.dat").string()));
+    std::set<std::string> titles;
+    for (const auto& [crc, block] : saved.blocks())
+        titles.insert(std::string(block.titleText()));
+    std::set<std::string> expected;
+    for (uint32_t i = 0; i < 20; ++i)
+        expected.insert("Game " + std::to_string(i));
+    EXPECT_EQ(titles, expected);
+}
+
+TEST(UnreadableDatabase, SetStopsBeforeWritingAnything) {
+    TempFolder dir;
+    const std::string rom = (dir / "game.smc").string();
+    writeBytes(rom, randomBytes(64 * 1024, 7));
+    ASSERT_EQ(::mkfifo((dir / "faldrane.dat").c_str(), 0600), 0);
+    const std::vector<std::string> before = listing(dir.path());
+
+    RunResult r = runCli(dir.path(), {"set", rom, "--title", "New"});
+    EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
+    EXPECT_EQ(r.errors, "faldrane-cli: can't read faldrane.dat: is a FIFO, not a regular file\n");
+    struct stat info;
+    ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+} // namespace
+} // namespace faldrane::fault
