@@ -5,18 +5,16 @@
 #include "report.h"
 #include "rom_arguments.h"
 
+#include "app/build.h"
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
+#include "core/rom_scanner.h"
 #include "store/config_file.h"
-#include "store/private_profile.h"
 #include "store/settings_database.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace faldrane::cli {
 
@@ -40,40 +38,41 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     SettingsDatabase database;
     database.Load(start.databasePath);
 
-    // Every ROM is checked before any entry is made, so that a bad name stops the command with
-    // its reason before anything is written or saved.
-    std::vector<std::string> paths;
+    std::vector<RomFileName> files;
     for (const std::string& rom : options.roms) {
-        if (std::optional<std::string> why = unreadableReason(rom)) {
-            printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-            return kExitFailed;
-        }
-        paths.push_back(absolutePath(rom));
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+        files.push_back(parts ? RomFileName{std::make_shared<const std::string>(parts->first), parts->second}
+                              : RomFileName{});
     }
 
-    // Entries are measured in argument order; the estimate needs only their sizes. Their settings
-    // are made while the image is written, from the bytes read for it, exactly as adding the files
-    // in the window makes them: from the database, defaults stored in it at once, in argument order.
-    std::vector<std::unique_ptr<GameEntry>> entries;
+    // The entries are made as adding the files in the window makes them: read on several threads,
+    // their settings taken from the database or defaults stored in it at once, in argument order.
+    // A file that gives no entry stops the command with its reason before anything is written.
+    const TitleRule titleRule =
+        options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
+    std::vector<GameEntry> entries;
+    entries.reserve(files.size());
     uint64_t estimate = builtinEstimate(builtinPieces());
     {
+        RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
         ProgressBar bar("Adding", stderrIsTerminal());
-        for (size_t i = 0; i < paths.size(); ++i) {
-            bar.update(i, paths.size(), options.roms[i]);
-            std::optional<std::pair<std::string, std::string>> parts = splitPath(paths[i]);
-            std::optional<GameEntry> entry;
-            if (parts && !parts->second.empty())
-                entry = measureGameEntry(std::make_shared<const std::string>(parts->first), parts->second);
-            if (!entry) {
+        for (size_t i = 0; i < scanner.size(); ++i) {
+            bar.update(i, scanner.size(), options.roms[i]);
+            std::optional<RomScan> scan = scanner.take(i);
+            if (!scan) {
                 bar.finish();
-                printError(format("can't read ROM %s: not a ROM file that fits the image format",
-                                  options.roms[i].c_str()));
+                const std::string& rom = options.roms[i];
+                if (std::optional<std::string> why = romUnreadableReason(rom))
+                    printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
+                else
+                    printError(format("can't read ROM %s: %s", rom.c_str(),
+                                      scanFailure(rom, "not a ROM file that fits the image format").c_str()));
                 return kExitFailed;
             }
-            estimate += gameEstimate(*entry);
-            entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
+            entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
+            estimate += gameEstimate(entries.back());
         }
-        bar.update(paths.size(), paths.size());
+        bar.update(scanner.size(), scanner.size());
     }
 
     if (estimate >= kSizeLimit) {
@@ -84,81 +83,62 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         return kExitFailed;
     }
 
-    const std::string outputPath =
-        options.output ? *options.output : joinPath(start.startDir, kDefaultImageName);
-    // The image replaces its output file whole, so an output that is one of the build's own
-    // inputs would destroy it.
-    std::vector<std::string> inputs = paths;
-    for (Piece piece : kPieces)
-        inputs.push_back(joinPath(start.startDir, overrideFileName(piece)));
-    inputs.push_back(start.databasePath);
-    inputs.push_back(start.configPath);
-    for (const std::string& input : inputs) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(pathFromUtf8(outputPath), pathFromUtf8(input), ec) && !ec) {
-            printError(format("the output %s is an input of the build (%s); nothing was written",
-                              outputPath.c_str(), input.c_str()));
-            return kExitFailed;
-        }
-    }
-
-    ImageJob job;
-    for (const auto& entry : entries)
-        job.entries.push_back(entry.get());
-    job.database = &database;
-    job.titleRule =
-        options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
-    job.remember = remember;
-    job.startDir = start.startDir;
-    job.configPath = start.configPath;
-    job.pieces = builtinPieces();
-    // The window records the list silently; the command line at least says when it could not.
-    bool listRecorded = true;
-    job.writeProfileString = [&listRecorded](const char* section, const char* key, const char* value,
-                                             const char* file) {
-        bool ok = WritePrivateProfileStringA(section, key, value, file);
-        listRecorded = listRecorded && ok;
-        return ok;
-    };
-    job.warn = [](const char* text, const char*) { printWarning(text); };
+    BuildRequest request;
+    for (const GameEntry& entry : entries)
+        request.entries.push_back(&entry);
+    request.outputPath = options.output ? *options.output : joinPath(start.startDir, kDefaultImageName);
+    request.startDir = start.startDir;
+    request.configPath = start.configPath;
+    request.databasePath = start.databasePath;
+    request.remember = remember;
+    request.pieces = builtinPieces();
+    request.database = &database;
+    request.archives = archiveReader();
     ProgressBar bar("Writing", stderrIsTerminal());
-    job.progress = [&bar](uint64_t done, uint64_t total) {
+    request.progress = [&bar](uint64_t done, uint64_t total) {
         bar.update(done, total, format("%lluk", static_cast<unsigned long long>(done / 1024)));
     };
-
-    ImageResult result = writeImage(outputPath, job);
+    BuildResult result = buildImage(request);
     bar.finish();
 
-    // As in the window: an output that could not even be created leaves everything as it was;
-    // after any other outcome the settings of this run are kept.
-    bool databaseSaved = false;
-    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = bool(database.Save(start.databasePath));
-
+    const std::string& outputPath = request.outputPath;
+    for (Piece piece : result.missingPieces)
+        printWarning(format("Required file missing. (%s: no override file and no built-in piece)",
+                            std::string(overrideFileName(piece)).c_str()));
     int status = kExitOk;
     switch (result.status) {
-    case ImageStatus::Ok:
+    case BuildStatus::Ok:
         break;
-    case ImageStatus::CannotOpenOutput:
-    case ImageStatus::WriteFailed:
+    case BuildStatus::OutputIsInput:
+        printError(format("the output %s is an input of the build (%s); nothing was written", outputPath.c_str(),
+                          result.path.c_str()));
+        status = kExitFailed;
+        break;
+    case BuildStatus::CannotWriteOutput:
         printError(cantWrite(outputPath));
         status = kExitFailed;
         break;
-    case ImageStatus::ReadFailed:
+    case BuildStatus::CannotReadInput:
         printError(format("can't read %s; nothing was written", result.path.c_str()));
         status = kExitFailed;
         break;
-    case ImageStatus::NoGameReadable:
+    case BuildStatus::NoGameReadable:
         printError("no game's ROM file could be read; nothing was written");
         status = kExitFailed;
         break;
+    case BuildStatus::OutOfMemory:
+        printError("out of memory");
+        status = kExitFailed;
+        break;
     }
-    if (result.status != ImageStatus::CannotOpenOutput && !databaseSaved) {
+    if (result.database == Written::Failed) {
         printError(cantWrite(start.databasePath));
         status = kExitFailed;
     }
     if (status != kExitOk) return status;
 
-    if (!listRecorded)
+    // The window records the list silently; the command line at least says when it could not.
+    if (result.rememberedList == Written::Failed)
         printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",

@@ -1,11 +1,11 @@
 // faldrane-cli info: what a cartridge image holds.
 #include "commands.h"
-#include "image_reader.h"
 #include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 
 #include "assets/builtin_pieces.h"
+#include "core/image_reader.h"
 #include "core/whole_file.h"
 
 namespace faldrane::cli {
@@ -31,18 +31,18 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
                    hex(static_cast<uint32_t>(layout.countOffset), 8).c_str());
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        text += format("  %zu: %s\n", i, g.title.c_str());
+        text += format("  %zu: %s\n", i, std::string(g.title()).c_str());
         text +=
             format("     header at %s, data at %s\n", hex(static_cast<uint32_t>(g.headerOffset), 8).c_str(),
                    hex(static_cast<uint32_t>(g.dataOffset()), 8).c_str());
         text +=
-            format("     romSize %u (%uk), CRC %s, %s\n", g.romSize, g.romSize / 1024, hex(g.crc, 8).c_str(),
+            format("     romSize %u (%uk), CRC %s, %s\n", g.header.romSize, g.header.romSize / 1024, hex(g.header.crc, 8).c_str(),
                    g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
-        text += format("     flags %s (%s)\n", hex(g.flags, 8).c_str(), flagSummary(g.flags).c_str());
-        text += format("     extra settings %s\n", hex(g.extraSettings, 8).c_str());
+        text += format("     flags %s (%s)\n", hex(g.header.flags, 8).c_str(), flagSummary(g.header.flags).c_str());
+        text += format("     extra settings %s\n", hex(g.header.extraSettings, 8).c_str());
         text += format("     autoscroll: address %s, address 2 %s, scale %d/256, offset %d\n",
-                       hex(g.scrollAddress, 6).c_str(), hex(g.scrollAddress2, 6).c_str(), g.scrollScale,
-                       g.scrollOffset);
+                       hex(g.header.scrollAddress, 6).c_str(), hex(g.header.scrollAddress2, 6).c_str(), g.header.scrollScale,
+                       g.header.scrollOffset);
     }
     return text;
 }
@@ -58,16 +58,16 @@ std::string jsonReport(const std::string& path, const ImageLayout& layout) {
         games.push_back({{"index", i},
                          {"headerOffset", g.headerOffset},
                          {"dataOffset", g.dataOffset()},
-                         {"title", jsonText(g.title)},
-                         {"romSize", g.romSize},
-                         {"crc", g.crc},
+                         {"title", jsonText(std::string(g.title()))},
+                         {"romSize", g.header.romSize},
+                         {"crc", g.header.crc},
                          {"crcMatches", g.crcMatches},
-                         {"flags", jsonFlags(g.flags)},
-                         {"extraSettings", g.extraSettings},
-                         {"scrollAddress", g.scrollAddress},
-                         {"scrollAddress2", g.scrollAddress2},
-                         {"scrollScale256", g.scrollScale},
-                         {"scrollOffset", g.scrollOffset}});
+                         {"flags", jsonFlags(g.header.flags)},
+                         {"extraSettings", g.header.extraSettings},
+                         {"scrollAddress", g.header.scrollAddress},
+                         {"scrollAddress2", g.header.scrollAddress2},
+                         {"scrollScale256", g.header.scrollScale},
+                         {"scrollOffset", g.header.scrollOffset}});
     }
     return jsonDocument({{"file", jsonText(path)},
                          {"size", layout.fileSize},

@@ -38,11 +38,6 @@ std::array<uint8_t, kHeaderBlockSize> readBlock(std::FILE* file, uint64_t offset
     return block;
 }
 
-std::span<const uint8_t> blockOf(std::span<const uint8_t> rom, uint64_t offset) {
-    if (offset >= rom.size()) return {};
-    return rom.subspan(static_cast<size_t>(offset), std::min<size_t>(kHeaderBlockSize, rom.size() - offset));
-}
-
 // The open file and its entry with place and size only.
 struct Measured {
     FilePtr file;
@@ -115,10 +110,6 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     return probeHeaderBlocks(lo, hi);
 }
 
-uint32_t probeRomData(std::span<const uint8_t> rom) {
-    return probeHeaderBlocks(blockOf(rom, kLoRomHeaderOffset), blockOf(rom, kHiRomHeaderOffset));
-}
-
 std::string titleFromFileName(std::string_view fileName) {
     std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
     if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
@@ -152,8 +143,16 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
 
 GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
     GameEntry& entry = scan.entry;
-    uint32_t romSize = entry.settings.romSize;
-    entry.settings = settingsForRom(scan.crc, scan.probeFlags, entry.romName(), database, rule);
+    const uint32_t romSize = entry.settings.romSize;
+    if (const GameSettings* stored = database.Find(scan.crc)) {
+        entry.settings = *stored;
+    } else {
+        entry.settings = GameSettings{};
+        entry.settings.crc = scan.crc;
+        entry.settings.flags = scan.probeFlags;
+        entry.settings.setTitle(titleForNewGame(entry.romName(), rule));
+        database.Store(entry.settings);
+    }
     entry.settings.romSize = romSize;
     return std::move(entry);
 }
@@ -163,24 +162,6 @@ std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder
     std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName, archives);
     if (!scan) return std::nullopt;
     return entryFromScan(std::move(*scan), database, rule);
-}
-
-std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> folder,
-                                          std::string_view fileName) {
-    std::optional<Measured> measured = openAndMeasure(std::move(folder), fileName);
-    if (!measured) return std::nullopt;
-    return std::move(measured->entry);
-}
-
-GameSettings settingsForRom(uint32_t crc, uint32_t probeFlags, std::string_view fileName,
-                            SettingsLookup& database, TitleRule rule) {
-    if (const GameSettings* stored = database.Find(crc)) return *stored;
-    GameSettings s;
-    s.crc = crc;
-    s.flags = probeFlags;
-    s.setTitle(titleForNewGame(fileName, rule));
-    database.Store(s);
-    return s;
 }
 
 } // namespace faldrane

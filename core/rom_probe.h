@@ -52,14 +52,13 @@ constexpr uint32_t headerSkipFor(uint64_t paddedLength) {
 // Bytes of a block past the end of the data count as 0.
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);
 uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
-// The same flags from ROM data in memory: the file's bytes behind the copier header.
-uint32_t probeRomData(std::span<const uint8_t> rom);
 
 // The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
 std::string titleFromFileName(std::string_view fileName);
 
-// What reading one ROM file gives: the entry with its place and size only (as measureGameEntry
-// makes it), and the CRC-32 and probe flags of its bytes behind the copier header.
+// What reading one ROM file gives: the entry with its place and size only (folder, file name,
+// headerSkip, settings.romSize), and the CRC-32 and probe flags of its bytes behind the copier
+// header.
 struct RomScan {
     GameEntry entry;
     uint32_t crc = 0;
@@ -80,17 +79,5 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule =
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                        SettingsLookup& database, TitleRule rule = TitleRule::FileName,
                                        const ArchiveReader* archives = nullptr);
-
-// The entry for folder + name with only its place and size (headerSkip, settings.romSize) from the
-// file's present length, its settings still to be made by settingsForRom; nullopt exactly where
-// makeGameEntry gives nullopt.
-std::optional<GameEntry> measureGameEntry(std::shared_ptr<const std::string> folder,
-                                          std::string_view fileName);
-
-// The settings makeGameEntry makes for a file named fileName whose bytes behind the copier header
-// have this CRC-32 and probe flags: the database's, or defaults stored in it at once, titled by
-// the rule. romSize is left to the caller.
-GameSettings settingsForRom(uint32_t crc, uint32_t probeFlags, std::string_view fileName,
-                            SettingsLookup& database, TitleRule rule = TitleRule::FileName);
 
 } // namespace faldrane

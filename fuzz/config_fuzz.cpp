@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool found = false;
         fuzz::check(profileLookup(updated, section, key, "<none>", &found) == value && found,
                     "a written key does not read back");
-        if (!other.empty() && !sameNoCase(other, key))
+        if (!other.empty() && !sameNoCase(other, key)) {
             fuzz::check(profileLookup(updated, section, other, "<none>") == before, "a write changed another key");
+            // Two keys at once leave the text as writing them one after the other does.
+            const std::string oneByOne = profileUpdate(updated, section, other, value + "2");
+            fuzz::check(profileUpdateKeys(text, section, {{key, value}, {other, value + "2"}}) == oneByOne,
+                        "keys written at once differ from keys written one by one");
+        }
     }
 
     // Through a file, as the program reads it at start-up and writes it later.

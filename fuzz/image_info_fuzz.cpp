@@ -5,7 +5,7 @@
 
 #include "assets/builtin_pieces.h"
 #include "cli/commands.h"
-#include "cli/image_reader.h"
+#include "core/image_reader.h"
 
 #include <cstdio>
 
@@ -19,18 +19,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> image(data, size);
-    if (std::optional<cli::ImageLayout> layout = cli::readImageLayout(image, builtinPieces())) {
+    if (std::optional<ImageLayout> layout = readImageLayout(image, builtinPieces())) {
         fuzz::check(layout->fileSize == size, "layout of another size");
         uint64_t at = 0;
-        for (const cli::ImagePiece& piece : layout->pieces) {
+        for (const ImagePiece& piece : layout->pieces) {
             fuzz::check(piece.offset >= at && piece.offset + piece.length <= size, "a piece outside the file");
             at = piece.offset + piece.length;
         }
         fuzz::check(layout->countOffset >= at && layout->games.size() == layout->count, "a wrong game count");
         at = layout->countOffset + 4;
-        for (const cli::ImageGame& game : layout->games) {
-            fuzz::check(game.headerOffset == at && game.dataOffset() + game.romSize <= size, "a game outside the file");
-            at = game.dataOffset() + game.romSize;
+        for (const ImageGame& game : layout->games) {
+            fuzz::check(game.headerOffset == at && game.dataOffset() + game.header.romSize <= size, "a game outside the file");
+            at = game.dataOffset() + game.header.romSize;
         }
         fuzz::check(at == size, "the games do not end at the end of the file");
     }

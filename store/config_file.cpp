@@ -85,4 +85,16 @@ std::vector<std::string> readRememberedList(const std::string& configPath) {
     return paths;
 }
 
+bool writeRememberedList(const std::string& configPath, const std::vector<std::string>& paths) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    keys.reserve(paths.size() + 1);
+    keys.emplace_back(kKeyCount, decimal(static_cast<int>(paths.size())));
+    // A path that no INI line can hold leaves its row empty, which names no file.
+    for (size_t i = 0; i < paths.size(); ++i)
+        keys.emplace_back(decimal(static_cast<int>(i)),
+                          paths[i].find_first_of("\r\n") == std::string::npos ? paths[i] : std::string());
+    return updateProfileFile(configPath,
+                             [&](std::string_view text) { return profileUpdateKeys(text, kSectionRomList, keys); });
+}
+
 } // namespace faldrane

@@ -36,5 +36,9 @@ bool readCleanTitles(const std::string& configPath);
 // "romlist" / "0" .. "count" - 1, each cut to 16,383 characters; missing keys read as "".
 // A "count" of 0 or less gives no rows; one above kMaxRememberedRows gives that many.
 std::vector<std::string> readRememberedList(const std::string& configPath);
+// Sets "romlist" / "count" to the number of paths and "0" .. to the paths, in one rewrite of the
+// file; every other line stays. False, with the file as it was, when it could not be read or
+// written.
+bool writeRememberedList(const std::string& configPath, const std::vector<std::string>& paths);
 
 } // namespace faldrane

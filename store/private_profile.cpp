@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 namespace faldrane {
 
@@ -310,6 +311,61 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     if (!section || !key || !value || !file) return false;
     if (!writable(section, key, value)) return false;
     return updateProfileFile(file, [&](std::string_view text) { return profileUpdate(text, section, key, value); });
+}
+
+std::string profileUpdateKeys(std::string_view text, std::string_view section,
+                              const std::vector<std::pair<std::string, std::string>>& keys) {
+    auto folded = [](std::string_view name) {
+        std::string lower(trimSpace(name));
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return lower;
+    };
+    std::unordered_map<std::string, size_t> byName; // the keys that can be written, by folded name
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (writable(section, keys[i].first, keys[i].second)) byName.emplace(folded(keys[i].first), i);
+
+    // Keys already in the first section of the name get their new values in one pass, each in
+    // its first line, as profileUpdate sets them.
+    std::vector<bool> replaced(keys.size(), false);
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    if (std::optional<SectionSpan> span = firstSection(text, section)) {
+        ProfileReader reader(text, span->begin, span->end);
+        ProfileLine line;
+        while (reader.next(line)) {
+            if (line.kind != LineKind::Key) continue;
+            auto it = byName.find(folded(line.name));
+            if (it == byName.end() || replaced[it->second]) continue;
+            replaced[it->second] = true;
+            out.append(text.substr(copied, (line.hasValue ? line.valueBegin : line.nameEnd) - copied));
+            if (!line.hasValue) out.append("=");
+            out.append(quotedIfNeeded(keys[it->second].second));
+            copied = line.contentEnd;
+        }
+    }
+    out.append(text.substr(copied));
+
+    // The others are added behind the section's last key line, in their order. The first goes
+    // through profileUpdate, which finds that place (or adds the section) and the line end;
+    // each further key would then land right behind the one added before it.
+    std::vector<size_t> added;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = byName.find(folded(keys[i].first));
+        if (it != byName.end() && it->second == i && !replaced[i]) added.push_back(i);
+    }
+    if (added.empty()) return out;
+    const std::string& firstKey = keys[added.front()].first;
+    out = profileUpdate(out, section, firstKey, keys[added.front()].second);
+    std::optional<ProfileLine> first = findKey(out, section, firstKey);
+    if (added.size() == 1 || !first) return out;
+    const std::string_view lineEnd = lineEndOf(out);
+    std::string rest;
+    for (size_t k = 1; k < added.size(); ++k)
+        rest.append(keys[added[k]].first).append("=").append(quotedIfNeeded(keys[added[k]].second)).append(lineEnd);
+    out.insert(first->end, rest);
+    return out;
 }
 
 } // namespace faldrane

@@ -62,4 +62,9 @@ std::optional<std::string> readProfileText(const std::string& file);
 // A value read as GetPrivateProfileIntA reads it: blanks, sign, decimal digits, saturated to int.
 int parseProfileInt(std::string_view value);
 
+// The text with every key of the section set, as profileUpdate for each key in turn would leave
+// it, in a few passes over the text rather than one per key. The key names must differ.
+std::string profileUpdateKeys(std::string_view text, std::string_view section,
+                              const std::vector<std::pair<std::string, std::string>>& keys);
+
 } // namespace faldrane

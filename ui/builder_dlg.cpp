@@ -2,6 +2,7 @@
 
 #include "resource_ids.h"
 
+#include "app/build.h"
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
@@ -9,7 +10,6 @@
 #include "core/rom_probe.h"
 #include "core/utf8_path.h"
 #include "store/config_file.h"
-#include "store/private_profile.h"
 
 #include <algorithm>
 #include <climits>
@@ -454,47 +454,46 @@ void CBuilderDlg::RunBuild(bool quick) {
         outputPath = std::move(*chosen);
     }
 
-    ImageJob job;
+    BuildRequest request;
     for (int i = 0; i < n; ++i)
-        if (const GameEntry* entry = entryOfRow(i)) job.entries.push_back(entry);
-    job.remember = m_controls.getCheck(IDC_REMEMBER);
-    job.startDir = m_szStartDir;
-    job.configPath = m_szConfigPath;
-    job.pieces = m_pieces;
-    job.writeProfileString = [](const char* section, const char* key, const char* value, const char* file) {
-        return WritePrivateProfileStringA(section, key, value, file);
-    };
-    job.warn = [this](const char* text, const char* caption) {
-        m_controls.messageBox(text, std::string_view(caption), MessageIcon::Warning);
-    };
+        if (const GameEntry* entry = entryOfRow(i)) request.entries.push_back(entry);
+    request.outputPath = outputPath;
+    request.startDir = m_szStartDir;
+    request.configPath = m_szConfigPath;
+    request.databasePath = m_szDatabasePath;
+    request.remember = m_controls.getCheck(IDC_REMEMBER);
+    request.pieces = m_pieces;
+    request.database = &m_database;
+    request.archives = m_archives;
 
     m_controls.beginWaitCursor();
-    ImageResult result = writeImage(outputPath, job);
-    // An output that could not even be created leaves everything as it was; after any other
-    // outcome the settings of this run are kept.
-    bool databaseSaved = false;
-    if (result.status != ImageStatus::CannotOpenOutput) databaseSaved = bool(m_database.Save(m_szDatabasePath));
+    BuildResult result = buildImage(request);
+    // The image's own warning belongs to the build, under its wait cursor.
+    for (size_t i = 0; i < result.missingPieces.size(); ++i)
+        m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
     m_controls.endWaitCursor();
 
     switch (result.status) {
-    case ImageStatus::Ok:
+    case BuildStatus::Ok:
         break;
-    case ImageStatus::CannotOpenOutput:
-    case ImageStatus::WriteFailed:
+    case BuildStatus::OutputIsInput:
+    case BuildStatus::CannotWriteOutput:
         messageCantWrite(outputPath);
         break;
-    case ImageStatus::ReadFailed:
-        m_controls.messageBox(formatted(kCantReadFormat, result.path.empty() ? outputPath : result.path),
-                              std::nullopt, MessageIcon::Error);
+    case BuildStatus::CannotReadInput:
+        m_controls.messageBox(formatted(kCantReadFormat, result.path), std::nullopt, MessageIcon::Error);
         break;
-    case ImageStatus::NoGameReadable:
+    case BuildStatus::NoGameReadable:
         m_controls.messageBox(kNoGameReadableText, std::nullopt, MessageIcon::Error);
         break;
+    case BuildStatus::OutOfMemory:
+        m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
+        break;
     }
-    if (result.status != ImageStatus::CannotOpenOutput && !databaseSaved) messageCantWrite(m_szDatabasePath);
+    if (result.database == Written::Failed) messageCantWrite(m_szDatabasePath);
     // Only a complete image with its settings saved ends the run; otherwise the window stays
-    // so that nothing of the run is lost.
-    if (!result || !databaseSaved) return;
+    // so that nothing of the run is lost. The remembered list is recorded without a word.
+    if (!result.complete()) return;
 
     if (quick)
         m_controls.beep();

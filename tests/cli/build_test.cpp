@@ -230,22 +230,39 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
 }
 
 TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
-    for (std::string output : {"a.smc", "./a.smc", "background.bin", "faldrane.dat", "faldrane.ini"}) {
-        SCOPED_TRACE(output);
+    // Through other paths and links too, and whether the file is there yet or not.
+    const std::pair<std::string, bool> cases[] = {
+        {"a.smc", true},         {"./a.smc", true},        {"link.gba", true},     {"hard.gba", true},
+        {"here/a.smc", true},    {"background.bin", true}, {"faldrane.dat", true}, {"faldrane.ini", true},
+        {"faldrane.dat", false}, {"faldrane.ini", false},  {"font.pal", false},    {"dangling.gba", false},
+    };
+    for (const auto& [output, ownFilesThere] : cases) {
+        SCOPED_TRACE(output + (ownFilesThere ? " (own files there)" : ""));
         TempFolder dir;
         writePieces(dir, smallPieces());
+        fs::remove(dir.path() / "font.pal"); // an override file not there
         const std::vector<uint8_t> rom = romBytes(400, 12);
         writeFile(dir.file("a.smc"), rom);
-        writeFile(dir.file("faldrane.dat"), datLine(1, "x"));
-        writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+        fs::create_symlink("a.smc", dir.path() / "link.gba");
+        fs::create_hard_link(dir.path() / "a.smc", dir.path() / "hard.gba");
+        fs::create_directory_symlink(dir.path(), dir.path() / "here");
+        fs::create_symlink("faldrane.ini", dir.path() / "dangling.gba");
+        if (ownFilesThere) {
+            writeFile(dir.file("faldrane.dat"), datLine(1, "x"));
+            writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+        }
+        const std::string before = dir.listingText();
         RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("faldrane-cli: the output " + output + " is an input of the build", 0), 0u)
             << r.err;
+        EXPECT_EQ(dir.listingText(), before);
         EXPECT_EQ(readFileBytes(dir.file("a.smc")), rom);
         EXPECT_EQ(readFileBytes(dir.file("background.bin")), smallPieces().backgroundBin);
-        EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(1, "x"));
-        EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
+        if (ownFilesThere) {
+            EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(1, "x"));
+            EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
+        }
     }
 }
 
@@ -275,6 +292,30 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
         EXPECT_EQ(dir.has("Faldrane.GBA"), c.imageWritten);
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("a.smc"), romBytes(400, 13));
+    writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
+    fs::resize_file(dir.path() / "big.smc", 24 << 20);
+    writeFile(dir.file("Faldrane.GBA"), "earlier image");
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
+    std::string patched = datLine(referenceCrc(std::vector<uint8_t>(24 << 20, 0)), "big");
+    patched.insert(patched.size() - 1, "|0=AA");
+    writeFile(dir.file("faldrane.dat"), patched);
+    const std::string before = dir.listingText();
+    // Room to start and read the files, not to hold the big one's data.
+    RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc", "big.smc"}, 30000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: out of memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.listingText(), before);
+    EXPECT_EQ(readText(dir.file("Faldrane.GBA")), "earlier image");
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), patched);
+}
+#endif
 
 // A file length whose entry gets exactly romSize (a multiple of 4): without a copier header
 // when the length modulo 32,768 stays below 512, else with one.

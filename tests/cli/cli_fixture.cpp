@@ -171,10 +171,11 @@ std::string datLine(uint32_t crc, const std::string& title, uint32_t flags, uint
     return buf;
 }
 
-RunResult runCli(const fs::path& folder, const std::vector<std::string>& args) {
+RunResult runCli(const fs::path& folder, const std::vector<std::string>& args, uint64_t addressSpaceKiB) {
     TempFolder streams;
     std::string out = streams.file("out.txt"), err = streams.file("err.txt");
     std::string command = commandLine(folder, args) + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
+    if (addressSpaceKiB) command = "ulimit -v " + std::to_string(addressSpaceKiB) + " && " + command;
 #ifdef _WIN32
     command = "\"" + command + "\"";
 #endif

@@ -62,8 +62,9 @@ struct RunResult {
     int status = -1;
     std::string out, err;
 };
-// Runs faldrane-cli with args in folder (its current folder).
-RunResult runCli(const fs::path& folder, const std::vector<std::string>& args);
+// Runs faldrane-cli with args in folder (its current folder); with addressSpaceKiB, under that
+// limit of its address space (ulimit -v), so that large allocations fail.
+RunResult runCli(const fs::path& folder, const std::vector<std::string>& args, uint64_t addressSpaceKiB = 0);
 // The same, under a pseudo terminal (util-linux "script"), returning what the terminal showed;
 // status -1 when no such tool is there.
 RunResult runCliOnTerminal(const fs::path& folder, const std::vector<std::string>& args);

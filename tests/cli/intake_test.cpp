@@ -1,6 +1,11 @@
 // faldrane-cli build and show with folders among the ROMs named.
 #include "cli_fixture.h"
 
+#ifdef FALDRANE_HAVE_ZIP
+#include "core/rom_archive.h"
+#include "zip/zip_writer.h"
+#endif
+
 #include <gtest/gtest.h>
 
 namespace faldrane::cli::testing {
@@ -36,6 +41,93 @@ TEST(CliIntake, AFolderGivesItsRomsInNameOrderAsIfEachWereNamed) {
     EXPECT_LT(alpha, zeta);
     EXPECT_EQ(shown.out.find("readme"), std::string::npos);
 }
+
+#ifdef FALDRANE_HAVE_ZIP
+// A zip archive builds, byte for byte, the image that its ROMs unpacked into a folder build:
+// headers, sizes, CRCs, the copier header skipped, fill bytes and a stored patch text.
+TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    // 65,537 bytes pad to 65,540: no copier header, 3 fill bytes.
+    const std::vector<uint8_t> copier = romBytes(512 + 32768, 1), odd = romBytes(65537, 2), plain = romBytes(32768, 3);
+    // The copier-headed game has a patch text stored for its data.
+    std::vector<uint8_t> data(copier.begin() + 512, copier.end());
+    std::string stored = datLine(referenceCrc(data), "Patched");
+    stored.insert(stored.size() - 1, "|1a=00ff");
+    writeFile(dir.file("faldrane.dat"), stored);
+    test::writeZip(dir.file("set.zip"), {{"b copier.smc", copier},
+                                         {"notes.txt", {'h', 'i'}},
+                                         {"deep/a odd.sfc", odd, 0},
+                                         {"deep/c plain.smc", plain}});
+    fs::create_directories(dir.path() / "unpacked" / "deep");
+    writeFile(dir.file("unpacked/b copier.smc"), copier);
+    writeFile(dir.file("unpacked/deep/a odd.sfc"), odd);
+    writeFile(dir.file("unpacked/deep/c plain.smc"), plain);
+
+    RunResult zipped = runCli(dir.path(), {"build", "--no-remember", "-o", "zipped.GBA", "set.zip"});
+    ASSERT_EQ(zipped.status, 0) << zipped.err;
+    EXPECT_NE(zipped.out.find(": 3 games"), std::string::npos) << zipped.out;
+    RunResult unpacked = runCli(dir.path(), {"build", "--no-remember", "-o", "unpacked.GBA", "unpacked/b copier.smc",
+                                             "unpacked/deep/a odd.sfc", "unpacked/deep/c plain.smc"});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    const std::vector<uint8_t> image = readFileBytes(dir.file("zipped.GBA"));
+    EXPECT_EQ(image, readFileBytes(dir.file("unpacked.GBA")));
+    std::vector<uint8_t> patchedData = data;
+    patchedData[0x1A] = 0x00;
+    patchedData[0x1B] = 0xFF;
+    EXPECT_EQ(compareImage(layOut(smallPieces(), {{"PATCHED", referenceCrc(data), 0, 0, 0, 0, 0, 0, patchedData},
+                                                  {"A ODD", referenceCrc(odd), 0, 0, 0, 0, 0, 0, odd},
+                                                  {"C PLAIN", referenceCrc(plain), 0, 0, 0, 0, 0, 0, plain}}),
+                           image),
+              "");
+
+    // A member named as if the archive were a folder is taken too, and show names it so.
+    const std::string member = memberPath(dir.file("set.zip"), "deep/a odd.sfc");
+    RunResult one = runCli(dir.path(), {"build", "--no-remember", "-o", "one.GBA", member});
+    ASSERT_EQ(one.status, 0) << one.err;
+    RunResult shown = runCli(dir.path(), {"show", member});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("  file: " + member + "\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("title: a odd\n"), std::string::npos) << shown.out;
+}
+
+TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("game.smc"), romBytes(1024, 4));
+    test::writeZip(dir.file("locked.zip"), {{"secret.smc", romBytes(2048, 5), Z_DEFLATED, "pw"}});
+    writeFile(dir.file("damaged.zip"), std::string_view("PK\x03\x04 and nothing more"));
+    test::writeZip(dir.file("texts.zip"), {{"readme.txt", {'h', 'i'}}});
+    struct Case {
+        const char* archive;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"locked.zip", "locked.zip: an encrypted zip archive (secret.smc), which Faldrane cannot read"},
+        {"damaged.zip", "damaged.zip: not a zip archive, or a damaged one"},
+        {"texts.zip", "texts.zip: a zip archive without SNES ROMs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        RunResult r = runCli(dir.path(), {"build", "--no-remember", "game.smc", c.archive});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "faldrane-cli: " + c.message + "\n");
+        EXPECT_FALSE(dir.has("Faldrane.GBA"));
+        EXPECT_FALSE(dir.has("faldrane.dat"));
+    }
+    // A member whose data are damaged is named with the archive's reason.
+    std::vector<uint8_t> bytes = romBytes(20000, 6);
+    test::writeZip(dir.file("bad.zip"), {{"game.smc", bytes, 0}});
+    std::vector<uint8_t> zip = readFileBytes(dir.file("bad.zip"));
+    zip[30 + 8 + 100] ^= 0x55; // inside the member's data
+    writeFile(dir.file("bad.zip"), zip);
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "bad.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: can't read ROM " + memberPath("bad.zip", "game.smc") +
+                         ": bad.zip: game.smc: damaged, cannot be unpacked\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
+}
+#endif
 
 TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
     TempFolder dir;

@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 #include "support/file_size_limit.h"
+#include "support/memory_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,6 @@ TEST(BuiltinEstimate, SumOfPieces) {
     EXPECT_EQ(p.bytes(Piece::FontPal).data(), e.data());
 }
 
-struct ProfileCall {
-    std::string section, key, value, file;
-    bool operator==(const ProfileCall&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ProfileCall& c) {
-    return os << '[' << c.section << "] " << c.key << '=' << c.value << " (" << c.file << ')';
-}
-
 class ImageBuilderTest : public testing::Test {
   protected:
     ImageBuilderTest()
@@ -111,15 +103,6 @@ class ImageBuilderTest : public testing::Test {
           fontPal({'F', 'P', 'A', 'L'}) {
         job.pieces = {emulator, backgroundBin, backgroundPal, fontBin, fontPal};
         job.startDir = dir.str();
-        job.configPath = dir.file("faldrane.ini");
-        job.writeProfileString = [this](const char* section, const char* key, const char* value,
-                                        const char* file) {
-            profileCalls.push_back({section, key, value, file});
-            return true;
-        };
-        job.warn = [this](const char* text, const char* caption) {
-            warnings.push_back(std::string(text) + "|" + caption);
-        };
         folder = std::make_shared<const std::string>(dir.str());
         output = dir.file("Faldrane.GBA");
     }
@@ -176,8 +159,6 @@ class ImageBuilderTest : public testing::Test {
     TempFolder dir;
     std::vector<uint8_t> emulator, backgroundBin, backgroundPal, fontBin, fontPal;
     ImageJob job;
-    std::vector<ProfileCall> profileCalls;
-    std::vector<std::string> warnings;
     std::shared_ptr<const std::string> folder;
     std::string output;
     Database database;
@@ -203,8 +184,7 @@ TEST_F(ImageBuilderTest, OneGameLayout) {
     EXPECT_EQ(readLe32(image, 56 + 32), 1048576u);
     EXPECT_EQ(readLe32(image, 56 + 36), crc32(rom));
     EXPECT_TRUE(std::equal(rom.begin(), rom.end(), image.begin() + 120));
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(profileCalls.empty()); // remember is off
+    EXPECT_TRUE(result.missing.empty());
     EXPECT_TRUE(tempLeftovers().empty());
 }
 
@@ -317,14 +297,14 @@ TEST_F(ImageBuilderTest, EmptyOverrideAndFolderOverride) {
     EXPECT_TRUE(test::readFileBytes(output) == expected);
 }
 
-TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideWarnsAndWritesNothing) {
+TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideIsListedAndWritesNothing) {
     std::vector<uint8_t> rom = test::patternBytes(8, 9);
     GameEntry& game = addGame("g.smc", rom);
     job.pieces.backgroundPal = {};
     job.pieces.emulator = {};
-    ASSERT_TRUE(writeImage(output, job));
-    EXPECT_EQ(warnings,
-              std::vector<std::string>({"Required file missing.|Warning", "Required file missing.|Warning"}));
+    ImageResult result = writeImage(output, job);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.missing, std::vector<Piece>({Piece::Emulator, Piece::BackgroundPal}));
 
     std::vector<uint8_t> expected;
     for (const std::vector<uint8_t>* piece : {&backgroundBin, &fontBin, &fontPal}) {
@@ -335,12 +315,12 @@ TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideWarnsAndWritesNothing) {
     appendGame(expected, game, rom);
     EXPECT_TRUE(test::readFileBytes(output) == expected);
 
-    // With an override there is nothing to warn about.
-    warnings.clear();
+    // With an override nothing is missing.
     test::writeFile(dir.file("background.pal"), std::string_view("PAL!"));
     test::writeFile(dir.file("faldrane_debug.bin"), std::string_view("EMU!"));
-    ASSERT_TRUE(writeImage(output, job));
-    EXPECT_TRUE(warnings.empty());
+    result = writeImage(output, job);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result.missing.empty());
 }
 
 TEST_F(ImageBuilderTest, HeaderFieldsAndScaleInTheImage) {
@@ -360,26 +340,12 @@ TEST_F(ImageBuilderTest, HeaderFieldsAndScaleInTheImage) {
     EXPECT_EQ(game.settings.scrollScale, 33);
 }
 
-TEST_F(ImageBuilderTest, RememberListWritesCountAndRowKeys) {
-    addGame("a.smc", test::patternBytes(8, 1));
-    addGame("b.smc", test::patternBytes(8, 2));
-    addGame("c.smc", test::patternBytes(8, 3));
-    job.remember = true;
-    ASSERT_TRUE(writeImage(output, job));
-    const std::string ini = dir.file("faldrane.ini");
-    EXPECT_EQ(profileCalls, std::vector<ProfileCall>({{"romlist", "count", "3", ini},
-                                                      {"romlist", "0", dir.file("a.smc"), ini},
-                                                      {"romlist", "1", dir.file("b.smc"), ini},
-                                                      {"romlist", "2", dir.file("c.smc"), ini}}));
-}
-
 TEST_F(ImageBuilderTest, DeletedFileIsLeftOutAndCounted) {
     std::vector<uint8_t> a = test::patternBytes(8, 1), c = test::patternBytes(12, 3);
     GameEntry& first = addGame("a.smc", a);
     addGame("b.smc", test::patternBytes(8, 2));
     GameEntry& third = addGame("c.smc", c);
     std::filesystem::remove(dir.path() / "b.smc");
-    job.remember = true;
     ImageResult result = writeImage(output, job);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.gamesWritten, 2u);
@@ -389,10 +355,6 @@ TEST_F(ImageBuilderTest, DeletedFileIsLeftOutAndCounted) {
     appendGame(expected, first, a);
     appendGame(expected, third, c);
     EXPECT_TRUE(test::readFileBytes(output) == expected);
-    const std::string ini = dir.file("faldrane.ini");
-    EXPECT_EQ(profileCalls, std::vector<ProfileCall>({{"romlist", "count", "3", ini},
-                                                      {"romlist", "0", dir.file("a.smc"), ini},
-                                                      {"romlist", "2", dir.file("c.smc"), ini}}));
 }
 
 TEST_F(ImageBuilderTest, FolderInPlaceOfARomIsLeftOut) {
@@ -493,7 +455,6 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     std::filesystem::remove(dir.path() / "a.smc");
     std::filesystem::remove(dir.path() / "b.smc");
     test::writeFile(output, std::string_view("earlier image"));
-    job.remember = true;
     ImageResult result = writeImage(output, job);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.status, ImageStatus::NoGameReadable);
@@ -501,7 +462,6 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     EXPECT_EQ(test::readFileBytes(output),
               std::vector<uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'i', 'm', 'a', 'g', 'e'}));
     EXPECT_TRUE(tempLeftovers().empty());
-    EXPECT_TRUE(profileCalls.empty()); // the remembered list of the last build stays
 
     std::filesystem::remove(output);
     EXPECT_EQ(writeImage(output, job).status, ImageStatus::NoGameReadable);
@@ -541,6 +501,23 @@ TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
     }
     EXPECT_EQ(result.status, ImageStatus::WriteFailed);
     EXPECT_EQ(result.path, output);
+    EXPECT_EQ(test::readFileBytes(output).size(), 13u);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+TEST_F(ImageBuilderTest, BufferThatCannotGrowIsOutOfMemoryAndKeepsTheEarlierImage) {
+    addGame("small.smc", test::patternBytes(64, 1));
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
+    addGame("big.smc", test::patternBytes(24 << 20, 2)).settings.patchText = std::make_shared<std::string>("|0=AA\n");
+    test::writeFile(output, std::string_view("earlier image"));
+    ImageResult result;
+    {
+        test::MemoryLimit limit(8 << 20); // less than the big ROM's body
+        if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
+        result = writeImage(output, job);
+    }
+    EXPECT_EQ(result.status, ImageStatus::OutOfMemory);
+    EXPECT_EQ(result.path, dir.file("big.smc"));
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }

@@ -56,10 +56,8 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
     ImageJob job;
     for (const GameEntry& entry : entries) job.entries.push_back(&entry);
     job.startDir = m_folder.str();
-    job.configPath = (m_folder.path() / "faldrane.ini").string();
     job.pieces = {builtinPieces().emulator, blocks.backgroundBin, blocks.backgroundPal, blocks.fontBin,
                   blocks.fontPal};
-    job.warn = [](const char*, const char*) {};
     std::string path = (m_folder.path() / "Faldrane.GBA").string();
     if (!writeImage(path, job)) return std::nullopt;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,63 @@ TEST(ConfigFile, RecordedListReadsBackThroughTheProfileFunctions) {
               (std::vector<std::string>{"/roms/3_0.smc", "/roms/3_1.smc", "/roms/3_2.smc"}));
     EXPECT_NE(readFileText(path).find("4=/roms/5_4.smc"), std::string::npos);
     EXPECT_EQ(readSaveList(path), 1);
+}
+
+// The remembered list is written in one rewrite; the file must end as the profile functions
+// leave it when they write "count" and each row in turn.
+TEST(ConfigFile, RememberedListIsWrittenAsKeyByKeyWritesLeaveIt) {
+    const std::vector<std::string> rows = {"/roms/a.smc", "/roms/b b.smc", "C:\\g\\c.smc"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"no file", nullptr},
+        {"empty file", ""},
+        {"other section only", "[config]\nsavelist=1\n"},
+        {"no line end at the end", "[config]\nsavelist=1"},
+        {"a line ending in a lone CR", "[config]\r"},
+        {"a longer list of an earlier build", "[romlist]\ncount=5\n0=o0\n1=o1\n2=o2\n3=o3\n4=o4\n"},
+        {"a shorter one, between other sections",
+         "[config]\nsavelist=1\n[RomList]\nCOUNT = 1\n 0 = old\nnote=kept\n[other]\nx=1\n"},
+        {"the section twice", "[romlist]\ncount=1\n[config]\nsavelist=0\n[romlist]\n0=second\n1=late\n"},
+        {"CR LF file", "[config]\r\nsavelist=1\r\n[romlist]\r\ncount=1\r\n0=x\r\n"},
+        {"comments and blank lines", "; mine\n\n[romlist]\n; rows\ncount=0\n\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        const std::string path = dir.file(kConfigFileName), expected = dir.file("expected.ini");
+        if (text) {
+            writeFile(path, text);
+            writeFile(expected, text);
+        }
+        ASSERT_TRUE(WritePrivateProfileStringA(kSectionRomList, kKeyCount, "3", expected.c_str()));
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_TRUE(WritePrivateProfileStringA(kSectionRomList, std::to_string(i).c_str(), rows[i].c_str(),
+                                                   expected.c_str()));
+        ASSERT_TRUE(writeRememberedList(path, rows));
+        EXPECT_EQ(readFileText(path), readFileText(expected));
+        EXPECT_EQ(readRememberedList(path), rows);
+    }
+}
+
+TEST(ConfigFile, RememberedListLeavesNoRowOfAnEarlierList) {
+    TempFolder dir;
+    const std::string path = dir.file(kConfigFileName);
+    writeFile(path, "[romlist]\ncount=3\n0=/old/a\n1=/old/b\n2=/old/c\n");
+    // A path no INI line can hold leaves its row empty rather than the earlier list's.
+    ASSERT_TRUE(writeRememberedList(path, {"/new/a", "/new/line\nbreak", "/new/c"}));
+    EXPECT_EQ(readRememberedList(path), (std::vector<std::string>{"/new/a", "", "/new/c"}));
+    ASSERT_TRUE(writeRememberedList(path, {}));
+    EXPECT_TRUE(readRememberedList(path).empty());
+    EXPECT_NE(readFileText(path).find("count=0"), std::string::npos);
+}
+
+TEST(ConfigFile, RememberedListThatCannotBeWrittenLeavesEverythingAsItWas) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir.file("folder.ini"));
+    EXPECT_FALSE(writeRememberedList(dir.file("folder.ini"), {"/a"}));
+    EXPECT_FALSE(writeRememberedList(dir.file("no/such/folder.ini"), {"/a"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ini")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder.ini")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/builder_dlg.h"
 #include "ui/resource_ids.h"
 #include "support/file_size_limit.h"
+#include "support/memory_limit.h"
 
 #include "core/file_io.h"
 #include "core/rom_probe.h"
@@ -1290,8 +1291,78 @@ TEST_F(DialogTest, AGameGoneBeforeTheBuildIsLeftOut) {
     EXPECT_EQ(fake.closesPosted, 1);
     std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
     EXPECT_EQ(readLe32(image, 8 + 32), 1u);
+    // The remembered list is this build's, row for row: the next start skips the gone file.
     EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "2");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "0"), joinPath(romFolder(), "a.smc"));
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), joinPath(romFolder(), "b.smc"));
 }
+
+TEST_F(DialogTest, AnOutputThatIsAnInputOrAnOwnFileIsRefusedAndNothingIsWritten) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    const std::string a = joinPath(romFolder(), "a.smc");
+    const std::vector<uint8_t> romBefore = readFileBytes(a);
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=1\n0=/old/game.smc\n");
+    std::vector<std::string> outputs = {a, dir.file("roms/../roms/a.smc"), dir.file("faldrane.dat"),
+                                        dir.file("faldrane.ini"), dir.file("font.pal")};
+#ifndef _WIN32
+    fs::create_symlink(joinPath(romFolder(), "b.smc"), dir.file("link.GBA"));
+    outputs.push_back(dir.file("link.GBA"));
+#endif
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        fake.messages.clear();
+        fake.saveReplies.push_back(output);
+        dlg->OnSave();
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, "Can't write to " + output + ".");
+        EXPECT_EQ(fake.messages[0].caption, std::nullopt);
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(fake.closesPosted, 0);
+        EXPECT_EQ(fake.waitDepth, 0);
+        EXPECT_EQ(readFileBytes(a), romBefore);
+        EXPECT_FALSE(fs::exists(dlg->databasePath()));
+        EXPECT_FALSE(fs::exists(dir.file("font.pal")));
+        EXPECT_EQ(readFileText(dir.file("faldrane.ini")), "[romlist]\ncount=1\n0=/old/game.smc\n");
+    }
+}
+
+#ifndef _WIN32
+TEST_F(DialogTest, OutOfMemoryIsAMessageAndTheWindowStays) {
+    // A patched game's data must be held in memory; unpatched ones may be copied without.
+    rom("big.smc", 24 << 20);
+    std::string datText;
+    {
+        FakeControls first;
+        CBuilderDlg probe(first, DialogOptions{&m_pieces.pieces(), dir.str()});
+        probe.OnInitDialog();
+        probe.OnDropFiles({joinPath(romFolder(), "big.smc")});
+        char line[64];
+        std::snprintf(line, sizeof line, "%08X|big|0|0|0|0|0|0|0=AA\n", probe.entryAt(0)->settings.crc);
+        datText = line;
+        writeFile(dir.file("faldrane.dat"), datText);
+    }
+    fs::remove(dir.file("faldrane.ini"));
+    start();
+    addFiles(romFolder(), {"big.smc"});
+    ASSERT_TRUE(dlg->entryAt(0)->settings.patchText);
+    {
+        test::MemoryLimit limit(8 << 20); // less than the ROM's data
+        if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
+        dlg->OnQuickBuild();
+    }
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Out of memory.");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_EQ(fake.waitDepth, 0);
+    EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+    EXPECT_EQ(readFileText(dir.file("faldrane.dat")), datText);
+    // With memory back the same build goes through.
+    dlg->OnQuickBuild();
+    EXPECT_EQ(fake.closesPosted, 1);
+}
+#endif
 
 TEST_F(DialogTest, MissingPieceWarnsDuringTheBuild) {
     OwnPieces noFont(8, 4, 4, 0, 4);

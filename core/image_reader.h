@@ -1,22 +1,22 @@
-// Reading a cartridge image back: where its pieces lie, and each game's header and data.
-// The emulator image has no length field, so its length is found by structure: the length E
-// at which the four length fields, the game count and the game headers end exactly at the
-// end of the file.
+// Reading a cartridge image back (core/image_format.h): where its pieces lie, and each game's
+// header and data. The emulator image has no length field, so its length is found by structure:
+// the length E at which the four length fields, the game count and the game headers end exactly
+// at the end of the file.
 #pragma once
 
-#include "core/image_builder.h"
+#include "image_format.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
-namespace faldrane::cli {
+namespace faldrane {
 
 struct ImagePiece {
-    Piece piece;
+    Piece piece = Piece::Emulator;
     uint64_t offset = 0; // of the piece's bytes (behind its length field, if it has one)
     uint64_t length = 0;
     bool builtin = false; // the bytes equal the built-in piece
@@ -24,17 +24,11 @@ struct ImagePiece {
 
 struct ImageGame {
     uint64_t headerOffset = 0;
-    std::string title; // up to the terminator (at most 32 bytes when it has none)
-    uint32_t romSize = 0;
-    uint32_t crc = 0;
-    uint32_t flags = 0;
-    uint32_t extraSettings = 0;
-    uint32_t scrollAddress = 0;
-    uint32_t scrollAddress2 = 0;
-    int32_t scrollScale = 0; // 8.8 fixed point, as written
-    int32_t scrollOffset = 0;
+    GameSettings header; // decodeGameHeader: scrollScale in 8.8 fixed point, as written
     bool crcMatches = false;
     uint64_t dataOffset() const { return headerOffset + kGameHeaderSize; }
+    // The title up to its terminator: all 32 bytes when it has none.
+    std::string_view title() const;
 };
 
 struct ImageLayout {
@@ -48,8 +42,9 @@ struct ImageLayout {
 // Whether the structure behind an emulator image of length e ends exactly at the file's end.
 bool layoutFitsAt(std::span<const uint8_t> image, uint64_t e);
 
-// The emulator image's length: preferred first (the built-in length), then every multiple of 4
-// upwards. When several fit, one whose compressed blocks start like LZ77 data is preferred.
+// The emulator image's length: preferred (the built-in length) when it fits, else the least
+// length that fits and whose compressed blocks start like LZ77 data, else the least that fits.
+// Linear in the image's size, whatever its bytes.
 std::optional<uint64_t> findEmulatorLength(std::span<const uint8_t> image, uint64_t preferred);
 
 // The whole layout, or nullopt when the bytes are no cartridge image.
@@ -60,4 +55,4 @@ std::optional<ImageLayout> readImageLayout(std::span<const uint8_t> image, const
 // matches when the CRC of its first romSize - k bytes equals crc for some k from 0 to 3.
 bool dataMatchesCrc(std::span<const uint8_t> data, uint32_t crc);
 
-} // namespace faldrane::cli
+} // namespace faldrane

@@ -1,0 +1,68 @@
+// One build of a cartridge image, the same for the window and the command line: the output
+// checks, the image, the settings database and the remembered list, in that order, with one
+// result that each front end turns into its own messages.
+#pragma once
+
+#include "core/game_entry.h"
+#include "core/image_builder.h"
+#include "store/settings_database.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faldrane {
+
+struct BuildRequest {
+    std::vector<const GameEntry*> entries; // in list order, settings complete
+    std::string outputPath;
+    std::string startDir;     // override files; "faldrane.ini" and "faldrane.dat" lie beside them
+    std::string configPath;   // "faldrane.ini": the remembered list
+    std::string databasePath; // "faldrane.dat"
+    bool remember = false;    // record the list in section "romlist" once the image is in place
+    BuiltinPieces pieces;
+    SettingsDatabase* database = nullptr; // saved to databasePath after the image (none: not saved)
+    // Reports progress: bytes written so far and the bytes expected in all (optional).
+    std::function<void(uint64_t done, uint64_t total)> progress;
+    // Reads the entries that are ROMs inside archives (GameEntry::member).
+    const ArchiveReader* archives = nullptr;
+};
+
+enum class BuildStatus {
+    Ok,
+    OutputIsInput,     // the output is a ROM of the list or one of the program's own files: nothing written
+    CannotWriteOutput, // the image could not be created or written whole
+    CannotReadInput,   // an override or ROM file could not be read whole
+    NoGameReadable,    // not one game's ROM file opened
+    OutOfMemory,       // memory ran out: the build stopped where it was
+};
+
+// Whether a file was written: not tried (the build stopped before, or nothing asked for it),
+// written, or failed.
+enum class Written { NotTried, Yes, Failed };
+
+struct BuildResult {
+    BuildStatus status = BuildStatus::Ok; // of the image
+    // The file the status concerns: the output, the ROM or override file that could not be read,
+    // or the input the output would have overwritten.
+    std::string path;
+    std::vector<Piece> missingPieces; // pieces with neither an override file nor built-in bytes
+    size_t gamesWritten = 0;
+    uint64_t bytesWritten = 0;
+    Written database = Written::NotTried;       // "faldrane.dat", after any image that was begun
+    Written rememberedList = Written::NotTried; // "faldrane.ini", after an image that is in place
+    // The image is in place and the settings of the run saved.
+    bool complete() const { return status == BuildStatus::Ok && database != Written::Failed; }
+};
+
+// Runs the build. Never throws: running out of memory gives BuildStatus::OutOfMemory.
+BuildResult buildImage(const BuildRequest& request);
+
+// The file of `inputs` that writing `output` would overwrite: the same file (through any path,
+// link or hard link) where both exist, else the same path once made absolute, links followed
+// and normalised. None when the output is none of them.
+std::optional<std::string> overwrittenInput(const std::string& output, const std::vector<std::string>& inputs);
+
+} // namespace faldrane
