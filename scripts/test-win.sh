@@ -3,7 +3,8 @@
 #   1. the cross-built test programs, with ctest;
 #   2. faldrane-cli.exe against the Linux faldrane-cli: the same inputs give the same image
 #      bytes, and "faldrane.dat" differs only in its CR LF line ends; names beyond the ANSI code
-#      page; the menu graphics converter (gfx) gives the same blocks and pictures;
+#      page; a zip archive of ROMs; the menu graphics converter (gfx) gives the same blocks
+#      and pictures;
 #   3. the real window under Xvfb (tests/win32/window_driver): a drop, "!!", the closing,
 #      and a screenshot into build-win/screenshot-win32.png.
 # The Linux build is $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is brought up to
@@ -126,6 +127,23 @@ cmp "$work/names-win/Faldrane.GBA" "$work/names-win/folder.GBA"
   cat "$work/names.out" >&2; exit 1; }
 grep -q 'roms é\\ゲーム.sfc' "$work/names.out" || { cat "$work/names.out" >&2; echo "FAIL: show did not name the file in UTF-8" >&2; exit 1; }
 echo "ok: é, Ü and Japanese names build the same image as on Linux, named and as a folder"
+
+echo "== faldrane-cli.exe with a zip archive of ROMs against the Linux build"
+for side in names-linux names-win; do
+  python3 - "$work/$side" <<'PY'
+import os, sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(os.path.join(folder, "set é.zip"), "w") as z:
+    z.write(os.path.join(folder, "roms", "copier.smc"), "copier.smc", zipfile.ZIP_STORED)
+    z.writestr("readme.txt", "not a ROM")
+    z.write(os.path.join(folder, "roms", "Lo Game.smc"), "sub/Lo Game.smc", zipfile.ZIP_DEFLATED)
+PY
+done
+(cd "$work/names-linux" && "$root/$linux_build/faldrane-cli" build --no-remember -o zip.GBA "set é.zip" >/dev/null)
+(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember -o zip.GBA 'set é.zip' </dev/null >/dev/null 2>"$work/zip.err") || {
+  cat "$work/zip.err" >&2; exit 1; }
+cmp "$work/names-linux/zip.GBA" "$work/names-win/zip.GBA"
+echo "ok: a zip archive builds the same image as on Linux"
 
 echo "== faldrane-cli.exe gfx (libpng) against the Linux build"
 mkdir -p "$work/gfx-linux" "$work/gfx-win"

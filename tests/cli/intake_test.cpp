@@ -81,6 +81,13 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
                            image),
               "");
 
+    // The archive is an input of the build, which never writes over it.
+    const std::vector<uint8_t> archive = readFileBytes(dir.file("set.zip"));
+    RunResult over = runCli(dir.path(), {"build", "--no-remember", "-o", "set.zip", "set.zip"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("is an input of the build"), std::string::npos) << over.err;
+    EXPECT_EQ(readFileBytes(dir.file("set.zip")), archive);
+
     // A member named as if the archive were a folder is taken too, and show names it so.
     const std::string member = memberPath(dir.file("set.zip"), "deep/a odd.sfc");
     RunResult one = runCli(dir.path(), {"build", "--no-remember", "-o", "one.GBA", member});
