@@ -6,6 +6,7 @@
 #include "assets/builtin_pieces.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
+#include "core/rom_archive.h"
 #include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "core/utf8_path.h"
@@ -146,10 +147,10 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 
 // ---- Game list --------------------------------------------------------------------------
 
-void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
+bool CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
     std::optional<GameEntry> made =
         makeGameEntry(std::move(folder), fileName, m_database, m_titleRule, m_archives);
-    if (!made) return;
+    if (!made) return false;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
     appendRow(entry);
@@ -160,6 +161,7 @@ void CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
         m_nSelected = 0;
         ShowSelectedEntry();
     }
+    return true;
 }
 
 void CBuilderDlg::readTitleRule() {
@@ -216,7 +218,7 @@ void CBuilderDlg::OnAddFiles() {
             if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
                 leftOut.push_back(name + " (" + std::string(*why) + ")");
             else
-                AddGameFile(folder, name);
+                addOrTellWhy(folder, name, unreadable);
         }
     }
     writeRomDir(m_szConfigPath, *folder);
@@ -252,11 +254,21 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
             }
             // Files from one folder share its text; another folder gets a copy of its own.
             if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
-            AddGameFile(folder, parts->second);
+            addOrTellWhy(folder, parts->second, unreadable);
         }
     }
     if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
     reportLeftOut(leftOut, unreadable);
+}
+
+void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
+                               std::vector<std::string>& unreadable) {
+    if (AddGameFile(folder, fileName) || !m_archives) return;
+    // A ROM inside an archive that could not be unpacked is named with the archive's reason; a
+    // file that cannot be opened is passed over, as ever.
+    std::optional<MemberPlace> place = findMemberPlace(joinPath(*folder, fileName), *m_archives);
+    std::string error;
+    if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
 }
 
 void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable) {

@@ -69,7 +69,8 @@ class CBuilderDlg {
     void OnCancel(); // Esc: ends the dialog without writing anything
 
     // Game list.
-    void AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName);
+    // Whether the file gave a row.
+    bool AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName);
     void RestoreRememberedList();
     void OnAddFiles();
     void OnDropFiles(const std::vector<std::string>& paths);
@@ -110,6 +111,9 @@ class CBuilderDlg {
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
     // One message naming the files an add left out ("name (kind)"), when there are any.
+    // AddGameFile; a ROM inside an archive that could not be read adds its reason to `unreadable`.
+    void addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
+                      std::vector<std::string>& unreadable);
     void reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable);
     void readTitleRule();
 

@@ -484,7 +484,13 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     test::writeZip(set, {{"B Game.smc", b}, {"notes.txt", {1, 2}}, {"sub/A Game.sfc", a, 0}});
     const std::string bad = (fs::path(romFolder()) / "bad.zip").string();
     writeFile(bad, "PK\x03\x04 and nothing more");
-    dlg->OnDropFiles({set, bad});
+    // A whole directory, but a member whose data are damaged.
+    const std::string broken = (fs::path(romFolder()) / "broken.zip").string();
+    test::writeZip(broken, {{"game.smc", std::vector<uint8_t>(20000, 7), 0}});
+    std::string brokenBytes = readFileText(broken);
+    brokenBytes[30 + 8 + 100] ^= 0x55;
+    writeFile(broken, brokenBytes);
+    dlg->OnDropFiles({set, bad, broken});
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  B Game", "  A Game"}));
     EXPECT_EQ(*dlg->entryAt(1)->folder, romFolder());
     EXPECT_EQ(dlg->entryAt(1)->fileName, memberPath("set.zip", "sub/A Game.sfc"));
@@ -493,7 +499,8 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(dlg->entryAt(1)->settings.crc, test::referenceCrc(a));
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + bad +
-                                         ": not a zip archive, or a damaged one");
+                                         ": not a zip archive, or a damaged one\n" + broken +
+                                         ": game.smc: damaged, cannot be unpacked");
     // Chosen in the open dialog, the archive gives the same games, from the dialog's folder.
     addFiles(romFolder(), {"set.zip"});
     EXPECT_EQ(fake.listCount(), 4);
