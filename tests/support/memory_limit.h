@@ -4,6 +4,7 @@
 #pragma once
 
 #ifndef _WIN32
+#include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,7 +21,13 @@ class MemoryLimit {
         if (!(statm >> pages) || ::getrlimit(RLIMIT_AS, &m_old) != 0) return;
         struct rlimit limited = m_old;
         limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
-        m_ok = ::setrlimit(RLIMIT_AS, &limited) == 0;
+        if (::setrlimit(RLIMIT_AS, &limited) != 0) return;
+        // An emulator (qemu-user) accepts the limit but maps the guest's memory in a reserve of
+        // its own: the limit holds only where an allocation beyond it really fails.
+        void* probe = std::malloc(static_cast<size_t>(headroom) * 2);
+        m_ok = probe == nullptr;
+        std::free(probe);
+        if (!m_ok) ::setrlimit(RLIMIT_AS, &m_old);
 #else
         (void)headroom;
 #endif
