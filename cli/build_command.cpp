@@ -35,8 +35,13 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
 
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
+    // A database that is there but cannot be read whole would lose its records to this run's:
+    // the command stops before anything is written.
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
 
     std::vector<RomFileName> files;
     for (const std::string& rom : options.roms) {
@@ -130,7 +135,10 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         break;
     }
     if (result.database == Written::Failed) {
-        printError(cantWrite(start.databasePath));
+        if (result.databaseUnreadable())
+            printError(format("can't read %s: %s", kDatabaseFileName, result.databaseSave.reason.c_str()));
+        else
+            printError(cantWrite(start.databasePath));
         status = kExitFailed;
     }
     if (status != kExitOk) return status;

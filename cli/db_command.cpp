@@ -133,8 +133,12 @@ bool numberFieldReads(std::string_view field) {
 }
 
 bool saveDatabase(SettingsDatabase& database, const std::string& path) {
-    if (database.Save(path)) return true;
-    printError(format("Can't write to %s.", path.c_str()));
+    DatabaseSave saved = database.Save(path);
+    if (saved) return true;
+    if (saved.status == DatabaseSave::Status::Unreadable)
+        printError(format("can't read the database %s: %s", path.c_str(), saved.reason.c_str()));
+    else
+        printError(format("Can't write to %s.", path.c_str()));
     return false;
 }
 
@@ -175,8 +179,8 @@ int runDbRemove(const std::string& databasePath, const std::vector<std::string>&
         return kExitFailed;
     }
     SettingsDatabase database;
-    if (!database.Load(databasePath)) {
-        printError(format("can't read the database %s", databasePath.c_str()));
+    if (DatabaseLoad loaded = database.Load(databasePath); !loaded) {
+        printError(format("can't read the database %s: %s", databasePath.c_str(), loaded.reason.c_str()));
         return kExitFailed;
     }
     int status = kExitOk;
@@ -207,9 +211,10 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
             return kExitFailed;
         }
     }
+    // A missing database is an empty one; one that is there but cannot be read is never replaced.
     SettingsDatabase database;
-    if (!unreadableReason(databasePath) && !database.Load(databasePath)) {
-        printError(format("can't read the database %s", databasePath.c_str()));
+    if (DatabaseLoad loaded = database.Load(databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read the database %s: %s", databasePath.c_str(), loaded.reason.c_str()));
         return kExitFailed;
     }
     size_t added = 0, replaced = 0, kept = 0;

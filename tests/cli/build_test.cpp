@@ -267,7 +267,7 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
 }
 
 TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
-    // A folder in the place of the file makes every write of it fail, also for root.
+    // A folder in the place of the file makes every read and write of it fail, also for root.
     struct Case {
         const char* blocked;
         int status;
@@ -275,7 +275,8 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
         bool imageWritten;
     };
     const Case cases[] = {
-        {"faldrane.dat", 1, "faldrane-cli: Can't write to %s.\n", true},
+        // One that cannot be read either stops the build before anything is written.
+        {"faldrane.dat", 1, "faldrane-cli: can't read faldrane.dat: is a folder\n", false},
         {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: Can't write to %s.\n", true},
     };
     for (const Case& c : cases) {

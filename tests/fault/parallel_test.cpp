@@ -40,20 +40,37 @@ TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
     EXPECT_EQ(titles, expected);
 }
 
-TEST(UnreadableDatabase, SetStopsBeforeWritingAnything) {
+TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
     TempFolder dir;
     const std::string rom = (dir / "game.smc").string();
     writeBytes(rom, randomBytes(64 * 1024, 7));
+    writeText(dir / "other.dat", "00000044|Other|0|0|0|0|0|0\n");
     ASSERT_EQ(::mkfifo((dir / "faldrane.dat").c_str(), 0600), 0);
     const std::vector<std::string> before = listing(dir.path());
 
-    RunResult r = runCli(dir.path(), {"set", rom, "--title", "New"});
-    EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
-    EXPECT_EQ(r.errors, "faldrane-cli: can't read faldrane.dat: is a FIFO, not a regular file\n");
-    struct stat info;
-    ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";
-    EXPECT_EQ(listing(dir.path()), before);
+    const std::string fifo = "is a FIFO, not a regular file";
+    const std::string database = (dir / "faldrane.dat").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"set", rom, "--title", "New"}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"build", rom}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"build", "--remember", "-o", "out.GBA", rom}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"db", "remove", rom}, "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
+        {{"db", "merge", "other.dat"}, "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RunResult r = runCli(dir.path(), c.args, {.timeoutSeconds = 10});
+        EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
+        EXPECT_EQ(r.errors, c.error);
+        struct stat info;
+        ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";
+        EXPECT_EQ(listing(dir.path()), before);
+    }
 }
 
 } // namespace
