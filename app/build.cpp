@@ -94,6 +94,7 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
     ImageResult image = writeImage(request.outputPath, job);
     result.status = buildStatusOf(image.status);
     result.path = std::move(image.path);
+    result.reason = std::move(image.reason);
     result.missingPieces = std::move(image.missing);
     result.gamesWritten = image.gamesWritten;
     result.bytesWritten = image.bytesWritten;

@@ -18,14 +18,6 @@
 
 namespace faldrane::cli {
 
-namespace {
-
-std::string cantWrite(const std::string& path) {
-    return format("Can't write to %s.", path.c_str());
-}
-
-} // namespace
-
 int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
     std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
@@ -118,7 +110,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         status = kExitFailed;
         break;
     case BuildStatus::CannotWriteOutput:
-        printError(cantWrite(outputPath));
+        printError(cantWrite(outputPath, result.reason));
         status = kExitFailed;
         break;
     case BuildStatus::CannotReadInput:
@@ -138,14 +130,14 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         if (result.databaseUnreadable())
             printError(format("can't read %s: %s", kDatabaseFileName, result.databaseSave.reason.c_str()));
         else
-            printError(cantWrite(start.databasePath));
+            printError(cantWrite(start.databasePath, result.databaseSave.reason));
         status = kExitFailed;
     }
     if (status != kExitOk) return status;
 
     // The window records the list silently; the command line at least says when it could not.
     if (result.rememberedList == Written::Failed)
-        printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
+        printWarning("the list was not remembered: " + cantWrite(start.configPath, {}));
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             entries.size() - result.gamesWritten, entries.size()));

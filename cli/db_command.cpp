@@ -138,7 +138,7 @@ bool saveDatabase(SettingsDatabase& database, const std::string& path) {
     if (saved.status == DatabaseSave::Status::Unreadable)
         printError(format("can't read the database %s: %s", path.c_str(), saved.reason.c_str()));
     else
-        printError(format("Can't write to %s.", path.c_str()));
+        printError(cantWrite(path, saved.reason));
     return false;
 }
 

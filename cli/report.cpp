@@ -41,6 +41,13 @@ std::string format(const char* fmt, ...) {
     return text;
 }
 
+std::string cantWrite(std::string_view path, std::string_view reason) {
+    std::string text = "can't write to ";
+    text += path;
+    if (!reason.empty()) text.append(": ").append(reason);
+    return text;
+}
+
 std::string hex(uint32_t value, int digits) {
     return formatHex(value, digits, true, HexLetters::Upper);
 }

@@ -26,6 +26,9 @@ void printOut(std::string_view text);        // to standard output, as is
 // printf into a std::string.
 std::string format(const char* fmt, ...) FALDRANE_PRINTF_FORMAT;
 
+// "can't write to PATH: REASON", or without ": REASON" when the reason is not known.
+std::string cantWrite(std::string_view path, std::string_view reason);
+
 // "0x" and at least digits upper-case hexadecimal digits.
 std::string hex(uint32_t value, int digits);
 

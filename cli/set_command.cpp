@@ -103,7 +103,7 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         if (saved.status == DatabaseSave::Status::Unreadable)
             printError(format("can't read %s: %s", kDatabaseFileName, saved.reason.c_str()));
         else
-            printError(format("Can't write to %s.", start.databasePath.c_str()));
+            printError(cantWrite(start.databasePath, saved.reason));
         return kExitFailed;
     }
     for (size_t i = 0; i < entries.size(); ++i) {

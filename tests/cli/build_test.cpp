@@ -213,8 +213,10 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
     }
 }
 
-TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
-    for (std::string output : {"blocker/out.gba", "no_such_folder/out.gba"}) {
+TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {{"blocker/out.gba", "Not a directory"},
+                                                         {"no_such_folder/out.gba", "No such file or directory"}};
+    for (const auto& [output, reason] : cases) {
         SCOPED_TRACE(output);
         TempFolder dir;
         writePieces(dir, smallPieces());
@@ -222,7 +224,7 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
         writeFile(dir.file("blocker"), "a file where a folder would have to be");
         RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + output + ".\n");
+        EXPECT_EQ(r.err, "faldrane-cli: can't write to " + output + ": " + reason + "\n");
         // Nothing was written, so nothing of the run is saved either.
         EXPECT_FALSE(dir.has("faldrane.dat"));
         EXPECT_FALSE(dir.has("faldrane.ini"));
@@ -277,7 +279,7 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
     const Case cases[] = {
         // One that cannot be read either stops the build before anything is written.
         {"faldrane.dat", 1, "faldrane-cli: can't read faldrane.dat: is a folder\n", false},
-        {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: Can't write to %s.\n", true},
+        {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: can't write to %s\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
