@@ -1,12 +1,15 @@
 // Several faldrane-cli runs at the same moment on one start folder, and a database the program
-// cannot read: what one run stores is never lost to another, and a file that could not be read
-// is never replaced.
+// cannot read: what one run stores is never lost to another, a remembered list is one run's
+// whole, and a file that could not be read is never replaced.
 #include "fault_support.h"
 
+#include "store/config_file.h"
+#include "store/private_profile.h"
 #include "store/settings_database.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include <sys/stat.h>
@@ -38,6 +41,59 @@ TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
     for (uint32_t i = 0; i < 20; ++i)
         expected.insert("Game " + std::to_string(i));
     EXPECT_EQ(titles, expected);
+}
+
+std::string iniText(const std::string& path) {
+    std::optional<std::vector<uint8_t>> bytes = readBytes(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
+    TempFolder dir;
+    auto roms = [&](const std::string& prefix, uint32_t count, uint32_t seed) {
+        std::vector<std::string> paths;
+        for (uint32_t i = 0; i < count; ++i) {
+            paths.push_back((dir / (prefix + std::to_string(i) + ".smc")).string());
+            writeBytes(paths.back(), randomBytes(16 * 1024, seed + i));
+        }
+        return paths;
+    };
+    // The list goes into "faldrane.ini" in one rewrite; one written in steps (the count, then row
+    // by row) mixes the two lists within a few rounds. Lists of different lengths, each shorter
+    // than the list the file starts with.
+    const std::vector<std::string> listA = roms("a", 3, 300), listB = roms("b", 5, 400);
+    std::string earlier = "[config]\nsavelist=1\n[romlist]\ncount=8\n";
+    for (int i = 0; i < 8; ++i)
+        earlier += std::to_string(i) + "=" + (dir / ("old" + std::to_string(i) + ".smc")).string() + "\n";
+    const std::string ini = (dir / "faldrane.ini").string();
+
+    int endedWithA = 0, endedWithB = 0;
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        writeText(ini, earlier);
+        std::vector<std::string> argsA = {"build", "--remember", "-o", "a.GBA"}, argsB = {"build", "--remember", "-o", "b.GBA"};
+        argsA.insert(argsA.end(), listA.begin(), listA.end());
+        argsB.insert(argsB.end(), listB.begin(), listB.end());
+        // Started in either order, so that either may be the last to write.
+        pid_t first = startCli(dir.path(), round % 2 ? argsA : argsB);
+        pid_t second = startCli(dir.path(), round % 2 ? argsB : argsA);
+        for (pid_t pid : {first, second}) {
+            RunResult r = waitCli(pid);
+            ASSERT_TRUE(r.exitedWith(0)) << "round " << round << ": exit " << r.exitCode << " signal " << r.signal;
+        }
+        const std::vector<std::string> remembered = readRememberedList(ini);
+        if (remembered == listA) {
+            ++endedWithA;
+        } else if (remembered == listB) {
+            ++endedWithB;
+        } else {
+            ADD_FAILURE() << "round " << round << ": the remembered list is neither build's:\n" << iniText(ini);
+            break;
+        }
+        EXPECT_EQ(profileLookup(iniText(ini), "config", "savelist", ""), "1") << "round " << round;
+    }
+    std::printf("two parallel builds, %d rounds: list A remembered %d times, list B %d times\n", kRounds, endedWithA,
+                endedWithB);
 }
 
 TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
