@@ -50,6 +50,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     std::vector<GameEntry> entries;
     entries.reserve(files.size());
     uint64_t estimate = builtinEstimate(builtinPieces());
+    // The game at which the running estimate reaches the limit, and the estimate without it.
+    std::optional<std::pair<size_t, uint64_t>> limitReached;
     {
         RomScanner scanner(std::move(files));
         ProgressBar bar("Adding", stderrIsTerminal());
@@ -66,16 +68,17 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
+            if (!limitReached && estimate + gameEstimate(entries.back()) >= kSizeLimit) limitReached = {i, estimate};
             estimate += gameEstimate(entries.back());
         }
         bar.update(scanner.size(), scanner.size());
     }
 
-    if (estimate >= kSizeLimit) {
-        printError(format(
-            "32MB size limit exceeded. The estimate is %llu bytes (%lluk); the limit is %llu bytes.",
-            static_cast<unsigned long long>(estimate), static_cast<unsigned long long>(estimate / 1024),
-            static_cast<unsigned long long>(kSizeLimit)));
+    if (limitReached) {
+        const auto [at, before] = *limitReached;
+        printError(format("32MB size limit exceeded at %s (the games before it take %lluk of %lluk).",
+                          options.roms[at].c_str(), static_cast<unsigned long long>(before / 1024),
+                          static_cast<unsigned long long>(kSizeLimit / 1024)));
         return kExitFailed;
     }
 

@@ -355,9 +355,8 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
         RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded. The estimate is " +
-                                 std::to_string(c.estimate) + " bytes (" + std::to_string(c.estimate / 1024) +
-                                 "k); the limit is 33554432 bytes.\n");
+            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at small.smc (the games before it take " +
+                                 std::to_string((builtin + big + 68) / 1024) + "k of 32768k).\n");
             EXPECT_FALSE(dir.has("Faldrane.GBA"));
             EXPECT_FALSE(dir.has("faldrane.dat"));
             EXPECT_FALSE(dir.has("faldrane.ini"));
@@ -367,6 +366,19 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
             EXPECT_EQ(fs::file_size(dir.path() / "Faldrane.GBA"), front + 2 * 64 + big + small);
         }
     }
+
+    // The first game that reaches the limit is named, not the last of the list.
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("small.smc"), romBytes(4096, 8));
+    fs::create_directory(dir.path() / "roms");
+    writeFile(dir.file("roms/huge.smc"), std::vector<uint8_t>{});
+    fs::resize_file(dir.path() / "roms" / "huge.smc", kSizeLimit);
+    RunResult r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
+                         std::to_string((builtin + 4096 + 68) / 1024) + "k of 32768k).\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
 
 TEST(CliBuild, ShowsProgressOnlyOnATerminal) {
