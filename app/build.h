@@ -46,7 +46,7 @@ struct BuildResult {
     // The file the status concerns: the output, the ROM or override file that could not be read,
     // or the input the output would have overwritten.
     std::string path;
-    std::string reason; // for CannotWriteOutput: why, in the system's words, when known
+    std::string reason;               // for CannotWriteOutput: why, in the system's words, when known
     std::vector<Piece> missingPieces; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;

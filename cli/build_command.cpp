@@ -30,7 +30,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // A database that is there but cannot be read whole would lose its records to this run's:
     // the command stops before anything is written.
     SettingsDatabase database;
-    if (DatabaseLoad loaded = database.Load(start.databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+    if (DatabaseLoad loaded = database.Load(start.databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
         printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
         return kExitFailed;
     }
@@ -68,7 +69,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
-            if (!limitReached && estimate + gameEstimate(entries.back()) >= kSizeLimit) limitReached = {i, estimate};
+            if (!limitReached && estimate + gameEstimate(entries.back()) >= kSizeLimit)
+                limitReached = {i, estimate};
             estimate += gameEstimate(entries.back());
         }
         bar.update(scanner.size(), scanner.size());

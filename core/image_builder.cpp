@@ -124,7 +124,8 @@ ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[mayb
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
             return Copied::NotHere;
-        if (n < 0) return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? copyFailed() : Copied::ReadFailed;
+        if (n < 0)
+            return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? copyFailed() : Copied::ReadFailed;
         if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
         left -= static_cast<uint64_t>(n);
         m_result.bytesWritten += static_cast<uint64_t>(n);

@@ -471,14 +471,16 @@ void CBuilderDlg::RunBuild(bool quick) {
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
         break;
     }
-    if (result.database == Written::Failed && !result.databaseUnreadable()) messageCantWrite(m_szDatabasePath);
+    if (result.database == Written::Failed && !result.databaseUnreadable())
+        messageCantWrite(m_szDatabasePath);
     // Only a complete image ends the run; otherwise the window stays so that nothing of the run
     // is lost. The remembered list is recorded without a word.
     if (!result.complete()) return;
 
     // A database that could not be read was left as it is: the final message says so.
     if (result.databaseUnreadable())
-        m_controls.messageBox(std::string(kDoneText) + "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath),
+        m_controls.messageBox(std::string(kDoneText) + "\n" +
+                                  formatted(kSettingsNotSavedFormat, m_szDatabasePath),
                               kAppTitle, MessageIcon::Warning);
     else if (quick)
         m_controls.beep();

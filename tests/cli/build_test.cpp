@@ -214,8 +214,8 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
 }
 
 TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
-    const std::pair<std::string, std::string> cases[] = {{"blocker/out.gba", "Not a directory"},
-                                                         {"no_such_folder/out.gba", "No such file or directory"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"blocker/out.gba", "Not a directory"}, {"no_such_folder/out.gba", "No such file or directory"}};
     for (const auto& [output, reason] : cases) {
         SCOPED_TRACE(output);
         TempFolder dir;
@@ -355,8 +355,9 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
         RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at small.smc (the games before it take " +
-                                 std::to_string((builtin + big + 68) / 1024) + "k of 32768k).\n");
+            EXPECT_EQ(r.err,
+                      "faldrane-cli: 32MB size limit exceeded at small.smc (the games before it take " +
+                          std::to_string((builtin + big + 68) / 1024) + "k of 32768k).\n");
             EXPECT_FALSE(dir.has("Faldrane.GBA"));
             EXPECT_FALSE(dir.has("faldrane.dat"));
             EXPECT_FALSE(dir.has("faldrane.ini"));

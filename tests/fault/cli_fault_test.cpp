@@ -110,7 +110,8 @@ TEST_F(BuiltFolder, DatabaseThatCannotGrowIsReportedWithTheReasonAndKept) {
     const std::string large = largeDatabase(40000);
     writeText(dir / "faldrane.dat", large);
     ASSERT_GT(large.size(), 2 * image.size());
-    const std::string message = "faldrane-cli: can't write to " + (dir / "faldrane.dat").string() + ": File too large\n";
+    const std::string message =
+        "faldrane-cli: can't write to " + (dir / "faldrane.dat").string() + ": File too large\n";
     const std::vector<std::vector<std::string>> commands = {
         {"set", rom1, "--title", "Renamed"},
         {"build", "-o", "Faldrane.GBA", rom2, rom1},
@@ -120,7 +121,8 @@ TEST_F(BuiltFolder, DatabaseThatCannotGrowIsReportedWithTheReasonAndKept) {
         RunResult run = runCli(dir.path(), args, {.fileSizeLimit = large.size() / 2});
         EXPECT_TRUE(run.exitedWith(1)) << args[0] << ": exit " << run.exitCode << " signal " << run.signal;
         EXPECT_EQ(run.errors, message) << args[0];
-        EXPECT_EQ(readBytes(dir / "faldrane.dat"), std::vector<uint8_t>(large.begin(), large.end())) << args[0];
+        EXPECT_EQ(readBytes(dir / "faldrane.dat"), std::vector<uint8_t>(large.begin(), large.end()))
+            << args[0];
     }
 }
 

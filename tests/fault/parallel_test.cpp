@@ -71,7 +71,8 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
     constexpr int kRounds = 60;
     for (int round = 0; round < kRounds; ++round) {
         writeText(ini, earlier);
-        std::vector<std::string> argsA = {"build", "--remember", "-o", "a.GBA"}, argsB = {"build", "--remember", "-o", "b.GBA"};
+        std::vector<std::string> argsA = {"build", "--remember", "-o", "a.GBA"},
+                                 argsB = {"build", "--remember", "-o", "b.GBA"};
         argsA.insert(argsA.end(), listA.begin(), listA.end());
         argsB.insert(argsB.end(), listB.begin(), listB.end());
         // Started in either order, so that either may be the last to write.
@@ -79,7 +80,8 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
         pid_t second = startCli(dir.path(), round % 2 ? argsB : argsA);
         for (pid_t pid : {first, second}) {
             RunResult r = waitCli(pid);
-            ASSERT_TRUE(r.exitedWith(0)) << "round " << round << ": exit " << r.exitCode << " signal " << r.signal;
+            ASSERT_TRUE(r.exitedWith(0))
+                << "round " << round << ": exit " << r.exitCode << " signal " << r.signal;
         }
         const std::vector<std::string> remembered = readRememberedList(ini);
         if (remembered == listA) {
@@ -87,13 +89,14 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
         } else if (remembered == listB) {
             ++endedWithB;
         } else {
-            ADD_FAILURE() << "round " << round << ": the remembered list is neither build's:\n" << iniText(ini);
+            ADD_FAILURE() << "round " << round << ": the remembered list is neither build's:\n"
+                          << iniText(ini);
             break;
         }
         EXPECT_EQ(profileLookup(iniText(ini), "config", "savelist", ""), "1") << "round " << round;
     }
-    std::printf("two parallel builds, %d rounds: list A remembered %d times, list B %d times\n", kRounds, endedWithA,
-                endedWithB);
+    std::printf("two parallel builds, %d rounds: list A remembered %d times, list B %d times\n", kRounds,
+                endedWithA, endedWithB);
 }
 
 TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
@@ -113,9 +116,11 @@ TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
     const Case cases[] = {
         {{"set", rom, "--title", "New"}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
         {{"build", rom}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
-        {{"build", "--remember", "-o", "out.GBA", rom}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"build", "--remember", "-o", "out.GBA", rom},
+         "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
         {{"db", "remove", rom}, "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
-        {{"db", "merge", "other.dat"}, "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
+        {{"db", "merge", "other.dat"},
+         "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
