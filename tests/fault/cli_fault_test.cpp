@@ -273,13 +273,16 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
              fs::create_symlink(ini.parent_path() / "elsewhere", ini);
          }},
         {"a link to /dev/null", [](const fs::path& ini) { fs::create_symlink("/dev/null", ini); }},
+        // Written in place, a FIFO would hold the build until something reads it.
+        {"a FIFO", [](const fs::path& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "faldrane.ini");
         fs::remove_all(dir / "elsewhere");
         c.make(dir / "faldrane.ini");
         fs::remove(dir / "Faldrane.GBA");
-        RunResult run = runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2});
+        RunResult run =
+            runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2}, {.timeoutSeconds = 20});
         EXPECT_TRUE(run.exitedWith(0)) << c.label << ": " << run.errors;
         EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;
