@@ -396,6 +396,10 @@ struct TemporaryNames {
 
 } // namespace
 
+void removeAbandonedTemporaryFiles(const std::string& targetPath) {
+    TemporaryNames(targetPath).removeAbandoned();
+}
+
 void removeLiveTemporaryFiles() {
     for (LiveSlot& slot : g_live) {
         if (slot.state.load() != 2) continue;

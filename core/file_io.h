@@ -105,4 +105,9 @@ bool commitTogether(AtomicFile& first, AtomicFile& second, bool sync);
 // temporary file, and only where the signal's action is still the default.
 void removeLiveTemporaryFiles();
 
+// Removes the temporary files that writers of targetPath left behind when they were killed
+// outright (their process is gone). Opening an AtomicFile does it too; a save that finds
+// nothing to write calls this instead.
+void removeAbandonedTemporaryFiles(const std::string& targetPath);
+
 } // namespace faldrane

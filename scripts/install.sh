@@ -9,7 +9,7 @@ declare -A groups=(
   # compiling and running faldrane and faldrane-cli
   [build]="build-essential cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libpng-dev
            libminizip-dev zlib1g-dev qt6-base-dev qt6-base-dev-tools libgl-dev"
-  # scripts/test.sh: the unit tests, the window under Xvfb, the GBA front end's rebuild check and
+  # scripts/test.sh: the unit tests, the window under Xvfb, the emulator image's rebuild check and
   # the images run in mGBA
   [test]="googletest libgtest-dev libgmock-dev python3 xvfb xauth xdotool gcc-arm-none-eabi libmgba-dev"
   # scripts/build-win.sh: the MinGW-w64 cross build of the Windows programs

@@ -100,7 +100,10 @@ FileUpdate updateFileLocked(const std::string& path,
     if (file.status == WholeFile::Status::Unreadable) return {FileUpdate::Status::Unreadable, file.reason, {}};
     std::optional<std::string> text =
         change(file.status == WholeFile::Status::Read ? std::optional<std::string_view>(file.text()) : std::nullopt);
-    if (!text) return {FileUpdate::Status::Unchanged, {}, {}};
+    if (!text) {
+        removeAbandonedTemporaryFiles(path);
+        return {FileUpdate::Status::Unchanged, {}, {}};
+    }
     AtomicFile out(path);
     if (!out.open() || !out.write(text->data(), text->size()) || !out.commit(sync))
         return {FileUpdate::Status::WriteFailed, out.errorText(), {}};

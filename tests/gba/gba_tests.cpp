@@ -149,7 +149,7 @@ std::vector<TestGame> threeGames() {
     };
 }
 
-TEST(FrontendBinary, HeaderIsWellFormedAndTheSizeIsWhole) {
+TEST(EmulatorImage, HeaderIsWellFormedAndTheSizeIsWhole) {
     std::span<const uint8_t> bin = builtinPieces().emulator;
     ASSERT_GE(bin.size(), 0xC0u);
     EXPECT_EQ(bin.size() % 4, 0u);

@@ -1,6 +1,6 @@
 #include "test_graphics.h"
 
-#include "assets/frontend/pixel_font.h"
+#include "assets/emulator/pixel_font.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,7 +1,7 @@
-// The front-end program's C view of a game header (assets/frontend/game_header.h) against the
+// The emulator image's C view of a game header (assets/emulator/game_header.h) against the
 // layout the builder writes: a field moved on either side fails to compile.
 
-#include "assets/frontend/game_header.h"
+#include "assets/emulator/game_header.h"
 #include "core/image_builder.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ static_assert(offsetof(::GameHeader, scrollOffset) == headerWordOffset(kWordScro
 static_assert(headerWordOffset(kWordScrollOffset) + 4 == kGameHeaderSize, "every word has its field");
 
 // A header the builder makes, read through the program's struct.
-TEST(FrontendHeader, ReadsTheFieldsTheBuilderWrites) {
+TEST(EmulatorHeader, ReadsTheFieldsTheBuilderWrites) {
     GameSettings settings;
     settings.setTitle("Space Race Two");
     settings.crc = 0x2C752A7D;

@@ -1,4 +1,4 @@
-/* The front-end program in cartridge ROM, its variables in IWRAM. __rom_end, the end of the
+/* The emulator image in cartridge ROM, its variables in IWRAM. __rom_end, the end of the
    program's bytes (a multiple of 4), is where the builder appends the image's data. */
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)

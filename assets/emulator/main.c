@@ -1,4 +1,4 @@
-/* The front-end program at the start of every image: it checks and loads the menu graphics that
+/* The emulator image at the start of every image: it checks and loads the menu graphics that
    follow its own bytes, lists every game and shows the chosen game's settings. It runs no SNES
    code.
 

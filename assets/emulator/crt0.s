@@ -1,4 +1,4 @@
-@ Start-up of the front-end program: cartridge header, stacks, .data and .bss, then main (Thumb).
+@ Start-up of the emulator image: cartridge header, stacks, .data and .bss, then main (Thumb).
 @ Also holds the interrupt handler that VBlankIntrWait needs.
 
     .syntax unified

@@ -1,7 +1,7 @@
-/* The 64-byte header in front of each game's ROM data, as the front-end program reads it from
+/* The 64-byte header in front of each game's ROM data, as the emulator image reads it from
    the cartridge. Plain C, so that the C++ tests can hold it against the builder's layout. */
-#ifndef FALDRANE_FRONTEND_GAME_HEADER_H
-#define FALDRANE_FRONTEND_GAME_HEADER_H
+#ifndef FALDRANE_EMULATOR_GAME_HEADER_H
+#define FALDRANE_EMULATOR_GAME_HEADER_H
 
 #include <stdint.h>
 

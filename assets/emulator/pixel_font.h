@@ -2,8 +2,8 @@
    case, and a hollow box for every other code. They draw the hint and settings lines in 8 x 8
    cells, and the titles, at double height, wherever the image's font has no glyph or cannot be
    used. Plain C data, shared with the tests that read the screen. */
-#ifndef FALDRANE_FRONTEND_PIXEL_FONT_H
-#define FALDRANE_FRONTEND_PIXEL_FONT_H
+#ifndef FALDRANE_EMULATOR_PIXEL_FONT_H
+#define FALDRANE_EMULATOR_PIXEL_FONT_H
 
 #define PIXEL_FONT_FIRST 32
 #define PIXEL_FONT_LAST 126
