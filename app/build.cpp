@@ -97,6 +97,7 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
     ImageResult image = writeImage(request.outputPath, job);
     result.status = buildStatusOf(image.status);
     result.path = std::move(image.path);
+    result.reason = std::move(image.reason);
     result.missingPieces = std::move(image.missing);
     result.gamesWritten = image.gamesWritten;
     result.bytesWritten = image.bytesWritten;
@@ -104,7 +105,10 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
     // An output that could not even be created, or a run out of memory, leaves every file as it
     // was; after any other outcome the settings of this run are kept.
     if (image.status == ImageStatus::CannotOpenOutput || image.status == ImageStatus::OutOfMemory) return;
-    if (request.database) result.database = written(bool(request.database->Save(request.databasePath)));
+    if (request.database) {
+        result.databaseSave = request.database->Save(request.databasePath);
+        result.database = written(bool(result.databaseSave));
+    }
     if (image.status != ImageStatus::Ok || !request.remember) return;
 
     std::vector<std::string> paths;

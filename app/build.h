@@ -48,13 +48,22 @@ struct BuildResult {
     // The file the status concerns: the output, the ROM or override file that could not be read,
     // or the input the output would have overwritten.
     std::string path;
+    std::string reason;               // for CannotWriteOutput: why, in the system's words, when known
     std::vector<Piece> missingPieces; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
     Written database = Written::NotTried;       // "faldrane.dat", after any image that was begun
+    DatabaseSave databaseSave;                  // what its save found, when it was tried
     Written rememberedList = Written::NotTried; // "faldrane.ini", after an image that is in place
-    // The image is in place and the settings of the run saved.
-    bool complete() const { return status == BuildStatus::Ok && database != Written::Failed; }
+    // The database was not saved because the file there could not be read: it is left as it is.
+    bool databaseUnreadable() const {
+        return database == Written::Failed && databaseSave.status == DatabaseSave::Status::Unreadable;
+    }
+    // The image is in place and the settings of the run saved, or left unsaved because the
+    // database file could not be read.
+    bool complete() const {
+        return status == BuildStatus::Ok && (database != Written::Failed || databaseUnreadable());
+    }
 };
 
 // Runs the build. Never throws: running out of memory gives BuildStatus::OutOfMemory.

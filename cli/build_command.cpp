@@ -18,14 +18,6 @@
 
 namespace faldrane::cli {
 
-namespace {
-
-std::string cantWrite(const std::string& path) {
-    return format("Can't write to %s.", path.c_str());
-}
-
-} // namespace
-
 int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
     std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
@@ -35,8 +27,14 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
 
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
+    // A database that is there but cannot be read whole would lose its records to this run's:
+    // the command stops before anything is written.
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
 
     std::vector<RomFileName> files;
     for (const std::string& rom : options.roms) {
@@ -53,6 +51,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     std::vector<GameEntry> entries;
     entries.reserve(files.size());
     uint64_t estimate = builtinEstimate(builtinPieces());
+    // The game at which the running estimate reaches the limit, and the estimate without it.
+    std::optional<std::pair<size_t, uint64_t>> limitReached;
     {
         RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
         ProgressBar bar("Adding", stderrIsTerminal());
@@ -70,16 +70,18 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
+            if (!limitReached && estimate + gameEstimate(entries.back()) >= kSizeLimit)
+                limitReached = {i, estimate};
             estimate += gameEstimate(entries.back());
         }
         bar.update(scanner.size(), scanner.size());
     }
 
-    if (estimate >= kSizeLimit) {
-        printError(format(
-            "32MB size limit exceeded. The estimate is %llu bytes (%lluk); the limit is %llu bytes.",
-            static_cast<unsigned long long>(estimate), static_cast<unsigned long long>(estimate / 1024),
-            static_cast<unsigned long long>(kSizeLimit)));
+    if (limitReached) {
+        const auto [at, before] = *limitReached;
+        printError(format("32MB size limit exceeded at %s (the games before it take %lluk of %lluk).",
+                          options.roms[at].c_str(), static_cast<unsigned long long>(before / 1024),
+                          static_cast<unsigned long long>(kSizeLimit / 1024)));
         return kExitFailed;
     }
 
@@ -115,7 +117,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         status = kExitFailed;
         break;
     case BuildStatus::CannotWriteOutput:
-        printError(cantWrite(outputPath));
+        printError(cantWrite(outputPath, result.reason));
         status = kExitFailed;
         break;
     case BuildStatus::CannotReadInput:
@@ -132,14 +134,17 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         break;
     }
     if (result.database == Written::Failed) {
-        printError(cantWrite(start.databasePath));
+        if (result.databaseUnreadable())
+            printError(format("can't read %s: %s", kDatabaseFileName, result.databaseSave.reason.c_str()));
+        else
+            printError(cantWrite(start.databasePath, result.databaseSave.reason));
         status = kExitFailed;
     }
     if (status != kExitOk) return status;
 
     // The window records the list silently; the command line at least says when it could not.
     if (result.rememberedList == Written::Failed)
-        printWarning(format("the list was not remembered: %s", cantWrite(start.configPath).c_str()));
+        printWarning("the list was not remembered: " + cantWrite(start.configPath, {}));
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             entries.size() - result.gamesWritten, entries.size()));

@@ -6,6 +6,7 @@
 #include "report.h"
 
 #include "core/file_io.h"
+#include "core/number_text.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
 #include "core/whole_file.h"
@@ -133,8 +134,12 @@ bool numberFieldReads(std::string_view field) {
 }
 
 bool saveDatabase(SettingsDatabase& database, const std::string& path) {
-    if (database.Save(path)) return true;
-    printError(format("Can't write to %s.", path.c_str()));
+    DatabaseSave saved = database.Save(path);
+    if (saved) return true;
+    if (saved.status == DatabaseSave::Status::Unreadable)
+        printError(format("can't read the database %s: %s", path.c_str(), saved.reason.c_str()));
+    else
+        printError(cantWrite(path, saved.reason));
     return false;
 }
 
@@ -150,7 +155,8 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
         if (json)
             records.push_back(jsonSettings(r.settings));
         else
-            out += "CRC " + hex(r.settings.crc, 8) + "\n" + describeSettings(r.settings, "  ");
+            out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
+                   describeSettings(r.settings, "  ");
     }
     printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}) : out);
     return kExitOk;
@@ -175,8 +181,8 @@ int runDbRemove(const std::string& databasePath, const std::vector<std::string>&
         return kExitFailed;
     }
     SettingsDatabase database;
-    if (!database.Load(databasePath)) {
-        printError(format("can't read the database %s", databasePath.c_str()));
+    if (DatabaseLoad loaded = database.Load(databasePath); !loaded) {
+        printError(format("can't read the database %s: %s", databasePath.c_str(), loaded.reason.c_str()));
         return kExitFailed;
     }
     int status = kExitOk;
@@ -185,11 +191,13 @@ int runDbRemove(const std::string& databasePath, const std::vector<std::string>&
     for (const auto& [item, crc] : crcs) {
         const GameSettings* block = database.Find(crc);
         if (!block) {
-            printError(format("%s: no record of CRC %s in %s", item.c_str(), hex(crc, 8).c_str(), databasePath.c_str()));
+            printError(format("%s: no record of CRC %s in %s", item.c_str(),
+                              formatHex(crc, 8, HexLetters::Upper).c_str(), databasePath.c_str()));
             status = kExitFailed;
             continue;
         }
-        out += format("removed CRC %s (%s)\n", hex(crc, 8).c_str(), std::string(block->titleText()).c_str());
+        out += format("removed CRC %s (%s)\n", formatHex(crc, 8, HexLetters::Upper).c_str(),
+                      std::string(block->titleText()).c_str());
         database.Remove(crc);
         ++removed;
     }
@@ -207,9 +215,11 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
             return kExitFailed;
         }
     }
+    // A missing database is an empty one; one that is there but cannot be read is never replaced.
     SettingsDatabase database;
-    if (!unreadableReason(databasePath) && !database.Load(databasePath)) {
-        printError(format("can't read the database %s", databasePath.c_str()));
+    if (DatabaseLoad loaded = database.Load(databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read the database %s: %s", databasePath.c_str(), loaded.reason.c_str()));
         return kExitFailed;
     }
     size_t added = 0, replaced = 0, kept = 0;
@@ -263,8 +273,9 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
         ++records;
         auto [seen, first] = firstLine.emplace(s.crc, line.number);
         if (!first)
-            report(line.number, format("CRC %s again (first on line %zu); this later line is the one that counts",
-                                       hex(s.crc, 8).c_str(), seen->second));
+            report(line.number,
+                   format("CRC %s again (first on line %zu); this later line is the one that counts",
+                          formatHex(s.crc, 8, HexLetters::Upper).c_str(), seen->second));
 
         // The fields as the writer lays them out: CRC|title|six numbers[|patch].
         std::string_view rest = line.text;

@@ -34,7 +34,7 @@ bool inputsReadable(std::initializer_list<const std::string*> paths) {
 // The converter's write error in the command line's words: "can't write to PATH: REASON".
 std::string writeFailure(const gfx::GfxError& error) {
     if (error.kind != gfx::GfxErrorKind::CannotWrite) return error.message();
-    return format("can't write to %s: %s", error.file.c_str(), error.problem.c_str());
+    return cantWrite(error.file, error.problem);
 }
 
 // An output that is one of the command's inputs (also through a link or a hard link) would

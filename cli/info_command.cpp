@@ -6,6 +6,7 @@
 
 #include "assets/builtin_pieces.h"
 #include "core/image_reader.h"
+#include "core/number_text.h"
 #include "core/whole_file.h"
 
 namespace faldrane::cli {
@@ -25,23 +26,26 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
     text += "pieces:\n";
     for (const ImagePiece& p : layout.pieces)
         text += format("  %-18s offset %s  %8llu bytes  %s\n", pieceName(p.piece).c_str(),
-                       hex(static_cast<uint32_t>(p.offset), 8).c_str(),
+                       formatHex(static_cast<uint32_t>(p.offset), 8, HexLetters::Upper).c_str(),
                        static_cast<unsigned long long>(p.length), p.builtin ? "built-in" : "not built-in");
     text += format("games: %u (count at %s)\n", layout.count,
-                   hex(static_cast<uint32_t>(layout.countOffset), 8).c_str());
+                   formatHex(static_cast<uint32_t>(layout.countOffset), 8, HexLetters::Upper).c_str());
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
         text += format("  %zu: %s\n", i, std::string(g.title()).c_str());
-        text +=
-            format("     header at %s, data at %s\n", hex(static_cast<uint32_t>(g.headerOffset), 8).c_str(),
-                   hex(static_cast<uint32_t>(g.dataOffset()), 8).c_str());
-        text +=
-            format("     romSize %u (%uk), CRC %s, %s\n", g.header.romSize, g.header.romSize / 1024, hex(g.header.crc, 8).c_str(),
-                   g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
-        text += format("     flags %s (%s)\n", hex(g.header.flags, 8).c_str(), flagSummary(g.header.flags).c_str());
-        text += format("     extra settings %s\n", hex(g.header.extraSettings, 8).c_str());
+        text += format("     header at %s, data at %s\n",
+                       formatHex(static_cast<uint32_t>(g.headerOffset), 8, HexLetters::Upper).c_str(),
+                       formatHex(static_cast<uint32_t>(g.dataOffset()), 8, HexLetters::Upper).c_str());
+        text += format("     romSize %u (%uk), CRC %s, %s\n", g.header.romSize, g.header.romSize / 1024,
+                       formatHex(g.header.crc, 8, HexLetters::Upper).c_str(),
+                       g.crcMatches ? "data matches" : "data does not match (patched or damaged)");
+        text += format("     flags %s (%s)\n", formatHex(g.header.flags, 8, HexLetters::Upper).c_str(),
+                       flagSummary(g.header.flags).c_str());
+        text += format("     extra settings %s\n",
+                       formatHex(g.header.extraSettings, 8, HexLetters::Upper).c_str());
         text += format("     autoscroll: address %s, address 2 %s, scale %d/256, offset %d\n",
-                       hex(g.header.scrollAddress, 6).c_str(), hex(g.header.scrollAddress2, 6).c_str(), g.header.scrollScale,
+                       formatHex(g.header.scrollAddress, 6, HexLetters::Upper).c_str(),
+                       formatHex(g.header.scrollAddress2, 6, HexLetters::Upper).c_str(), g.header.scrollScale,
                        g.header.scrollOffset);
     }
     return text;

@@ -3,20 +3,14 @@
 #include "core/number_text.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 
 namespace faldrane::cli {
 
 namespace {
 
+// A bound of a 32-bit field: negative in decimal, else in hexadecimal.
 std::string rangeText(int64_t value) {
-    char buffer[32];
-    if (value < 0)
-        std::snprintf(buffer, sizeof buffer, "%" PRId64, value);
-    else
-        std::snprintf(buffer, sizeof buffer, "0x%" PRIX64, value);
-    return buffer;
+    return value < 0 ? std::to_string(value) : formatHex(static_cast<uint32_t>(value), 1, HexLetters::Upper);
 }
 
 } // namespace

@@ -41,8 +41,11 @@ std::string format(const char* fmt, ...) {
     return text;
 }
 
-std::string hex(uint32_t value, int digits) {
-    return formatHex(value, digits, true, HexLetters::Upper);
+std::string cantWrite(std::string_view path, std::string_view reason) {
+    std::string text = "can't write to ";
+    text += path;
+    if (!reason.empty()) text.append(": ").append(reason);
+    return text;
 }
 
 std::vector<std::string> flagNames(uint32_t flags) {
@@ -52,9 +55,11 @@ std::vector<std::string> flagNames(uint32_t flags) {
     if (flags & FLAG_PAL) names.emplace_back("PAL");
     if (flags & FLAG_DIFFERENCE) names.emplace_back("Difference");
     if (flags & FLAG_16BIT) names.emplace_back("16 bits");
-    if (uint16_t more = moreSettings(flags)) names.push_back("more settings " + hex(more, 4));
+    if (uint16_t more = moreSettings(flags))
+        names.push_back("more settings " + formatHex(more, 4, HexLetters::Upper));
     // Bits 5 to 15 mean nothing; a value from the database may still carry them.
-    if (uint32_t unused = flags & 0xFFE0u) names.push_back("bits 5-15 " + hex(unused, 4));
+    if (uint32_t unused = flags & 0xFFE0u)
+        names.push_back("bits 5-15 " + formatHex(unused, 4, HexLetters::Upper));
     return names;
 }
 
@@ -73,11 +78,12 @@ std::string describeSettings(const GameSettings& s, std::string_view indent) {
     std::string in(indent);
     std::string text;
     text += in + "title: " + std::string(s.titleText()) + "\n";
-    text += in + "flags: " + hex(s.flags, 8) + " (" + flagSummary(s.flags) + ")\n";
-    text += in + "extra settings: " + hex(s.extraSettings, 8) + "\n";
-    text += in + format("autoscroll: address %s, address 2 %s, scale %d%%, offset %d\n",
-                        hex(s.scrollAddress, 6).c_str(), hex(s.scrollAddress2, 6).c_str(), s.scrollScale,
-                        s.scrollOffset);
+    text += in + "flags: " + formatHex(s.flags, 8, HexLetters::Upper) + " (" + flagSummary(s.flags) + ")\n";
+    text += in + "extra settings: " + formatHex(s.extraSettings, 8, HexLetters::Upper) + "\n";
+    text +=
+        in + format("autoscroll: address %s, address 2 %s, scale %d%%, offset %d\n",
+                    formatHex(s.scrollAddress, 6, HexLetters::Upper).c_str(),
+                    formatHex(s.scrollAddress2, 6, HexLetters::Upper).c_str(), s.scrollScale, s.scrollOffset);
     text += in + "patches: " + (s.patchText ? "yes" : "none") + "\n";
     return text;
 }

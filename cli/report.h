@@ -26,8 +26,8 @@ void printOut(std::string_view text);        // to standard output, as is
 // printf into a std::string.
 std::string format(const char* fmt, ...) FALDRANE_PRINTF_FORMAT;
 
-// "0x" and at least digits upper-case hexadecimal digits.
-std::string hex(uint32_t value, int digits);
+// "can't write to PATH: REASON", or without ": REASON" when the reason is not known.
+std::string cantWrite(std::string_view path, std::string_view reason);
 
 // The flag word spelled out: "Mode 21", "SRAM", "PAL", "Difference", "16 bits", then
 // "more settings 0x...." and "bits 5-15 0x...." when those are not 0.

@@ -5,6 +5,7 @@
 #include "report.h"
 
 #include "core/file_io.h"
+#include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
@@ -103,12 +104,13 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         if (saved.status == DatabaseSave::Status::Unreadable)
             printError(format("can't read %s: %s", kDatabaseFileName, saved.reason.c_str()));
         else
-            printError(format("Can't write to %s.", start.databasePath.c_str()));
+            printError(cantWrite(start.databasePath, saved.reason));
         return kExitFailed;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const GameSettings& s = entries[i].settings;
-        printOut(options.roms[i] + " (CRC " + hex(s.crc, 8) + ")\n" + describeSettings(s, "  "));
+        printOut(options.roms[i] + " (CRC " + formatHex(s.crc, 8, HexLetters::Upper) + ")\n" +
+                 describeSettings(s, "  "));
     }
     return kExitOk;
 }

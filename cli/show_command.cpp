@@ -6,6 +6,7 @@
 #include "rom_arguments.h"
 
 #include "core/file_io.h"
+#include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
 #include "store/config_file.h"
@@ -50,8 +51,9 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
     text += f.headerSkip ? format("  copier header: %u bytes\n", f.headerSkip)
                          : std::string("  copier header: none\n");
     text += format("  romSize: %u (%uk)\n", s.romSize, s.romSize / 1024);
-    text += "  CRC: " + hex(s.crc, 8) + "\n";
-    text += "  probed flags: " + hex(f.probeFlags, 8) + " (" + flagSummary(f.probeFlags) + ")\n";
+    text += "  CRC: " + formatHex(s.crc, 8, HexLetters::Upper) + "\n";
+    text += "  probed flags: " + formatHex(f.probeFlags, 8, HexLetters::Upper) + " (" +
+            flagSummary(f.probeFlags) + ")\n";
     text += f.known ? "  database: settings stored for this CRC\n"
                     : "  database: nothing stored for this CRC; adding stores these defaults\n";
     text += describeSettings(s, "    ");

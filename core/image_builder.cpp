@@ -7,6 +7,7 @@
 #include "core/rom_probe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -64,7 +65,16 @@ class ImageRun {
     ImageResult fail(ImageStatus status, std::string path) {
         m_result.status = status;
         m_result.path = std::move(path);
+        if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
+            m_result.reason = m_out.error() != 0 ? m_out.errorText()
+                              : m_copyError != 0 ? std::string(std::strerror(m_copyError))
+                                                 : std::string();
         return m_result;
+    }
+    // A write to the output that went past m_out: its errno for the result's reason.
+    Copied copyFailed() {
+        m_copyError = errno;
+        return Copied::WriteFailed;
     }
 
     AtomicFile m_out;
@@ -73,6 +83,7 @@ class ImageRun {
     std::unique_ptr<uint8_t[], AlignedDelete> m_scratch;
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
+    int m_copyError = 0;
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -126,7 +137,7 @@ ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body)
 ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset,
                                         [[maybe_unused]] uint64_t raw) {
 #if defined(__linux__)
-    if (std::fflush(m_out.stream()) != 0) return Copied::WriteFailed;
+    if (std::fflush(m_out.stream()) != 0) return copyFailed();
     off_t from = static_cast<off_t>(offset);
     for (uint64_t left = raw; left != 0;) {
         size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
@@ -134,14 +145,15 @@ ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[mayb
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
             return Copied::NotHere;
-        if (n < 0) return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? Copied::WriteFailed : Copied::ReadFailed;
+        if (n < 0)
+            return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? copyFailed() : Copied::ReadFailed;
         if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
         left -= static_cast<uint64_t>(n);
         m_result.bytesWritten += static_cast<uint64_t>(n);
         if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
     }
     // The stream's idea of its position must follow the bytes written past it.
-    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : Copied::WriteFailed;
+    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : copyFailed();
 #else
     return Copied::NotHere;
 #endif

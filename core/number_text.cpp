@@ -26,14 +26,9 @@ char* putHex(char* at, uint32_t value, int minDigits, HexLetters letters) {
     return at + digits;
 }
 
-std::string formatHex(uint32_t value, int minDigits, bool withPrefix, HexLetters letters) {
-    char buffer[2 + 16];
-    char* at = buffer;
-    if (withPrefix) {
-        *at++ = '0';
-        *at++ = 'x';
-    }
-    return std::string(buffer, putHex(at, value, minDigits, letters));
+std::string formatHex(uint32_t value, int minDigits, HexLetters letters) {
+    char buffer[2 + 16] = {'0', 'x'};
+    return std::string(buffer, putHex(buffer + 2, value, minDigits, letters));
 }
 
 std::string formatKilobytes(int64_t bytes) {

@@ -79,8 +79,8 @@ enum class HexLetters { Lower, Upper };
 char* putHex(char* at, uint32_t value, int minDigits, HexLetters letters);
 
 // value in hexadecimal with at least minDigits digits: "0x%0Nx", or "0x%0NX" with upper-case
-// letters, without the "0x" when withPrefix is false.
-std::string formatHex(uint32_t value, int minDigits, bool withPrefix = true, HexLetters letters = HexLetters::Lower);
+// letters.
+std::string formatHex(uint32_t value, int minDigits, HexLetters letters = HexLetters::Lower);
 
 // "%ik" of bytes / 1024.
 std::string formatKilobytes(int64_t bytes);

@@ -134,7 +134,7 @@ GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
     }
     if (stream[0] != kLz77Type) {
         return streamError(name, "not an LZ77 stream (type byte " +
-                                     formatHex(stream[0], 2, true, HexLetters::Upper) + ", expected 0x10)");
+                                     formatHex(stream[0], 2, HexLetters::Upper) + ", expected 0x10)");
     }
     const size_t size = *lz77UnpackedSize(stream);
     std::vector<uint8_t> out;

@@ -106,7 +106,7 @@ FileUpdate updateFileLocked(const std::string& path,
     }
     AtomicFile out(path);
     if (!out.open() || !out.write(text->data(), text->size()) || !out.commit(sync))
-        return {FileUpdate::Status::WriteFailed, {}, {}};
+        return {FileUpdate::Status::WriteFailed, out.errorText(), {}};
     return {FileUpdate::Status::Written, {}, std::move(*text)};
 }
 

@@ -46,7 +46,7 @@ struct FileUpdate {
         WriteFailed, // the new text could not be written; the file is as it was
     };
     Status status = Status::Unchanged;
-    std::string reason; // for Unreadable: why the file could not be read
+    std::string reason; // for Unreadable and WriteFailed: why, in the system's words
     std::string text;   // for Written: the text now in the file
 
     bool ok() const { return status == Status::Written || status == Status::Unchanged; }

@@ -393,7 +393,7 @@ DatabaseSave SettingsDatabase::Save(const std::string& path) {
     case FileUpdate::Status::Unreadable:
         return {DatabaseSave::Status::Unreadable, update.reason};
     case FileUpdate::Status::WriteFailed:
-        return {DatabaseSave::Status::WriteFailed, {}};
+        return {DatabaseSave::Status::WriteFailed, update.reason};
     case FileUpdate::Status::Unchanged:
     case FileUpdate::Status::Written:
         break;

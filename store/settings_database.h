@@ -40,7 +40,7 @@ struct DatabaseSave {
         WriteFailed, // the new file could not be written: the earlier one is as it was
     };
     Status status = Status::Saved;
-    std::string reason; // for Unreadable: why the file could not be read
+    std::string reason; // why the file could not be read, or written ("Permission denied")
 
     explicit operator bool() const { return status == Status::Saved; }
 };

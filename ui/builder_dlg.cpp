@@ -98,8 +98,10 @@ bool CBuilderDlg::OnInitDialog() {
     m_szDatabasePath = joinPath(m_szStartDir, kDatabaseFileName);
 
     m_controls.setCheck(IDC_REMEMBER, readSaveList(m_szConfigPath) != 0);
-    // Loaded before any game is added, so that restored games find their settings.
-    m_database.Load(m_szDatabasePath);
+    // Loaded before any game is added, so that restored games find their settings. A file that
+    // is there but cannot be read is never replaced: builds write the image only.
+    if (m_database.Load(m_szDatabasePath).status == DatabaseLoad::Status::Unreadable)
+        m_controls.messageBox(formatted(kCantReadFormat, m_szDatabasePath), std::nullopt, MessageIcon::Error);
     RestoreRememberedList();
     return true;
 }
@@ -502,12 +504,18 @@ void CBuilderDlg::RunBuild(bool quick) {
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
         break;
     }
-    if (result.database == Written::Failed) messageCantWrite(m_szDatabasePath);
-    // Only a complete image with its settings saved ends the run; otherwise the window stays
-    // so that nothing of the run is lost. The remembered list is recorded without a word.
+    if (result.database == Written::Failed && !result.databaseUnreadable())
+        messageCantWrite(m_szDatabasePath);
+    // Only a complete image ends the run; otherwise the window stays so that nothing of the run
+    // is lost. The remembered list is recorded without a word.
     if (!result.complete()) return;
 
-    if (quick)
+    // A database that could not be read was left as it is: the final message says so.
+    if (result.databaseUnreadable())
+        m_controls.messageBox(std::string(kDoneText) + "\n" +
+                                  formatted(kSettingsNotSavedFormat, m_szDatabasePath),
+                              kAppTitle, MessageIcon::Warning);
+    else if (quick)
         m_controls.beep();
     else
         m_controls.messageBox(kDoneText, kAppTitle, MessageIcon::None);

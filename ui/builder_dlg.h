@@ -42,6 +42,8 @@ inline constexpr const char* kRequiredFileText = "Required file missing.";
 inline constexpr const char* kWarningCaption = "Warning";
 inline constexpr const char* kOutOfMemoryText = "Out of memory.";
 inline constexpr const char* kDoneText = "Done!";
+// The last line of the final message of a build that left an unreadable database alone.
+inline constexpr const char* kSettingsNotSavedFormat = "The settings were not saved: can't read %s.";
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";

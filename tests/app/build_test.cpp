@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -121,6 +123,7 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
         BuildResult result = buildImage(request);
         EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
         EXPECT_EQ(result.path, request.outputPath);
+        EXPECT_EQ(result.reason, std::strerror(EFBIG));
         EXPECT_EQ(result.database, Written::Yes);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
     }
@@ -133,6 +136,7 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     request.outputPath = dir.file("no/such/folder/out.gba");
     BuildResult result = buildImage(request);
     EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
+    EXPECT_EQ(result.reason, std::strerror(ENOENT));
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_FALSE(fs::exists(request.databasePath));
     EXPECT_EQ(readFileText(request.configPath), ini);

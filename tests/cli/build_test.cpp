@@ -213,8 +213,10 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
     }
 }
 
-TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
-    for (std::string output : {"blocker/out.gba", "no_such_folder/out.gba"}) {
+TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"blocker/out.gba", "Not a directory"}, {"no_such_folder/out.gba", "No such file or directory"}};
+    for (const auto& [output, reason] : cases) {
         SCOPED_TRACE(output);
         TempFolder dir;
         writePieces(dir, smallPieces());
@@ -222,7 +224,7 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheWindowsMessage) {
         writeFile(dir.file("blocker"), "a file where a folder would have to be");
         RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "faldrane-cli: Can't write to " + output + ".\n");
+        EXPECT_EQ(r.err, "faldrane-cli: can't write to " + output + ": " + reason + "\n");
         // Nothing was written, so nothing of the run is saved either.
         EXPECT_FALSE(dir.has("faldrane.dat"));
         EXPECT_FALSE(dir.has("faldrane.ini"));
@@ -267,7 +269,7 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
 }
 
 TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
-    // A folder in the place of the file makes every write of it fail, also for root.
+    // A folder in the place of the file makes every read and write of it fail, also for root.
     struct Case {
         const char* blocked;
         int status;
@@ -275,8 +277,9 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
         bool imageWritten;
     };
     const Case cases[] = {
-        {"faldrane.dat", 1, "faldrane-cli: Can't write to %s.\n", true},
-        {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: Can't write to %s.\n", true},
+        // One that cannot be read either stops the build before anything is written.
+        {"faldrane.dat", 1, "faldrane-cli: can't read faldrane.dat: is a folder\n", false},
+        {"faldrane.ini", 0, "faldrane-cli: warning: the list was not remembered: can't write to %s\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
@@ -352,9 +355,9 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
         RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded. The estimate is " +
-                                 std::to_string(c.estimate) + " bytes (" + std::to_string(c.estimate / 1024) +
-                                 "k); the limit is 33554432 bytes.\n");
+            EXPECT_EQ(r.err,
+                      "faldrane-cli: 32MB size limit exceeded at small.smc (the games before it take " +
+                          std::to_string((builtin + big + 68) / 1024) + "k of 32768k).\n");
             EXPECT_FALSE(dir.has("Faldrane.GBA"));
             EXPECT_FALSE(dir.has("faldrane.dat"));
             EXPECT_FALSE(dir.has("faldrane.ini"));
@@ -364,6 +367,19 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
             EXPECT_EQ(fs::file_size(dir.path() / "Faldrane.GBA"), front + 2 * 64 + big + small);
         }
     }
+
+    // The first game that reaches the limit is named, not the last of the list.
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("small.smc"), romBytes(4096, 8));
+    fs::create_directory(dir.path() / "roms");
+    writeFile(dir.file("roms/huge.smc"), std::vector<uint8_t>{});
+    fs::resize_file(dir.path() / "roms" / "huge.smc", kSizeLimit);
+    RunResult r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
+                         std::to_string((builtin + 4096 + 68) / 1024) + "k of 32768k).\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
 
 TEST(CliBuild, ShowsProgressOnlyOnATerminal) {

@@ -64,8 +64,9 @@ TEST(FormatHex, PrintfStyle) {
     EXPECT_EQ(formatHex(0x12, 4), "0x0012");
     EXPECT_EQ(formatHex(0xFFFFFFFF, 8), "0xffffffff");
     EXPECT_EQ(formatHex(0, 6), "0x000000");
-    EXPECT_EQ(formatHex(0xAB, 2, false), "ab");
-    EXPECT_EQ(formatHex(0xAB, 0, false), "ab");
+    EXPECT_EQ(formatHex(0xAB, 2, HexLetters::Upper), "0xAB");
+    EXPECT_EQ(formatHex(0xAB, 0, HexLetters::Upper), "0xAB");
+    EXPECT_EQ(formatHex(0xFFFFFFF8, 4, HexLetters::Upper), "0xFFFFFFF8");
 }
 
 TEST(FormatKilobytes, TruncatedDivision) {

@@ -64,7 +64,7 @@ TEST_F(BuiltFolder, OutputThatCannotGrowFailsAndKeepsTheEarlierFiles) {
     for (const Case& c : cases) {
         RunResult run = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2}, {.fileSizeLimit = c.limit});
         EXPECT_TRUE(run.exitedWith(1)) << c.label << ": exit " << run.exitCode << " signal " << run.signal;
-        EXPECT_NE(run.errors.find("Can't write to"), std::string::npos) << c.label << ": " << run.errors;
+        EXPECT_EQ(run.errors, "faldrane-cli: can't write to Faldrane.GBA: File too large\n") << c.label;
         expectNothingLost(dir.path(), c.label);
     }
 }
@@ -88,7 +88,7 @@ TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
 
     RunResult run = runCli(mountPoint.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
     EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal;
-    EXPECT_NE(run.errors.find("Can't write to"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors, "faldrane-cli: can't write to Faldrane.GBA: No space left on device\n");
     expectNothingLost(mountPoint.path(), "full tmpfs");
 }
 
@@ -102,6 +102,28 @@ std::string largeDatabase(int lines) {
         text += line;
     }
     return text;
+}
+
+TEST_F(BuiltFolder, DatabaseThatCannotGrowIsReportedWithTheReasonAndKept) {
+    // A database far larger than the image: a file size limit between the two lets the image
+    // through and stops the database's save.
+    const std::string large = largeDatabase(40000);
+    writeText(dir / "faldrane.dat", large);
+    ASSERT_GT(large.size(), 2 * image.size());
+    const std::string message =
+        "faldrane-cli: can't write to " + (dir / "faldrane.dat").string() + ": File too large\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"set", rom1, "--title", "Renamed"},
+        {"build", "-o", "Faldrane.GBA", rom2, rom1},
+        {"db", "remove", "10000"}, // the first line's CRC
+    };
+    for (const std::vector<std::string>& args : commands) {
+        RunResult run = runCli(dir.path(), args, {.fileSizeLimit = large.size() / 2});
+        EXPECT_TRUE(run.exitedWith(1)) << args[0] << ": exit " << run.exitCode << " signal " << run.signal;
+        EXPECT_EQ(run.errors, message) << args[0];
+        EXPECT_EQ(readBytes(dir / "faldrane.dat"), std::vector<uint8_t>(large.begin(), large.end()))
+            << args[0];
+    }
 }
 
 TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
@@ -251,13 +273,16 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
              fs::create_symlink(ini.parent_path() / "elsewhere", ini);
          }},
         {"a link to /dev/null", [](const fs::path& ini) { fs::create_symlink("/dev/null", ini); }},
+        // Written in place, a FIFO would hold the build until something reads it.
+        {"a FIFO", [](const fs::path& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "faldrane.ini");
         fs::remove_all(dir / "elsewhere");
         c.make(dir / "faldrane.ini");
         fs::remove(dir / "Faldrane.GBA");
-        RunResult run = runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2});
+        RunResult run =
+            runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2}, {.timeoutSeconds = 20});
         EXPECT_TRUE(run.exitedWith(0)) << c.label << ": " << run.errors;
         EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;

@@ -1,12 +1,15 @@
 // Several faldrane-cli runs at the same moment on one start folder, and a database the program
-// cannot read: what one run stores is never lost to another, and a file that could not be read
-// is never replaced.
+// cannot read: what one run stores is never lost to another, a remembered list is one run's
+// whole, and a file that could not be read is never replaced.
 #include "fault_support.h"
 
+#include "store/config_file.h"
+#include "store/private_profile.h"
 #include "store/settings_database.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include <sys/stat.h>
@@ -40,20 +43,95 @@ TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
     EXPECT_EQ(titles, expected);
 }
 
-TEST(UnreadableDatabase, SetStopsBeforeWritingAnything) {
+std::string iniText(const std::string& path) {
+    std::optional<std::vector<uint8_t>> bytes = readBytes(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
+    TempFolder dir;
+    auto roms = [&](const std::string& prefix, uint32_t count, uint32_t seed) {
+        std::vector<std::string> paths;
+        for (uint32_t i = 0; i < count; ++i) {
+            paths.push_back((dir / (prefix + std::to_string(i) + ".smc")).string());
+            writeBytes(paths.back(), randomBytes(16 * 1024, seed + i));
+        }
+        return paths;
+    };
+    // The list goes into "faldrane.ini" in one rewrite; one written in steps (the count, then row
+    // by row) mixes the two lists within a few rounds. Lists of different lengths, each shorter
+    // than the list the file starts with.
+    const std::vector<std::string> listA = roms("a", 3, 300), listB = roms("b", 5, 400);
+    std::string earlier = "[config]\nsavelist=1\n[romlist]\ncount=8\n";
+    for (int i = 0; i < 8; ++i)
+        earlier += std::to_string(i) + "=" + (dir / ("old" + std::to_string(i) + ".smc")).string() + "\n";
+    const std::string ini = (dir / "faldrane.ini").string();
+
+    int endedWithA = 0, endedWithB = 0;
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        writeText(ini, earlier);
+        std::vector<std::string> argsA = {"build", "--remember", "-o", "a.GBA"},
+                                 argsB = {"build", "--remember", "-o", "b.GBA"};
+        argsA.insert(argsA.end(), listA.begin(), listA.end());
+        argsB.insert(argsB.end(), listB.begin(), listB.end());
+        // Started in either order, so that either may be the last to write.
+        pid_t first = startCli(dir.path(), round % 2 ? argsA : argsB);
+        pid_t second = startCli(dir.path(), round % 2 ? argsB : argsA);
+        for (pid_t pid : {first, second}) {
+            RunResult r = waitCli(pid);
+            ASSERT_TRUE(r.exitedWith(0))
+                << "round " << round << ": exit " << r.exitCode << " signal " << r.signal;
+        }
+        const std::vector<std::string> remembered = readRememberedList(ini);
+        if (remembered == listA) {
+            ++endedWithA;
+        } else if (remembered == listB) {
+            ++endedWithB;
+        } else {
+            ADD_FAILURE() << "round " << round << ": the remembered list is neither build's:\n"
+                          << iniText(ini);
+            break;
+        }
+        EXPECT_EQ(profileLookup(iniText(ini), "config", "savelist", ""), "1") << "round " << round;
+    }
+    std::printf("two parallel builds, %d rounds: list A remembered %d times, list B %d times\n", kRounds,
+                endedWithA, endedWithB);
+}
+
+TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
     TempFolder dir;
     const std::string rom = (dir / "game.smc").string();
     writeBytes(rom, randomBytes(64 * 1024, 7));
+    writeText(dir / "other.dat", "00000044|Other|0|0|0|0|0|0\n");
     ASSERT_EQ(::mkfifo((dir / "faldrane.dat").c_str(), 0600), 0);
     const std::vector<std::string> before = listing(dir.path());
 
-    RunResult r = runCli(dir.path(), {"set", rom, "--title", "New"});
-    EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
-    EXPECT_EQ(r.errors, "faldrane-cli: can't read faldrane.dat: is a FIFO, not a regular file\n");
-    struct stat info;
-    ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";
-    EXPECT_EQ(listing(dir.path()), before);
+    const std::string fifo = "is a FIFO, not a regular file";
+    const std::string database = (dir / "faldrane.dat").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"set", rom, "--title", "New"}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"build", rom}, "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"build", "--remember", "-o", "out.GBA", rom},
+         "faldrane-cli: can't read faldrane.dat: " + fifo + "\n"},
+        {{"db", "remove", rom}, "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
+        {{"db", "merge", "other.dat"},
+         "faldrane-cli: can't read the database " + database + ": " + fifo + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RunResult r = runCli(dir.path(), c.args, {.timeoutSeconds = 10});
+        EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
+        EXPECT_EQ(r.errors, c.error);
+        struct stat info;
+        ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";
+        EXPECT_EQ(listing(dir.path()), before);
+    }
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(SafeWrite, FilesThatMayNotBeWrittenAreNotReplaced) {
 
     RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
     EXPECT_TRUE(build.exitedWith(1)) << build.errors;
-    EXPECT_NE(build.errors.find("write to Faldrane.GBA"), std::string::npos) << build.errors;
+    EXPECT_EQ(build.errors, "faldrane-cli: can't write to Faldrane.GBA: Permission denied\n");
     EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image);
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }

@@ -1263,18 +1263,74 @@ TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
 
 #endif
 
-TEST_F(DialogTest, DatabaseThatCannotBeSavedIsReported) {
-    fs::create_directories(dir.file("faldrane.dat")); // a folder in the way
+TEST_F(DialogTest, UnreadableDatabaseIsReportedAtStartAndNeverReplaced) {
+    // A folder in the place of the file cannot be read on any platform, nor by the superuser.
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "!!" : "Save...");
+        fs::remove_all(dir.file("faldrane.dat"));
+        fs::remove_all(dir.file("Faldrane.GBA"));
+        fs::remove_all(dir.file("faldrane.ini")); // no list of the build before
+        fs::create_directories(dir.file("faldrane.dat"));
+        writeFile(dir.file("faldrane.dat/inside.txt"), "kept");
+        fake = FakeControls();
+        start();
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, "Can't read " + dir.file("faldrane.dat") + ".");
+        EXPECT_EQ(fake.messages[0].caption, std::nullopt);
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
+
+        addNew({"a.smc"});
+        fake.type(IDC_OFFSET, "4");
+        if (quick) {
+            dlg->OnQuickBuild();
+        } else {
+            fake.saveReplies.push_back(dir.file("Faldrane.GBA"));
+            dlg->OnSave();
+        }
+        // The image is written and the run ends as after any build, saying what was not saved.
+        ASSERT_EQ(fake.messages.size(), 2u);
+        EXPECT_EQ(fake.messages[1].text,
+                  "Done!\nThe settings were not saved: can't read " + dir.file("faldrane.dat") + ".");
+        EXPECT_EQ(fake.messages[1].caption, std::optional<std::string>("Faldrane"));
+        EXPECT_EQ(fake.messages[1].icon, MessageIcon::Warning);
+        EXPECT_EQ(fake.beeps, 0);
+        EXPECT_EQ(fake.closesPosted, 1);
+        EXPECT_EQ(readLe32(readFileBytes(dir.file("Faldrane.GBA")), 8 + 32), 1u);
+        EXPECT_TRUE(fs::is_directory(dir.file("faldrane.dat")));
+        EXPECT_EQ(readFileText(dir.file("faldrane.dat/inside.txt")), "kept");
+        // The remembered list is this build's all the same.
+        EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "0"), joinPath(romFolder(), "a.smc"));
+        dlg.reset();
+    }
+}
+
+#ifndef _WIN32
+TEST_F(DialogTest, DatabaseThatCannotBeWrittenIsReportedAndTheWindowStays) {
+    // A database larger than the file size limit, an image that fits under it.
+    std::string lines;
+    for (uint32_t crc = 1; crc <= 200; ++crc) {
+        GameSettings record;
+        record.crc = crc;
+        lines += SettingsDatabase::formatLine(record);
+    }
+    writeFile(dir.file("faldrane.dat"), lines);
     start();
+    ASSERT_TRUE(fake.messages.empty());
     addNew({"a.smc"});
-    dlg->OnQuickBuild();
+    {
+        test::FileSizeLimit limit(lines.size() / 2);
+        ASSERT_TRUE(limit.ok());
+        dlg->OnQuickBuild();
+    }
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "Can't write to " + dir.file("faldrane.dat") + ".");
     EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(fake.beeps, 0);
     EXPECT_EQ(fake.closesPosted, 0);
     EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
+    EXPECT_EQ(readFileText(dir.file("faldrane.dat")), lines);
 }
+#endif
 
 TEST_F(DialogTest, NoReadableGameIsReportedAndTheWindowStays) {
     start();
