@@ -120,7 +120,8 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
 
 } // namespace
 
-std::optional<std::string> overwrittenInput(const std::string& output, const std::vector<std::string>& inputs) {
+std::optional<std::string> overwrittenInput(const std::string& output,
+                                            const std::vector<std::string>& inputs) {
     std::error_code ec;
     const bool outputExists = fs::exists(pathFromUtf8(output), ec);
     std::optional<fs::path> outputPath; // resolved when first needed

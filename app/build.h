@@ -72,6 +72,7 @@ BuildResult buildImage(const BuildRequest& request);
 // The file of `inputs` that writing `output` would overwrite: the same file (through any path,
 // link or hard link) where both exist, else the same path once made absolute, links followed
 // and normalised. None when the output is none of them.
-std::optional<std::string> overwrittenInput(const std::string& output, const std::vector<std::string>& inputs);
+std::optional<std::string> overwrittenInput(const std::string& output,
+                                            const std::vector<std::string>& inputs);
 
 } // namespace faldrane

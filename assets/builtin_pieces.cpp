@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#define FALDRANE_DECLARE_PIECE(name)                                                                   \
-    extern const unsigned char faldrane_builtin_##name[];                                              \
+#define FALDRANE_DECLARE_PIECE(name)                                                                         \
+    extern const unsigned char faldrane_builtin_##name[];                                                    \
     extern const std::size_t faldrane_builtin_##name##_size;
 
 FALDRANE_DECLARE_PIECE(emulator)

@@ -29,9 +29,11 @@ std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         uint64_t v = gen();
-        for (int k = 0; k < 8; ++k) bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
+        for (int k = 0; k < 8; ++k)
+            bytes[i + k] = static_cast<uint8_t>(v >> (8 * k));
     }
-    for (; i < size; ++i) bytes[i] = static_cast<uint8_t>(gen());
+    for (; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(gen());
     return bytes;
 }
 

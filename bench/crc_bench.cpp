@@ -34,13 +34,15 @@ uint32_t byteTableCrc(uint32_t crc, const uint8_t* p, size_t n) {
         std::array<uint32_t, 256> t{};
         for (uint32_t b = 0; b < 256; ++b) {
             uint32_t c = b;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
             t[b] = c;
         }
         return t;
     }();
     uint32_t c = ~crc;
-    while (n-- > 0) c = table[(c ^ *p++) & 0xFF] ^ (c >> 8);
+    while (n-- > 0)
+        c = table[(c ^ *p++) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 
@@ -80,12 +82,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("crc32/libdeflate", crcLibdeflate)->Unit(benchmark::kMillisecond);
     for (const Crc32Path& path : crc32AvailablePaths()) {
         Crc32Function update = path.update;
-        benchmark::RegisterBenchmark((std::string("crc32/path:") + path.name).c_str(),
-                                     [update](benchmark::State& state) {
-                                         runCrc(state, [update](const std::vector<uint8_t>& d) {
-                                             return update(0, d);
-                                         });
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("crc32/path:") + path.name).c_str(),
+            [update](benchmark::State& state) {
+                runCrc(state, [update](const std::vector<uint8_t>& d) { return update(0, d); });
+            })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("crc32/byte_table", crcByteTable)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kLines = 100000;
 
-std::string path(const char* name) { return scratchFolder() + "/" + name; }
+std::string path(const char* name) {
+    return scratchFolder() + "/" + name;
+}
 
 // Database lines in the order they were made: titles of varied length, small numbers, a
 // negative offset now and then, and a patch text on every eighth line.
@@ -26,7 +28,8 @@ const std::string& generatedLines() {
         std::string p = path("bench-lines.dat");
         std::FILE* out = std::fopen(p.c_str(), "w");
         std::mt19937 gen(3);
-        const char* words[] = {"Quest", "Star", "Racer", "Kingdom", "of", "the", "Dragon", "Super", "Mega", "II"};
+        const char* words[] = {"Quest", "Star",   "Racer", "Kingdom", "of",
+                               "the",   "Dragon", "Super", "Mega",    "II"};
         for (int i = 0; i < kLines; ++i) {
             std::string title;
             int count = 1 + static_cast<int>(gen() % 4);
@@ -40,14 +43,14 @@ const std::string& generatedLines() {
             std::string patch = "\n";
             if (i % 8 == 0) {
                 char text[64];
-                std::snprintf(text, sizeof text, "|%X=%02X%02X,%X=EA\n", static_cast<unsigned>(gen() % 0x3FFFFF),
-                              static_cast<unsigned>(gen() % 256), static_cast<unsigned>(gen() % 256),
-                              static_cast<unsigned>(gen() % 0x3FFFFF));
+                std::snprintf(text, sizeof text, "|%X=%02X%02X,%X=EA\n",
+                              static_cast<unsigned>(gen() % 0x3FFFFF), static_cast<unsigned>(gen() % 256),
+                              static_cast<unsigned>(gen() % 256), static_cast<unsigned>(gen() % 0x3FFFFF));
                 patch = text;
             }
-            std::fprintf(out, "%08X|%s|%X|%X|%X|%X|%X|%X%s", crc, title.c_str(), static_cast<unsigned>(gen() % 8),
-                         0u, static_cast<unsigned>(gen() % 0x20000), 0u, 100u,
-                         static_cast<unsigned>(i % 5 == 0 ? -8 : 0), patch.c_str());
+            std::fprintf(out, "%08X|%s|%X|%X|%X|%X|%X|%X%s", crc, title.c_str(),
+                         static_cast<unsigned>(gen() % 8), 0u, static_cast<unsigned>(gen() % 0x20000), 0u,
+                         100u, static_cast<unsigned>(i % 5 == 0 ? -8 : 0), patch.c_str());
         }
         std::fclose(out);
         return p;
@@ -81,7 +84,8 @@ void databaseLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (records != kLines) {
-        std::string why = "the database loaded " + std::to_string(records) + " of " + std::to_string(kLines) + " lines";
+        std::string why =
+            "the database loaded " + std::to_string(records) + " of " + std::to_string(kLines) + " lines";
         state.SkipWithError(why.c_str());
     }
 }

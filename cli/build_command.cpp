@@ -112,8 +112,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     case BuildStatus::Ok:
         break;
     case BuildStatus::OutputIsInput:
-        printError(format("the output %s is an input of the build (%s); nothing was written", outputPath.c_str(),
-                          result.path.c_str()));
+        printError(format("the output %s is an input of the build (%s); nothing was written",
+                          outputPath.c_str(), result.path.c_str()));
         status = kExitFailed;
         break;
     case BuildStatus::CannotWriteOutput:

@@ -98,7 +98,10 @@ std::optional<uint32_t> readCrc(std::string_view text) {
     if (text.empty() || text.size() > 8) return std::nullopt;
     uint32_t value = 0;
     for (char c : text) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) return std::nullopt;
         value = (value << 4) | static_cast<uint32_t>(d);
     }
@@ -114,7 +117,8 @@ std::optional<RomScan> scanRom(const std::string& rom) {
     std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
     std::optional<RomScan> scan;
     if (parts) scan = scanRomFile(std::make_shared<const std::string>(parts->first), parts->second);
-    if (!scan) printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
+    if (!scan)
+        printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
     return scan;
 }
 
@@ -158,7 +162,8 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
             out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
                    describeSettings(r.settings, "  ");
     }
-    printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}) : out);
+    printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}})
+                  : out);
     return kExitOk;
 }
 
@@ -211,7 +216,8 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
     for (size_t i = 0; i < others.size(); ++i) {
         std::optional<std::string> why = unreadableReason(others[i]);
         if (why || !sources[i].Load(others[i])) {
-            printError(format("can't read the database %s: %s", others[i].c_str(), why ? why->c_str() : "read error"));
+            printError(format("can't read the database %s: %s", others[i].c_str(),
+                              why ? why->c_str() : "read error"));
             return kExitFailed;
         }
     }
@@ -229,7 +235,8 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
             if (!mine) {
                 database.Store(block);
                 ++added;
-            } else if (replace && SettingsDatabase::formatLine(*mine) != SettingsDatabase::formatLine(block)) {
+            } else if (replace &&
+                       SettingsDatabase::formatLine(*mine) != SettingsDatabase::formatLine(block)) {
                 database.Store(block);
                 ++replaced;
             } else {
@@ -253,8 +260,8 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
     std::optional<std::string> text = readDatabaseText(databasePath);
     if (!text) return kExitFailed;
 
-    static constexpr const char* kFieldNames[] = {"flags", "extraSettings", "scrollAddress",
-                                                  "scrollAddress2", "scrollScale", "scrollOffset"};
+    static constexpr const char* kFieldNames[] = {"flags",          "extraSettings", "scrollAddress",
+                                                  "scrollAddress2", "scrollScale",   "scrollOffset"};
     std::string out;
     size_t problems = 0, records = 0;
     auto report = [&](size_t line, const std::string& message) {
@@ -283,25 +290,29 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
         std::string_view title = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
         title = title.substr(0, title.find('|'));
         if (title.size() > kMaxTitleLength)
-            report(line.number, format("the title \"%.*s\" is longer than %zu characters; it is kept as \"%s\"",
-                                       static_cast<int>(title.size()), title.data(), kMaxTitleLength,
-                                       std::string(s.titleText()).c_str()));
+            report(line.number,
+                   format("the title \"%.*s\" is longer than %zu characters; it is kept as \"%s\"",
+                          static_cast<int>(title.size()), title.data(), kMaxTitleLength,
+                          std::string(s.titleText()).c_str()));
         // A number field that is missing or does not read leaves it and every field behind it 0:
         // what a '|' in a title does.
         std::string_view fields = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
         size_t at = fields.find('|');
         for (int k = 0; k < 6; ++k) {
             if (at == std::string_view::npos) {
-                report(line.number, format("no %s field: it and the fields after it read as 0", kFieldNames[k]));
+                report(line.number,
+                       format("no %s field: it and the fields after it read as 0", kFieldNames[k]));
                 break;
             }
             size_t next = fields.find('|', at + 1);
-            std::string_view field = fields.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+            std::string_view field =
+                fields.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
             bool reads = numberFieldReads(field);
             if (!reads) {
-                report(line.number, format("the %s field \"%.*s\" is not a number: it and the fields after it "
-                                           "read as 0 (a '|' in the title?)",
-                                           kFieldNames[k], static_cast<int>(field.size()), field.data()));
+                report(line.number,
+                       format("the %s field \"%.*s\" is not a number: it and the fields after it "
+                              "read as 0 (a '|' in the title?)",
+                              kFieldNames[k], static_cast<int>(field.size()), field.data()));
                 break;
             }
             at = next;
@@ -318,9 +329,10 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
             if (end == 0)
                 report(line.number, "the patch text writes nothing");
             else if (rom != known.end() && end > rom->second.second)
-                report(line.number, format("the patch text writes up to offset 0x%llX, past the %u bytes of %s",
-                                           static_cast<unsigned long long>(end - 1), rom->second.second,
-                                           rom->second.first.c_str()));
+                report(line.number,
+                       format("the patch text writes up to offset 0x%llX, past the %u bytes of %s",
+                              static_cast<unsigned long long>(end - 1), rom->second.second,
+                              rom->second.first.c_str()));
         }
     }
     out += format("%s: %zu %s, %zu %s\n", databasePath.c_str(), records, records == 1 ? "record" : "records",

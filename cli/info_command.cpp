@@ -54,8 +54,10 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
 std::string jsonReport(const std::string& path, const ImageLayout& layout) {
     Json pieces = Json::array();
     for (const ImagePiece& p : layout.pieces)
-        pieces.push_back(
-            {{"name", pieceName(p.piece)}, {"offset", p.offset}, {"length", p.length}, {"builtin", p.builtin}});
+        pieces.push_back({{"name", pieceName(p.piece)},
+                          {"offset", p.offset},
+                          {"length", p.length},
+                          {"builtin", p.builtin}});
     Json games = Json::array();
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         "--no-remember", [&build] { build.remember = false; },
         "Do not record the list (default: \"savelist\")");
     rememberOpt->excludes(noRememberOpt);
-    const char* cleanTitlesHelp =
-        "Title new games without dump tags like \"(U)\" and \"[!]\", in plain ASCII (default: \"cleantitles\")";
+    const char* cleanTitlesHelp = "Title new games without dump tags like \"(U)\" and \"[!]\", in plain "
+                                  "ASCII (default: \"cleantitles\")";
     buildCmd->add_flag("--clean-titles", build.cleanTitles, cleanTitlesHelp);
     std::optional<std::string> buildList;
     buildCmd
@@ -124,12 +124,14 @@ int main(int argc, char** argv) {
     std::optional<std::string> dbPath;
     dbCmd->add_option("--database", dbPath, "The database file (default: faldrane.dat in the current folder)")
         ->type_name("FILE");
-    dbCmd->footer("Every change is saved as a build saves the database: whole, sorted by title, never half-written.");
+    dbCmd->footer(
+        "Every change is saved as a build saves the database: whole, sorted by title, never half-written.");
     bool dbJson = false;
     std::optional<std::string> dbPattern;
     CLI::App* dbList = dbCmd->add_subcommand("list", "Print every record, in the file's order");
     dbList->add_flag("--json", dbJson, "Print JSON (docs/json.md)");
-    dbList->add_option("PATTERN", dbPattern, "Only records whose title contains this, in any case")->type_name("");
+    dbList->add_option("PATTERN", dbPattern, "Only records whose title contains this, in any case")
+        ->type_name("");
     std::vector<std::string> dbItems;
     CLI::App* dbRemove = dbCmd->add_subcommand("remove", "Drop the records of CRCs or of ROM files' CRCs");
     dbRemove->add_option("CRC|ROM", dbItems, "A CRC in hexadecimal (0x optional), or a ROM file")
@@ -141,7 +143,8 @@ int main(int argc, char** argv) {
     dbMerge->add_flag("--replace", dbReplace, "Where both have a record, theirs wins");
     dbMerge->add_option("FILE", dbItems, "Other database files, in order")->required()->type_name("");
     CLI::App* dbCheck = dbCmd->add_subcommand(
-        "check", "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
+        "check",
+        "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
     dbCheck->add_option("ROM", dbItems, "ROM files whose patch texts are checked against their data")
         ->type_name("");
     dbCheck->footer("Exits with status 1 when it finds a problem.");

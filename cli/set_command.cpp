@@ -75,7 +75,8 @@ int runSet(const StartFolder& start, const SetOptions& options) {
 
     // Every ROM is read before any is changed, so that a bad one leaves the database as it was.
     SettingsDatabase database;
-    if (DatabaseLoad loaded = database.Load(start.databasePath); loaded.status == DatabaseLoad::Status::Unreadable) {
+    if (DatabaseLoad loaded = database.Load(start.databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
         printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
         return kExitFailed;
     }

@@ -29,12 +29,12 @@ struct RomFacts {
 // The database as adding one file alone would see it: defaults stored for an unknown game go
 // nowhere, so that no file's report depends on the files named before it.
 class ReadOnlyLookup : public SettingsLookup {
-public:
+  public:
     explicit ReadOnlyLookup(const SettingsDatabase& database) : m_database(database) {}
     const GameSettings* Find(uint32_t crc) const override { return m_database.Find(crc); }
     void Store(const GameSettings&) override {}
 
-private:
+  private:
     const SettingsDatabase& m_database;
 };
 
@@ -62,7 +62,8 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
 
 } // namespace
 
-int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json, bool cleanTitles) {
+int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json,
+            bool cleanTitles) {
     std::optional<std::vector<std::string>> expanded = romArguments(arguments);
     if (!expanded) return kExitFailed;
     const std::vector<std::string>& roms = *expanded;
@@ -89,8 +90,9 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         const std::string& rom = roms[i];
         std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
         if (!scan) {
-            const std::string why =
-                unreadable[i] ? *unreadable[i] : scanFailure(rom, "not a ROM file that fits the image format");
+            const std::string why = unreadable[i]
+                                        ? *unreadable[i]
+                                        : scanFailure(rom, "not a ROM file that fits the image format");
             printError(format("can't open ROM %s: %s", rom.c_str(), why.c_str()));
             status = kExitFailed;
             continue;

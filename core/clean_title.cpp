@@ -13,27 +13,45 @@ namespace {
 std::string_view asciiFor(uint32_t c) {
     // Latin-1 from 0xC0 on, in code point order.
     static constexpr std::string_view kLatin1[64] = {
-        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
-        "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "TH", "ss",
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y"};
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+        "D", "N", "O", "O", "O", "O", "O",  "x", "O", "U", "U", "U", "U", "Y", "TH", "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y"};
     if (c >= 0xC0 && c <= 0xFF) return kLatin1[c - 0xC0];
     switch (c) {
-    case 0xA0: return " ";
-    case 0x152: return "OE";
-    case 0x153: return "oe";
-    case 0x160: return "S";
-    case 0x161: return "s";
-    case 0x178: return "Y";
-    case 0x17D: return "Z";
-    case 0x17E: return "z";
-    case 0x141: return "L";
-    case 0x142: return "l";
-    case 0x2018: case 0x2019: return "'";
-    case 0x201C: case 0x201D: return "\"";
-    case 0x2013: case 0x2014: return "-";
-    case 0x2026: return "...";
-    default: return "";
+    case 0xA0:
+        return " ";
+    case 0x152:
+        return "OE";
+    case 0x153:
+        return "oe";
+    case 0x160:
+        return "S";
+    case 0x161:
+        return "s";
+    case 0x178:
+        return "Y";
+    case 0x17D:
+        return "Z";
+    case 0x17E:
+        return "z";
+    case 0x141:
+        return "L";
+    case 0x142:
+        return "l";
+    case 0x2018:
+    case 0x2019:
+        return "'";
+    case 0x201C:
+    case 0x201D:
+        return "\"";
+    case 0x2013:
+    case 0x2014:
+        return "-";
+    case 0x2026:
+        return "...";
+    default:
+        return "";
     }
 }
 

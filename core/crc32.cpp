@@ -18,7 +18,8 @@ constexpr CrcTables makeTables() {
     CrcTables tables{};
     for (uint32_t b = 0; b < 256; ++b) {
         uint32_t c = b;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
         tables[0][b] = c;
     }
     for (size_t k = 1; k < kSlices; ++k)
@@ -48,12 +49,13 @@ uint32_t crc32UpdatePortable(uint32_t crc, std::span<const uint8_t> data) {
         uint32_t e = load32(p + 12);
         c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
             t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-            t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
-            t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+            t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^ t[3][e & 0xFF] ^
+            t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
         p += kSlices;
         n -= kSlices;
     }
-    while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    while (n-- > 0)
+        c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 

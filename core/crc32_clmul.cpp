@@ -32,14 +32,15 @@ namespace {
 // carry-less product then lands exactly on B's bit positions.
 constexpr uint64_t foldConstant(unsigned n) {
     uint32_t v = 0x80000000u; // x^0, reflected
-    for (unsigned i = 0; i < n; ++i) v = (v >> 1) ^ ((v & 1) ? 0xEDB88320u : 0);
+    for (unsigned i = 0; i < n; ++i)
+        v = (v >> 1) ^ ((v & 1) ? 0xEDB88320u : 0);
     return uint64_t{v} << 1;
 }
 static_assert(foldConstant(4 * 128 + 32) == 0x154442BD4u, "x^544 mod P");
 static_assert(foldConstant(128 - 32) == 0x0CCAA009Eu, "x^96 mod P");
 
-constexpr size_t kLanes = 8;                // independent 16-byte accumulators
-constexpr size_t kStride = kLanes * 16;     // bytes folded per loop step
+constexpr size_t kLanes = 8;                  // independent 16-byte accumulators
+constexpr size_t kStride = kLanes * 16;       // bytes folded per loop step
 constexpr size_t kClmulMinimum = 2 * kStride; // shorter inputs go to the table path
 
 #define FALDRANE_CLMUL __attribute__((target("pclmul,sse4.1")))
@@ -112,8 +113,8 @@ FALDRANE_CLMUL uint32_t crc32UpdateClmul(uint32_t crc, std::span<const uint8_t> 
 // spilled 256-bit registers.
 #define FALDRANE_VCLMUL __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
 
-constexpr size_t kWideLanes = 8;                  // 256-bit accumulators
-constexpr size_t kWideStride = kWideLanes * 32;   // bytes folded per loop step
+constexpr size_t kWideLanes = 8;                // 256-bit accumulators
+constexpr size_t kWideStride = kWideLanes * 32; // bytes folded per loop step
 constexpr size_t kWideMinimum = 2 * kWideStride;
 
 FALDRANE_VCLMUL inline __m256i foldWide(__m256i block, __m256i constants, __m256i next) {
@@ -140,13 +141,15 @@ FALDRANE_VCLMUL uint32_t crc32UpdateVclmul(uint32_t crc, std::span<const uint8_t
         _mm_set_epi64x(static_cast<long long>(foldConstant(96)), static_cast<long long>(foldConstant(160)));
 
     __m256i a[kWideLanes];
-    for (size_t i = 0; i < kWideLanes; ++i) a[i] = load256(p + 32 * i);
+    for (size_t i = 0; i < kWideLanes; ++i)
+        a[i] = load256(p + 32 * i);
     a[0] = _mm256_xor_si256(a[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(~crc))));
     p += kWideStride;
     n -= kWideStride;
     while (n >= kWideStride) {
 #pragma GCC unroll 8
-        for (size_t i = 0; i < kWideLanes; ++i) a[i] = foldWide(a[i], acrossStride, load256(p + 32 * i));
+        for (size_t i = 0; i < kWideLanes; ++i)
+            a[i] = foldWide(a[i], acrossStride, load256(p + 32 * i));
         p += kWideStride;
         n -= kWideStride;
     }
@@ -209,7 +212,8 @@ FALDRANE_ARM_CRC uint32_t crc32UpdateArm(uint32_t crc, std::span<const uint8_t> 
         std::memcpy(&w, p, sizeof w);
         c = __crc32d(c, w);
     }
-    for (; n > 0; ++p, --n) c = __crc32b(c, *p);
+    for (; n > 0; ++p, --n)
+        c = __crc32b(c, *p);
     return ~c;
 }
 

@@ -164,7 +164,8 @@ void installEndingHandlers() {
         for (int signal : kEndingSignals) {
             struct sigaction old = {};
             // A signal the program ignores or handles itself is left as it is.
-            if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+                old.sa_handler != SIG_DFL)
                 continue;
             struct sigaction action = {};
             action.sa_handler = onEndingSignal;
@@ -177,18 +178,19 @@ void installEndingHandlers() {
 
 // Holds the ending signals back for its lifetime, so that two renames happen both or neither.
 class EndingSignalsHeld {
-public:
+  public:
     EndingSignalsHeld() {
         sigset_t set;
         sigemptyset(&set);
-        for (int signal : kEndingSignals) sigaddset(&set, signal);
+        for (int signal : kEndingSignals)
+            sigaddset(&set, signal);
         ::pthread_sigmask(SIG_BLOCK, &set, &m_old);
     }
     ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
-private:
+  private:
     sigset_t m_old;
 };
 
@@ -341,7 +343,8 @@ struct TemporaryNames {
         size_t at = path.rfind('/');
 #endif
         folder = at == std::string::npos ? std::string() : path.substr(0, at + 1);
-        hash = nameHash(at == std::string::npos ? std::string_view(path) : std::string_view(path).substr(at + 1));
+        hash = nameHash(at == std::string::npos ? std::string_view(path)
+                                                : std::string_view(path).substr(at + 1));
     }
 
     std::string prefix() const {
@@ -376,7 +379,8 @@ struct TemporaryNames {
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((folder + prefix() + "*.tmp").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) return;
-        do names.emplace_back(found.cFileName);
+        do
+            names.emplace_back(found.cFileName);
         while (FindNextFileA(search, &found));
         FindClose(search);
 #else
@@ -663,8 +667,10 @@ bool commitTogether(AtomicFile& first, AtomicFile& second, bool sync) {
     bool keep = false; // the earlier contents could not be put back: their copy is all there is
     if (done && !second.replaceTarget(sync)) {
         done = false;
-        if (!kept.empty()) keep = !renameOver(kept, first.m_path);
-        else if (!first.m_inPlace && !found) removeFile(first.m_path);
+        if (!kept.empty())
+            keep = !renameOver(kept, first.m_path);
+        else if (!first.m_inPlace && !found)
+            removeFile(first.m_path);
     }
     if (!kept.empty() && !keep) removeFile(kept);
     unregisterLive(keptSlot);

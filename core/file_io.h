@@ -53,16 +53,16 @@ bool seekTo(std::FILE* file, uint64_t offset);
 // temporary files of the process before it ends by the signal; one left by a process that
 // was killed outright is removed by the next write of the same target.
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(std::string targetPath);
     ~AtomicFile(); // removes the temporary file unless commit() succeeded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool open();                 // settles how the target is written and opens it
+    bool open(); // settles how the target is written and opens it
     std::FILE* stream() const { return m_file; }
     bool write(const void* data, size_t size); // false once any write has failed
-    bool commit(bool sync);      // flush (and fsync when asked), close, rename over the target
+    bool commit(bool sync);                    // flush (and fsync when asked), close, rename over the target
     const std::string& targetPath() const { return m_target; }
 
     // The reason of the first failure, as an errno value (EACCES, ENOSPC, ...); 0 while none.
@@ -76,7 +76,7 @@ public:
     // their earlier contents. Signals that end the process wait until both are in place.
     friend bool commitTogether(AtomicFile& first, AtomicFile& second, bool sync);
 
-private:
+  private:
     bool fail(int error);
     bool finish(bool sync); // flush, sync and close the stream
     bool openInPlace(bool truncate);
@@ -87,7 +87,7 @@ private:
     std::string m_path; // the file written: the target, or the end of its chain of links
     std::string m_temp;
     std::FILE* m_file = nullptr;
-    int m_slot = -1;    // its place in the process's list of live temporary files
+    int m_slot = -1; // its place in the process's list of live temporary files
     int m_error = 0;
     bool m_failed = false;
     bool m_committed = false;

@@ -17,7 +17,9 @@ constexpr uint32_t FLAG_DIFFERENCE = 1u << 3;
 constexpr uint32_t FLAG_16BIT = 1u << 4;
 constexpr int MORE_SETTINGS_SHIFT = 16; // bits 16 to 31 hold the free "More settings" word
 
-constexpr uint16_t moreSettings(uint32_t flags) { return static_cast<uint16_t>(flags >> MORE_SETTINGS_SHIFT); }
+constexpr uint16_t moreSettings(uint32_t flags) {
+    return static_cast<uint16_t>(flags >> MORE_SETTINGS_SHIFT);
+}
 
 // The flag word an editor commit produces: the "More settings" value's low 16 bits on top,
 // the check boxes below, bits 5 to 15 always clear.

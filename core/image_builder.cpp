@@ -215,7 +215,8 @@ ImageResult ImageRun::run() {
         std::string path = joinPath(m_job.startDir, overrideFileName(piece));
         if (FilePtr file = openRegularFile(path)) {
             uint64_t body = 0;
-            if (ImageStatus read = readBody(file.get(), 0, body); read != ImageStatus::Ok) return fail(read, path);
+            if (ImageStatus read = readBody(file.get(), 0, body); read != ImageStatus::Ok)
+                return fail(read, path);
             bytes = {m_scratch.get(), static_cast<size_t>(body)};
         } else if (builtin.empty()) {
             m_total -= lengthField;
@@ -240,7 +241,8 @@ ImageResult ImageRun::run() {
         uint64_t body = 0;
         if (!entry->member.empty()) {
             bool absent = false;
-            if (ImageStatus read = readMember(*entry, body, absent); read != ImageStatus::Ok) return fail(read, path);
+            if (ImageStatus read = readMember(*entry, body, absent); read != ImageStatus::Ok)
+                return fail(read, path);
             if (absent) continue;
         } else {
             file = openRegularFile(path);

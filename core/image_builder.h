@@ -47,9 +47,9 @@ enum class ImageStatus {
 
 struct ImageResult {
     ImageStatus status = ImageStatus::Ok;
-    std::string path;             // the file the failure concerns (output, ROM or override file)
-    std::string reason;           // why the output could not be written ("Permission denied"), when known
-    std::vector<Piece> missing;   // pieces with neither an override file nor built-in bytes
+    std::string path;           // the file the failure concerns (output, ROM or override file)
+    std::string reason;         // why the output could not be written ("Permission denied"), when known
+    std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
     explicit operator bool() const { return status == ImageStatus::Ok; }

@@ -22,7 +22,9 @@ constexpr std::array<Piece, 5> kPieces = {Piece::Emulator, Piece::BackgroundBin,
 // The override file's name in the start-up folder ("faldrane_debug.bin", "background.bin", ...).
 std::string_view overrideFileName(Piece piece);
 // Whether the piece carries a 32-bit length field in front of it (all but the emulator image).
-constexpr bool hasLengthField(Piece piece) { return piece != Piece::Emulator; }
+constexpr bool hasLengthField(Piece piece) {
+    return piece != Piece::Emulator;
+}
 
 // The built-in bytes of the five pieces.
 struct BuiltinPieces {

@@ -152,7 +152,8 @@ std::optional<ImageLayout> readImageLayout(std::span<const uint8_t> image, const
         ImageGame game;
         game.headerOffset = at;
         game.header = decodeGameHeader(image.subspan(at).first<kGameHeaderSize>());
-        game.crcMatches = dataMatchesCrc(image.subspan(game.dataOffset(), game.header.romSize), game.header.crc);
+        game.crcMatches =
+            dataMatchesCrc(image.subspan(game.dataOffset(), game.header.romSize), game.header.crc);
         at = game.dataOffset() + game.header.romSize;
         layout.games.push_back(std::move(game));
     }

@@ -51,8 +51,8 @@ inline bool scanNumber(std::string_view text, size_t& at, int base, ScannedNumbe
         ++p;
     number = ScannedNumber{};
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) number.negative = text[p++] == '-';
-    const bool hexPrefix = p + 2 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-                           hexDigitValue(text[p + 2]) >= 0;
+    const bool hexPrefix = p + 2 < text.size() && text[p] == '0' &&
+                           (text[p + 1] == 'x' || text[p + 1] == 'X') && hexDigitValue(text[p + 2]) >= 0;
     if (base == 0) base = hexPrefix ? 16 : p < text.size() && text[p] == '0' ? 8 : 10;
     if (base == 16 && hexPrefix) p += 2;
     const size_t digits = p;

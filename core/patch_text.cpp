@@ -24,8 +24,7 @@ std::optional<uint8_t> hexPairValue(char high, char low) {
 namespace {
 
 // Reads the text's records and hands each byte of every run, with its address, to put.
-template <class Put>
-void forEachPatchByte(std::string_view text, Put put) {
+template <class Put> void forEachPatchByte(std::string_view text, Put put) {
     // The text ends at its first NUL, if any.
     if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     size_t p = 1; // the leading character is passed over

@@ -129,7 +129,8 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
     if (!measured && archives) {
         // Perhaps a ROM inside an archive, named as if the archive were a folder.
         std::string error;
-        std::optional<MemberPlace> place = findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
+        std::optional<MemberPlace> place =
+            findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
         return place ? scanArchiveMember(*place, *archives, error) : std::nullopt;
     }
     if (!measured) return std::nullopt;
@@ -158,7 +159,8 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) 
 }
 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                       SettingsLookup& database, TitleRule rule, const ArchiveReader* archives) {
+                                       SettingsLookup& database, TitleRule rule,
+                                       const ArchiveReader* archives) {
     std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName, archives);
     if (!scan) return std::nullopt;
     return entryFromScan(std::move(*scan), database, rule);

@@ -17,7 +17,7 @@ class ArchiveReader;
 
 // The settings database as ROM probing uses it; implemented by store's SettingsDatabase.
 class SettingsLookup {
-public:
+  public:
     virtual ~SettingsLookup() = default;
     virtual const GameSettings* Find(uint32_t crc) const = 0;
     virtual void Store(const GameSettings& settings) = 0;
@@ -31,10 +31,14 @@ constexpr size_t kHeaderBlockSize = 48;
 // The standard CRC-32 (IEEE 802.3, reflected 0xEDB88320, preset and final complement).
 // crc32Update continues a running CRC: crc32Update(crc32Update(0, a), b) == crc32(a + b).
 uint32_t crc32Update(uint32_t crc, std::span<const uint8_t> data);
-inline uint32_t crc32(std::span<const uint8_t> data) { return crc32Update(0, data); }
+inline uint32_t crc32(std::span<const uint8_t> data) {
+    return crc32Update(0, data);
+}
 
 // n rounded up to a multiple of 4.
-constexpr uint64_t padTo4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+constexpr uint64_t padTo4(uint64_t n) {
+    return (n + 3) & ~uint64_t{3};
+}
 
 // Length of the open file rounded up to a multiple of 4; the position is left at the end.
 std::optional<uint64_t> paddedFileLength(std::FILE* file);

@@ -10,7 +10,8 @@ unsigned defaultScanThreads() {
 }
 
 RomScanner::RomScanner(std::vector<RomFileName> files, unsigned threads, const ArchiveReader* archives)
-    : m_files(std::move(files)), m_archives(archives), m_scans(m_files.size()), m_states(m_files.size(), State::Waiting) {
+    : m_files(std::move(files)), m_archives(archives), m_scans(m_files.size()),
+      m_states(m_files.size(), State::Waiting) {
     threads = static_cast<unsigned>(std::min<size_t>(threads, m_files.size()));
     for (unsigned i = 0; i < threads; ++i) {
         try {

@@ -29,7 +29,7 @@ unsigned defaultScanThreads();
 // scan out once; a file no thread has started yet is scanned by the caller of take() itself, so
 // with no threads (or none that could be started) every file is scanned there.
 class RomScanner {
-public:
+  public:
     // With an archive reader, files inside archives are read too (scanRomFile).
     explicit RomScanner(std::vector<RomFileName> files, unsigned threads = defaultScanThreads(),
                         const ArchiveReader* archives = nullptr);
@@ -41,7 +41,7 @@ public:
     // The scan of files[index] (scanRomFile), waiting for it when it is under way.
     std::optional<RomScan> take(size_t index);
 
-private:
+  private:
     enum class State : uint8_t { Waiting, Scanning, Done, Taken };
     void work();
 

@@ -32,20 +32,31 @@ using FileStat = struct _stat64;
 int openForReading(const std::string& path) {
     return _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
-int statOpen(int fd, FileStat& info) { return _fstat64(fd, &info); }
-bool isFolder(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
-bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+int statOpen(int fd, FileStat& info) {
+    return _fstat64(fd, &info);
+}
+bool isFolder(const FileStat& info) {
+    return (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+bool isRegular(const FileStat& info) {
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+}
 const char* notRegularReason(const FileStat& info) {
     switch (info.st_mode & _S_IFMT) {
-    case _S_IFIFO: return "is a FIFO, not a regular file";
-    case _S_IFCHR: return "is a device, not a regular file";
-    default: return "is not a regular file";
+    case _S_IFIFO:
+        return "is a FIFO, not a regular file";
+    case _S_IFCHR:
+        return "is a device, not a regular file";
+    default:
+        return "is not a regular file";
     }
 }
 long readSome(int fd, uint8_t* into, size_t size) {
     return _read(fd, into, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
 }
-void closeFile(int fd) { _close(fd); }
+void closeFile(int fd) {
+    _close(fd);
+}
 // Opening a folder fails on Windows; tell that apart from a refused file.
 bool namesFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -62,9 +73,15 @@ int openForReading(const std::string& path) {
     }
     return fd;
 }
-int statOpen(int fd, FileStat& info) { return ::fstat(fd, &info); }
-bool isFolder(const FileStat& info) { return S_ISDIR(info.st_mode); }
-bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
+int statOpen(int fd, FileStat& info) {
+    return ::fstat(fd, &info);
+}
+bool isFolder(const FileStat& info) {
+    return S_ISDIR(info.st_mode);
+}
+bool isRegular(const FileStat& info) {
+    return S_ISREG(info.st_mode);
+}
 const char* notRegularReason(const FileStat& info) {
     if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
@@ -78,8 +95,12 @@ long readSome(int fd, uint8_t* into, size_t size) {
     while (got < 0 && errno == EINTR);
     return static_cast<long>(got);
 }
-void closeFile(int fd) { ::close(fd); }
-bool namesFolder(const std::string&) { return false; }
+void closeFile(int fd) {
+    ::close(fd);
+}
+bool namesFolder(const std::string&) {
+    return false;
+}
 #endif
 
 WholeFile failed(WholeFile::Status status, std::string reason) {

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(profileLookup(updated, section, key, "<none>", &found) == value && found,
                     "a written key does not read back");
         if (!other.empty() && !sameNoCase(other, key)) {
-            fuzz::check(profileLookup(updated, section, other, "<none>") == before, "a write changed another key");
+            fuzz::check(profileLookup(updated, section, other, "<none>") == before,
+                        "a write changed another key");
             // Two keys at once leave the text as writing them one after the other does.
             const std::string oneByOne = profileUpdate(updated, section, other, value + "2");
             fuzz::check(profileUpdateKeys(text, section, {{key, value}, {other, value + "2"}}) == oneByOne,
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Through a file, as the program reads it at start-up and writes it later.
     const std::string path = fuzz::scratchFolder() + "/faldrane.ini";
-    if (!fuzz::writeFile(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+    if (!fuzz::writeFile(
+            path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return 0;
     (void)readSaveList(path);
     std::string romDir = readRomDir(path);
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t got = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.get(), capacity,
                                                     path.c_str());
             fuzz::check(got < capacity && buffer[got] == '\0', "a read filled more than its buffer");
-            fuzz::check(std::string_view(buffer.get(), got) == std::string_view(value).substr(0, capacity - 1),
+            fuzz::check(std::string_view(buffer.get(), got) ==
+                            std::string_view(value).substr(0, capacity - 1),
                         "a written key does not read back from the file");
         }
     }

@@ -31,7 +31,8 @@ bool hasOverlongLine(std::string_view text) {
 // before a newline is part of the line end: the reader drops it.
 std::string_view withoutLineEnd(const PatchText& text) {
     std::string_view t = *text;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -40,15 +41,17 @@ std::string withoutCrBeforeNewline(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == '\n')
-            while (!out.empty() && out.back() == '\r') out.pop_back();
+            while (!out.empty() && out.back() == '\r')
+                out.pop_back();
         out += c;
     }
     return out;
 }
 
 bool sameBlock(const GameSettings& a, const GameSettings& b) {
-    bool patchSame = (!a.patchText && !b.patchText) ||
-                     (a.patchText && b.patchText && withoutLineEnd(a.patchText) == withoutLineEnd(b.patchText));
+    bool patchSame =
+        (!a.patchText && !b.patchText) ||
+        (a.patchText && b.patchText && withoutLineEnd(a.patchText) == withoutLineEnd(b.patchText));
     return a.crc == b.crc && a.titleText() == b.titleText() && a.flags == b.flags &&
            a.extraSettings == b.extraSettings && a.scrollAddress == b.scrollAddress &&
            a.scrollAddress2 == b.scrollAddress2 && a.scrollScale == b.scrollScale &&

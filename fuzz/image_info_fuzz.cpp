@@ -23,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(layout->fileSize == size, "layout of another size");
         uint64_t at = 0;
         for (const ImagePiece& piece : layout->pieces) {
-            fuzz::check(piece.offset >= at && piece.offset + piece.length <= size, "a piece outside the file");
+            fuzz::check(piece.offset >= at && piece.offset + piece.length <= size,
+                        "a piece outside the file");
             at = piece.offset + piece.length;
         }
         fuzz::check(layout->countOffset >= at && layout->games.size() == layout->count, "a wrong game count");
         at = layout->countOffset + 4;
         for (const ImageGame& game : layout->games) {
-            fuzz::check(game.headerOffset == at && game.dataOffset() + game.header.romSize <= size, "a game outside the file");
+            fuzz::check(game.headerOffset == at && game.dataOffset() + game.header.romSize <= size,
+                        "a game outside the file");
             at = game.dataOffset() + game.header.romSize;
         }
         fuzz::check(at == size, "the games do not end at the end of the file");

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every pixel's colour, through the palette: an index past the palette must not be read.
     for (uint32_t y = 0; y < image->height && y < 64; ++y)
-        for (uint32_t x = 0; x < image->width && x < 64; ++x) (void)image->colourAt(x, y);
-    {
-    }
+        for (uint32_t x = 0; x < image->width && x < 64; ++x)
+            (void)image->colourAt(x, y);
+    {}
 
     if (image->width == gfx::kBackgroundWidth && image->height == gfx::kBackgroundHeight) {
         gfx::BackgroundOptions options;
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.dither = size > 40 && (data[40] & 2);
         if (auto blocks = gfx::backgroundFromPng(png, "fuzz.png", options)) {
             auto back = gfx::unpackBackground(blocks->data, blocks->palette, "bin", "pal");
-            fuzz::check(back && back->pixels.size() == gfx::kBackgroundPixelsSize, "a packed background does not unpack");
+            fuzz::check(back && back->pixels.size() == gfx::kBackgroundPixelsSize,
+                        "a packed background does not unpack");
         }
     } else if (image->width == gfx::kFontSheetWidth && image->height == gfx::kFontSheetHeight) {
         if (auto blocks = gfx::fontFromPng(png, "fuzz.png")) {

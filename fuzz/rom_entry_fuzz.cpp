@@ -20,7 +20,8 @@ using namespace faldrane;
 namespace {
 
 void overlay(std::vector<uint8_t>& file, uint64_t at, std::span<const uint8_t> bytes) {
-    for (size_t i = 0; i < bytes.size() && at + i < file.size(); ++i) file[at + i] = bytes[i];
+    for (size_t i = 0; i < bytes.size() && at + i < file.size(); ++i)
+        file[at + i] = bytes[i];
 }
 
 std::span<const uint8_t> blockAt(const std::vector<uint8_t>& file, uint64_t at) {
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t skip = headerSkipFor(padTo4(length));
         std::span<const uint8_t> rest(data + 3, size - 3);
         overlay(file, skip + kLoRomHeaderOffset, rest.first(std::min(rest.size(), kHeaderBlockSize)));
-        if (rest.size() > kHeaderBlockSize) overlay(file, skip + kHiRomHeaderOffset, rest.subspan(kHeaderBlockSize));
+        if (rest.size() > kHeaderBlockSize)
+            overlay(file, skip + kHiRomHeaderOffset, rest.subspan(kHeaderBlockSize));
         if (data[0] & 0x80) overlay(file, 0, rest); // copier header bytes too
     } else {
         return 0;
@@ -58,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t skip = headerSkipFor(padded);
     fuzz::check(entry->headerSkip == skip, "wrong copier header length");
     fuzz::check(entry->settings.romSize == (padded > skip ? padded - skip : 0), "wrong romSize");
-    std::span<const uint8_t> body = file.size() > skip ? std::span<const uint8_t>(file).subspan(skip)
-                                                       : std::span<const uint8_t>();
+    std::span<const uint8_t> body =
+        file.size() > skip ? std::span<const uint8_t>(file).subspan(skip) : std::span<const uint8_t>();
     fuzz::check(entry->settings.crc == crc32UpdatePortable(0, body), "wrong CRC");
-    const uint32_t flags = probeHeaderBlocks(blockAt(file, skip + kLoRomHeaderOffset),
-                                             blockAt(file, skip + kHiRomHeaderOffset));
+    const uint32_t flags =
+        probeHeaderBlocks(blockAt(file, skip + kLoRomHeaderOffset), blockAt(file, skip + kHiRomHeaderOffset));
     fuzz::check(entry->settings.flags == flags, "flags other than the probe's");
     fuzz::check((flags & ~(FLAG_MODE21 | FLAG_PAL | FLAG_SRAM)) == 0, "the probe set another flag");
     fuzz::check(database.size() == 1 && database.Find(entry->settings.crc), "the defaults were not stored");

@@ -26,9 +26,8 @@ struct GfxError {
 };
 
 // A value or the error that prevented it.
-template <typename T>
-class GfxResult {
-public:
+template <typename T> class GfxResult {
+  public:
     GfxResult(T value) : m_value(std::move(value)) {}
     GfxResult(GfxError error) : m_error(std::move(error)) {}
 
@@ -40,7 +39,7 @@ public:
     // Only meaningful when the result holds no value.
     const GfxError& error() const { return m_error; }
 
-private:
+  private:
     std::optional<T> m_value;
     GfxError m_error;
 };

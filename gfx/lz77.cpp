@@ -14,7 +14,7 @@ constexpr uint32_t kLiteralBits = 9;
 constexpr uint32_t kReferenceBits = 17;
 
 struct Match {
-    uint16_t length = 0;   // 0 when no match of at least kLz77MinLength exists
+    uint16_t length = 0; // 0 when no match of at least kLz77MinLength exists
     uint16_t distance = 0;
 };
 
@@ -41,7 +41,8 @@ std::vector<Match> findMatches(std::span<const uint8_t> data) {
             if (distance > kLz77MaxDistance) break;
             if (distance < kLz77MinSafeDistance) continue;
             size_t length = 0;
-            while (length < limit && data[j + length] == data[i + length]) ++length;
+            while (length < limit && data[j + length] == data[i + length])
+                ++length;
             if (length > bestLength) {
                 bestLength = length;
                 bestDistance = distance;
@@ -117,7 +118,8 @@ GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, std:
         }
         position += token.length;
     }
-    while (out.size() % 4 != 0) out.push_back(0);
+    while (out.size() % 4 != 0)
+        out.push_back(0);
     return out;
 }
 
@@ -126,11 +128,10 @@ std::optional<size_t> lz77UnpackedSize(std::span<const uint8_t> stream) {
     return size_t{stream[1]} | (size_t{stream[2]} << 8) | (size_t{stream[3]} << 16);
 }
 
-GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
-                                               std::string_view name) {
+GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream, std::string_view name) {
     if (stream.size() < 4) {
-        return streamError(name, "only " + std::to_string(stream.size()) +
-                                     " bytes, too short for an LZ77 header");
+        return streamError(name,
+                           "only " + std::to_string(stream.size()) + " bytes, too short for an LZ77 header");
     }
     if (stream[0] != kLz77Type) {
         return streamError(name, "not an LZ77 stream (type byte " +
@@ -141,9 +142,9 @@ GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
     out.reserve(size);
     size_t pos = 4;
     auto truncated = [&] {
-        return streamError(name, "truncated: the stream ends at byte " + std::to_string(pos) +
-                                     " after " + std::to_string(out.size()) + " of " +
-                                     std::to_string(size) + " unpacked bytes");
+        return streamError(name, "truncated: the stream ends at byte " + std::to_string(pos) + " after " +
+                                     std::to_string(out.size()) + " of " + std::to_string(size) +
+                                     " unpacked bytes");
     };
     while (out.size() < size) {
         if (pos >= stream.size()) return truncated();
@@ -158,16 +159,17 @@ GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
                 if (distance > out.size()) {
                     return streamError(name, "the back-reference at byte " + std::to_string(at) +
                                                  " reaches " + std::to_string(distance) +
-                                                 " bytes back with only " +
-                                                 std::to_string(out.size()) + " unpacked");
+                                                 " bytes back with only " + std::to_string(out.size()) +
+                                                 " unpacked");
                 }
                 if (out.size() + length > size) {
-                    return streamError(name, "overrun: the back-reference at byte " +
-                                                 std::to_string(at) + " runs past the unpacked size of " +
-                                                 std::to_string(size) + " bytes");
+                    return streamError(name, "overrun: the back-reference at byte " + std::to_string(at) +
+                                                 " runs past the unpacked size of " + std::to_string(size) +
+                                                 " bytes");
                 }
                 const size_t from = out.size() - distance;
-                for (size_t k = 0; k < length; ++k) out.push_back(out[from + k]);
+                for (size_t k = 0; k < length; ++k)
+                    out.push_back(out[from + k]);
             } else {
                 if (pos >= stream.size()) return truncated();
                 out.push_back(stream[pos++]);

@@ -36,8 +36,7 @@ GfxResult<std::vector<uint8_t>> lz77Compress(std::span<const uint8_t> data, std:
 // Unpacks a stream. Rejects (BadStream, naming `name` and the byte offset) a header of another
 // type, a stream that ends before the unpacked size is reached, a back-reference before the
 // start of the output or past the unpacked size, and more than 3 bytes behind the last token.
-GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream,
-                                               std::string_view name = {});
+GfxResult<std::vector<uint8_t>> lz77Decompress(std::span<const uint8_t> stream, std::string_view name = {});
 
 // Only the unpacked size from a stream's header, or nothing when it is not an LZ77 header.
 std::optional<size_t> lz77UnpackedSize(std::span<const uint8_t> stream);

@@ -25,8 +25,8 @@ GfxError wrongSize(std::string_view name, std::string problem) {
     return {GfxErrorKind::WrongSize, std::string(name), std::move(problem)};
 }
 
-GfxStatus checkDimensions(const PngImage& image, std::string_view name, uint32_t width,
-                          uint32_t height, const char* what) {
+GfxStatus checkDimensions(const PngImage& image, std::string_view name, uint32_t width, uint32_t height,
+                          const char* what) {
     if (image.width == width && image.height == height) return Done{};
     return wrongSize(name, "the picture is " + std::to_string(image.width) + " x " +
                                std::to_string(image.height) + " pixels; " + what + " must be " +
@@ -66,8 +66,12 @@ GfxResult<std::vector<uint8_t>> unpackExactly(std::span<const uint8_t> stream, s
 
 } // namespace
 
-uint8_t toChannel5(uint8_t value) { return static_cast<uint8_t>((value * 31 + 127) / 255); }
-uint8_t fromChannel5(uint8_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
+uint8_t toChannel5(uint8_t value) {
+    return static_cast<uint8_t>((value * 31 + 127) / 255);
+}
+uint8_t fromChannel5(uint8_t value) {
+    return static_cast<uint8_t>((value << 3) | (value >> 2));
+}
 
 uint16_t toBgr555(Rgba c) {
     return static_cast<uint16_t>(toChannel5(c.r) | (toChannel5(c.g) << 5) | (toChannel5(c.b) << 10));
@@ -79,8 +83,7 @@ Rgba fromBgr555(uint16_t c) {
 
 GfxResult<BackgroundPicture> backgroundFromImage(const PngImage& image, std::string_view name,
                                                  const BackgroundOptions& options) {
-    if (GfxStatus ok = checkDimensions(image, name, kBackgroundWidth, kBackgroundHeight,
-                                       "a background");
+    if (GfxStatus ok = checkDimensions(image, name, kBackgroundWidth, kBackgroundHeight, "a background");
         !ok) {
         return ok.error();
     }
@@ -183,8 +186,7 @@ GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture) {
     }
     GfxResult<std::vector<uint8_t>> data = lz77Compress(picture.pixels, "background.bin");
     if (!data) return data.error();
-    GfxResult<std::vector<uint8_t>> palette =
-        lz77Compress(paletteBytes(picture.palette), "background.pal");
+    GfxResult<std::vector<uint8_t>> palette = lz77Compress(paletteBytes(picture.palette), "background.pal");
     if (!palette) return palette.error();
     return MenuBlocks{std::move(*data), std::move(*palette)};
 }
@@ -215,10 +217,8 @@ GfxResult<MenuBlocks> packFont(const FontPicture& picture) {
     return MenuBlocks{std::move(*data), paletteBytes(picture.palette)};
 }
 
-GfxResult<BackgroundPicture> unpackBackground(std::span<const uint8_t> data,
-                                              std::span<const uint8_t> palette,
-                                              std::string_view dataName,
-                                              std::string_view paletteName) {
+GfxResult<BackgroundPicture> unpackBackground(std::span<const uint8_t> data, std::span<const uint8_t> palette,
+                                              std::string_view dataName, std::string_view paletteName) {
     GfxResult<std::vector<uint8_t>> pixels =
         unpackExactly(data, dataName, kBackgroundPixelsSize, "a background");
     if (!pixels) return pixels.error();
@@ -275,10 +275,8 @@ GfxResult<MenuBlocks> fontFromPng(std::span<const uint8_t> png, std::string_view
     return packFont(*font);
 }
 
-GfxResult<std::vector<uint8_t>> blocksToPng(std::span<const uint8_t> data,
-                                            std::span<const uint8_t> palette,
-                                            std::string_view dataName,
-                                            std::string_view paletteName) {
+GfxResult<std::vector<uint8_t>> blocksToPng(std::span<const uint8_t> data, std::span<const uint8_t> palette,
+                                            std::string_view dataName, std::string_view paletteName) {
     const std::optional<size_t> size = lz77UnpackedSize(data);
     if (size && *size == kBackgroundPixelsSize) {
         GfxResult<BackgroundPicture> picture = unpackBackground(data, palette, dataName, paletteName);
@@ -298,8 +296,7 @@ GfxResult<std::vector<uint8_t>> blocksToPng(std::span<const uint8_t> data,
                                    " bytes: neither a background (38,400) nor a font (16,384)");
 }
 
-GfxResult<MenuBlocks> convertBackgroundFile(const std::string& pngPath,
-                                            const BackgroundOptions& options) {
+GfxResult<MenuBlocks> convertBackgroundFile(const std::string& pngPath, const BackgroundOptions& options) {
     GfxResult<std::vector<uint8_t>> png = readFileBytes(pngPath);
     if (!png) return png.error();
     return backgroundFromPng(*png, pngPath, options);
@@ -319,7 +316,8 @@ GfxStatus writeBlockFiles(const MenuBlocks& blocks, const std::string& dataPath,
         return GfxError{GfxErrorKind::CannotWrite, file.targetPath(), file.errorText()};
     };
     if (!data.open() || !data.write(blocks.data.data(), blocks.data.size())) return failed(data);
-    if (!palette.open() || !palette.write(blocks.palette.data(), blocks.palette.size())) return failed(palette);
+    if (!palette.open() || !palette.write(blocks.palette.data(), blocks.palette.size()))
+        return failed(palette);
     if (!commitTogether(data, palette, true)) return failed(data.error() != 0 ? data : palette);
     return Done{};
 }

@@ -35,8 +35,8 @@ constexpr uint32_t kFontFirstCode = 32;
 constexpr uint32_t kFontGlyphCount = 128;
 constexpr uint32_t kFontSheetColumns = 16;
 constexpr uint32_t kFontSheetRows = 8;
-constexpr uint32_t kFontSheetWidth = kFontSheetColumns * kGlyphSize;  // 256
-constexpr uint32_t kFontSheetHeight = kFontSheetRows * kGlyphSize;    // 128
+constexpr uint32_t kFontSheetWidth = kFontSheetColumns * kGlyphSize; // 256
+constexpr uint32_t kFontSheetHeight = kFontSheetRows * kGlyphSize;   // 128
 constexpr size_t kGlyphBytes = 128;
 constexpr size_t kFontTilesSize = 16'384;
 constexpr size_t kFontColours = 16;
@@ -94,10 +94,8 @@ GfxResult<MenuBlocks> packBackground(const BackgroundPicture& picture);
 GfxResult<MenuBlocks> packFont(const FontPicture& picture);
 // Errors name `dataName` or `paletteName`: a stream that does not unpack, or unpacks to the
 // wrong size, and a palette of the wrong length.
-GfxResult<BackgroundPicture> unpackBackground(std::span<const uint8_t> data,
-                                              std::span<const uint8_t> palette,
-                                              std::string_view dataName,
-                                              std::string_view paletteName);
+GfxResult<BackgroundPicture> unpackBackground(std::span<const uint8_t> data, std::span<const uint8_t> palette,
+                                              std::string_view dataName, std::string_view paletteName);
 GfxResult<FontPicture> unpackFont(std::span<const uint8_t> data, std::span<const uint8_t> palette,
                                   std::string_view dataName, std::string_view paletteName);
 
@@ -110,10 +108,8 @@ GfxResult<MenuBlocks> fontFromPng(std::span<const uint8_t> png, std::string_view
 // Block and palette bytes -> PNG bytes of the picture they hold. Which block it is follows from
 // the unpacked size (38,400 a background, 16,384 a font); a background's palette is compressed,
 // a font's raw. The font is drawn as its glyph sheet with colour 0 transparent.
-GfxResult<std::vector<uint8_t>> blocksToPng(std::span<const uint8_t> data,
-                                            std::span<const uint8_t> palette,
-                                            std::string_view dataName,
-                                            std::string_view paletteName);
+GfxResult<std::vector<uint8_t>> blocksToPng(std::span<const uint8_t> data, std::span<const uint8_t> palette,
+                                            std::string_view dataName, std::string_view paletteName);
 
 // The command-line forms. `faldrane-cli gfx background PNG`: the PNG file -> the two blocks.
 GfxResult<MenuBlocks> convertBackgroundFile(const std::string& pngPath,

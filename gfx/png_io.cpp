@@ -53,10 +53,8 @@ void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
 void flushMemory(png_structp) {}
 
 // Decodes into `image`; false with context.message set on failure.
-bool runDecode(MemoryReader& reader, PngImage& image, std::vector<png_bytep>& rows,
-               PngContext& context) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, onPngError,
-                                             onPngWarning);
+bool runDecode(MemoryReader& reader, PngImage& image, std::vector<png_bytep>& rows, PngContext& context) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, onPngError, onPngWarning);
     if (!png) {
         std::snprintf(context.message, sizeof context.message, "out of memory");
         return false;
@@ -114,7 +112,8 @@ bool runDecode(MemoryReader& reader, PngImage& image, std::vector<png_bytep>& ro
     if (rowBytes != size_t{width} * pixelBytes) png_error(png, "unexpected row layout");
     image.pixels.resize(rowBytes * height);
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + y * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.pixels.data() + y * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -124,8 +123,7 @@ bool runDecode(MemoryReader& reader, PngImage& image, std::vector<png_bytep>& ro
 bool runEncode(uint32_t width, uint32_t height, std::span<const Rgba> palette, std::vector<uint8_t>& out,
                std::vector<png_color>& entries, std::vector<png_byte>& alpha,
                std::vector<png_const_bytep>& rows, PngContext& context) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, onPngError,
-                                              onPngWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, onPngError, onPngWarning);
     if (!png) {
         std::snprintf(context.message, sizeof context.message, "out of memory");
         return false;
@@ -185,8 +183,10 @@ GfxResult<std::vector<uint8_t>> encodeIndexedPng(uint32_t width, uint32_t height
                                                  std::span<const Rgba> palette) {
     if (palette.empty() || palette.size() > 256 || width == 0 || height == 0 ||
         indexes.size() != size_t{width} * height) {
-        return GfxError{GfxErrorKind::WrongSize, {}, "a picture to encode needs width x height "
-                                                     "indexes and 1 to 256 colours"};
+        return GfxError{GfxErrorKind::WrongSize,
+                        {},
+                        "a picture to encode needs width x height "
+                        "indexes and 1 to 256 colours"};
     }
     std::vector<png_color> entries(palette.size());
     std::vector<png_byte> alpha;
@@ -194,14 +194,16 @@ GfxResult<std::vector<uint8_t>> encodeIndexedPng(uint32_t width, uint32_t height
         entries[i] = {palette[i].r, palette[i].g, palette[i].b};
         if (palette[i].a != 255) alpha.resize(i + 1, 255);
     }
-    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = palette[i].a;
+    for (size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = palette[i].a;
     std::vector<png_const_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y) rows[y] = indexes.data() + size_t{y} * width;
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = indexes.data() + size_t{y} * width;
     std::vector<uint8_t> out;
     PngContext context;
     if (!runEncode(width, height, palette, out, entries, alpha, rows, context)) {
-        return GfxError{GfxErrorKind::CannotWrite, {}, std::string("PNG encoding failed: ") +
-                                                           context.message};
+        return GfxError{
+            GfxErrorKind::CannotWrite, {}, std::string("PNG encoding failed: ") + context.message};
     }
     return out;
 }

@@ -19,7 +19,9 @@ struct Box {
     size_t begin, end; // range of entries
 };
 
-Rgba reduce(Rgba c) { return fromBgr555(toBgr555(c)); }
+Rgba reduce(Rgba c) {
+    return fromBgr555(toBgr555(c));
+}
 
 int channelSpan(const std::vector<Entry>& entries, const Box& box, int axis) {
     int low = 255, high = 0;
@@ -34,10 +36,12 @@ std::array<double, 3> meanOf(const std::vector<Entry>& entries, const Box& box) 
     std::array<double, 3> sum{};
     double weight = 0;
     for (size_t i = box.begin; i < box.end; ++i) {
-        for (int a = 0; a < 3; ++a) sum[a] += double(entries[i].rgb[a]) * entries[i].count;
+        for (int a = 0; a < 3; ++a)
+            sum[a] += double(entries[i].rgb[a]) * entries[i].count;
         weight += entries[i].count;
     }
-    for (double& s : sum) s /= weight;
+    for (double& s : sum)
+        s /= weight;
     return sum;
 }
 
@@ -75,7 +79,8 @@ std::vector<Rgba> medianCut(std::vector<Entry>& entries, size_t colours) {
         for (size_t b = 0; b < boxes.size(); ++b) {
             if (boxes[b].end - boxes[b].begin < 2) continue;
             uint64_t population = 0;
-            for (size_t i = boxes[b].begin; i < boxes[b].end; ++i) population += entries[i].count;
+            for (size_t i = boxes[b].begin; i < boxes[b].end; ++i)
+                population += entries[i].count;
             for (int axis = 0; axis < 3; ++axis) {
                 const double score = channelSpan(entries, boxes[b], axis) * std::sqrt(double(population));
                 if (score > pickScore) {
@@ -90,7 +95,8 @@ std::vector<Rgba> medianCut(std::vector<Entry>& entries, size_t colours) {
         std::sort(entries.begin() + box.begin, entries.begin() + box.end,
                   [&](const Entry& a, const Entry& b) { return a.rgb[pickAxis] < b.rgb[pickAxis]; });
         uint64_t total = 0;
-        for (size_t i = box.begin; i < box.end; ++i) total += entries[i].count;
+        for (size_t i = box.begin; i < box.end; ++i)
+            total += entries[i].count;
         uint64_t running = 0;
         size_t split = box.begin + 1;
         for (size_t i = box.begin; i + 1 < box.end; ++i) {
@@ -102,7 +108,8 @@ std::vector<Rgba> medianCut(std::vector<Entry>& entries, size_t colours) {
         boxes.push_back({split, box.end});
     }
     std::vector<Rgba> palette;
-    for (const Box& box : boxes) palette.push_back(toColour(meanOf(entries, box)));
+    for (const Box& box : boxes)
+        palette.push_back(toColour(meanOf(entries, box)));
     return palette;
 }
 
@@ -112,12 +119,14 @@ void refine(const std::vector<Entry>& entries, std::vector<Rgba>& palette, int r
         std::vector<double> weights(palette.size(), 0);
         for (const Entry& e : entries) {
             const size_t k = nearest(e.rgb, palette);
-            for (int a = 0; a < 3; ++a) sums[k][a] += double(e.rgb[a]) * e.count;
+            for (int a = 0; a < 3; ++a)
+                sums[k][a] += double(e.rgb[a]) * e.count;
             weights[k] += e.count;
         }
         for (size_t k = 0; k < palette.size(); ++k) {
             if (weights[k] == 0) continue;
-            for (double& s : sums[k]) s /= weights[k];
+            for (double& s : sums[k])
+                s /= weights[k];
             palette[k] = toColour(sums[k]);
         }
     }
@@ -128,7 +137,8 @@ void refine(const std::vector<Entry>& entries, std::vector<Rgba>& palette, int r
 QuantisedPicture quantisePicture(std::span<const Rgba> pixels, uint32_t width, uint32_t height,
                                  size_t colours, bool dither) {
     std::vector<uint32_t> histogram(32768, 0);
-    for (const Rgba& p : pixels) ++histogram[toBgr555(p)];
+    for (const Rgba& p : pixels)
+        ++histogram[toBgr555(p)];
     std::vector<Entry> entries;
     for (uint32_t c = 0; c < histogram.size(); ++c) {
         if (histogram[c] == 0) continue;

@@ -11,8 +11,8 @@
 namespace faldrane::gfx {
 
 struct QuantisedPicture {
-    std::vector<uint8_t> indexes;  // one per pixel
-    std::vector<Rgba> palette;     // at most `colours` entries, each a BGR555 colour expanded
+    std::vector<uint8_t> indexes; // one per pixel
+    std::vector<Rgba> palette;    // at most `colours` entries, each a BGR555 colour expanded
 };
 
 // Median cut over the picture's BGR555 colours, refined by a few rounds of k-means, then each

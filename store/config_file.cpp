@@ -93,8 +93,8 @@ bool writeRememberedList(const std::string& configPath, const std::vector<std::s
     for (size_t i = 0; i < paths.size(); ++i)
         keys.emplace_back(decimal(static_cast<int>(i)),
                           paths[i].find_first_of("\r\n") == std::string::npos ? paths[i] : std::string());
-    return updateProfileFile(configPath,
-                             [&](std::string_view text) { return profileUpdateKeys(text, kSectionRomList, keys); });
+    return updateProfileFile(
+        configPath, [&](std::string_view text) { return profileUpdateKeys(text, kSectionRomList, keys); });
 }
 
 } // namespace faldrane

@@ -92,14 +92,16 @@ bool FileLock::held() const {
 
 #endif
 
-FileUpdate updateFileLocked(const std::string& path,
-                            const std::function<std::optional<std::string>(std::optional<std::string_view> text)>& change,
-                            bool sync) {
+FileUpdate updateFileLocked(
+    const std::string& path,
+    const std::function<std::optional<std::string>(std::optional<std::string_view> text)>& change,
+    bool sync) {
     FileLock lock(path);
     WholeFile file = readWholeFile(path);
-    if (file.status == WholeFile::Status::Unreadable) return {FileUpdate::Status::Unreadable, file.reason, {}};
-    std::optional<std::string> text =
-        change(file.status == WholeFile::Status::Read ? std::optional<std::string_view>(file.text()) : std::nullopt);
+    if (file.status == WholeFile::Status::Unreadable)
+        return {FileUpdate::Status::Unreadable, file.reason, {}};
+    std::optional<std::string> text = change(
+        file.status == WholeFile::Status::Read ? std::optional<std::string_view>(file.text()) : std::nullopt);
     if (!text) {
         removeAbandonedTemporaryFiles(path);
         return {FileUpdate::Status::Unchanged, {}, {}};

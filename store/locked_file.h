@@ -19,7 +19,7 @@ namespace faldrane {
 // it cannot be created (a folder the user may not write to, in which a file can only be written
 // in place) the file itself is locked. When neither can be opened, no lock is held.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::string& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
@@ -27,7 +27,7 @@ public:
 
     bool held() const;
 
-private:
+  private:
 #ifdef _WIN32
     void* m_handle;
 #else
@@ -57,8 +57,8 @@ struct FileUpdate {
 // the file once complete (flushed to the disk first when sync is set). change returns none to
 // leave the file as it is. An existing file that cannot be read whole is never replaced:
 // change is not called.
-FileUpdate updateFileLocked(const std::string& path,
-                            const std::function<std::optional<std::string>(std::optional<std::string_view> text)>& change,
-                            bool sync);
+FileUpdate updateFileLocked(
+    const std::string& path,
+    const std::function<std::optional<std::string>(std::optional<std::string_view> text)>& change, bool sync);
 
 } // namespace faldrane

@@ -58,8 +58,8 @@ std::string_view unquoted(std::string_view value) {
 // A value as it is written so that it reads back as it is: in double quotes when blanks at its
 // ends would be taken off, or a pair of quotes around it.
 std::string quotedIfNeeded(std::string_view value) {
-    bool quote = !value.empty() && (isProfileSpace(value.front()) || isProfileSpace(value.back()) ||
-                                    value != unquoted(value));
+    bool quote = !value.empty() &&
+                 (isProfileSpace(value.front()) || isProfileSpace(value.back()) || value != unquoted(value));
     std::string stored;
     stored.reserve(value.size() + 2);
     if (quote) stored += '"';
@@ -95,8 +95,7 @@ class ProfileReader {
         line.begin = m_at;
         line.contentEnd = std::min(m_text.find_first_of("\r\n", m_at), m_text.size());
         line.end = line.contentEnd;
-        if (line.end < m_text.size())
-            line.end += m_text.compare(line.end, 2, "\r\n") == 0 ? 2 : 1;
+        if (line.end < m_text.size()) line.end += m_text.compare(line.end, 2, "\r\n") == 0 ? 2 : 1;
         m_at = line.end;
 
         size_t lead = line.begin;
@@ -121,7 +120,8 @@ class ProfileReader {
             line.hasValue = true;
             std::string_view rest = content.substr(equals + 1);
             line.value = trimSpace(rest);
-            line.valueBegin = line.value.empty() ? offsetOf(rest.data()) + rest.size() : offsetOf(line.value.data());
+            line.valueBegin =
+                line.value.empty() ? offsetOf(rest.data()) + rest.size() : offsetOf(line.value.data());
         }
         return true;
     }
@@ -189,7 +189,8 @@ bool hasLineBreak(std::string_view s) {
 bool writable(std::string_view section, std::string_view key, std::string_view value) {
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
     std::string_view k = trimSpace(key);
-    return !trimSpace(section).empty() && !k.empty() && k.find('=') == std::string_view::npos && k.front() != '[';
+    return !trimSpace(section).empty() && !k.empty() && k.find('=') == std::string_view::npos &&
+           k.front() != '[';
 }
 
 } // namespace
@@ -227,7 +228,8 @@ std::vector<std::pair<std::string, std::string>> profileSectionEntries(std::stri
     ProfileReader reader(text, span->begin, span->end);
     ProfileLine line;
     while (reader.next(line))
-        if (line.kind == LineKind::Key) entries.emplace_back(line.name, line.hasValue ? unquoted(line.value) : "");
+        if (line.kind == LineKind::Key)
+            entries.emplace_back(line.name, line.hasValue ? unquoted(line.value) : "");
     return entries;
 }
 
@@ -292,7 +294,8 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
     return static_cast<uint32_t>(length);
 }
 
-bool updateProfileFile(const std::string& path, const std::function<std::string(std::string_view text)>& change) {
+bool updateProfileFile(const std::string& path,
+                       const std::function<std::string(std::string_view text)>& change) {
     if (path.empty()) return false;
     FileUpdate update = updateFileLocked(
         path,
@@ -310,7 +313,8 @@ bool updateProfileFile(const std::string& path, const std::function<std::string(
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file) return false;
     if (!writable(section, key, value)) return false;
-    return updateProfileFile(file, [&](std::string_view text) { return profileUpdate(text, section, key, value); });
+    return updateProfileFile(file,
+                             [&](std::string_view text) { return profileUpdate(text, section, key, value); });
 }
 
 std::string profileUpdateKeys(std::string_view text, std::string_view section,
@@ -363,7 +367,10 @@ std::string profileUpdateKeys(std::string_view text, std::string_view section,
     const std::string_view lineEnd = lineEndOf(out);
     std::string rest;
     for (size_t k = 1; k < added.size(); ++k)
-        rest.append(keys[added[k]].first).append("=").append(quotedIfNeeded(keys[added[k]].second)).append(lineEnd);
+        rest.append(keys[added[k]].first)
+            .append("=")
+            .append(quotedIfNeeded(keys[added[k]].second))
+            .append(lineEnd);
     out.insert(first->end, rest);
     return out;
 }

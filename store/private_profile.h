@@ -38,7 +38,8 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 // replaces the file once complete; nothing is written when the text stays the same. An
 // existing file that cannot be read whole is left alone. Returns false when the file could not
 // be read or written.
-bool updateProfileFile(const std::string& path, const std::function<std::string(std::string_view text)>& change);
+bool updateProfileFile(const std::string& path,
+                       const std::function<std::string(std::string_view text)>& change);
 
 // The same operations on INI text in memory, for the functions above and for tests. found says
 // whether the key has a value.

@@ -255,7 +255,8 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
                 continue;
             }
             // Files from one folder share its text; another folder gets a copy of its own.
-            if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
+            if (!folder || *folder != parts->first)
+                folder = std::make_shared<const std::string>(parts->first);
             addOrTellWhy(folder, parts->second, unreadable);
         }
     }
@@ -273,7 +274,8 @@ void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const 
     if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
 }
 
-void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable) {
+void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut,
+                                const std::vector<std::string>& unreadable) {
     constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
     std::string text;
     auto list = [&](const char* heading, const std::vector<std::string>& items) {

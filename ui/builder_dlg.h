@@ -48,7 +48,8 @@ inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
-inline constexpr const char* kUnreadableArchivesText = "These archives could not be read and were left out:\n";
+inline constexpr const char* kUnreadableArchivesText =
+    "These archives could not be read and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 

@@ -1,7 +1,7 @@
 // The narrow layer through which the dialog logic reaches its window: list rows with item
 // data, control texts, checks and enabling, the file dialogs, message boxes, the wait cursor,
-// the progress of a long command, the beep and closing. Qt, Win32 and the tests' fake each implement it; no toolkit type
-// appears here.
+// the progress of a long command, the beep and closing. Qt, Win32 and the tests' fake each implement it; no
+// toolkit type appears here.
 #pragma once
 
 #include <optional>

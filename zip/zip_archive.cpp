@@ -34,7 +34,8 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
         }
         std::string memberName(name, std::min<size_t>(info.size_filename, sizeof name - 1));
         if (info.flag & kFlagEncrypted) {
-            error = errorOf(path, "an encrypted zip archive (" + memberName + "), which Faldrane cannot read");
+            error =
+                errorOf(path, "an encrypted zip archive (" + memberName + "), which Faldrane cannot read");
             return nullptr;
         }
         if (info.compression_method != kMethodStored && info.compression_method != Z_DEFLATED) {
@@ -89,7 +90,8 @@ std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxS
 bool isZipName(std::string_view fileName) {
     if (fileName.size() < 4) return false;
     std::string tail(fileName.substr(fileName.size() - 4));
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     return tail == ".zip";
 }
 
@@ -115,10 +117,12 @@ std::optional<std::vector<uint8_t>> ZipReader::read(const std::string& archivePa
         const std::vector<ZipMember>& members = archive->members();
         for (size_t index = 0; index < members.size(); ++index)
             if (members[index].name == member) {
-                if (std::optional<std::vector<uint8_t>> bytes = archive->read(index, maxSize, failure)) return bytes;
+                if (std::optional<std::vector<uint8_t>> bytes = archive->read(index, maxSize, failure))
+                    return bytes;
                 break;
             }
-        if (failure.message.empty()) failure.message = archivePath + ": no " + std::string(member) + " inside";
+        if (failure.message.empty())
+            failure.message = archivePath + ": no " + std::string(member) + " inside";
     }
     error = failure.message;
     return std::nullopt;

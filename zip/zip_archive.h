@@ -13,7 +13,7 @@
 namespace faldrane {
 
 struct ZipMember {
-    std::string name; // as the archive names it, folders separated by '/'
+    std::string name;  // as the archive names it, folders separated by '/'
     uint64_t size = 0; // unpacked
 };
 
@@ -23,7 +23,7 @@ struct ZipError {
 };
 
 class ZipArchive {
-public:
+  public:
     // Opens the archive and reads its directory. A file that is no zip archive or whose
     // directory is damaged, and an archive with an encrypted member or one packed by a method
     // other than storing and deflating, give an error and no archive.
@@ -40,7 +40,7 @@ public:
     // match the archive's CRC-32 or size. Members larger than maxSize are refused unread.
     std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, ZipError& error);
 
-private:
+  private:
     struct Place {
         uint64_t directoryOffset, entryNumber;
     };

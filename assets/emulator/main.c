@@ -83,11 +83,11 @@ typedef int32_t s32;
 #define CHECKPOINT_EVERY 32u
 
 /* Sprite palettes. */
-#define BANK_FONT 0  /* font.pal: titles */
-#define BANK_BAR 1   /* colour 1: the highlight bar */
-#define BANK_PANEL 2 /* colour 1: panels */
-#define BANK_TEXT 3  /* colour 1: the program's own lines */
-#define BANK_HINT 4  /* colour 1: hint lines */
+#define BANK_FONT 0    /* font.pal: titles */
+#define BANK_BAR 1     /* colour 1: the highlight bar */
+#define BANK_PANEL 2   /* colour 1: panels */
+#define BANK_TEXT 3    /* colour 1: the program's own lines */
+#define BANK_HINT 4    /* colour 1: hint lines */
 #define SOLID_TILES 64 /* tiles 0 to 63 are all colour 1 */
 
 #define BGR(r, g, b) ((u16)((r) | (g) << 5 | (b) << 10))
@@ -132,31 +132,33 @@ extern void irq_handler(void);
 static u32 g_picture[PICTURE_SIZE / 4 + 8] EWRAM;
 static u32 g_fontData[FONT_SIZE / 4 + 8] EWRAM;
 static u32 g_paletteData[PALETTE_SIZE / 4 + 8] EWRAM;
-static u32 g_objTiles[1024 * 8] EWRAM; /* what the sprite tile memory shows */
+static u32 g_objTiles[1024 * 8] EWRAM;            /* what the sprite tile memory shows */
 static u32 g_titleGlyphs[TITLE_GLYPHS][16] EWRAM; /* 8 x 16, one word a row */
 static u32 g_smallGlyphs[SMALL_GLYPHS][8] EWRAM;  /* 8 x 8 */
 static const u8* g_checkpoints[MAX_GAMES / CHECKPOINT_EVERY] EWRAM;
 
-static u32 g_games;            /* games found */
-static u16 g_pictureColour0;   /* the picture's colour 0, the backdrop behind it */
+static u32 g_games;          /* games found */
+static u16 g_pictureColour0; /* the picture's colour 0, the backdrop behind it */
 static int g_pictureShown;
-static const char* g_reason;   /* why the plain screen shows, or 0 */
-static u32 g_reasonGame;       /* the game named in the reason, or 0 */
-static int g_canContinue;      /* the games can still be shown after the reason */
+static const char* g_reason; /* why the plain screen shows, or 0 */
+static u32 g_reasonGame;     /* the game named in the reason, or 0 */
+static int g_canContinue;    /* the games can still be shown after the reason */
 static u16 g_oam[128 * 4];
 static int g_sprites;
 
 /* gcc may turn loops into these calls; there is no C library. */
 void* memset(void* dst, int value, size_t n) {
     u8* d = dst;
-    while (n--) *d++ = (u8)value;
+    while (n--)
+        *d++ = (u8)value;
     return dst;
 }
 
 void* memcpy(void* dst, const void* src, size_t n) {
     u8* d = dst;
     const u8* s = src;
-    while (n--) *d++ = *s++;
+    while (n--)
+        *d++ = *s++;
     return dst;
 }
 
@@ -178,10 +180,13 @@ static void copy_words(volatile void* dst, const void* src, u32 words) {
 }
 
 static FAST void fill_words(volatile u32* dst, u32 value, u32 words) {
-    for (u32 i = 0; i < words; i++) dst[i] = value;
+    for (u32 i = 0; i < words; i++)
+        dst[i] = value;
 }
 
-static u32 read32(const u8* p) { return *(const u32*)p; }
+static u32 read32(const u8* p) {
+    return *(const u32*)p;
+}
 
 /* ---- the data behind the program ---- */
 
@@ -239,9 +244,9 @@ typedef struct {
 } Block;
 
 enum { BLOCK_PICTURE, BLOCK_PALETTE, BLOCK_FONT, BLOCK_FONT_PALETTE, BLOCKS };
-static const char* const kBlockReasons[BLOCKS] = {
-    "DAMAGED IMAGE: BACKGROUND.BIN", "DAMAGED IMAGE: BACKGROUND.PAL", "DAMAGED IMAGE: FONT.BIN",
-    "DAMAGED IMAGE: FONT.PAL"};
+static const char* const kBlockReasons[BLOCKS] = {"DAMAGED IMAGE: BACKGROUND.BIN",
+                                                  "DAMAGED IMAGE: BACKGROUND.PAL", "DAMAGED IMAGE: FONT.BIN",
+                                                  "DAMAGED IMAGE: FONT.PAL"};
 
 /* The first reason is the one shown. */
 static void report(const char* reason, int canContinue) {
@@ -297,7 +302,8 @@ static void find_games(const u8* countAt) {
         g_games++;
         at += sizeof(GameHeader) + ((const GameHeader*)at)->romSize;
     }
-    if (count == 0) report("NO GAMES", 0);
+    if (count == 0)
+        report("NO GAMES", 0);
     else if (g_games < count) {
         report("DAMAGED IMAGE: GAME ", g_games > 0);
         g_reasonGame = g_games + 1;
@@ -306,19 +312,22 @@ static void find_games(const u8* countAt) {
 
 static const GameHeader* game_at(u32 index) {
     const u8* at = g_checkpoints[index / CHECKPOINT_EVERY];
-    for (u32 i = index % CHECKPOINT_EVERY; i; i--) at += sizeof(GameHeader) + ((const GameHeader*)at)->romSize;
+    for (u32 i = index % CHECKPOINT_EVERY; i; i--)
+        at += sizeof(GameHeader) + ((const GameHeader*)at)->romSize;
     return (const GameHeader*)at;
 }
 
 /* ---- glyphs ---- */
 
-static u32 luminance(u16 colour) { return 2 * (colour & 31) + 4 * (colour >> 5 & 31) + (colour >> 10 & 31); }
+static u32 luminance(u16 colour) {
+    return 2 * (colour & 31) + 4 * (colour >> 5 & 31) + (colour >> 10 & 31);
+}
 
 /* Draws a letter of the program's font into 8-pixel rows, `scale` (1 or 2) rows for each of its
    rows, starting one pixel in; with a shadow colour, a shadow one pixel down and right. */
 static FAST void pixel_glyph(u32* rows, int height, int code, int scale, u32 ink, u32 shadow) {
     int index = code >= PIXEL_FONT_FIRST && code <= PIXEL_FONT_LAST ? code - PIXEL_FONT_FIRST
-                                                                     : PIXEL_FONT_BOX - PIXEL_FONT_FIRST;
+                                                                    : PIXEL_FONT_BOX - PIXEL_FONT_FIRST;
     const PixelGlyph* glyph = &kPixelFont[index];
     u32 above = 0;
     for (int y = 0; y < height; y++) {
@@ -362,8 +371,10 @@ static FAST void setup_title_glyphs(const u8* font, const u16* palette) {
         const u32* words = (const u32*)font;
         u32 left = 0, right = 0;
         for (u32 i = 0; i < FONT_SIZE / 4; i += 16) {
-            for (u32 k = 0; k < 8; k++) left |= words[i + k];
-            for (u32 k = 8; k < 16; k++) right |= words[i + k];
+            for (u32 k = 0; k < 8; k++)
+                left |= words[i + k];
+            for (u32 k = 8; k < 16; k++)
+                right |= words[i + k];
         }
         for (int x = 0; x < 16; x++)
             if ((x < 8 ? left : right) >> 4 * (x % 8) & 15) {
@@ -402,9 +413,11 @@ static FAST void make_title_glyph(int c) {
         }
     }
     if (c == 0) {
-        for (int y = 0; y < 16; y++) rows[y] = 0; /* the space */
+        for (int y = 0; y < 16; y++)
+            rows[y] = 0; /* the space */
     } else if (!ink) {
-        pixel_glyph(rows, 16, c < FONT_GLYPHS ? FONT_FIRST + c : PIXEL_FONT_BOX, 2, g_glyphs.ink, g_glyphs.shadow);
+        pixel_glyph(rows, 16, c < FONT_GLYPHS ? FONT_FIRST + c : PIXEL_FONT_BOX, 2, g_glyphs.ink,
+                    g_glyphs.shadow);
     }
     g_glyphs.titleReady[c] = 1;
 }
@@ -450,12 +463,15 @@ static void load(void) {
 
     /* Without font.pal: the program's text colour, black for the second colour, greys after. */
     u16 colours[16];
-    for (int i = 0; i < 16; i++) colours[i] = i == 1 ? COLOUR_TEXT : i == 2 ? 0 : BGR(2 * i, 2 * i, 2 * i);
+    for (int i = 0; i < 16; i++)
+        colours[i] = i == 1 ? COLOUR_TEXT : i == 2 ? 0 : BGR(2 * i, 2 * i, 2 * i);
     if (fontPalette) {
         const u8* p = blocks[BLOCK_FONT_PALETTE].data;
-        for (int i = 0; i < 16; i++) colours[i] = (u16)(p[2 * i] | p[2 * i + 1] << 8);
+        for (int i = 0; i < 16; i++)
+            colours[i] = (u16)(p[2 * i] | p[2 * i + 1] << 8);
     }
-    for (int i = 0; i < 16; i++) OBJ_PALETTE[BANK_FONT * 16 + i] = colours[i];
+    for (int i = 0; i < 16; i++)
+        OBJ_PALETTE[BANK_FONT * 16 + i] = colours[i];
     OBJ_PALETTE[BANK_BAR * 16 + 1] = COLOUR_BAR;
     OBJ_PALETTE[BANK_PANEL * 16 + 1] = COLOUR_PANEL;
     OBJ_PALETTE[BANK_TEXT * 16 + 1] = COLOUR_TEXT;
@@ -468,7 +484,8 @@ static void load(void) {
     if (g_pictureShown) {
         lz77_unpack(blocks[BLOCK_PALETTE].data, g_paletteData);
         const u16* p = (const u16*)g_paletteData;
-        for (u32 i = 0; i < 256; i++) BG_PALETTE[i] = p[i];
+        for (u32 i = 0; i < 256; i++)
+            BG_PALETTE[i] = p[i];
         g_pictureColour0 = p[0];
         lz77_unpack(blocks[BLOCK_PICTURE].data, g_picture);
         show_picture();
@@ -516,7 +533,8 @@ static const u32* glyph_rows(enum Font font, u8 c) {
         if (!g_glyphs.titleReady[i]) make_title_glyph(i);
         return g_titleGlyphs[i];
     }
-    int i = c >= PIXEL_FONT_FIRST && c <= PIXEL_FONT_LAST ? c - PIXEL_FONT_FIRST : PIXEL_FONT_BOX - PIXEL_FONT_FIRST;
+    int i = c >= PIXEL_FONT_FIRST && c <= PIXEL_FONT_LAST ? c - PIXEL_FONT_FIRST
+                                                          : PIXEL_FONT_BOX - PIXEL_FONT_FIRST;
     if (!g_glyphs.smallReady[i]) {
         pixel_glyph(g_smallGlyphs[i], 8, PIXEL_FONT_FIRST + i, 1, 1, 0);
         g_glyphs.smallReady[i] = 1;
@@ -526,8 +544,8 @@ static const u32* glyph_rows(enum Font font, u8 c) {
 
 /* Draws `length` characters into `cells` cells from cell column `cell` and pixel row `y` of the
    box, the text starting `offset` pixels right of the first cell (negative: left of it, cut). */
-static FAST void box_text(TextBox* box, int cell, int y, int cells, enum Font font, const u8* text, int length,
-                     int offset) {
+static FAST void box_text(TextBox* box, int cell, int y, int cells, enum Font font, const u8* text,
+                          int length, int offset) {
     static const u32 blank[16];
     int height = font == FONT_TITLE ? 16 : 8;
     for (int i = 0; i < cells; i++) {
@@ -561,8 +579,10 @@ static void box_sprites(const TextBox* box) {
         for (int x = 0; x < box->width; x += 32) {
             int tile = box->tile + (y / 32) * (box->width / 32) * 16 + (x / 32) * (rows / 8) * 4;
             /* 32 x 32 square; 32 x 16 and 32 x 8 wide */
-            if (rows == 32) sprite(box->x + x, box->y + y, 0, 2, tile, box->bank, 0);
-            else sprite(box->x + x, box->y + y, 1, rows == 16 ? 2 : 1, tile, box->bank, 0);
+            if (rows == 32)
+                sprite(box->x + x, box->y + y, 0, 2, tile, box->bank, 0);
+            else
+                sprite(box->x + x, box->y + y, 1, rows == 16 ? 2 : 1, tile, box->bank, 0);
         }
     }
 }
@@ -580,9 +600,12 @@ static void solid(int x, int y, int width, int height, int bank, int translucent
                     break;
                 }
             int shape, size;
-            if (w == rows) shape = 0, size = w == 8 ? 0 : w == 16 ? 1 : w == 32 ? 2 : 3;
-            else if (w > rows) shape = 1, size = w == 16 ? 0 : w == 64 ? 3 : rows == 8 ? 1 : 2;
-            else shape = 2, size = rows == 16 ? 0 : w == 8 ? 1 : 2; /* 8 x 16, 8 x 32, 16 x 32 */
+            if (w == rows)
+                shape = 0, size = w == 8 ? 0 : w == 16 ? 1 : w == 32 ? 2 : 3;
+            else if (w > rows)
+                shape = 1, size = w == 16 ? 0 : w == 64 ? 3 : rows == 8 ? 1 : 2;
+            else
+                shape = 2, size = rows == 16 ? 0 : w == 8 ? 1 : 2; /* 8 x 16, 8 x 32, 16 x 32 */
             sprite(x + left, y + top, shape, size, 0, bank, translucent);
             left += w;
         }
@@ -602,7 +625,8 @@ static void line_char(Line* line, u8 c) {
 }
 
 static void line_str(Line* line, const char* s) {
-    while (*s) line_char(line, (u8)*s++);
+    while (*s)
+        line_char(line, (u8)*s++);
 }
 
 static void line_dec(Line* line, u32 value) {
@@ -612,7 +636,8 @@ static void line_dec(Line* line, u32 value) {
         digits[n++] = (char)('0' + value % 10);
         value /= 10;
     } while (value);
-    while (n) line_char(line, (u8)digits[--n]);
+    while (n)
+        line_char(line, (u8)digits[--n]);
 }
 
 static void line_signed(Line* line, s32 value) {
@@ -628,24 +653,31 @@ static void line_signed(Line* line, s32 value) {
 static void line_hex(Line* line, u32 value, int digits) {
     line_str(line, "0x");
     int n = 8;
-    while (n > digits && !(value >> 4 * (n - 1))) n--;
-    for (int shift = 4 * (n - 1); shift >= 0; shift -= 4) line_char(line, (u8)"0123456789abcdef"[(value >> shift) & 15]);
+    while (n > digits && !(value >> 4 * (n - 1)))
+        n--;
+    for (int shift = 4 * (n - 1); shift >= 0; shift -= 4)
+        line_char(line, (u8) "0123456789abcdef"[(value >> shift) & 15]);
 }
 
 static void line_upper_hex(Line* line, u32 value) {
-    for (int shift = 28; shift >= 0; shift -= 4) line_char(line, (u8)"0123456789ABCDEF"[(value >> shift) & 15]);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line_char(line, (u8) "0123456789ABCDEF"[(value >> shift) & 15]);
 }
 
 /* Spaces up to `column`, and at least two. */
 static void line_pad(Line* line, int column) {
     line_str(line, "  ");
-    while (line->length < column) line_char(line, ' ');
+    while (line->length < column)
+        line_char(line, ' ');
 }
 
-static void line_yes_no(Line* line, u32 on) { line_str(line, on ? "YES" : "NO"); }
+static void line_yes_no(Line* line, u32 on) {
+    line_str(line, on ? "YES" : "NO");
+}
 
 static void line_title(Line* line, const GameHeader* game) {
-    for (int i = 0; i < GAME_TITLE_SIZE && game->title[i]; i++) line_char(line, (u8)game->title[i]);
+    for (int i = 0; i < GAME_TITLE_SIZE && game->title[i]; i++)
+        line_char(line, (u8)game->title[i]);
 }
 
 /* The percent the user typed for a scale the header holds as p * 256 / 100: the least p that
@@ -729,12 +761,15 @@ static void draw_menu(const View* view) {
     line_str(&keys, "A: OPEN  L/R: PAGE");
     if (keys.length + 2 + position.length > MENU_CELLS) keys.length = 0;
     line_pad(&keys, MENU_CELLS - position.length);
-    for (int i = 0; i < position.length; i++) line_char(&keys, position.text[i]);
+    for (int i = 0; i < position.length; i++)
+        line_char(&keys, position.text[i]);
     text_line(info, 0, 0, MENU_CELLS, FONT_SMALL, &keys);
 
     for (u32 row = 0; row < MENU_ROWS; row++) {
-        if (view->top + row < g_games) menu_title(rows, view->top + row, (int)row, 0);
-        else box_text(rows, 0, (int)row * 16, MENU_CELLS, FONT_TITLE, 0, 0, 0);
+        if (view->top + row < g_games)
+            menu_title(rows, view->top + row, (int)row, 0);
+        else
+            box_text(rows, 0, (int)row * 16, MENU_CELLS, FONT_TITLE, 0, 0, 0);
     }
     g_scrollOffset = 0;
     text_centred(hint, 0, FONT_SMALL, "SELECT+UP/DOWN: FIRST/LAST");
@@ -778,7 +813,8 @@ static void draw_game(const View* view) {
     game_title(title, game);
 
     Line lines[8];
-    for (int i = 0; i < 8; i++) lines[i].length = 0;
+    for (int i = 0; i < 8; i++)
+        lines[i].length = 0;
     line_str(&lines[0], "SIZE ");
     line_dec(&lines[0], game->romSize / 1024);
     line_str(&lines[0], "k");
@@ -810,7 +846,8 @@ static void draw_game(const View* view) {
     line_hex(&lines[6], game->flags >> 16, 4);
     line_str(&lines[7], "EVEN MORE ");
     line_hex(&lines[7], game->extraSettings, 8);
-    for (int i = 0; i < 8; i++) text_line(info, 0, i * GAME_LINE, width / 8, FONT_SMALL, &lines[i]);
+    for (int i = 0; i < 8; i++)
+        text_line(info, 0, i * GAME_LINE, width / 8, FONT_SMALL, &lines[i]);
 
     Line note = {{0}, 0};
     line_str(&note, "NO EMULATOR IN THIS IMAGE:");
@@ -839,7 +876,8 @@ static void draw_plain(void) {
 
 static void build_sprites(const View* view) {
     g_sprites = 0;
-    for (int i = 0; i < g_boxCount; i++) box_sprites(&g_boxes[i]);
+    for (int i = 0; i < g_boxCount; i++)
+        box_sprites(&g_boxes[i]);
     if (view->screen == SCREEN_MENU) {
         int y = MENU_TEXT_Y + MENU_ROW_Y + (int)(view->selected - view->top) * 16;
         solid(MENU_PANEL_X, y, MENU_PANEL_W, 16, BANK_BAR, 0);
@@ -855,9 +893,12 @@ static void build_sprites(const View* view) {
 }
 
 static void draw(const View* view) {
-    if (view->screen == SCREEN_MENU) draw_menu(view);
-    else if (view->screen == SCREEN_GAME) draw_game(view);
-    else draw_plain();
+    if (view->screen == SCREEN_MENU)
+        draw_menu(view);
+    else if (view->screen == SCREEN_GAME)
+        draw_game(view);
+    else
+        draw_plain();
     build_sprites(view);
 }
 
@@ -899,19 +940,25 @@ static int navigate(View* view, u32 pressed, u32 held, u32 holdTime) {
     if ((held & KEY_SELECT) && (act & (KEY_UP | KEY_DOWN))) {
         view->selected = act & KEY_UP ? 0 : last;
     } else if (act & KEY_DOWN) {
-        if (view->selected < last) view->selected++;
-        else if (pressed & KEY_DOWN) view->selected = 0;
+        if (view->selected < last)
+            view->selected++;
+        else if (pressed & KEY_DOWN)
+            view->selected = 0;
     } else if (act & KEY_UP) {
-        if (view->selected > 0) view->selected--;
-        else if (pressed & KEY_UP) view->selected = last;
+        if (view->selected > 0)
+            view->selected--;
+        else if (pressed & KEY_UP)
+            view->selected = last;
     } else if (act & (KEY_RIGHT | KEY_R)) {
-        if (view->top == maxTop) view->selected = last;
+        if (view->top == maxTop)
+            view->selected = last;
         else {
             view->top = view->top + MENU_ROWS < maxTop ? view->top + MENU_ROWS : maxTop;
             view->selected = view->top + row < last ? view->top + row : last;
         }
     } else if (act & (KEY_LEFT | KEY_L)) {
-        if (view->top == 0) view->selected = 0;
+        if (view->top == 0)
+            view->selected = 0;
         else {
             view->top = view->top > MENU_ROWS ? view->top - MENU_ROWS : 0;
             view->selected = view->top + row;

@@ -23,8 +23,8 @@ TEST(CliBuildList, TheListsGamesComeFirstAndGiveTheSameImageAsArguments) {
                                            "#roms/missing.smc\n" +
                                                dir.file("Gamma.smc") + "\n");
 
-    RunResult listed = runCli(dir.path(), {"build", "--no-remember", "-o", "listed.gba", "--list",
-                                           "lists/games.txt", "Delta.smc"});
+    RunResult listed = runCli(
+        dir.path(), {"build", "--no-remember", "-o", "listed.gba", "--list", "lists/games.txt", "Delta.smc"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     RunResult given = runCli(dir.path(), {"build", "--remember", "-o", "given.gba", "Alpha.smc",
                                           "lists/roms/Beta Game.smc", "Gamma.smc", "Delta.smc"});
@@ -48,7 +48,10 @@ TEST(CliBuildList, ListsThatCannotBeUsedStopBeforeAnythingIsWritten) {
         std::string err;
     };
     const Case cases[] = {
-        {"", {"--list", "none.txt"}, 1, "faldrane-cli: can't read the list none.txt: No such file or directory\n"},
+        {"",
+         {"--list", "none.txt"},
+         1,
+         "faldrane-cli: can't read the list none.txt: No such file or directory\n"},
         {"# nothing\n\n", {"--list", "list.txt"}, 1, "faldrane-cli: the list list.txt names no ROM file\n"},
         {"a.smc\nmissing.smc\n",
          {"--list", "list.txt"},

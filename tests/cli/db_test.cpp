@@ -41,25 +41,24 @@ TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
 
     RunResult json = runCli(dir.path(), {"db", "list", "--json", "QUEST"});
     ASSERT_EQ(json.status, 0) << json.err;
-    const nlohmann::json expected = {
-        {"database", dir.file("faldrane.dat")},
-        {"records",
-         {{{"crc", 0x10},
-           {"title", "Alpha Quest II"},
-           {"flags",
-            {{"word", 0x00120019},
-             {"mode21", true},
-             {"pal", false},
-             {"sram", false},
-             {"difference", true},
-             {"sixteenBit", true},
-             {"moreSettings", 0x12}}},
-           {"extraSettings", 7},
-           {"scrollAddress", 0x7E0010},
-           {"scrollAddress2", 0x7E0020},
-           {"scrollScale", 100},
-           {"scrollOffset", -8},
-           {"patched", false}}}}};
+    const nlohmann::json expected = {{"database", dir.file("faldrane.dat")},
+                                     {"records",
+                                      {{{"crc", 0x10},
+                                        {"title", "Alpha Quest II"},
+                                        {"flags",
+                                         {{"word", 0x00120019},
+                                          {"mode21", true},
+                                          {"pal", false},
+                                          {"sram", false},
+                                          {"difference", true},
+                                          {"sixteenBit", true},
+                                          {"moreSettings", 0x12}}},
+                                        {"extraSettings", 7},
+                                        {"scrollAddress", 0x7E0010},
+                                        {"scrollAddress2", 0x7E0020},
+                                        {"scrollScale", 100},
+                                        {"scrollOffset", -8},
+                                        {"patched", false}}}}};
     EXPECT_EQ(nlohmann::json::parse(json.out), expected) << json.out;
 
     RunResult none = runCli(dir.path(), {"db", "list", "--json", "nothing like it"});
@@ -70,8 +69,8 @@ TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
 TEST(CliDbList, AnotherDatabaseFileAndAMissingOne) {
     TempFolder dir;
     writeFile(dir.file("other.dat"), datLine(0x44, "Other"));
-    for (const auto& args : std::vector<std::vector<std::string>>{{"db", "--database", "other.dat", "list"},
-                                                                  {"db", "list", "--database", "other.dat"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"db", "--database", "other.dat", "list"}, {"db", "list", "--database", "other.dat"}}) {
         RunResult r = runCli(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.rfind("CRC 0x00000044\n  title: Other\n", 0), 0u) << r.out;
@@ -103,7 +102,8 @@ TEST(CliDbRemove, ByCrcOrRomAndSaysWhatItRemoved) {
     // One not there: the others still go, and the status says so.
     RunResult again = runCli(dir.path(), {"db", "remove", "20", "10"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "faldrane-cli: 20: no record of CRC 0x00000020 in " + dir.file("faldrane.dat") + "\n");
+    EXPECT_EQ(again.err,
+              "faldrane-cli: 20: no record of CRC 0x00000020 in " + dir.file("faldrane.dat") + "\n");
     EXPECT_EQ(again.out, "removed CRC 0x00000010 (Alpha Quest II)\n");
     EXPECT_EQ(readText(dir.file("faldrane.dat")), "");
 }
@@ -192,36 +192,36 @@ TEST(CliDbCheck, ReportsEachKindOfProblemWithItsLine) {
     writeFile(dir.file("small.smc"), rom);
     char crcText[16];
     std::snprintf(crcText, sizeof crcText, "%08X", crc);
-    const std::string db = datLine(0x10, "Fine") +                                      // 1
-                           "junk that is no record\n" +                                 // 2
-                           "\n" +                                                       // 3: blank, fine
-                           datLine(0x10, "Fine Again") +                                // 4
-                           datLine(0x20, std::string(40, 'L')) +                        // 5
-                           "00000030|Bar|In Title|0|0|0|0|0|0\n" +                      // 6
-                           "00000040|Short|1\n" +                                       // 7
-                           std::string(crcText) + "|Small|0|0|0|0|0|0|FE=112233\n" +    // 8
-                           std::string(crcText) + "|Small|0|0|0|0|0|0|FE=1122\n" +      // 9: fits
-                           "00000050|Nothing|0|0|0|0|0|0|zz=\n" +                       // 10
-                           "00000060|Ok Patch|0|0|0|0|0|0|FFFFFF=00\n" +               // 11: ROM unknown
-                           "00000070|Cafe|BAD|0|0|0|0|0|0\n";                           // 12
+    const std::string db = datLine(0x10, "Fine") +                                   // 1
+                           "junk that is no record\n" +                              // 2
+                           "\n" +                                                    // 3: blank, fine
+                           datLine(0x10, "Fine Again") +                             // 4
+                           datLine(0x20, std::string(40, 'L')) +                     // 5
+                           "00000030|Bar|In Title|0|0|0|0|0|0\n" +                   // 6
+                           "00000040|Short|1\n" +                                    // 7
+                           std::string(crcText) + "|Small|0|0|0|0|0|0|FE=112233\n" + // 8
+                           std::string(crcText) + "|Small|0|0|0|0|0|0|FE=1122\n" +   // 9: fits
+                           "00000050|Nothing|0|0|0|0|0|0|zz=\n" +                    // 10
+                           "00000060|Ok Patch|0|0|0|0|0|0|FFFFFF=00\n" +             // 11: ROM unknown
+                           "00000070|Cafe|BAD|0|0|0|0|0|0\n";                        // 12
     writeFile(dir.file("faldrane.dat"), db);
     RunResult r = runCli(dir.path(), {"db", "check", "small.smc"});
     EXPECT_EQ(r.status, 1);
     const std::string f = dir.file("faldrane.dat") + ":";
-    EXPECT_EQ(r.out,
-              f + "2: not a record: \"junk that is no record\"\n" + f +
-                  "4: CRC 0x00000010 again (first on line 1); this later line is the one that counts\n" + f +
-                  "5: the title \"" + std::string(40, 'L') + "\" is longer than 31 characters; it is kept as \"" +
-                  std::string(31, 'L') + "\"\n" + f +
-                  "6: the flags field \"In Title\" is not a number: it and the fields after it read as 0 (a '|' "
-                  "in the title?)\n" +
-                  f +
-                  "7: no extraSettings field: it and the fields after it read as 0\n" + f +
-                  "8: the patch text writes up to offset 0x100, past the 256 bytes of small.smc\n" + f +
-                  "9: CRC 0x" + crcText + " again (first on line 8); this later line is the one that counts\n" +
-                  f + "10: the patch text writes nothing\n" + f +
-                  "12: more fields than a record has, with no patch text among them (a '|' in the title?)\n" +
-                  dir.file("faldrane.dat") + ": 10 records, 9 problems\n");
+    EXPECT_EQ(
+        r.out,
+        f + "2: not a record: \"junk that is no record\"\n" + f +
+            "4: CRC 0x00000010 again (first on line 1); this later line is the one that counts\n" + f +
+            "5: the title \"" + std::string(40, 'L') + "\" is longer than 31 characters; it is kept as \"" +
+            std::string(31, 'L') + "\"\n" + f +
+            "6: the flags field \"In Title\" is not a number: it and the fields after it read as 0 (a '|' "
+            "in the title?)\n" +
+            f + "7: no extraSettings field: it and the fields after it read as 0\n" + f +
+            "8: the patch text writes up to offset 0x100, past the 256 bytes of small.smc\n" + f +
+            "9: CRC 0x" + crcText + " again (first on line 8); this later line is the one that counts\n" + f +
+            "10: the patch text writes nothing\n" + f +
+            "12: more fields than a record has, with no patch text among them (a '|' in the title?)\n" +
+            dir.file("faldrane.dat") + ": 10 records, 9 problems\n");
     EXPECT_EQ(readText(dir.file("faldrane.dat")), db);
 
     writeFile(dir.file("clean.dat"), datLine(0x10, "Fine") + "00000020|P|0|0|0|0|0|0|0=AA\n");

@@ -95,8 +95,8 @@ TEST(CliInfo, JsonCarriesTheSameFactsInTheDocumentedSchema) {
     };
     auto flags = [](uint32_t word, bool mode21, bool pal, bool sram, bool difference, bool sixteenBit,
                     int more) {
-        return nlohmann::json{{"word", word},         {"mode21", mode21},         {"pal", pal},
-                              {"sram", sram},         {"difference", difference}, {"sixteenBit", sixteenBit},
+        return nlohmann::json{{"word", word},        {"mode21", mode21},         {"pal", pal},
+                              {"sram", sram},        {"difference", difference}, {"sixteenBit", sixteenBit},
                               {"moreSettings", more}};
     };
     const nlohmann::json expected = {

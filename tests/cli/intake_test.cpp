@@ -49,7 +49,8 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     // 65,537 bytes pad to 65,540: no copier header, 3 fill bytes.
-    const std::vector<uint8_t> copier = romBytes(512 + 32768, 1), odd = romBytes(65537, 2), plain = romBytes(32768, 3);
+    const std::vector<uint8_t> copier = romBytes(512 + 32768, 1), odd = romBytes(65537, 2),
+                               plain = romBytes(32768, 3);
     // The copier-headed game has a patch text stored for its data.
     std::vector<uint8_t> data(copier.begin() + 512, copier.end());
     std::string stored = datLine(referenceCrc(data), "Patched");
@@ -67,19 +68,21 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     RunResult zipped = runCli(dir.path(), {"build", "--no-remember", "-o", "zipped.GBA", "set.zip"});
     ASSERT_EQ(zipped.status, 0) << zipped.err;
     EXPECT_NE(zipped.out.find(": 3 games"), std::string::npos) << zipped.out;
-    RunResult unpacked = runCli(dir.path(), {"build", "--no-remember", "-o", "unpacked.GBA", "unpacked/b copier.smc",
-                                             "unpacked/deep/a odd.sfc", "unpacked/deep/c plain.smc"});
+    RunResult unpacked =
+        runCli(dir.path(), {"build", "--no-remember", "-o", "unpacked.GBA", "unpacked/b copier.smc",
+                            "unpacked/deep/a odd.sfc", "unpacked/deep/c plain.smc"});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     const std::vector<uint8_t> image = readFileBytes(dir.file("zipped.GBA"));
     EXPECT_EQ(image, readFileBytes(dir.file("unpacked.GBA")));
     std::vector<uint8_t> patchedData = data;
     patchedData[0x1A] = 0x00;
     patchedData[0x1B] = 0xFF;
-    EXPECT_EQ(compareImage(layOut(smallPieces(), {{"PATCHED", referenceCrc(data), 0, 0, 0, 0, 0, 0, patchedData},
-                                                  {"A ODD", referenceCrc(odd), 0, 0, 0, 0, 0, 0, odd},
-                                                  {"C PLAIN", referenceCrc(plain), 0, 0, 0, 0, 0, 0, plain}}),
-                           image),
-              "");
+    EXPECT_EQ(
+        compareImage(layOut(smallPieces(), {{"PATCHED", referenceCrc(data), 0, 0, 0, 0, 0, 0, patchedData},
+                                            {"A ODD", referenceCrc(odd), 0, 0, 0, 0, 0, 0, odd},
+                                            {"C PLAIN", referenceCrc(plain), 0, 0, 0, 0, 0, 0, plain}}),
+                     image),
+        "");
 
     // The archive is an input of the build, which never writes over it.
     const std::vector<uint8_t> archive = readFileBytes(dir.file("set.zip"));
@@ -157,7 +160,8 @@ TEST(CliIntake, CleanTitlesTitleNewGamesWithoutTags) {
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_NE(clean.out.find("title: Big Quest\n"), std::string::npos) << clean.out;
 
-    RunResult built = runCli(dir.path(), {"build", "--no-remember", "--clean-titles", "Big_Quest_(U)_[!].smc"});
+    RunResult built =
+        runCli(dir.path(), {"build", "--no-remember", "--clean-titles", "Big_Quest_(U)_[!].smc"});
     ASSERT_EQ(built.status, 0) << built.err;
     std::vector<uint8_t> rom = romBytes(1024, 6);
     std::vector<uint8_t> data(rom.begin() + 512, rom.end()); // 1,024 bytes: a copier header ahead

@@ -26,9 +26,9 @@ TEST(RomList, PathsLineByLineAgainstTheListsFolder) {
                              "not#comment.smc\n"
                              "last.smc"; // no newline at the end
     const std::vector<std::string> expected = {
-        (folder / "first.smc").string(), (folder / "sub/second game.smc").string(),
-        (folder / "../third.smc").string(), absolute, (folder / "not#comment.smc").string(),
-        (folder / "last.smc").string()};
+        (folder / "first.smc").string(),       (folder / "sub/second game.smc").string(),
+        (folder / "../third.smc").string(),    absolute,
+        (folder / "not#comment.smc").string(), (folder / "last.smc").string()};
     EXPECT_EQ(parseRomList(text, folder.string()), expected);
     // A list in the current folder names paths relative to it.
     EXPECT_EQ(parseRomList("a.smc\r\nb.smc\r\n", ""), (std::vector<std::string>{"a.smc", "b.smc"}));

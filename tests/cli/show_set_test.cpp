@@ -70,47 +70,46 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     RunResult json = runCli(dir.path(), {"show", "--json", "copied.smc", "Space_Race_Two.smc"});
     ASSERT_EQ(json.status, 0) << json.err;
     auto flags = [](uint32_t word, bool mode21, bool pal, bool sram, bool sixteenBit, int more) {
-        return nlohmann::json{{"word", word}, {"mode21", mode21},         {"pal", pal},
-                              {"sram", sram}, {"difference", false},      {"sixteenBit", sixteenBit},
+        return nlohmann::json{{"word", word},        {"mode21", mode21},    {"pal", pal},
+                              {"sram", sram},        {"difference", false}, {"sixteenBit", sixteenBit},
                               {"moreSettings", more}};
     };
     const uint32_t spaceCrc = referenceCrc(space);
-    const nlohmann::json expectedJson = {
-        {"roms",
-         {{{"rom", "copied.smc"},
-           {"file", dir.file("copied.smc")},
-           {"headerSkip", 512},
-           {"romSize", 32768},
-           {"crc", copiedCrc},
-           {"probedFlags", flags(0, false, false, false, false, 0)},
-           {"inDatabase", true},
-           {"settings",
-            {{"crc", copiedCrc},
-             {"title", "Stored Title"},
-             {"flags", flags(0x00050015, true, false, true, true, 5)},
-             {"extraSettings", 7},
-             {"scrollAddress", 0x10},
-             {"scrollAddress2", 0x20},
-             {"scrollScale", 100},
-             {"scrollOffset", -2},
-             {"patched", false}}}},
-          {{"rom", "Space_Race_Two.smc"},
-           {"file", dir.file("Space_Race_Two.smc")},
-           {"headerSkip", 0},
-           {"romSize", 65536},
-           {"crc", spaceCrc},
-           {"probedFlags", flags(6, false, true, true, false, 0)},
-           {"inDatabase", false},
-           {"settings",
-            {{"crc", spaceCrc},
-             {"title", "Space Race Two"},
-             {"flags", flags(6, false, true, true, false, 0)},
-             {"extraSettings", 0},
-             {"scrollAddress", 0},
-             {"scrollAddress2", 0},
-             {"scrollScale", 0},
-             {"scrollOffset", 0},
-             {"patched", false}}}}}}};
+    const nlohmann::json expectedJson = {{"roms",
+                                          {{{"rom", "copied.smc"},
+                                            {"file", dir.file("copied.smc")},
+                                            {"headerSkip", 512},
+                                            {"romSize", 32768},
+                                            {"crc", copiedCrc},
+                                            {"probedFlags", flags(0, false, false, false, false, 0)},
+                                            {"inDatabase", true},
+                                            {"settings",
+                                             {{"crc", copiedCrc},
+                                              {"title", "Stored Title"},
+                                              {"flags", flags(0x00050015, true, false, true, true, 5)},
+                                              {"extraSettings", 7},
+                                              {"scrollAddress", 0x10},
+                                              {"scrollAddress2", 0x20},
+                                              {"scrollScale", 100},
+                                              {"scrollOffset", -2},
+                                              {"patched", false}}}},
+                                           {{"rom", "Space_Race_Two.smc"},
+                                            {"file", dir.file("Space_Race_Two.smc")},
+                                            {"headerSkip", 0},
+                                            {"romSize", 65536},
+                                            {"crc", spaceCrc},
+                                            {"probedFlags", flags(6, false, true, true, false, 0)},
+                                            {"inDatabase", false},
+                                            {"settings",
+                                             {{"crc", spaceCrc},
+                                              {"title", "Space Race Two"},
+                                              {"flags", flags(6, false, true, true, false, 0)},
+                                              {"extraSettings", 0},
+                                              {"scrollAddress", 0},
+                                              {"scrollAddress2", 0},
+                                              {"scrollScale", 0},
+                                              {"scrollOffset", 0},
+                                              {"patched", false}}}}}}};
     EXPECT_EQ(nlohmann::json::parse(json.out), expectedJson) << json.out;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), database);
 }
@@ -199,7 +198,8 @@ TEST(CliSet, SeveralRomsGetTheSameOptions) {
     SetFolder f;
     std::vector<uint8_t> other = romBytes(32768, 38);
     writeFile(f.dir.file("Other_Game.smc"), other);
-    RunResult r = runCli(f.dir.path(), {"set", "game.smc", "Other_Game.smc", "--offset", "-3", "--sram", "on"});
+    RunResult r =
+        runCli(f.dir.path(), {"set", "game.smc", "Other_Game.smc", "--offset", "-3", "--sram", "on"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Saved in title order: "Other Game" (defaults, then the options) before "Stored".
     EXPECT_EQ(readText(f.dir.file("faldrane.dat")),

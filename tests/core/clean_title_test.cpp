@@ -15,18 +15,24 @@ TEST(CleanTitle, TagsGoAndLettersBecomeAscii) {
     const Case cases[] = {
         {"Big Quest (U) [!].smc", "Big Quest"},
         {"Big Quest (Europe) (V1.1).sfc", "Big Quest"},
-        {"Big_Quest_(U)_[h1].smc", "Big Quest"},     // '_' to space afterwards, as always
-        {"(Beta) Big Quest [a1].fig", "Big Quest"},  // a leading tag
+        {"Big_Quest_(U)_[h1].smc", "Big Quest"},       // '_' to space afterwards, as always
+        {"(Beta) Big Quest [a1].fig", "Big Quest"},    // a leading tag
         {"Big Quest (Beta) Two.smc", "Big Quest Two"}, // one separator where a tag stood
         {"Big_(Beta)_Quest.smc", "Big Quest"},
         {"Big Quest [T+Ger1.00] (U).smc", "Big Quest"},
         {"Big Quest (unclosed.smc", "Big Quest (unclosed"}, // an open group is kept
-        {"Pok\xC3\xA9mon Quest (J).sfc", "Pokemon Quest"},       // UTF-8 é
-        {"Pok\xE9mon Quest (J).sfc", "Pokemon Quest"},            // Latin-1 é
-        {"\xC3\x9C" "ber Kart.smc", "Uber Kart"},                 // UTF-8 Ü
-        {"\xDC" "ber Kart.smc", "Uber Kart"},                     // Latin-1 Ü
-        {"Stra\xC3\x9F" "e \xC3\x86on.smc", "Strasse AEon"},      // ß, Æ
-        {"Caf\xC3\xA9 \xE2\x80\x93 Tale.smc", "Cafe - Tale"},     // en dash
+        {"Pok\xC3\xA9mon Quest (J).sfc", "Pokemon Quest"},  // UTF-8 é
+        {"Pok\xE9mon Quest (J).sfc", "Pokemon Quest"},      // Latin-1 é
+        {"\xC3\x9C"
+         "ber Kart.smc",
+         "Uber Kart"}, // UTF-8 Ü
+        {"\xDC"
+         "ber Kart.smc",
+         "Uber Kart"}, // Latin-1 Ü
+        {"Stra\xC3\x9F"
+         "e \xC3\x86on.smc",
+         "Strasse AEon"},                                              // ß, Æ
+        {"Caf\xC3\xA9 \xE2\x80\x93 Tale.smc", "Cafe - Tale"},          // en dash
         {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 Game (J).smc", "Game"}, // Japanese dropped
         // The plain rules follow: the cut at 31 characters, then the last '.'.
         {"A Very Long Game Name That Goes On (U).smc", "A Very Long Game Name That Goes"},

@@ -363,7 +363,8 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
     // A character device: the superuser's own null device, so that a fault cannot touch the
     // system's; a link to it, as "faldrane.ini" -> /dev/null, the same.
     const std::string null = dir.file("null");
-    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device here";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device here";
     std::filesystem::create_symlink(null, dir.path() / "to-null");
     for (const char* name : {"null", "to-null"}) {
         AtomicFile out(dir.file(name));
@@ -528,7 +529,8 @@ TEST(AtomicFile, NextWriteRemovesTheTemporaryFileOfAProcessThatIsGone) {
 
     (void)!::write(release[1], &byte, 1);
     ASSERT_EQ(::waitpid(live, &status, 0), live);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
     EXPECT_EQ(test::readFileText(target), "new");
 }
 

@@ -508,7 +508,8 @@ TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
 TEST_F(ImageBuilderTest, BufferThatCannotGrowIsOutOfMemoryAndKeepsTheEarlierImage) {
     addGame("small.smc", test::patternBytes(64, 1));
     // A patched game's data must be held in memory; unpatched ones may be copied without.
-    addGame("big.smc", test::patternBytes(24 << 20, 2)).settings.patchText = std::make_shared<std::string>("|0=AA\n");
+    addGame("big.smc", test::patternBytes(24 << 20, 2)).settings.patchText =
+        std::make_shared<std::string>("|0=AA\n");
     test::writeFile(output, std::string_view("earlier image"));
     ImageResult result;
     {

@@ -26,7 +26,8 @@ struct LaidOutGame {
 
 // An image laid out by hand: an emulator image of emulatorSize bytes of emulatorByte (padded),
 // four small blocks, the count and the games, each header holding its CRC and the given title.
-std::vector<uint8_t> imageWith(size_t emulatorSize, uint8_t emulatorByte, const std::vector<size_t>& romSizes) {
+std::vector<uint8_t> imageWith(size_t emulatorSize, uint8_t emulatorByte,
+                               const std::vector<size_t>& romSizes) {
     std::vector<uint8_t> image(padTo4(emulatorSize), 0);
     std::fill(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(emulatorSize), emulatorByte);
     for (size_t length : {8, 4, 4, 12}) {
@@ -40,7 +41,8 @@ std::vector<uint8_t> imageWith(size_t emulatorSize, uint8_t emulatorByte, const 
         title += std::to_string(i);
         title.resize(kTitleSize, '\0');
         image.insert(image.end(), title.begin(), title.end());
-        for (uint32_t word : {static_cast<uint32_t>(padTo4(data.size())), referenceCrc(data), 0u, 0u, 0u, 0u, 0u, 0u})
+        for (uint32_t word :
+             {static_cast<uint32_t>(padTo4(data.size())), referenceCrc(data), 0u, 0u, 0u, 0u, 0u, 0u})
             appendLe32(image, word);
         data.resize(padTo4(data.size()), 0);
         append(image, data);

@@ -8,7 +8,6 @@
 
 namespace faldrane::test {
 
-
 // Deterministic bytes that differ from offset to offset and from seed to seed.
 std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
 

@@ -24,7 +24,7 @@ constexpr size_t kRomSize = 128 * 1024;
 
 // A start folder with two ROM files and the image and database of a first, good build.
 class BuiltFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rom1 = (dir / "one.smc").string();
         rom2 = (dir / "two.smc").string();
@@ -62,7 +62,8 @@ TEST_F(BuiltFolder, OutputThatCannotGrowFailsAndKeepsTheEarlierFiles) {
         {"one byte short", image.size() - 1},
     };
     for (const Case& c : cases) {
-        RunResult run = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2}, {.fileSizeLimit = c.limit});
+        RunResult run =
+            runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2}, {.fileSizeLimit = c.limit});
         EXPECT_TRUE(run.exitedWith(1)) << c.label << ": exit " << run.exitCode << " signal " << run.signal;
         EXPECT_EQ(run.errors, "faldrane-cli: can't write to Faldrane.GBA: File too large\n") << c.label;
         expectNothingLost(dir.path(), c.label);
@@ -75,7 +76,8 @@ TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
     uint64_t room = image.size() + database.size() + config.size() + image.size() / 2;
     std::string size = "size=" + std::to_string((room + 4095) / 4096 * 4096);
     if (::mount("faldrane-fault", mountPoint.path().c_str(), "tmpfs", 0, size.c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the file size limit case covers it";
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                     << "); the file size limit case covers it";
     struct Unmount {
         const fs::path& at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
@@ -97,8 +99,9 @@ std::string largeDatabase(int lines) {
     std::string text;
     char line[128];
     for (int i = 0; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "%08X|Game number %d|%X|0|%X|0|64|%X%s\n", 0x10000u + static_cast<unsigned>(i) * 7919u,
-                      i, i % 8, i * 3, i % 5 == 0 ? 0xFFFFFFF8u : 0u, i % 7 == 0 ? "|1A2B=00FF,1C00=EA" : "");
+        std::snprintf(line, sizeof line, "%08X|Game number %d|%X|0|%X|0|64|%X%s\n",
+                      0x10000u + static_cast<unsigned>(i) * 7919u, i, i % 8, i * 3,
+                      i % 5 == 0 ? 0xFFFFFFF8u : 0u, i % 7 == 0 ? "|1A2B=00FF,1C00=EA" : "");
         text += line;
     }
     return text;
@@ -205,8 +208,10 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
     bool haveA = true;
     for (int i = 0; i < 60; ++i) {
         std::vector<std::string> args = {"build", "-o", "Faldrane.GBA"};
-        if (haveA) args.insert(args.end(), {rom2, rom1});
-        else args.insert(args.end(), {rom1, rom2});
+        if (haveA)
+            args.insert(args.end(), {rom2, rom1});
+        else
+            args.insert(args.end(), {rom1, rom2});
         pid_t pid = startCli(dir.path(), args);
         std::this_thread::sleep_for(std::chrono::microseconds(gen() % (window + 1)));
         ::kill(pid, SIGKILL);
@@ -242,8 +247,10 @@ TEST_F(BuiltFolder, OverridesThatAreNoRegularFilesLeaveTheBuiltInPieces) {
         const char* name;
         enum { Folder, Fifo, DanglingLink } kind;
     };
-    const Case cases[] = {{"background.bin", Case::Folder}, {"font.pal", Case::Fifo},
-                          {"faldrane_debug.bin", Case::Folder}, {"font.bin", Case::DanglingLink}};
+    const Case cases[] = {{"background.bin", Case::Folder},
+                          {"font.pal", Case::Fifo},
+                          {"faldrane_debug.bin", Case::Folder},
+                          {"font.bin", Case::DanglingLink}};
     for (const Case& c : cases) {
         fs::path override = dir / c.name;
         if (c.kind == Case::Folder) {
@@ -268,7 +275,8 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
     };
     const Case cases[] = {
         {"a folder", [](const fs::path& ini) { fs::create_directory(ini); }},
-        {"a link to a folder", [](const fs::path& ini) {
+        {"a link to a folder",
+         [](const fs::path& ini) {
              fs::create_directory(ini.parent_path() / "elsewhere");
              fs::create_symlink(ini.parent_path() / "elsewhere", ini);
          }},
@@ -281,12 +289,13 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
         fs::remove_all(dir / "elsewhere");
         c.make(dir / "faldrane.ini");
         fs::remove(dir / "Faldrane.GBA");
-        RunResult run =
-            runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2}, {.timeoutSeconds = 20});
+        RunResult run = runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2},
+                               {.timeoutSeconds = 20});
         EXPECT_TRUE(run.exitedWith(0)) << c.label << ": " << run.errors;
         EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
         EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;
-        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "faldrane.ini"))) << c.label << ": replaced";
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "faldrane.ini")))
+            << c.label << ": replaced";
         for (const std::string& name : listing(dir.path()))
             EXPECT_EQ(name.rfind(".fd", 0), std::string::npos) << c.label << ": left " << name;
     }
@@ -296,7 +305,8 @@ TEST_F(BuiltFolder, GarbageDatabaseLinesAreSkippedAndGoodOnesKept) {
     // Each content holds one good record between the garbage; it must survive a build.
     const std::string good = "00C0FFEE|Kept Game|5|0|7E0100|0|64|FFFFFFF8|10=AA\n";
     std::string random;
-    for (uint8_t b : randomBytes(65536, 9)) random += static_cast<char>(b);
+    for (uint8_t b : randomBytes(65536, 9))
+        random += static_cast<char>(b);
     struct Case {
         const char* label;
         std::string text;
@@ -305,7 +315,8 @@ TEST_F(BuiltFolder, GarbageDatabaseLinesAreSkippedAndGoodOnesKept) {
         {"random bytes", random + "\n" + good + random},
         {"NUL bytes", std::string(1000, '\0') + "\n" + good + std::string("12\0|x\0|1\n", 9)},
         {"a line of 100,000 characters", std::string(100000, 'A') + "\n" + good},
-        {"a patch text of 40,000 characters", "00BADBAD|Long|0|0|0|0|0|0|" + std::string(40000, '1') + "=AA\n" + good},
+        {"a patch text of 40,000 characters",
+         "00BADBAD|Long|0|0|0|0|0|0|" + std::string(40000, '1') + "=AA\n" + good},
         {"invalid numbers", "ZZZZ|t|1\n-1|minus|-5|x\n12345678|t|GG|HH|II|JJ|KK|LL\n" + good +
                                 "FFFFFFFFFFFFFFFFFFFF|overflow|FFFFFFFFFFFF|1|2|3|4|5\n"},
         {"no line ends", good.substr(0, good.size() - 1)},
@@ -334,9 +345,11 @@ TEST_F(BuiltFolder, GarbageConfigurationFilesReadAsDefaults) {
         std::string text;
     };
     const Case cases[] = {
-        {"random bytes", [] {
+        {"random bytes",
+         [] {
              std::string s;
-             for (uint8_t b : randomBytes(65536, 10)) s += static_cast<char>(b);
+             for (uint8_t b : randomBytes(65536, 10))
+                 s += static_cast<char>(b);
              return s;
          }()},
         {"huge count", "[romlist]\ncount=99999999999999\n0=/nowhere/a.smc\n"},

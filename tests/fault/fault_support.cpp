@@ -22,7 +22,8 @@ pid_t spawn(const fs::path& cwd, const std::vector<std::string>& args, const Run
     std::vector<std::string> argv = {FALDRANE_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
+    for (std::string& a : argv)
+        raw.push_back(a.data());
     raw.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -36,7 +37,8 @@ pid_t spawn(const fs::path& cwd, const std::vector<std::string>& args, const Run
     ::dup2(err, 2);
     if (options.fileSizeLimit) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+        struct rlimit limit = {static_cast<rlim_t>(*options.fileSizeLimit),
+                               static_cast<rlim_t>(*options.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     if (options.addressSpaceLimit) {
@@ -44,7 +46,8 @@ pid_t spawn(const fs::path& cwd, const std::vector<std::string>& args, const Run
                                static_cast<rlim_t>(*options.addressSpaceLimit)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0))
+    if (options.user &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0))
         ::_exit(126);
     if (options.timeoutSeconds != 0) ::alarm(options.timeoutSeconds); // outlives the exec
     ::execv(raw[0], raw.data());
@@ -78,7 +81,8 @@ pid_t startCli(const fs::path& cwd, const std::vector<std::string>& args, const 
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
     std::mt19937 gen(seed);
     std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(gen());
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(gen());
     return bytes;
 }
 
@@ -103,7 +107,8 @@ std::optional<std::vector<uint8_t>> readBytes(const fs::path& path) {
 std::vector<std::string> listing(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

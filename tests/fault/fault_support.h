@@ -17,18 +17,18 @@ namespace fs = std::filesystem;
 using faldrane::test::TempFolder;
 
 struct RunResult {
-    int exitCode = -1;    // when it exited
-    int signal = 0;       // when a signal ended it
-    std::string errors;   // what it wrote to standard error
+    int exitCode = -1;  // when it exited
+    int signal = 0;     // when a signal ended it
+    std::string errors; // what it wrote to standard error
     bool exitedWith(int code) const { return signal == 0 && exitCode == code; }
 };
 
 struct RunOptions {
     std::optional<uint64_t> fileSizeLimit{}; // RLIMIT_FSIZE; SIGXFSZ is ignored, so writes fail with EFBIG
     std::optional<uint64_t> addressSpaceLimit{}; // RLIMIT_AS: allocations beyond it fail
-    std::optional<uid_t> user{};               // runs as this user and group id (needs the superuser)
-    int standardOutput = -1;                   // a descriptor for standard output, else /dev/null
-    unsigned timeoutSeconds = 0;               // when not 0, SIGALRM ends a run that takes longer
+    std::optional<uid_t> user{};                 // runs as this user and group id (needs the superuser)
+    int standardOutput = -1;                     // a descriptor for standard output, else /dev/null
+    unsigned timeoutSeconds = 0;                 // when not 0, SIGALRM ends a run that takes longer
 };
 
 // Runs faldrane-cli with args in folder cwd and waits for it.

@@ -15,8 +15,8 @@ TEST(FuzzFindings, KeyAddedBehindALineEndingInALoneCrReadsBack) {
     struct Case {
         const char* text;
     };
-    const Case cases[] = {{"[config]\r"},           {"[config]\nsavelist=1\r"}, {"[config]\r\nsavelist=1\r"},
-                          {"[config]"},             {"[other]\r\nk=1\r"},       {"[other]\nk=1\r"}};
+    const Case cases[] = {{"[config]\r"}, {"[config]\nsavelist=1\r"}, {"[config]\r\nsavelist=1\r"},
+                          {"[config]"},   {"[other]\r\nk=1\r"},       {"[other]\nk=1\r"}};
     for (const Case& c : cases) {
         std::string updated = profileUpdate(c.text, "config", "romdir", "D:\\games");
         bool found = false;

@@ -28,7 +28,8 @@ struct ImageGame {
 // fails the test unless the games end exactly at the end of the file.
 std::vector<ImageGame> walkImage(const std::vector<uint8_t>& image) {
     uint64_t at = 0;
-    for (Piece piece : kPieces) at += builtinPieces().bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
+    for (Piece piece : kPieces)
+        at += builtinPieces().bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
     std::vector<ImageGame> games;
     if (at + 4 > image.size()) {
         ADD_FAILURE() << "the image ends before its game count";
@@ -47,8 +48,9 @@ std::vector<ImageGame> walkImage(const std::vector<uint8_t>& image) {
             ADD_FAILURE() << "game " << i << " runs past the end of the image";
             return games;
         }
-        games.push_back({romSize, std::vector<uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(at),
-                                                       image.begin() + static_cast<std::ptrdiff_t>(at + romSize))});
+        games.push_back(
+            {romSize, std::vector<uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(at),
+                                           image.begin() + static_cast<std::ptrdiff_t>(at + romSize))});
         at += romSize;
     }
     EXPECT_EQ(at, image.size()) << "bytes behind the last game";
@@ -62,10 +64,13 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
         Change change;
     };
     const Case cases[] = {
-        {"deleted", Change::Deleted},          {"truncated", Change::Truncated},
+        {"deleted", Change::Deleted},
+        {"truncated", Change::Truncated},
         {"truncated into its copier header", Change::TruncatedIntoHeader},
-        {"emptied", Change::Emptied},          {"grown", Change::Grown},
-        {"grown by 3 bytes", Change::GrownOddly}, {"replaced by a folder", Change::Folder},
+        {"emptied", Change::Emptied},
+        {"grown", Change::Grown},
+        {"grown by 3 bytes", Change::GrownOddly},
+        {"replaced by a folder", Change::Folder},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -73,23 +78,37 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
         const std::vector<uint8_t> roms[3] = {randomBytes(65536, 1), randomBytes(65536 + 512, 2),
                                               randomBytes(32768, 3)};
         const char* names[3] = {"a.smc", "b.smc", "c.smc"};
-        for (int i = 0; i < 3; ++i) writeBytes(dir / names[i], roms[i]);
+        for (int i = 0; i < 3; ++i)
+            writeBytes(dir / names[i], roms[i]);
 
         SettingsDatabase database;
         auto folder = std::make_shared<const std::string>(dir.path().string());
         std::vector<GameEntry> entries;
-        for (const char* name : names) entries.push_back(*makeGameEntry(folder, name, database));
+        for (const char* name : names)
+            entries.push_back(*makeGameEntry(folder, name, database));
         ASSERT_EQ(entries[1].headerSkip, 512u);
 
         const fs::path changed = dir / names[1];
         std::vector<uint8_t> now = roms[1];
         switch (c.change) {
-        case Change::Deleted: fs::remove(changed); break;
-        case Change::Truncated: now.resize(1001); break;
-        case Change::TruncatedIntoHeader: now.resize(300); break;
-        case Change::Emptied: now.clear(); break;
-        case Change::Grown: now.insert(now.end(), 100000, 0x5A); break;
-        case Change::GrownOddly: now.insert(now.end(), {1, 2, 3}); break;
+        case Change::Deleted:
+            fs::remove(changed);
+            break;
+        case Change::Truncated:
+            now.resize(1001);
+            break;
+        case Change::TruncatedIntoHeader:
+            now.resize(300);
+            break;
+        case Change::Emptied:
+            now.clear();
+            break;
+        case Change::Grown:
+            now.insert(now.end(), 100000, 0x5A);
+            break;
+        case Change::GrownOddly:
+            now.insert(now.end(), {1, 2, 3});
+            break;
         case Change::Folder:
             fs::remove(changed);
             fs::create_directory(changed);
@@ -99,7 +118,8 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
         if (present) writeBytes(changed, now);
 
         ImageJob job;
-        for (const GameEntry& e : entries) job.entries.push_back(&e);
+        for (const GameEntry& e : entries)
+            job.entries.push_back(&e);
         job.startDir = (dir / "no-overrides").string();
         job.pieces = builtinPieces();
         const std::string output = (dir / "out.gba").string();

@@ -46,7 +46,7 @@ std::optional<struct stat> linkStatus(const fs::path& path) {
 
 // A start folder with two ROM files and the image and database of a first build.
 class SafeWrite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rom1 = (dir / "one.smc").string();
         rom2 = (dir / "two.smc").string();
@@ -143,10 +143,11 @@ TEST_F(SafeWrite, FilesThatMayNotBeWrittenAreNotReplaced) {
     // The palette may not be written: neither of the pair changes.
     RunResult gfx = runCli(dir.path(), {"gfx", "background", "picture.png"}, options);
     EXPECT_TRUE(gfx.exitedWith(1)) << gfx.errors;
-    EXPECT_EQ(gfx.errors, "faldrane-cli: can't write to " + (dir / "background.pal").string() +
-                              ": Permission denied\n");
-    EXPECT_EQ(readBytes(dir / "background.bin"), std::vector<uint8_t>(std::string_view("earlier block").begin(),
-                                                                      std::string_view("earlier block").end()));
+    EXPECT_EQ(gfx.errors,
+              "faldrane-cli: can't write to " + (dir / "background.pal").string() + ": Permission denied\n");
+    EXPECT_EQ(readBytes(dir / "background.bin"),
+              std::vector<uint8_t>(std::string_view("earlier block").begin(),
+                                   std::string_view("earlier block").end()));
     EXPECT_EQ(readBytes(dir / "background.pal"), palette);
 
     RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
@@ -286,10 +287,12 @@ TEST_F(SafeWrite, OutOfMemoryIsReportedAndLeavesTheFiles) {
     RunOptions options;
     options.addressSpaceLimit = uint64_t{256} << 20;
     RunResult run = runCli(dir.path(), {"gfx", "background", "huge.png"}, options);
-    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal << ": " << run.errors;
+    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal << ": "
+                                   << run.errors;
     EXPECT_EQ(run.errors, "faldrane-cli: huge.png: out of memory\n");
-    EXPECT_EQ(readBytes(dir / "background.bin"), std::vector<uint8_t>(std::string_view("earlier block").begin(),
-                                                                      std::string_view("earlier block").end()));
+    EXPECT_EQ(readBytes(dir / "background.bin"),
+              std::vector<uint8_t>(std::string_view("earlier block").begin(),
+                                   std::string_view("earlier block").end()));
     EXPECT_FALSE(fs::exists(dir / "background.pal"));
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 #endif
@@ -337,8 +340,8 @@ TEST_F(SafeWrite, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
         RunOptions options;
         options.timeoutSeconds = 10;
         RunResult run = runCli(dir.path(), c.args, options);
-        EXPECT_TRUE(run.exitedWith(1)) << c.args[0] << " " << c.args[1] << ": exit " << run.exitCode << " signal "
-                                       << run.signal;
+        EXPECT_TRUE(run.exitedWith(1))
+            << c.args[0] << " " << c.args[1] << ": exit " << run.exitCode << " signal " << run.signal;
         EXPECT_NE(run.errors.find("fifo: is a FIFO, not a regular file"), std::string::npos) << run.errors;
     }
     EXPECT_FALSE(fs::exists(dir / "out.GBA"));

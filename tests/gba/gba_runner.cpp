@@ -21,9 +21,8 @@ mLogger quietLogger{quietLog, nullptr};
 
 uint32_t keyFromName(std::string_view name) {
     static constexpr std::pair<std::string_view, uint32_t> names[] = {
-        {"A", KeyA},         {"B", KeyB},       {"SELECT", KeySelect}, {"START", KeyStart},
-        {"RIGHT", KeyRight}, {"LEFT", KeyLeft}, {"UP", KeyUp},         {"DOWN", KeyDown},
-        {"R", KeyR},         {"L", KeyL},
+        {"A", KeyA},       {"B", KeyB},   {"SELECT", KeySelect}, {"START", KeyStart}, {"RIGHT", KeyRight},
+        {"LEFT", KeyLeft}, {"UP", KeyUp}, {"DOWN", KeyDown},     {"R", KeyR},         {"L", KeyL},
     };
     for (const auto& [keyName, bit] : names)
         if (keyName == name) return bit;
@@ -77,7 +76,8 @@ bool GbaRunner::load(const std::string& imagePath) {
 void GbaRunner::run(int frames, uint32_t keys) {
     if (!m_core->loaded) return;
     m_core->core->setKeys(m_core->core, keys);
-    for (int i = 0; i < frames; i++) m_core->core->runFrame(m_core->core);
+    for (int i = 0; i < frames; i++)
+        m_core->core->runFrame(m_core->core);
 }
 
 void GbaRunner::press(uint32_t keys, int settle) {

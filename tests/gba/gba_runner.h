@@ -31,12 +31,12 @@ uint32_t keyFromName(std::string_view name);
 
 // One frame as 8-bit RGB, row by row.
 struct Frame {
-    std::vector<uint8_t> rgb; // kScreenWidth * kScreenHeight * 3
+    std::vector<uint8_t> rgb;           // kScreenWidth * kScreenHeight * 3
     uint32_t pixel(int x, int y) const; // 0xRRGGBB
 };
 
 class GbaRunner {
-public:
+  public:
     GbaRunner();
     ~GbaRunner();
     GbaRunner(const GbaRunner&) = delete;
@@ -51,7 +51,7 @@ public:
     // The last frame drawn.
     Frame frame() const;
 
-private:
+  private:
     struct Core;
     std::unique_ptr<Core> m_core;
 };

@@ -43,13 +43,17 @@ constexpr int kNotesY = 124;
 // The plain screen: the reason centred at y 64, "A: CONTINUE" at y 80.
 constexpr int kReasonY = 64;
 
-int rowY(int row) { return kRowsY + 16 * row; }
+int rowY(int row) {
+    return kRowsY + 16 * row;
+}
 
 // The program's palette for titles when font.pal cannot be used.
 std::array<uint16_t, 16> fallbackFontPalette() {
     std::array<uint16_t, 16> p{};
     for (int i = 0; i < 16; i++)
-        p[i] = static_cast<uint16_t>(i == 1 ? kColourText : i == 2 ? 0 : (2 * i) | (2 * i) << 5 | (2 * i) << 10);
+        p[i] = static_cast<uint16_t>(i == 1   ? kColourText
+                                     : i == 2 ? 0
+                                              : (2 * i) | (2 * i) << 5 | (2 * i) << 10);
     return p;
 }
 
@@ -70,14 +74,19 @@ struct Reader {
         std::string line = readCells(f, hint, kTextX, kHintY, kCells);
         return line.substr(std::min(line.size(), line.find_first_not_of(' ')));
     }
-    std::string gameTitle(const Frame& f, int line) const { return readCells(f, title, kTextX, 8 + 16 * line, kCells); }
-    std::string info(const Frame& f, int line) const { return readCells(f, text, kTextX, kInfoY + 10 * line, kCells); }
+    std::string gameTitle(const Frame& f, int line) const {
+        return readCells(f, title, kTextX, 8 + 16 * line, kCells);
+    }
+    std::string info(const Frame& f, int line) const {
+        return readCells(f, text, kTextX, kInfoY + 10 * line, kCells);
+    }
     std::string note(const Frame& f, int y) const { return readCells(f, hint, kTextX, kNotesY + y, kCells); }
     // Text centred on the screen: the longest length that reads whole.
     std::string centred(const Frame& f, int y) const {
         for (int length = 30; length > 0; length--) {
             std::string read = readCells(f, text, 120 - 4 * length, y, length);
-            if (static_cast<int>(read.size()) == length && read.front() != ' ' && read.find('?') == std::string::npos)
+            if (static_cast<int>(read.size()) == length && read.front() != ' ' &&
+                read.find('?') == std::string::npos)
                 return read;
         }
         return "?";
@@ -119,7 +128,7 @@ std::vector<TestGame> numberedGames(int n, uint32_t fileBytes = 64) {
 }
 
 class GbaTest : public ::testing::Test {
-protected:
+  protected:
     MenuGraphics graphics = makeTestGraphics();
     Reader read{graphics};
     ImageMaker maker{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -143,8 +152,13 @@ std::vector<TestGame> threeGames() {
     return {
         {.title = "Space Race Two", .fileBytes = 1536},
         {.title = "ZERO SIZE", .fileBytes = 510, .flags = FLAG_MODE21 | FLAG_SRAM | 0x00120000u},
-        {.title = "third (v1.1)", .fileBytes = 32769, .flags = FLAG_PAL | FLAG_DIFFERENCE | FLAG_16BIT,
-         .scrollAddress = 0x7E1234, .scrollAddress2 = 0x1F002, .scrollPercent = 150, .scrollOffset = -12,
+        {.title = "third (v1.1)",
+         .fileBytes = 32769,
+         .flags = FLAG_PAL | FLAG_DIFFERENCE | FLAG_16BIT,
+         .scrollAddress = 0x7E1234,
+         .scrollAddress2 = 0x1F002,
+         .scrollPercent = 150,
+         .scrollOffset = -12,
          .extraSettings = 0xDEADBEEF},
     };
 }
@@ -154,11 +168,13 @@ TEST(EmulatorImage, HeaderIsWellFormedAndTheSizeIsWhole) {
     ASSERT_GE(bin.size(), 0xC0u);
     EXPECT_EQ(bin.size() % 4, 0u);
     EXPECT_EQ(bin[3], 0xEA) << "entry branch";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xA0]), 12), std::string("FALDRANE\0\0\0\0", 12));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xA0]), 12),
+              std::string("FALDRANE\0\0\0\0", 12));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "FLDE00") << "game and maker code";
     EXPECT_EQ(bin[0xB2], 0x96);
     int sum = 0;
-    for (size_t i = 0xA0; i <= 0xBC; i++) sum += bin[i];
+    for (size_t i = 0xA0; i <= 0xBC; i++)
+        sum += bin[i];
     EXPECT_EQ(bin[0xBD], static_cast<uint8_t>(-sum - 0x19)) << "complement check";
 }
 
@@ -189,7 +205,8 @@ TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
     EXPECT_EQ(read.row(f, 0), "SPACE RACE TWO");
     EXPECT_EQ(read.row(f, 1), "ZERO SIZE");
     EXPECT_EQ(read.row(f, 2), "THIRD (V1.1)");
-    for (int row = 3; row < kMenuRows; row++) EXPECT_EQ(read.row(f, row), "") << row;
+    for (int row = 3; row < kMenuRows; row++)
+        EXPECT_EQ(read.row(f, row), "") << row;
     EXPECT_EQ(read.positionLine(f), "A: OPEN  L/R: PAGE       1/3");
     EXPECT_EQ(read.hintLine(f), "SELECT+UP/DOWN: FIRST/LAST");
     EXPECT_EQ(highlightedRow(f), 0);
@@ -226,16 +243,23 @@ TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
         std::vector<std::string> lines; // behind the size and CRC line
     };
     const Case cases[] = {
-        {0, {"MODE 21 NO    SRAM NO", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000", "DIFFERENCE NO 0x000000",
-             "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0000", "EVEN MORE 0x00000000"}},
-        {1, {"MODE 21 YES   SRAM YES", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000", "DIFFERENCE NO 0x000000",
-             "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0012", "EVEN MORE 0x00000000"}},
-        {2, {"MODE 21 NO    SRAM NO", "PAL YES       16 BITS YES", "AUTOSCROLL 0x7e1234",
-             "DIFFERENCE YES 0x01f002", "SCALE 150%    OFFSET -12", "MORE SETTINGS 0x0000", "EVEN MORE 0xdeadbeef"}},
+        {0,
+         {"MODE 21 NO    SRAM NO", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000",
+          "DIFFERENCE NO 0x000000", "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0000",
+          "EVEN MORE 0x00000000"}},
+        {1,
+         {"MODE 21 YES   SRAM YES", "PAL NO        16 BITS NO", "AUTOSCROLL 0x000000",
+          "DIFFERENCE NO 0x000000", "SCALE 0%      OFFSET 0", "MORE SETTINGS 0x0012",
+          "EVEN MORE 0x00000000"}},
+        {2,
+         {"MODE 21 NO    SRAM NO", "PAL YES       16 BITS YES", "AUTOSCROLL 0x7e1234",
+          "DIFFERENCE YES 0x01f002", "SCALE 150%    OFFSET -12", "MORE SETTINGS 0x0000",
+          "EVEN MORE 0xdeadbeef"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.downs);
-        for (int i = 0; i < c.downs; i++) press(KeyDown);
+        for (int i = 0; i < c.downs; i++)
+            press(KeyDown);
         press(KeyA);
         Frame f = frame();
         const WrittenGame& game = written[c.downs];
@@ -243,11 +267,13 @@ TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
         std::string size = "SIZE " + std::to_string(game.romSize / 1024) + "k";
         size.resize(14, ' ');
         EXPECT_EQ(read.info(f, 0), size + "CRC " + hex8(game.crc));
-        for (size_t r = 0; r < c.lines.size(); r++) EXPECT_EQ(read.info(f, 1 + static_cast<int>(r)), c.lines[r]);
+        for (size_t r = 0; r < c.lines.size(); r++)
+            EXPECT_EQ(read.info(f, 1 + static_cast<int>(r)), c.lines[r]);
         EXPECT_EQ(read.note(f, 0), "NO EMULATOR IN THIS IMAGE:");
         EXPECT_EQ(read.note(f, 10), "ADD FALDRANE_DEBUG.BIN");
         press(KeyB);
-        for (int i = 0; i < c.downs; i++) press(KeyUp);
+        for (int i = 0; i < c.downs; i++)
+            press(KeyUp);
     }
     // The sizes step the program from header to header: a copier header skipped, an empty
     // body, fill bytes.
@@ -259,7 +285,8 @@ TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
 // The percent typed, back from the header's p * 256 / 100.
 TEST_F(GbaTest, ScaleShowsThePercentTyped) {
     std::vector<TestGame> games;
-    for (int p : {1, 33, 100, 8388607}) games.push_back({.title = "P" + std::to_string(p), .scrollPercent = p});
+    for (int p : {1, 33, 100, 8388607})
+        games.push_back({.title = "P" + std::to_string(p), .scrollPercent = p});
     boot(games);
     for (int p : {1, 33, 100, 8388607}) {
         press(KeyA);
@@ -300,8 +327,17 @@ TEST_F(GbaTest, PagingKeepsTheRowAndSelectJumpsToTheEnds) {
         int selected, row;
     };
     const Step steps[] = {
-        {KeyR, 9, 2},     {KeyRight, 15, 2}, {KeyR, 17, 2},   {KeyR, 20, 5},   {KeyL, 14, 5},      {KeyLeft, 8, 5},
-        {KeyL, 6, 5},     {KeyL, 1, 0},      {KeyL, 1, 0},    {KeySelect | KeyDown, 20, 5}, {KeySelect | KeyUp, 1, 0},
+        {KeyR, 9, 2},
+        {KeyRight, 15, 2},
+        {KeyR, 17, 2},
+        {KeyR, 20, 5},
+        {KeyL, 14, 5},
+        {KeyLeft, 8, 5},
+        {KeyL, 6, 5},
+        {KeyL, 1, 0},
+        {KeyL, 1, 0},
+        {KeySelect | KeyDown, 20, 5},
+        {KeySelect | KeyUp, 1, 0},
     };
     for (const Step& s : steps) {
         press(s.keys);
@@ -320,7 +356,8 @@ TEST_F(GbaTest, EveryOf300GamesIsReached) {
     std::optional<std::string> image = maker.build(numberedGames(300), graphics);
     ASSERT_TRUE(image);
     bootFile(*image);
-    for (int i = 0; i < 299; i++) gba.press(KeyDown, 1);
+    for (int i = 0; i < 299; i++)
+        gba.press(KeyDown, 1);
     gba.run(2);
     Frame down = frame();
     EXPECT_EQ(read.position(down), "300/300");
@@ -352,9 +389,11 @@ TEST_F(GbaTest, TheFirstFrameShownIsTheFinishedMenu) {
         frames.push_back(frame());
     }
     size_t first = 0;
-    while (first < frames.size() && uniform(frames[first])) first++;
+    while (first < frames.size() && uniform(frames[first]))
+        first++;
     EXPECT_LT(first, 10u) << "frames before the menu";
-    for (size_t i = first; i < frames.size(); i++) EXPECT_EQ(frames[i].rgb, frames.back().rgb) << i;
+    for (size_t i = first; i < frames.size(); i++)
+        EXPECT_EQ(frames[i].rgb, frames.back().rgb) << i;
     EXPECT_EQ(read.row(frames.back(), 0), "GAME 001");
 }
 
@@ -374,7 +413,8 @@ TEST_F(GbaTest, LongTitlesShowWholeAndScrollByPixels) {
         for (int offset = 0; offset <= 24; offset++) {
             int first = (offset + 7) / 8; // the first character whole in the row
             if (read.row(now, 1) != "ONLY ROW TWO IS LONGER THAN") continue;
-            if (readCells(now, read.title, kTextX + 8 * first - offset, rowY(0), 24) == longest.substr(first, 24))
+            if (readCells(now, read.title, kTextX + 8 * first - offset, rowY(0), 24) ==
+                longest.substr(first, 24))
                 offsets.insert(offset);
         }
     }
@@ -391,7 +431,8 @@ std::vector<uint8_t> rawGame(std::string_view title, uint32_t romSize, uint32_t 
     std::memcpy(bytes.data(), title.data(), std::min<size_t>(title.size(), 32));
     for (int word = 0; word < 8; word++) {
         uint32_t value = word == 0 ? romSize : 0;
-        for (int b = 0; b < 4; b++) bytes[32 + 4 * word + b] = static_cast<uint8_t>(value >> 8 * b);
+        for (int b = 0; b < 4; b++)
+            bytes[32 + 4 * word + b] = static_cast<uint8_t>(value >> 8 * b);
     }
     bytes.resize(64 + dataBytes, 0x5A);
     return bytes;
@@ -400,7 +441,8 @@ std::vector<uint8_t> rawGame(std::string_view title, uint32_t romSize, uint32_t 
 std::vector<uint8_t> gamesTail(uint32_t count, const std::vector<std::vector<uint8_t>>& games) {
     std::vector<uint8_t> tail;
     test::appendLe32(tail, count);
-    for (const std::vector<uint8_t>& g : games) tail.insert(tail.end(), g.begin(), g.end());
+    for (const std::vector<uint8_t>& g : games)
+        tail.insert(tail.end(), g.begin(), g.end());
     return tail;
 }
 
@@ -454,15 +496,16 @@ TEST_F(GbaTest, DamagedImagesSayWhy) {
     const Case cases[] = {
         {"cut behind the program", {}, {}, "DAMAGED IMAGE: NO DATA", Stop},
         {"font.bin past the end", {blocks[0], blocks[1]}, fontAndBeyond, "DAMAGED IMAGE: FONT.BIN", Stop},
-        {"font.bin not compressed", with(2, graphics.font), twoGames, "DAMAGED IMAGE: FONT.BIN", MenuFallbackFont},
-        {"background.bin not LZ77", with(0, std::vector<uint8_t>(64, 0)), twoGames, "DAMAGED IMAGE: BACKGROUND.BIN",
-         MenuNoPicture},
+        {"font.bin not compressed", with(2, graphics.font), twoGames, "DAMAGED IMAGE: FONT.BIN",
+         MenuFallbackFont},
+        {"background.bin not LZ77", with(0, std::vector<uint8_t>(64, 0)), twoGames,
+         "DAMAGED IMAGE: BACKGROUND.BIN", MenuNoPicture},
         {"background.bin refers before its start", with(0, badReference), twoGames,
          "DAMAGED IMAGE: BACKGROUND.BIN", MenuNoPicture},
         {"background.pal of another size", with(1, lz77Encode(std::vector<uint8_t>(256, 7))), twoGames,
          "DAMAGED IMAGE: BACKGROUND.PAL", MenuNoPicture},
-        {"font.pal of four colours", with(3, std::vector<uint8_t>(8, 0x7F)), twoGames, "DAMAGED IMAGE: FONT.PAL",
-         MenuFallbackPalette},
+        {"font.pal of four colours", with(3, std::vector<uint8_t>(8, 0x7F)), twoGames,
+         "DAMAGED IMAGE: FONT.PAL", MenuFallbackPalette},
         {"a count beyond the games", blocks, gamesTail(5, {rawGame("FIRST", 8, 8), rawGame("SECOND", 0, 0)}),
          "DAMAGED IMAGE: GAME 3", Menu},
         {"a size not of whole words", blocks, gamesTail(2, {rawGame("FIRST", 8, 8), rawGame("SECOND", 6, 8)}),
@@ -514,10 +557,12 @@ TEST_F(GbaTest, OverrideBlocksWithDistanceOneShowAsBuiltIn) {
     ASSERT_TRUE(builtin);
     for (const std::vector<uint32_t>& keys : {std::vector<uint32_t>{}, {KeyDown, KeyDown, KeyA}}) {
         bootFile(*overridden);
-        for (uint32_t key : keys) press(key);
+        for (uint32_t key : keys)
+            press(key);
         Frame a = frame();
         bootFile(*builtin);
-        for (uint32_t key : keys) press(key);
+        for (uint32_t key : keys)
+            press(key);
         EXPECT_EQ(a.rgb, frame().rgb);
     }
     Reader otherRead(other);
@@ -587,12 +632,14 @@ TEST_F(GbaTest, ScreenshotToolWritesTheChosenFrame) {
         int row; // highlighted in the shot
     };
     const Case cases[] = {
-        {"20", 0, 0}, {"20 DOWN", 0, 1}, {"20 DOWN DOWN 5", 0, 2}, {"20 UP", 0, 2}, {"20 NOKEY", 2, -1}, {"-3", 2, -1},
+        {"20", 0, 0},    {"20 DOWN", 0, 1},   {"20 DOWN DOWN 5", 0, 2},
+        {"20 UP", 0, 2}, {"20 NOKEY", 2, -1}, {"-3", 2, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         std::filesystem::remove(shot);
-        std::string command = std::string(FALDRANE_GBA_SHOT) + " '" + *image + "' '" + shot + "' " + c.steps + " 2>/dev/null";
+        std::string command =
+            std::string(FALDRANE_GBA_SHOT) + " '" + *image + "' '" + shot + "' " + c.steps + " 2>/dev/null";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
@@ -602,8 +649,8 @@ TEST_F(GbaTest, ScreenshotToolWritesTheChosenFrame) {
             EXPECT_EQ(highlightedRow(*f), c.row);
         }
     }
-    std::string missing = std::string(FALDRANE_GBA_SHOT) + " '" + (maker.folder() / "none.gba").string() + "' '" +
-                          shot + "' 2>/dev/null";
+    std::string missing = std::string(FALDRANE_GBA_SHOT) + " '" + (maker.folder() / "none.gba").string() +
+                          "' '" + shot + "' 2>/dev/null";
     int status = std::system(missing.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
@@ -628,7 +675,8 @@ TEST_F(GbaTest, FramesMatchTheReferencePictures) {
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         bootFile(shot.image());
-        for (uint32_t key : shot.keys) press(key);
+        for (uint32_t key : shot.keys)
+            press(key);
         Frame f = frame();
         std::string reference = std::string(FALDRANE_GBA_REFERENCE_DIR) + "/" + shot.name + ".png";
         if (regenerate) {
@@ -639,12 +687,14 @@ TEST_F(GbaTest, FramesMatchTheReferencePictures) {
         ASSERT_TRUE(expected) << reference << " is missing; run with FALDRANE_REGENERATE=1";
         if (expected->rgb != f.rgb) {
             // The frame, and a picture of where it differs: red on the reference darkened.
-            std::string actual = std::string(shot.name) + "_actual.png", diff = std::string(shot.name) + "_diff.png";
+            std::string actual = std::string(shot.name) + "_actual.png",
+                        diff = std::string(shot.name) + "_diff.png";
             Frame marked = *expected;
             for (size_t i = 0; i + 2 < marked.rgb.size(); i += 3) {
                 bool differs = !std::equal(&f.rgb[i], &f.rgb[i + 3], &expected->rgb[i]);
                 for (size_t k = 0; k < 3; k++)
-                    marked.rgb[i + k] = differs ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(expected->rgb[i + k] / 3);
+                    marked.rgb[i + k] =
+                        differs ? (k == 0 ? 255 : 0) : static_cast<uint8_t>(expected->rgb[i + k] / 3);
             }
             writePng(actual, f);
             writePng(diff, marked);

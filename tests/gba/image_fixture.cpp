@@ -17,7 +17,8 @@ void ImageMaker::writeFile(const std::string& name, const std::vector<uint8_t>& 
     test::writeFile(m_folder.file(name), bytes);
 }
 
-std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games, const MenuGraphics& graphics) {
+std::optional<std::string> ImageMaker::build(const std::vector<TestGame>& games,
+                                             const MenuGraphics& graphics) {
     std::vector<uint8_t> picture = graphics.pictureBlock(), palette = graphics.paletteBlock(),
                          font = graphics.fontBlock(), fontPalette = graphics.fontPaletteBlock();
     return write(games, {picture, palette, font, fontPalette});
@@ -37,7 +38,8 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
         const TestGame& game = games[i];
         // Pattern bytes that differ from game to game, so every file has its own CRC.
         std::vector<uint8_t> rom(game.fileBytes);
-        for (size_t b = 0; b < rom.size(); b++) rom[b] = static_cast<uint8_t>(b * 7 + i * 13 + (b >> 8));
+        for (size_t b = 0; b < rom.size(); b++)
+            rom[b] = static_cast<uint8_t>(b * 7 + i * 13 + (b >> 8));
         std::string fileName = "game" + std::to_string(i) + ".smc";
         writeFile(fileName, rom);
         std::optional<GameEntry> entry = makeGameEntry(folder, fileName, database);
@@ -54,7 +56,8 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
     }
 
     ImageJob job;
-    for (const GameEntry& entry : entries) job.entries.push_back(&entry);
+    for (const GameEntry& entry : entries)
+        job.entries.push_back(&entry);
     job.startDir = m_folder.str();
     job.pieces = {builtinPieces().emulator, blocks.backgroundBin, blocks.backgroundPal, blocks.fontBin,
                   blocks.fontPal};
@@ -73,9 +76,10 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
 std::string ImageMaker::buildEmpty(const MenuGraphics& graphics) const {
     std::vector<uint8_t> count;
     test::appendLe32(count, 0);
-    return buildRaw("Empty.GBA",
-                    {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()},
-                    count);
+    return buildRaw(
+        "Empty.GBA",
+        {graphics.pictureBlock(), graphics.paletteBlock(), graphics.fontBlock(), graphics.fontPaletteBlock()},
+        count);
 }
 
 std::string ImageMaker::buildRaw(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks,

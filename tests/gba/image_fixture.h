@@ -40,7 +40,7 @@ struct WrittenGame {
 };
 
 class ImageMaker {
-public:
+  public:
     // A fresh folder under the system's temporary folder, removed with the maker.
     explicit ImageMaker(const std::string& name);
     ~ImageMaker();
@@ -67,7 +67,7 @@ public:
     std::string buildRaw(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks,
                          const std::vector<uint8_t>& tail) const;
 
-private:
+  private:
     std::optional<std::string> write(const std::vector<TestGame>& games, const BlockSpans& blocks);
 
     test::TempFolder m_folder;

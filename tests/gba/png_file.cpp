@@ -56,8 +56,9 @@ std::optional<Frame> readPng(const std::string& path) {
     }
     png_init_io(png, file.get());
     png_read_info(png, info);
-    bool fits = png_get_image_width(png, info) == kScreenWidth && png_get_image_height(png, info) == kScreenHeight &&
-                png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+    bool fits = png_get_image_width(png, info) == kScreenWidth &&
+                png_get_image_height(png, info) == kScreenHeight && png_get_bit_depth(png, info) == 8 &&
+                png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
                 png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
     if (fits) {
         frame.rgb.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);

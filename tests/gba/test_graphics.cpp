@@ -72,12 +72,16 @@ constexpr SmallGlyph kSmallFont[] = {
 };
 // clang-format on
 
-constexpr uint16_t bgr555(int r, int g, int b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
+constexpr uint16_t bgr555(int r, int g, int b) {
+    return static_cast<uint16_t>(r | g << 5 | b << 10);
+}
 
 void setGlyphPixel(std::vector<uint8_t>& font, int c, int x, int y, int colour) {
     size_t at = kGlyphBytes * (c - kFirstCode) + 32 * ((y / 8) * 2 + x / 8) + (y % 8) * 4 + (x % 8) / 2;
-    if (x % 2) font[at] = static_cast<uint8_t>((font[at] & 0x0F) | colour << 4);
-    else font[at] = static_cast<uint8_t>((font[at] & 0xF0) | colour);
+    if (x % 2)
+        font[at] = static_cast<uint8_t>((font[at] & 0x0F) | colour << 4);
+    else
+        font[at] = static_cast<uint8_t>((font[at] & 0xF0) | colour);
 }
 
 std::vector<uint8_t> littleEndian(std::span<const uint16_t> values) {
@@ -100,7 +104,8 @@ bool isInk(const MenuGraphics& graphics, uint32_t rgb) {
 std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne) {
     constexpr size_t kMinLength = 3, kMaxLength = 18, kMaxDistance = 4096;
     const size_t kMinDistance = distanceOne ? 1 : 2;
-    std::vector<uint8_t> out = {0x10, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
+    std::vector<uint8_t> out = {0x10, static_cast<uint8_t>(data.size()),
+                                static_cast<uint8_t>(data.size() >> 8),
                                 static_cast<uint8_t>(data.size() >> 16)};
     size_t pos = 0;
     while (pos < data.size()) {
@@ -111,7 +116,8 @@ std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne)
             size_t limit = std::min(kMaxLength, data.size() - pos);
             for (size_t distance = kMinDistance; distance <= std::min(kMaxDistance, pos); distance++) {
                 size_t length = 0;
-                while (length < limit && data[pos + length] == data[pos + length - distance]) length++;
+                while (length < limit && data[pos + length] == data[pos + length - distance])
+                    length++;
                 if (length > bestLength) {
                     bestLength = length;
                     bestDistance = distance;
@@ -128,7 +134,8 @@ std::vector<uint8_t> lz77Encode(std::span<const uint8_t> data, bool distanceOne)
             }
         }
     }
-    while (out.size() % 4) out.push_back(0);
+    while (out.size() % 4)
+        out.push_back(0);
     return out;
 }
 
@@ -151,7 +158,8 @@ std::vector<uint8_t> lz77Decode(std::span<const uint8_t> stream) {
             size_t distance = ((stream[at] & 0x0F) << 8 | stream[at + 1]) + 1;
             at += 2;
             if (distance > out.size()) return {};
-            for (size_t i = 0; i < length && out.size() < size; i++) out.push_back(out[out.size() - distance]);
+            for (size_t i = 0; i < length && out.size() < size; i++)
+                out.push_back(out[out.size() - distance]);
         }
     }
     return out;
@@ -167,10 +175,18 @@ int MenuGraphics::glyphPixel(int c, int x, int y) const {
     return x % 2 ? font[at] >> 4 : font[at] & 0x0F;
 }
 
-std::vector<uint8_t> MenuGraphics::pictureBlock() const { return lz77Encode(picture); }
-std::vector<uint8_t> MenuGraphics::paletteBlock() const { return lz77Encode(littleEndian(palette)); }
-std::vector<uint8_t> MenuGraphics::fontBlock() const { return lz77Encode(font); }
-std::vector<uint8_t> MenuGraphics::fontPaletteBlock() const { return littleEndian(fontPalette); }
+std::vector<uint8_t> MenuGraphics::pictureBlock() const {
+    return lz77Encode(picture);
+}
+std::vector<uint8_t> MenuGraphics::paletteBlock() const {
+    return lz77Encode(littleEndian(palette));
+}
+std::vector<uint8_t> MenuGraphics::fontBlock() const {
+    return lz77Encode(font);
+}
+std::vector<uint8_t> MenuGraphics::fontPaletteBlock() const {
+    return littleEndian(fontPalette);
+}
 
 uint32_t MenuGraphics::pictureRgb(int x, int y) const {
     return rgbFrom555(palette[picture[static_cast<size_t>(y) * kScreenWidth + x]]);
@@ -205,7 +221,8 @@ MenuGraphics makeTestGraphics() {
         for (int x = 0; x < kScreenWidth; x++)
             g.picture[static_cast<size_t>(y) * kScreenWidth + x] = static_cast<uint8_t>(((x + y) / 6) % 64);
     // Dim blues: never the font's white or near-black.
-    for (int i = 0; i < 256; i++) g.palette[i] = bgr555(2 + i % 16, 4 + (i / 16) % 16, 20);
+    for (int i = 0; i < 256; i++)
+        g.palette[i] = bgr555(2 + i % 16, 4 + (i / 16) % 16, 20);
     g.fontPalette[1] = bgr555(31, 31, 31);
     g.fontPalette[2] = bgr555(1, 1, 1);
 
@@ -224,7 +241,8 @@ std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock
     if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight || palette.size() != 512 ||
         g.font.size() != kGlyphs * kGlyphBytes || fontPaletteBlock.size() < 32)
         return std::nullopt;
-    for (size_t i = 0; i < 256; i++) g.palette[i] = static_cast<uint16_t>(palette[2 * i] | palette[2 * i + 1] << 8);
+    for (size_t i = 0; i < 256; i++)
+        g.palette[i] = static_cast<uint16_t>(palette[2 * i] | palette[2 * i + 1] << 8);
     for (size_t i = 0; i < 16; i++)
         g.fontPalette[i] = static_cast<uint16_t>(fontPaletteBlock[2 * i] | fontPaletteBlock[2 * i + 1] << 8);
     return g;
@@ -249,11 +267,13 @@ MenuGraphics makeOtherPicture(const MenuGraphics& base) {
 
 MenuGraphics makeLightPicture(const MenuGraphics& base) {
     MenuGraphics g = base;
-    for (int i = 0; i < 256; i++) g.palette[i] = bgr555(24 + i % 8, 24 + (i / 8) % 8, 26);
+    for (int i = 0; i < 256; i++)
+        g.palette[i] = bgr555(24 + i % 8, 24 + (i / 8) % 8, 26);
     return g;
 }
 
-int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left, int right) {
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows, int left,
+                       int right) {
     int differences = 0;
     for (int row = y; row < y + rows && row < kScreenHeight; row++)
         for (int x = left; x < right; x++) {
@@ -265,7 +285,9 @@ int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, 
 
 namespace {
 
-uint32_t luminance(uint16_t c) { return 2 * (c & 31) + 4 * (c >> 5 & 31) + (c >> 10 & 31); }
+uint32_t luminance(uint16_t c) {
+    return 2 * (c & 31) + 4 * (c >> 5 & 31) + (c >> 10 & 31);
+}
 
 // The program's letter for a code at `scale` rows per row, one pixel in, with an optional
 // shadow one pixel down and right: colour indexes.
@@ -278,15 +300,18 @@ std::vector<int> pixelLetter(int code, int height, int scale, int ink, int shado
     };
     for (int y = 0; y < height; y++)
         for (int x = 0; x < 8; x++) {
-            if (inked(x, y)) cell[y * 8 + x] = ink;
-            else if (shadow && inked(x - 1, y - 1)) cell[y * 8 + x] = shadow;
+            if (inked(x, y))
+                cell[y * 8 + x] = ink;
+            else if (shadow && inked(x - 1, y - 1))
+                cell[y * 8 + x] = shadow;
         }
     return cell;
 }
 
 CellGlyph coloured(char code, const std::vector<int>& indexes, const std::array<uint16_t, 16>& palette) {
     CellGlyph glyph{code, {}};
-    for (int i : indexes) glyph.pixels.push_back(i ? int64_t{rgbFrom555(palette[i])} : -1);
+    for (int i : indexes)
+        glyph.pixels.push_back(i ? int64_t{rgbFrom555(palette[i])} : -1);
     return glyph;
 }
 
@@ -353,7 +378,8 @@ std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, 
                 if (px < 0 || px >= kScreenWidth || py < 0 || py >= kScreenHeight ||
                     frame.pixel(px, py) != static_cast<uint32_t>(glyph.pixels[p]))
                     ink = -1;
-                else ink++;
+                else
+                    ink++;
             }
             if (ink > most) {
                 most = ink;
@@ -362,7 +388,8 @@ std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, 
         }
         text.push_back(read);
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 

@@ -88,7 +88,7 @@ std::string readCells(const Frame& frame, const std::vector<CellGlyph>& glyphs, 
 
 // How many pixels of rows y to y + rows - 1, columns left to right - 1, differ from the
 // picture, not counting pixels in the font's colours.
-int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell, int left = 0,
-                       int right = kScreenWidth);
+int pictureDifferences(const Frame& frame, const MenuGraphics& graphics, int y, int rows = kCell,
+                       int left = 0, int right = kScreenWidth);
 
 } // namespace faldrane::gba

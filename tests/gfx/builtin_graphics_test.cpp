@@ -72,8 +72,8 @@ TEST(BuiltinGraphics, ScriptsRedrawTheSourcePictures) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     faldrane::test::TempFolder dir;
     for (const std::string name : {"background", "font"}) {
-        const std::string command = "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.file("") +
-                                    " > /dev/null";
+        const std::string command =
+            "python3 -B " + kDir + "/src/draw_" + name + ".py " + dir.file("") + " > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         GfxResult<Bytes> drawn = readFileBytes(dir.file(name + ".png"));
         GfxResult<Bytes> source = readFileBytes(kDir + "/src/" + name + ".png");
@@ -103,10 +103,13 @@ TEST(BuiltinGraphics, FontHasUpperCaseDigitsAndPunctuation) {
         unpackFont(committed("font.bin"), committed("font.pal"), "font.bin", "font.pal");
     ASSERT_TRUE(font) << font.error().message();
     std::string expected = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!\"#&'()+,-./:;?";
-    for (char c : expected) EXPECT_TRUE(glyphHasInk(*font, static_cast<unsigned char>(c))) << c;
+    for (char c : expected)
+        EXPECT_TRUE(glyphHasInk(*font, static_cast<unsigned char>(c))) << c;
     EXPECT_FALSE(glyphHasInk(*font, ' '));
-    for (unsigned code = 'a'; code <= 'z'; ++code) EXPECT_FALSE(glyphHasInk(*font, code)) << code;
-    for (unsigned code = 127; code < 160; ++code) EXPECT_FALSE(glyphHasInk(*font, code)) << code;
+    for (unsigned code = 'a'; code <= 'z'; ++code)
+        EXPECT_FALSE(glyphHasInk(*font, code)) << code;
+    for (unsigned code = 127; code < 160; ++code)
+        EXPECT_FALSE(glyphHasInk(*font, code)) << code;
     // every glyph differs from every other, so no two characters read alike
     for (char a : expected) {
         for (char b : expected) {

@@ -13,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes mustCompress(const Bytes& data) {
     GfxResult<Bytes> stream = lz77Compress(data);
@@ -55,13 +57,16 @@ uint64_t bruteForceBits(const Bytes& data) {
             while (length < 18 && i + length < n && data[i + length] == data[i + length - distance]) {
                 ++length;
             }
-            for (size_t l = 3; l <= length; ++l) best[i] = std::min(best[i], 17 + best[i + l]);
+            for (size_t l = 3; l <= length; ++l)
+                best[i] = std::min(best[i], 17 + best[i + l]);
         }
     }
     return best[0];
 }
 
-size_t paddedStreamSize(uint64_t bits) { return (4 + (bits + 7) / 8 + 3) / 4 * 4; }
+size_t paddedStreamSize(uint64_t bits) {
+    return (4 + (bits + 7) / 8 + 3) / 4 * 4;
+}
 
 struct KnownStream {
     const char* name;
@@ -80,7 +85,8 @@ TEST_P(Lz77KnownStreams, DecompressesToTheExpectedBytes) {
 
 Bytes repeat(std::string_view piece, size_t times) {
     Bytes out;
-    for (size_t i = 0; i < times; ++i) out.insert(out.end(), piece.begin(), piece.end());
+    for (size_t i = 0; i < times; ++i)
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 
@@ -89,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KnownStream{"empty", {0x10, 0, 0, 0}, {}},
         KnownStream{"literals", {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c'}, bytesOf("abc")},
-        KnownStream{"padding_after_last_token", {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c', 0, 0, 0},
-                    bytesOf("abc")},
+        KnownStream{
+            "padding_after_last_token", {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c', 0, 0, 0}, bytesOf("abc")},
         // fourth token a reference: length 6 = 3 + 3, distance 3 = 2 + 1
         KnownStream{"reference", {0x10, 9, 0, 0, 0x10, 'a', 'b', 'c', 0x30, 0x02}, bytesOf("abcabcabc")},
         // a reference overlapping its own output
@@ -106,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         KnownStream{"size_ends_mid_group", {0x10, 2, 0, 0, 0x3F, 'o', 'k'}, bytesOf("ok")},
         // the size's upper bytes: 0x000101 = 257 bytes, two literals and 15 references
         KnownStream{"three_byte_size",
-                    {0x10, 0x01, 0x01, 0x00, 0x3F, 'q', 'q', 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xF0,
-                     0x01, 0xF0, 0x01, 0xF0, 0x01, 0xFF, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01,
-                     0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0x80, 0x00, 0x01},
+                    {0x10, 0x01, 0x01, 0x00, 0x3F, 'q',  'q',  0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01,
+                     0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xFF, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01,
+                     0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0xF0, 0x01, 0x80, 0x00, 0x01},
                     repeat("q", 257)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -125,7 +131,8 @@ TEST(Lz77Decompress, FarReferenceUsesTheDistanceHighBits) {
     stream[4 + 37 * 9] |= 0x08;
     stream.push_back(0x21);
     stream.push_back(0x2B);
-    for (int i = 0; i < 5; ++i) expected.push_back(expected[i]);
+    for (int i = 0; i < 5; ++i)
+        expected.push_back(expected[i]);
     GfxResult<Bytes> out = lz77Decompress(stream, "far.bin");
     ASSERT_TRUE(out) << out.error().message();
     EXPECT_EQ(*out, expected);
@@ -151,32 +158,35 @@ TEST_P(Lz77BadStreams, AreRejectedWithTheFileAndTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     HandMade, Lz77BadStreams,
-    ::testing::Values(BadStream{"no_bytes", {}, "too short"},
-                      BadStream{"short_header", {0x10, 0, 0}, "too short"},
-                      BadStream{"other_type", {0x11, 3, 0, 0, 0, 'a', 'b', 'c'}, "type byte 0x11"},
-                      BadStream{"huffman_type", {0x28, 0, 0, 0}, "type byte 0x28"},
-                      BadStream{"no_flag_byte", {0x10, 1, 0, 0}, "truncated"},
-                      BadStream{"missing_literal", {0x10, 5, 0, 0, 0x00, 'a', 'b', 'c'}, "truncated"},
-                      BadStream{"half_reference", {0x10, 6, 0, 0, 0x10, 'a', 'b', 'c', 0x00}, "truncated"},
-                      BadStream{"missing_reference", {0x10, 6, 0, 0, 0x10, 'a', 'b', 'c'}, "truncated"},
-                      BadStream{"missing_next_group", {0x10, 9, 0, 0, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, "truncated"},
-                      BadStream{"reference_before_start", {0x10, 3, 0, 0, 0x80, 0x00, 0x00}, "reaches 1 bytes back"},
-                      BadStream{"reference_too_far", {0x10, 5, 0, 0, 0x20, 'a', 'b', 0x00, 0x02}, "reaches 3 bytes back"},
-                      BadStream{"reference_past_size", {0x10, 4, 0, 0, 0x20, 'a', 'b', 0x00, 0x01}, "overrun"},
-                      BadStream{"bytes_after_end", {0x10, 1, 0, 0, 0x00, 'a', 0, 0, 0, 0}, "overrun"}),
+    ::testing::Values(
+        BadStream{"no_bytes", {}, "too short"}, BadStream{"short_header", {0x10, 0, 0}, "too short"},
+        BadStream{"other_type", {0x11, 3, 0, 0, 0, 'a', 'b', 'c'}, "type byte 0x11"},
+        BadStream{"huffman_type", {0x28, 0, 0, 0}, "type byte 0x28"},
+        BadStream{"no_flag_byte", {0x10, 1, 0, 0}, "truncated"},
+        BadStream{"missing_literal", {0x10, 5, 0, 0, 0x00, 'a', 'b', 'c'}, "truncated"},
+        BadStream{"half_reference", {0x10, 6, 0, 0, 0x10, 'a', 'b', 'c', 0x00}, "truncated"},
+        BadStream{"missing_reference", {0x10, 6, 0, 0, 0x10, 'a', 'b', 'c'}, "truncated"},
+        BadStream{"missing_next_group", {0x10, 9, 0, 0, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, "truncated"},
+        BadStream{"reference_before_start", {0x10, 3, 0, 0, 0x80, 0x00, 0x00}, "reaches 1 bytes back"},
+        BadStream{"reference_too_far", {0x10, 5, 0, 0, 0x20, 'a', 'b', 0x00, 0x02}, "reaches 3 bytes back"},
+        BadStream{"reference_past_size", {0x10, 4, 0, 0, 0x20, 'a', 'b', 0x00, 0x01}, "overrun"},
+        BadStream{"bytes_after_end", {0x10, 1, 0, 0, 0x00, 'a', 0, 0, 0, 0}, "overrun"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lz77Decompress, EveryTruncationOfARealStreamIsRejected) {
     Bytes data;
-    for (int i = 0; i < 2000; ++i) data.push_back(static_cast<uint8_t>((i * i) % 37));
+    for (int i = 0; i < 2000; ++i)
+        data.push_back(static_cast<uint8_t>((i * i) % 37));
     const Bytes stream = mustCompress(data);
     // The shortest prefix that unpacks marks the end of the last token; the padding follows it.
     size_t shortest = 0;
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         const bool ok = bool(lz77Decompress(std::span(stream).first(cut), "cut.bin"));
         if (ok && shortest == 0) shortest = cut;
-        if (shortest == 0) EXPECT_FALSE(ok) << cut;
-        else EXPECT_TRUE(ok) << cut;
+        if (shortest == 0)
+            EXPECT_FALSE(ok) << cut;
+        else
+            EXPECT_TRUE(ok) << cut;
     }
     EXPECT_GT(shortest, stream.size() - 4);
 }
@@ -194,13 +204,11 @@ TEST(Lz77Compress, KnownStreams) {
         {repeat("a", 10), {0x10, 10, 0, 0, 0x20, 'a', 'a', 0x50, 0x01, 0, 0, 0}},
         // the longest match at 'A' ("ABC", distance 15) would leave "DEFGHIJK" to a second
         // reference; the smaller stream writes 'A' as a literal and "BCDEFGHIJK" as one reference
-        {betterWithALiteral,
-         {0x10, 26, 0, 0, 0x00, 'A', 'B', 'C', 'z', 'B', 'C', 'D', 'E', 0x00, 'F', 'G', 'H', 'I', 'J',
-          'K', 'w', 'A', 0x80, 0x70, 0x0B, 0, 0, 0}},
+        {betterWithALiteral, {0x10, 26,  0,   0,   0x00, 'A', 'B', 'C', 'z',  'B',  'C',  'D', 'E', 0x00,
+                              'F',  'G', 'H', 'I', 'J',  'K', 'w', 'A', 0x80, 0x70, 0x0B, 0,   0,   0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mustCompress(c.data), c.stream)
-            << std::string(c.data.begin(), c.data.end());
+        EXPECT_EQ(mustCompress(c.data), c.stream) << std::string(c.data.begin(), c.data.end());
     }
 }
 
@@ -230,14 +238,16 @@ struct Input {
 Bytes randomBytes(size_t n, unsigned alphabet, unsigned seed) {
     std::mt19937 random(seed);
     Bytes out(n);
-    for (uint8_t& b : out) b = static_cast<uint8_t>(random() % alphabet);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(random() % alphabet);
     return out;
 }
 
 Bytes periodic(size_t n, size_t period, unsigned seed) {
     const Bytes unit = randomBytes(period, 256, seed);
     Bytes out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = unit[i % period];
+    for (size_t i = 0; i < n; ++i)
+        out[i] = unit[i % period];
     return out;
 }
 
@@ -262,30 +272,36 @@ TEST_P(Lz77RoundTrip, UnpacksToTheInputWithoutDistanceOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adversarial, Lz77RoundTrip,
-    ::testing::Values(
-        Input{"one_byte", [] { return Bytes{0x42}; }},
-        Input{"two_bytes", [] { return Bytes{7, 7}; }},
-        Input{"three_equal", [] { return Bytes{7, 7, 7}; }},
-        Input{"zeros", [] { return Bytes(38400, 0); }},
-        Input{"ones", [] { return Bytes(5001, 0xFF); }},
-        Input{"period_2", [] { return periodic(10000, 2, 1); }},
-        Input{"period_3", [] { return periodic(10000, 3, 2); }},
-        Input{"period_17", [] { return periodic(10000, 17, 3); }},
-        Input{"period_4095", [] { return periodic(12000, 4095, 4); }},
-        Input{"period_4096", [] { return periodic(12000, 4096, 5); }},
-        Input{"period_4097", [] { return periodic(12000, 4097, 6); }},
-        Input{"noise", [] { return randomBytes(20000, 256, 7); }},
-        Input{"two_symbols", [] { return randomBytes(20000, 2, 8); }},
-        Input{"four_symbols", [] { return randomBytes(20000, 4, 9); }},
-        Input{"runs", [] {
-                  Bytes out;
-                  std::mt19937 random(10);
-                  while (out.size() < 20000) out.insert(out.end(), 1 + random() % 40, uint8_t(random()));
-                  return out;
-              }},
-        Input{"text", [] {
-                  return repeat("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG. ", 300);
-              }}),
+    ::testing::Values(Input{"one_byte", [] { return Bytes{0x42}; }},
+                      Input{"two_bytes",
+                            [] {
+                                return Bytes{7, 7};
+                            }},
+                      Input{"three_equal",
+                            [] {
+                                return Bytes{7, 7, 7};
+                            }},
+                      Input{"zeros", [] { return Bytes(38400, 0); }},
+                      Input{"ones", [] { return Bytes(5001, 0xFF); }},
+                      Input{"period_2", [] { return periodic(10000, 2, 1); }},
+                      Input{"period_3", [] { return periodic(10000, 3, 2); }},
+                      Input{"period_17", [] { return periodic(10000, 17, 3); }},
+                      Input{"period_4095", [] { return periodic(12000, 4095, 4); }},
+                      Input{"period_4096", [] { return periodic(12000, 4096, 5); }},
+                      Input{"period_4097", [] { return periodic(12000, 4097, 6); }},
+                      Input{"noise", [] { return randomBytes(20000, 256, 7); }},
+                      Input{"two_symbols", [] { return randomBytes(20000, 2, 8); }},
+                      Input{"four_symbols", [] { return randomBytes(20000, 4, 9); }},
+                      Input{"runs",
+                            [] {
+                                Bytes out;
+                                std::mt19937 random(10);
+                                while (out.size() < 20000)
+                                    out.insert(out.end(), 1 + random() % 40, uint8_t(random()));
+                                return out;
+                            }},
+                      Input{"text",
+                            [] { return repeat("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG. ", 300); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lz77Compress, OptimalParseIsTrulyOptimalOnSmallInputs) {

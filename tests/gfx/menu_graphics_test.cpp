@@ -29,7 +29,8 @@ Rgba exact(uint8_t r5, uint8_t g5, uint8_t b5) {
 }
 
 TEST(Bgr555, ChannelConversions) {
-    for (int v = 0; v < 32; ++v) EXPECT_EQ(toChannel5(fromChannel5(uint8_t(v))), v) << v;
+    for (int v = 0; v < 32; ++v)
+        EXPECT_EQ(toChannel5(fromChannel5(uint8_t(v))), v) << v;
     for (int v = 0; v < 256; ++v) {
         EXPECT_LE(std::abs(int(fromChannel5(toChannel5(uint8_t(v)))) - v), 4) << v;
     }
@@ -54,7 +55,8 @@ struct Fixture {
 
 Fixture backgroundFixture() {
     Fixture f;
-    for (int i = 0; i < 256; ++i) f.palette.push_back(exact(uint8_t(i), uint8_t(i * 7), uint8_t(i / 8)));
+    for (int i = 0; i < 256; ++i)
+        f.palette.push_back(exact(uint8_t(i), uint8_t(i * 7), uint8_t(i / 8)));
     std::mt19937 random(5);
     for (size_t i = 0; i < kBackgroundPixelsSize; ++i) {
         // runs of one index, so the stream has references as well as literals
@@ -144,7 +146,8 @@ TEST(Quantise, StaysCloseToTheOriginalColours) {
     std::vector<Rgba> pixels;
     for (uint32_t y = 0; y < 160; ++y) {
         for (uint32_t x = 0; x < 240; ++x) {
-            pixels.push_back({uint8_t(x * 255 / 239), uint8_t(y * 255 / 159), uint8_t(128 + (x - y) / 4), 255});
+            pixels.push_back(
+                {uint8_t(x * 255 / 239), uint8_t(y * 255 / 159), uint8_t(128 + (x - y) / 4), 255});
         }
     }
     const QuantisedPicture q = quantisePicture(pixels, 240, 160, 256, false);
@@ -154,7 +157,8 @@ TEST(Quantise, StaysCloseToTheOriginalColours) {
     double error = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Rgba& got = q.palette.at(q.indexes[i]);
-        error += std::abs(got.r - pixels[i].r) + std::abs(got.g - pixels[i].g) + std::abs(got.b - pixels[i].b);
+        error +=
+            std::abs(got.r - pixels[i].r) + std::abs(got.g - pixels[i].g) + std::abs(got.b - pixels[i].b);
         EXPECT_EQ(toBgr555(got), toBgr555(fromBgr555(toBgr555(got)))); // palette entries are GBA colours
     }
     EXPECT_LT(error / (3.0 * pixels.size()), 6.0);
@@ -165,7 +169,8 @@ TEST(Quantise, DitheringKeepsTheLocalAverage) {
     // the average over every 16-pixel stretch follows the ramp, as far as the two colours reach
     std::vector<Rgba> pixels;
     for (uint32_t y = 0; y < 16; ++y) {
-        for (uint32_t x = 0; x < 256; ++x) pixels.push_back({uint8_t(x), uint8_t(x), uint8_t(x), 255});
+        for (uint32_t x = 0; x < 256; ++x)
+            pixels.push_back({uint8_t(x), uint8_t(x), uint8_t(x), 255});
     }
     auto worstStretch = [&](bool dither) {
         const QuantisedPicture q = quantisePicture(pixels, 256, 16, 2, dither);
@@ -194,7 +199,8 @@ uint8_t sheetIndex(uint32_t x, uint32_t y) {
     static const Bytes sheet = [] {
         std::mt19937 random(12);
         Bytes out(256 * 128);
-        for (uint8_t& v : out) v = static_cast<uint8_t>(random() % 16);
+        for (uint8_t& v : out)
+            v = static_cast<uint8_t>(random() % 16);
         return out;
     }();
     return sheet[y * 256 + x];
@@ -202,7 +208,8 @@ uint8_t sheetIndex(uint32_t x, uint32_t y) {
 
 std::vector<Rgba> fontPalette() {
     std::vector<Rgba> palette;
-    for (int i = 0; i < 16; ++i) palette.push_back(exact(uint8_t(i * 2), uint8_t(31 - i), uint8_t(i)));
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(exact(uint8_t(i * 2), uint8_t(31 - i), uint8_t(i)));
     palette[0].a = 0;
     return palette;
 }
@@ -210,7 +217,8 @@ std::vector<Rgba> fontPalette() {
 Bytes sheetIndexes() {
     Bytes indexes;
     for (uint32_t y = 0; y < 128; ++y) {
-        for (uint32_t x = 0; x < 256; ++x) indexes.push_back(sheetIndex(x, y));
+        for (uint32_t x = 0; x < 256; ++x)
+            indexes.push_back(sheetIndex(x, y));
     }
     return indexes;
 }
@@ -241,7 +249,7 @@ TEST(Font, TilesAreLaidOutGlyphByGlyphInFourQuarters) {
         {47, 5, 10, 128 * 15 + 64 + 2 * 4 + 2, true}, // last cell of the first row
         {48, 0, 0, 128 * 16, false},                  // first cell of the second row
         {'A', 9, 3, 128 * 33 + 32 + 3 * 4 + 0, true},
-        {159, 15, 15, 16383, true},                   // the last byte
+        {159, 15, 15, 16383, true}, // the last byte
     };
     for (const Probe& p : probes) {
         const unsigned glyph = p.code - 32;
@@ -319,9 +327,12 @@ TEST(Pictures, WrongSizesAreRefusedNamingTheFile) {
     };
     for (const Case& c : {Case{239, 160, false}, Case{240, 161, false}, Case{256, 128, false},
                           Case{240, 160, true}, Case{256, 127, true}, Case{128, 256, true}}) {
-        const Bytes png = encodeIndexedPng(c.width, c.height, Bytes(size_t{c.width} * c.height, 1),
-                                           std::vector<Rgba>(2)).operator*();
-        GfxResult<MenuBlocks> blocks = c.font ? fontFromPng(png, "odd.png") : backgroundFromPng(png, "odd.png");
+        const Bytes png =
+            encodeIndexedPng(c.width, c.height, Bytes(size_t{c.width} * c.height, 1), std::vector<Rgba>(2))
+                .
+                operator*();
+        GfxResult<MenuBlocks> blocks =
+            c.font ? fontFromPng(png, "odd.png") : backgroundFromPng(png, "odd.png");
         ASSERT_FALSE(blocks) << c.width << " x " << c.height;
         EXPECT_EQ(blocks.error().kind, GfxErrorKind::WrongSize);
         const std::string expected = "odd.png: the picture is " + std::to_string(c.width) + " x " +

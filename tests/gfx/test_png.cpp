@@ -25,8 +25,8 @@ bool encode(const RawPng& in, std::vector<uint8_t>& out, std::vector<png_color>&
     }
     png_set_write_fn(png, &out, appendBytes, noFlush);
     png_set_IHDR(png, info, in.width, in.height, in.bitDepth, in.colourType,
-                 in.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 in.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!in.paletteAlpha.empty()) {
         png_set_tRNS(png, info, in.paletteAlpha.data(), int(in.paletteAlpha.size()), nullptr);
@@ -49,7 +49,8 @@ std::vector<uint8_t> writeRawPng(const RawPng& in) {
     const size_t rowBytes = in.rows.size() / in.height;
     std::vector<png_bytep> rows(in.height);
     std::vector<uint8_t> copy = in.rows;
-    for (uint32_t y = 0; y < in.height; ++y) rows[y] = copy.data() + y * rowBytes;
+    for (uint32_t y = 0; y < in.height; ++y)
+        rows[y] = copy.data() + y * rowBytes;
     std::vector<uint8_t> out;
     if (!encode(in, out, palette, rows)) throw std::runtime_error("libpng could not write the fixture");
     return out;

@@ -23,7 +23,8 @@ uint32_t referenceCrc(uint32_t crc, std::span<const uint8_t> data) {
     uint32_t c = ~crc;
     for (uint8_t byte : data) {
         c ^= byte;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return ~c;
 }
@@ -35,7 +36,8 @@ std::span<const uint8_t> bytesOf(std::string_view text) {
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
     std::mt19937 gen(seed);
     std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(gen());
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(gen());
     return bytes;
 }
 
@@ -53,7 +55,8 @@ TEST_P(Crc32PathTest, KnownAnswers) {
         {"123456789", 0xCBF43926u},
         {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetParam().update(0, bytesOf(c.text)), c.crc) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(GetParam().update(0, bytesOf(c.text)), c.crc) << c.text;
 
     // Long runs of one byte reach the folding loops.
     const std::vector<uint8_t> zeros(1 << 20, 0x00), ones(1 << 20, 0xFF);
@@ -104,7 +107,8 @@ TEST_P(Crc32PathTest, ReadsNothingPastTheEndOfItsInput) {
     for (size_t length : {255u, 256u, 511u, 512u, 1023u, 1024u, 4100u}) {
         std::vector<uint8_t> a = randomBytes(length + 64, 15);
         std::vector<uint8_t> b = a;
-        for (size_t i = length; i < b.size(); ++i) b[i] = static_cast<uint8_t>(~b[i]);
+        for (size_t i = length; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(~b[i]);
         EXPECT_EQ(GetParam().update(0, std::span<const uint8_t>(a.data(), length)),
                   GetParam().update(0, std::span<const uint8_t>(b.data(), length)))
             << length;
@@ -136,7 +140,8 @@ TEST(Crc32Dispatch, OffersTheFoldingPathOnCpusWithCarryLessMultiply) {
     if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1"))
         GTEST_SKIP() << "this CPU has no PCLMULQDQ";
     bool found = false;
-    for (const Crc32Path& path : crc32AvailablePaths()) found = found || std::string_view(path.name) == "pclmul";
+    for (const Crc32Path& path : crc32AvailablePaths())
+        found = found || std::string_view(path.name) == "pclmul";
     EXPECT_TRUE(found);
 }
 #endif
@@ -145,7 +150,8 @@ TEST(Crc32Dispatch, OffersTheFoldingPathOnCpusWithCarryLessMultiply) {
 TEST(Crc32Dispatch, OffersTheCrc32InstructionPathOnCpusThatHaveThem) {
     if (!(getauxval(AT_HWCAP) & HWCAP_CRC32)) GTEST_SKIP() << "this CPU has no CRC32 instructions";
     bool found = false;
-    for (const Crc32Path& path : crc32AvailablePaths()) found = found || std::string_view(path.name) == "armv8-crc";
+    for (const Crc32Path& path : crc32AvailablePaths())
+        found = found || std::string_view(path.name) == "armv8-crc";
     EXPECT_TRUE(found);
 }
 #endif

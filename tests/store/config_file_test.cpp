@@ -172,8 +172,8 @@ TEST(ConfigFile, RememberedListIsWrittenAsKeyByKeyWritesLeaveIt) {
         }
         ASSERT_TRUE(WritePrivateProfileStringA(kSectionRomList, kKeyCount, "3", expected.c_str()));
         for (size_t i = 0; i < rows.size(); ++i)
-            ASSERT_TRUE(WritePrivateProfileStringA(kSectionRomList, std::to_string(i).c_str(), rows[i].c_str(),
-                                                   expected.c_str()));
+            ASSERT_TRUE(WritePrivateProfileStringA(kSectionRomList, std::to_string(i).c_str(),
+                                                   rows[i].c_str(), expected.c_str()));
         ASSERT_TRUE(writeRememberedList(path, rows));
         EXPECT_EQ(readFileText(path), readFileText(expected));
         EXPECT_EQ(readRememberedList(path), rows);

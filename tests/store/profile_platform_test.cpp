@@ -160,9 +160,17 @@ TEST(ProfilePlatform, NumbersReadAsDecimal) {
         bool platformAgrees;
     };
     const Case cases[] = {
-        {"5", 5, true},           {" 5", 5, true},       {"\"5\"", 5, true},         {"-5", -5, true},
-        {"+3", 3, true},          {"12abc", 12, true},   {"010", 10, true},          {"0x10", 0, false},
-        {"", 0, false},           {"99999999999", INT_MAX, false},                   {"-2147483649", INT_MIN, false},
+        {"5", 5, true},
+        {" 5", 5, true},
+        {"\"5\"", 5, true},
+        {"-5", -5, true},
+        {"+3", 3, true},
+        {"12abc", 12, true},
+        {"010", 10, true},
+        {"0x10", 0, false},
+        {"", 0, false},
+        {"99999999999", INT_MAX, false},
+        {"-2147483649", INT_MIN, false},
     };
     for (const Case& c : cases) {
         writeFile(path, std::string("[a]\nk=") + c.value + "\n");

@@ -546,11 +546,19 @@ TEST(SettingsDatabaseOrder, FileOrderAndStoresSinceGiveTheSortedText) {
          {makeSettings(0x20, "aardvark"), makeSettings(0x21, "Charlie"), makeSettings(0x22, "zulu"),
           makeSettings(0x04, "BETA"), makeSettings(0x0A, "beta")}},
         {"a block read renamed to another place", {inOrder}, {makeSettings(0x05, "Omega")}},
-        {"a block read stored again unchanged, twice", {inOrder}, {makeSettings(0x08, "Gamma"), makeSettings(0x08, "Gamma")}},
-        {"a renamed block stored again under its old title", {inOrder}, {makeSettings(0x03, "Zed"), makeSettings(0x03, "Beta")}},
+        {"a block read stored again unchanged, twice",
+         {inOrder},
+         {makeSettings(0x08, "Gamma"), makeSettings(0x08, "Gamma")}},
+        {"a renamed block stored again under its old title",
+         {inOrder},
+         {makeSettings(0x03, "Zed"), makeSettings(0x03, "Beta")}},
         {"a later line of a CRC moves it", {inOrder + "00000005|Zebra|0|0|0|0|0|0\n"}, {}},
-        {"two files read into one index", {inOrder, "00000001|Alpha|0|0|0|0|0|0\n00000002|Aa|0|0|0|0|0|0\n"}, {makeSettings(0x30, "Bz")}},
-        {"a file with no record, then stores", {"no records here\n"}, {makeSettings(0x40, "b"), makeSettings(0x41, "a")}},
+        {"two files read into one index",
+         {inOrder, "00000001|Alpha|0|0|0|0|0|0\n00000002|Aa|0|0|0|0|0|0\n"},
+         {makeSettings(0x30, "Bz")}},
+        {"a file with no record, then stores",
+         {"no records here\n"},
+         {makeSettings(0x40, "b"), makeSettings(0x41, "a")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,7 +684,7 @@ TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
     db.Store(makeSettings(0x03, "Back"));
     EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
-                                  "00000008|Gamma|0|0|0|0|0|0\n");
+                                 "00000008|Gamma|0|0|0|0|0|0\n");
 }
 
 // --- Files ----------------------------------------------------------------------------------
@@ -758,13 +766,13 @@ TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
     ASSERT_TRUE(first.Load(path));
     ASSERT_TRUE(second.Load(path));
 
-    first.Store(makeSettings(4, "Delta"));      // new
-    first.Store(makeSettings(1, "Alpha One"));  // changed
-    first.Store(*first.Find(3));                // stored again unchanged
+    first.Store(makeSettings(4, "Delta"));     // new
+    first.Store(makeSettings(1, "Alpha One")); // changed
+    first.Store(*first.Find(3));               // stored again unchanged
     ASSERT_TRUE(first.Save(path));
 
-    second.Store(makeSettings(5, "Epsilon"));    // new
-    second.Store(makeSettings(3, "Gamma Two"));  // changed where the first run stored it unchanged
+    second.Store(makeSettings(5, "Epsilon"));   // new
+    second.Store(makeSettings(3, "Gamma Two")); // changed where the first run stored it unchanged
     // A build upper-cases a patch text in place: a change of this run too.
     GameSettings patched = *second.Find(2);
     for (char& c : *patched.patchText)

@@ -20,7 +20,8 @@ class MemoryLimit {
         unsigned long long pages = 0;
         if (!(statm >> pages) || ::getrlimit(RLIMIT_AS, &m_old) != 0) return;
         struct rlimit limited = m_old;
-        limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+        limited.rlim_cur =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
         if (::setrlimit(RLIMIT_AS, &limited) != 0) return;
         // An emulator (qemu-user) accepts the limit but maps the guest's memory in a reserve of
         // its own: the limit holds only where an allocation beyond it really fails.
@@ -39,7 +40,9 @@ class MemoryLimit {
     MemoryLimit& operator=(const MemoryLimit&) = delete;
 
     // Whether the limit is in force.
-    bool ok() const { return m_ok; }
+    bool ok() const {
+        return m_ok;
+    }
 
   private:
     struct rlimit m_old {};

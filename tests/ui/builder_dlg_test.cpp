@@ -456,7 +456,8 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     addFiles(romFolder(), {"cover.PNG", "game.smc"});
     EXPECT_EQ(fake.listCount(), 3);
     ASSERT_EQ(fake.messages.size(), 2u);
-    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+    EXPECT_EQ(fake.messages[1].text,
+              "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
 
     // A long list names twenty and counts the rest.
     std::vector<std::string> many;
@@ -508,8 +509,8 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(fake.messages.size(), 1u);
 
     // The remembered list holds each member's path, which the next start reads from the archive.
-    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + memberPath(set, "sub/A Game.sfc") + "\n1=" +
-                                            memberPath(set, "B Game.smc") + "\n");
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + memberPath(set, "sub/A Game.sfc") +
+                                            "\n1=" + memberPath(set, "B Game.smc") + "\n");
     FakeControls next;
     CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str(), &zip});
     again.OnInitDialog();
@@ -529,7 +530,9 @@ TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
 
     WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
-    dlg->OnDropFiles({rom("\xDC" "ber Kart (E) [h1].sfc", 256, 2)});
+    dlg->OnDropFiles({rom("\xDC"
+                          "ber Kart (E) [h1].sfc",
+                          256, 2)});
     EXPECT_EQ(titleAt(1), "Uber Kart");
     // A game the database knows keeps its stored title under any rule.
     dlg->OnDropFiles({plain});
@@ -774,33 +777,47 @@ TEST_P(ShowTest, ShowsTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, ShowTest,
-    ::testing::Values(
-        ShowCase{.what = "bits 0 3 4 and more 0x12",
-                 .fileSize = 65536,
-                 .flags = 0x00120019u,
-                 .scrollAddress = 0x1F,
-                 .scrollAddress2 = 0x1234567,
-                 .shown = {.size = "64k", .addr = "0x00001f", .addr2 = "0x1234567", .more = "0x0012",
-                           .extra = "0x00000000", .scale = "0", .offset = "0"},
-                 .checked = {.mode21 = true, .sixteen = true, .difference = true}},
-        ShowCase{.what = "rom 1048580 bytes",
-                 .fileSize = 1048580,
-                 .flags = FLAG_SRAM | FLAG_PAL,
-                 .extra = 0xFFFFFFFFu,
-                 .scale = 100,
-                 .offset = -8,
-                 .shown = {.size = "1024k", .addr = "0x000000", .addr2 = "0x000000", .more = "0x0000",
-                           .extra = "0xffffffff", .scale = "100", .offset = "-8"},
-                 .checked = {.sram = true, .pal = true}},
-        ShowCase{.what = "rom 512 bytes behind a copier header, negative scale",
-                 .fileSize = 1024,
-                 .flags = 0xFFFF0000u,
-                 .extra = 0x10,
-                 .scale = -5,
-                 .offset = 2147483647,
-                 .shown = {.size = "0k", .addr = "0x000000", .addr2 = "0x000000", .more = "0xffff",
-                           .extra = "0x00000010", .scale = "-5", .offset = "2147483647"},
-                 .checked = {}}),
+    ::testing::Values(ShowCase{.what = "bits 0 3 4 and more 0x12",
+                               .fileSize = 65536,
+                               .flags = 0x00120019u,
+                               .scrollAddress = 0x1F,
+                               .scrollAddress2 = 0x1234567,
+                               .shown = {.size = "64k",
+                                         .addr = "0x00001f",
+                                         .addr2 = "0x1234567",
+                                         .more = "0x0012",
+                                         .extra = "0x00000000",
+                                         .scale = "0",
+                                         .offset = "0"},
+                               .checked = {.mode21 = true, .sixteen = true, .difference = true}},
+                      ShowCase{.what = "rom 1048580 bytes",
+                               .fileSize = 1048580,
+                               .flags = FLAG_SRAM | FLAG_PAL,
+                               .extra = 0xFFFFFFFFu,
+                               .scale = 100,
+                               .offset = -8,
+                               .shown = {.size = "1024k",
+                                         .addr = "0x000000",
+                                         .addr2 = "0x000000",
+                                         .more = "0x0000",
+                                         .extra = "0xffffffff",
+                                         .scale = "100",
+                                         .offset = "-8"},
+                               .checked = {.sram = true, .pal = true}},
+                      ShowCase{.what = "rom 512 bytes behind a copier header, negative scale",
+                               .fileSize = 1024,
+                               .flags = 0xFFFF0000u,
+                               .extra = 0x10,
+                               .scale = -5,
+                               .offset = 2147483647,
+                               .shown = {.size = "0k",
+                                         .addr = "0x000000",
+                                         .addr2 = "0x000000",
+                                         .more = "0xffff",
+                                         .extra = "0x00000010",
+                                         .scale = "-5",
+                                         .offset = "2147483647"},
+                               .checked = {}}),
     [](const ::testing::TestParamInfo<ShowCase>& info) { return "case" + std::to_string(info.index); });
 
 struct CommitCase {

@@ -627,7 +627,8 @@ TEST_F(QtWindowTest, ControlsCarryTheirTooltips) {
     start();
     EXPECT_EQ(window.control(IDC_QUICKBUILD)->toolTip(),
               "Build Faldrane.GBA in the start-up folder at once, without asking");
-    EXPECT_TRUE(window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
+    EXPECT_TRUE(
+        window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
     for (int id : {IDC_ADD, IDC_REMOVE, IDC_MOVE, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_DIFFERENCE,
                    IDC_16BIT, IDC_MORE, IDC_EXTRA}) {
         SCOPED_TRACE(id);

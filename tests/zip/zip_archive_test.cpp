@@ -13,8 +13,8 @@ namespace faldrane {
 namespace {
 
 using test::TempFolder;
-using test::ZipMemberData;
 using test::writeZip;
+using test::ZipMemberData;
 
 std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> out(size);

@@ -558,7 +558,8 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     // Without its details the dialog names a filter by its label alone.
     QString shown = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < filters.size(); ++i)
-        if (filters[i] == shown || filters[i].startsWith(shown + " (")) result.filterIndex = static_cast<size_t>(i);
+        if (filters[i] == shown || filters[i].startsWith(shown + " ("))
+            result.filterIndex = static_cast<size_t>(i);
     result.folder = toPath(QFileInfo(files.first()).absolutePath());
     for (const QString& f : files)
         result.names.push_back(toPath(QFileInfo(f).fileName()));

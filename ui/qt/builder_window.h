@@ -127,8 +127,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     void fitLabel(int id);
 
     std::map<int, QWidget*> m_controls;
-    std::map<int, std::string> m_bytes;     // the text each control was last given
-    std::map<int, size_t> m_byteLimits;     // limitText, in bytes
+    std::map<int, std::string> m_bytes; // the text each control was last given
+    std::map<int, size_t> m_byteLimits; // limitText, in bytes
     GameListWidget* m_list = nullptr;
     UpDownWidget* m_move = nullptr;
     CBuilderDlg* m_dlg = nullptr;

@@ -10,7 +10,10 @@ namespace {
 size_t utf8Length(std::string_view bytes, size_t at) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     unsigned char lead = byte(at);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                   : 0;
     if (length == 0 || at + length > bytes.size()) return 0;
     for (size_t i = 1; i < length; ++i)
         if ((byte(at + i) & 0xC0) != 0x80) return 0;
@@ -26,7 +29,8 @@ size_t utf8Length(std::string_view bytes, size_t at) {
 // Pieces of bytes, each one character, in order.
 using Pieces = std::vector<std::string>;
 
-void addShownPieces(const ShownText& shown, std::string_view bytes, qsizetype from, qsizetype to, Pieces& out) {
+void addShownPieces(const ShownText& shown, std::string_view bytes, qsizetype from, qsizetype to,
+                    Pieces& out) {
     for (qsizetype i = from; i < to; ++i) {
         size_t start = shown.byteAt[static_cast<size_t>(i)];
         if (i > from && start == shown.byteAt[static_cast<size_t>(i - 1)]) continue; // a pair's second half

@@ -211,9 +211,9 @@ void BuilderWindow::onInitDialog() {
 // One tooltip control for the window, with a tool for each control that has a tip; it watches
 // the mouse over each control itself (TTF_SUBCLASS) and wraps long texts.
 void BuilderWindow::addTooltips() {
-    m_tooltips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
-                                 m_instance, nullptr);
+    m_tooltips =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
     if (!m_tooltips) return;
     SendMessageA(m_tooltips, TTM_SETMAXTIPWIDTH, 0, 320);
     for (const ControlTip& tip : controlTips()) {
@@ -441,7 +441,8 @@ void BuilderWindow::limitText(int id, int maxChars) {
 // ---- Common dialogs and messages --------------------------------------------------------
 
 std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& request) {
-    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir, request.filterIndex};
+    OpenDialogSetup setup{filterText(request.filters), request.title, request.initialDir,
+                          request.filterIndex};
     return showOpenDialog(
         m_hwnd, setup, kOpenResultBufferSize, [](OPENFILENAMEA& ofn) { return GetOpenFileNameA(&ofn); },
         [] { return CommDlgExtendedError(); });
