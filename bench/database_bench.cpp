@@ -61,9 +61,12 @@ const std::string& generatedLines() {
 // The same lines as a save writes them: in title order.
 const std::string& databaseFile() {
     static const std::string file = [] {
+        // A save merges into the file it writes, so the lines are put in place first and then
+        // loaded and saved there, as a build saves the database it loaded.
         std::string p = path("bench.dat");
+        std::filesystem::copy_file(generatedLines(), p, std::filesystem::copy_options::overwrite_existing);
         SettingsDatabase database;
-        database.Load(generatedLines());
+        database.Load(p);
         database.Save(p);
         return p;
     }();
