@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -86,7 +87,8 @@ class ModalAnswers {
         if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible()) d->reject();
     }
     QWidget* m_main;
-    QWidget* m_last = nullptr;
+    // Guarded: a dialog made after the last one was destroyed may get the same address.
+    QPointer<QWidget> m_last;
     QTimer m_timer;
     std::deque<Reply> m_replies;
     int m_answered = 0;
@@ -543,17 +545,15 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
     EXPECT_EQ(iniValue(dlg->configPath(), "config", "romfilter"), "2");
 
-    // The next dialog shows the filter chosen last. It may lie where the first one lay, so a
-    // fresh answerer waits for it.
-    ModalAnswers again(&window);
-    again.add([&](QWidget* w) {
+    // The next dialog shows the filter chosen last.
+    answers.add([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
         shownFirst = fd->selectedNameFilter();
         static_cast<QDialog*>(fd)->reject();
     });
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
-    EXPECT_EQ(again.answered(), 1);
+    EXPECT_EQ(answers.answered(), 2);
     EXPECT_EQ(shownFirst, "*.*");
 }
 
