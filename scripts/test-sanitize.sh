@@ -2,12 +2,13 @@
 # Builds the programs and every test with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the tests with ctest (arguments go to ctest). The Qt window is left out.
 # Then the tests of the code that runs threads (core, and faldrane-cli through its tests) are
-# built with ThreadSanitizer into build-tsan/ and run.
+# built with ThreadSanitizer into build-tsan/ and run. Both are built at -O1 with line tables
+# only, which the sanitizers' reports need, and which halves their build time on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh build test
 mkdir -p build-asan
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFALDRANE_SANITIZE=ON \
   -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||
   { cat build-asan/configure.log >&2; exit 1; }
 cmake --build build-asan -j"$(nproc)"
@@ -16,7 +17,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" "$@")
 
 mkdir -p build-tsan
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFALDRANE_THREAD_SANITIZE=ON \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFALDRANE_THREAD_SANITIZE=ON \
   -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-tsan/configure.log 2>&1 ||
   { cat build-tsan/configure.log >&2; exit 1; }
 cmake --build build-tsan -j"$(nproc)" --target core_tests cli_tests faldrane-cli
