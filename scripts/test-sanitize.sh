@@ -3,7 +3,7 @@
 # build-asan/ and runs the tests with ctest (arguments go to ctest). The Qt window is left out.
 # Then the tests of the code that runs threads (core, and faldrane-cli through its tests) are
 # built with ThreadSanitizer into build-tsan/ and run. Both are built at -O1 with line tables
-# only, which the sanitizers' reports need, and which halves their build time on two cores.
+# only: enough for the sanitizers' reports, and the stage takes 6 minutes on two cores, not 10.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh build test
