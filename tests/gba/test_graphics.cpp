@@ -1,6 +1,6 @@
 #include "test_graphics.h"
 
-#include "assets/emulator/pixel_font.h"
+#include "gba/menu/pixel_font.h"
 
 #include <algorithm>
 #include <string_view>

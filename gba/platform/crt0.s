@@ -1,5 +1,5 @@
-@ Start-up of the emulator image: cartridge header, stacks, .data and .bss, then main (Thumb).
-@ Also holds the interrupt handler that VBlankIntrWait needs.
+@ Start-up of the emulator image: cartridge header, stacks, IWRAM's code and data, the cleared
+@ variables, then main (Thumb). Also holds the interrupt handler that VBlankIntrWait needs.
 
     .syntax unified
     .arm
@@ -33,20 +33,25 @@ reset:
     msr     cpsr_c, r0
     ldr     sp, =0x03007F00
 
-    ldr     r0, =__data_load        @ copy .data from ROM to IWRAM
-    ldr     r1, =__data_start
-    ldr     r2, =__data_end
+    ldr     r0, =__iwram_load       @ copy IWRAM's code and data from ROM
+    ldr     r1, =__iwram_start
+    ldr     r2, =__iwram_end
 1:  cmp     r1, r2
     ldrlo   r3, [r0], #4
     strlo   r3, [r1], #4
     blo     1b
 
-    ldr     r1, =__bss_start        @ clear .bss
-    ldr     r2, =__bss_end
     mov     r3, #0
+    ldr     r1, =__bss_start        @ clear .bss in IWRAM
+    ldr     r2, =__bss_end
 2:  cmp     r1, r2
     strlo   r3, [r1], #4
     blo     2b
+    ldr     r1, =__ewram_bss_start  @ and EWRAM_BSS
+    ldr     r2, =__ewram_bss_end
+3:  cmp     r1, r2
+    strlo   r3, [r1], #4
+    blo     3b
 
     ldr     r0, =main               @ Thumb entry: ARMv4T has no blx, bx switches the state
     adr     lr, hang
