@@ -258,7 +258,7 @@ ImageResult ImageRun::run() {
                 upperCaseInPlace(*patch);
                 applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), *patch);
             }
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
             if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
                 return fail(ImageStatus::WriteFailed, outputPath);
             m_total += kGameHeaderSize + body;
@@ -267,7 +267,7 @@ ImageResult ImageRun::run() {
             std::optional<uint64_t> length = fileLength(file.get());
             uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
             if (!length || padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
             if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
             if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
                 return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
