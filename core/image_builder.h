@@ -45,6 +45,13 @@ enum class ImageStatus {
     OutOfMemory,      // the buffer for a file's bytes could not be had: nothing was written
 };
 
+// A written game that keeps its saves (FLAG_SRAM): its place among the job's entries and the bytes
+// of save memory its data asks for (save_size in gba/include/faldrane_image.h).
+struct SavingGame {
+    size_t entry = 0;
+    uint32_t saveSize = 0;
+};
+
 struct ImageResult {
     ImageStatus status = ImageStatus::Ok;
     std::string path;           // the file the failure concerns (output, ROM or override file)
@@ -52,6 +59,7 @@ struct ImageResult {
     std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
+    std::vector<SavingGame> savingGames; // in image order
     explicit operator bool() const { return status == ImageStatus::Ok; }
 };
 

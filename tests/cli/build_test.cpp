@@ -146,6 +146,26 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
                   datLine(0x0BADF00D, "Other Game"));
 }
 
+// Games whose save RAM no longer fits the cartridge's save memory are named on standard error; the
+// build succeeds.
+TEST(CliBuild, GamesThatShareSaveMemoryAreNamed) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    std::vector<uint8_t> big = romBytes(0x8000, 1), small = romBytes(0x8000, 2);
+    putSnesHeader(big, 0x7FD0, 0x20, 5, 0);   // 32 KiB
+    putSnesHeader(small, 0x7FD0, 0x20, 1, 0); // 2 KiB
+    writeFile(dir.file("Big_Save.smc"), big);
+    writeFile(dir.file("Small_Save.smc"), small);
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "Big_Save.smc", "Small_Save.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "faldrane-cli: warning: \"Small Save\" shares save memory with \"Big Save\": the 32 KiB "
+                     "are full.\n");
+
+    r = runCli(dir.path(), {"build", "--no-remember", "Small_Save.smc", "Small_Save.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "two slices of 2 KiB fit";
+}
+
 // The settings are made in argument order as adding the files makes them: the second file with
 // the same data gets the defaults the first one stored, and a stored patch text is applied and
 // saved upper-cased.
