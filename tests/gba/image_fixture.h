@@ -30,6 +30,7 @@ struct TestGame {
     int32_t scrollPercent = 0; // as the editor holds it; the header carries it converted
     int32_t scrollOffset = 0;
     uint32_t extraSettings = 0;
+    std::vector<uint8_t> rom{}; // the ROM file's bytes; when empty, fileBytes of a pattern
 };
 
 // What the image holds for a game, read back from the entry it was written from.
