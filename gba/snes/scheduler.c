@@ -122,7 +122,9 @@ static void run_event(Snes* s, unsigned event) {
         }
         break;
     case EV_REFRESH:
+        /* The CPU stands still, and with it the multiply and divide unit. */
         s->clock += SNES_REFRESH_CYCLES;
+        s->mathTime += SNES_REFRESH_CYCLES;
         break;
     case EV_IRQ:
         s->irqFlag = true;

@@ -160,9 +160,11 @@ struct Snes {
     uint16_t htime, vtime; /* $4207-$420A */
     uint8_t hdmaen;    /* $420C */
     bool fastRom;      /* $420D bit 0 */
-    uint16_t rddiv, rdmpy; /* $4214-$4217 when the unit is done */
-    uint32_t mathStart; /* the master cycle when multiply or divide began */
-    uint8_t mathKind;  /* 0 none, 1 multiply, 2 divide */
+    uint16_t rddiv, rdmpy; /* $4214-$4217 as far as multiply or divide has got */
+    uint32_t mathShift; /* the shifted operand of the running multiply or divide */
+    uint32_t mathTime;  /* the master cycle the unit's next step counts from */
+    uint8_t mathSteps;  /* steps left; 0 when the unit is idle */
+    bool mathDivide;
     uint16_t joyAuto[4]; /* $4218-$421F */
     uint16_t pads[2];
     uint16_t joyShift[2]; /* the serial ports' shift registers */
