@@ -77,6 +77,17 @@ class GameTest : public ::testing::Test {
             gba.run(1, keys);
         ASSERT_GE(snesFrames(), frames) << "the game runs too slowly";
     }
+    // Holds the exit keys until the game stops (it reads the keys once a SNES frame), then waits
+    // for the menu.
+    void exitToMenu() {
+        uint32_t frames = snesFrames();
+        for (int still = 0, i = 0; still < 12 && i < 500; i++) {
+            gba.run(1, kExitKeys);
+            still = snesFrames() == frames ? still + 1 : 0;
+            frames = snesFrames();
+        }
+        gba.run(20);
+    }
     std::string panelTitle() const { return readCells(gba.frame(), title, 8, 8, 28); }
     std::string panelState() const { return readCells(gba.frame(), text, 92, 44, 7); }
     std::string menuRow(int row) const { return readCells(gba.frame(), title, 8, 51 + 16 * row, 28); }
@@ -115,13 +126,13 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     runSnesFrames(10);
     EXPECT_EQ(wram(kId), 'B');
 
-    gba.run(3, kExitKeys);
-    gba.run(20);
+    exitToMenu();
     EXPECT_EQ(menuRow(0), "PROBE A") << "the menu is back";
     EXPECT_EQ(menuRow(1), "PROBE B");
     const uint32_t framesOfB = snesFrames();
     gba.run(30);
     EXPECT_EQ(snesFrames(), framesOfB) << "the game no longer runs";
+    EXPECT_EQ(gba.frame().pixel(5, 51 + 16 + 8), rgbFrom555(kColourBar)) << "the second game still selected";
 
     press(KeyUp);
     press(KeyA);
@@ -135,8 +146,7 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     // A one-game image comes back to the game's screen, from which A starts it again.
     build({probeGame("Probe A", 'A')});
     boot();
-    gba.run(3, kExitKeys);
-    gba.run(20);
+    exitToMenu();
     EXPECT_EQ(readCells(gba.frame(), title, 8, 8, 28), "PROBE A");
     EXPECT_EQ(readCells(gba.frame(), smallGlyphs(kColourHint), 8, 124, 28), "A: START");
     press(KeyA);
@@ -197,8 +207,7 @@ TEST_F(GameTest, EachGameKeepsItsOwnSaves) {
             EXPECT_EQ(wram(kBoots), 1);
             EXPECT_EQ(wram(kPreviousId), 0) << "its slice was its own";
         }
-        gba.run(3, kExitKeys);
-        gba.run(20);
+        exitToMenu();
         for (int i = 0; i < game; i++)
             press(KeyUp);
     }
