@@ -32,8 +32,8 @@ JudgeResult runJudge(const TestProgram& p, std::vector<uint8_t>& rom, int frames
     if (!data) throw std::runtime_error("cannot read " + romPath(p));
     rom = *data;
     std::string error;
-    std::optional<KeyScript> keys = KeyScript::parse(p.keys, error);
-    if (!keys) throw std::runtime_error(p.name + " keys: " + error);
+    std::optional<KeyScript> keys = keyScript(p, error);
+    if (!keys) throw std::runtime_error(error);
     JudgeRun run{rom, frames, *keys, std::move(onFrame)};
     std::optional<JudgeResult> result = judge().run(run, error);
     if (!result) throw std::runtime_error(error);

@@ -28,6 +28,8 @@ const std::vector<TestProgram>& testPrograms();
 void PrintTo(const TestProgram& program, std::ostream* os);
 std::string romPath(const TestProgram& program);
 std::optional<std::vector<uint8_t>> readRom(const TestProgram& program);
+// The program's key script; nothing with `error` when its file cannot be read or parsed.
+std::optional<KeyScript> keyScript(const TestProgram& program, std::string& error);
 
 // Where every program leaves its results, in WRAM offsets (see programs/snes.inc).
 constexpr uint32_t kResultsOffset = 0x2000;
