@@ -32,14 +32,11 @@ struct KnownDifference {
     uint32_t first, last;
     const char* reason;
 };
-constexpr KnownDifference kKnownDifferences[] = {
-    {nullptr, nullptr, 0, 0, nullptr},
-};
+const std::vector<KnownDifference> kKnownDifferences = {};
 
 bool known(const std::string& program, const std::string& memory, uint32_t offset) {
     for (const KnownDifference& d : kKnownDifferences)
-        if (d.program && program == d.program && memory == d.memory && offset >= d.first && offset <= d.last)
-            return true;
+        if (program == d.program && memory == d.memory && offset >= d.first && offset <= d.last) return true;
     return false;
 }
 
@@ -103,7 +100,8 @@ std::string address(const std::string& memory, uint32_t offset) {
 
 std::string bytes(const std::vector<uint8_t>& memory, uint32_t first, uint32_t last) {
     std::string text;
-    for (uint32_t i = first; i <= last && i < first + 16; i++) text += (text.empty() ? "" : " ") + hex(memory[i], 2);
+    for (uint32_t i = first; i <= last && i < first + 16; i++)
+        text += (text.empty() ? "" : " ") + hex(memory[i], 2);
     return last - first >= 16 ? text + " ..." : text;
 }
 
@@ -112,8 +110,9 @@ struct Range {
 };
 
 // The differing bytes not explained by a known difference, as ranges (gaps under 4 bytes joined).
-std::vector<Range> differences(const std::string& program, const std::string& memory, const std::vector<uint8_t>& ours,
-                               const std::vector<uint8_t>& judge, uint8_t oddMask = 0xFF) {
+std::vector<Range> differences(const std::string& program, const std::string& memory,
+                               const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge,
+                               uint8_t oddMask = 0xFF) {
     std::vector<Range> ranges;
     for (uint32_t i = 0; i < ours.size() && i < judge.size(); i++) {
         uint8_t mask = (i & 1) ? oddMask : 0xFF;
@@ -126,16 +125,17 @@ std::vector<Range> differences(const std::string& program, const std::string& me
     return ranges;
 }
 
-std::string report(const std::string& memory, const std::vector<Range>& ranges, const std::vector<uint8_t>& ours,
-                   const std::vector<uint8_t>& judge) {
+std::string report(const std::string& memory, const std::vector<Range>& ranges,
+                   const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge) {
     std::ostringstream out;
     size_t count = 0;
-    for (const Range& r : ranges) count += r.last - r.first + 1;
+    for (const Range& r : ranges)
+        count += r.last - r.first + 1;
     out << memory << ": " << ranges.size() << " differing ranges (" << count << " bytes at most)";
     for (size_t i = 0; i < ranges.size() && i < 8; i++) {
         const Range& r = ranges[i];
-        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last) << ": ours " << bytes(ours, r.first, r.last)
-            << ", judge's " << bytes(judge, r.first, r.last);
+        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last) << ": ours "
+            << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
     }
     return out.str();
 }
@@ -147,20 +147,23 @@ constexpr uint32_t kRecordSize = 32;
 std::string record(const std::vector<uint8_t>& wram, uint32_t index) {
     const uint8_t* r = wram.data() + kRecordsOffset + index * kRecordSize;
     auto word = [&](int at) { return hex(r[at] | r[at + 1] << 8, 4); };
-    std::string text = "A=$" + word(0) + " X=$" + word(2) + " Y=$" + word(4) + " P=$" + hex(r[7], 2) + " E=" +
-                       std::to_string(r[6] & 1) + " S=$" + word(8) + " D=$" + word(10) + " DB=$" + hex(r[12], 2) +
-                       (r[14] ? " taken" : "") + "; data";
-    for (int i = 16; i < 24; i++) text += " " + hex(r[i], 2);
+    std::string text = "A=$" + word(0) + " X=$" + word(2) + " Y=$" + word(4) + " P=$" + hex(r[7], 2) +
+                       " E=" + std::to_string(r[6] & 1) + " S=$" + word(8) + " D=$" + word(10) + " DB=$" +
+                       hex(r[12], 2) + (r[14] ? " taken" : "") + "; data";
+    for (int i = 16; i < 24; i++)
+        text += " " + hex(r[i], 2);
     text += "; stack";
-    for (int i = 24; i < 32; i++) text += " " + hex(r[i], 2);
+    for (int i = 24; i < 32; i++)
+        text += " " + hex(r[i], 2);
     return text;
 }
 
-std::string exerciserReport(const TestProgram& p, const std::vector<Range>& ranges, const std::vector<uint8_t>& ours,
-                            const std::vector<uint8_t>& judge) {
+std::string exerciserReport(const TestProgram& p, const std::vector<Range>& ranges,
+                            const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge) {
     std::vector<std::string> listing;
     std::ifstream in(std::string(FALDRANE_SNES_ROM_DIR) + "/" + p.name + ".txt");
-    for (std::string line; std::getline(in, line);) listing.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        listing.push_back(line);
     std::ostringstream out;
     int shown = 0;
     uint32_t previous = UINT32_MAX;
@@ -171,7 +174,8 @@ std::string exerciserReport(const TestProgram& p, const std::vector<Range>& rang
             if (index == previous || index >= listing.size()) continue;
             previous = index;
             shown++;
-            out << "\ncase " << listing[index] << "\n  ours:    " << record(ours, index) << "\n  judge's: " << record(judge, index);
+            out << "\ncase " << listing[index] << "\n  ours:    " << record(ours, index)
+                << "\n  judge's: " << record(judge, index);
         }
     }
     return out.str();

@@ -17,9 +17,9 @@ enum class RomMap { LoRom, HiRom, ExHiRom };
 struct TestProgram {
     std::string name; // roms/NAME.sfc
     RomMap map = RomMap::LoRom;
-    int frames = 0;   // enough to reach the end, with room to spare
-    bool pal = false; // the header says Europe
-    std::string keys; // the key script, in its file form
+    int frames = 0;       // enough to reach the end, with room to spare
+    bool pal = false;     // the header says Europe
+    std::string keysFile; // programs/FILE: its key script; empty: no keys
     uint32_t sramSize = 0;
 };
 
