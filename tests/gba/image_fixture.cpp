@@ -49,7 +49,7 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
         if (!entry) return std::nullopt;
         GameSettings& s = entry->settings;
         s.setTitle(game.title);
-        s.flags = game.flags;
+        if (game.flags) s.flags = *game.flags;
         s.scrollAddress = game.scrollAddress;
         s.scrollAddress2 = game.scrollAddress2;
         s.scrollScale = game.scrollPercent;

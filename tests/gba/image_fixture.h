@@ -23,8 +23,8 @@ struct BlockSpans {
 
 struct TestGame {
     std::string title;
-    uint32_t fileBytes = 1024; // length of the ROM file made for it
-    uint32_t flags = 0;
+    uint32_t fileBytes = 1024;          // length of the ROM file made for it
+    std::optional<uint32_t> flags = 0u; // nothing: the flags its ROM's header probes to
     uint32_t scrollAddress = 0;
     uint32_t scrollAddress2 = 0;
     int32_t scrollPercent = 0; // as the editor holds it; the header carries it converted
