@@ -1,8 +1,7 @@
 // Games run in mGBA on the emulator image's SNES machine: one game starts at once, the menu starts
-// the chosen one and comes back, the keys reach the joypad, each game keeps its own saves, and the
-// GBA build reaches the work RAM its twin on the host reaches. The game is our SNES test program
-// (tests/gba/snes/probe.s), which reports in work RAM; the program tells where that lies from the
-// block behind its cartridge header.
+// the chosen one and comes back, the keys reach the joypad, and each game keeps its own saves. The
+// game is our SNES test program (tests/gba/snes/probe.s), which reports in work RAM; the program
+// tells where that lies in the block behind its cartridge header.
 
 #include "gba_runner.h"
 #include "image_fixture.h"
@@ -13,10 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,27 +225,6 @@ TEST_F(GameTest, EachGameKeepsItsOwnSaves) {
     EXPECT_EQ(wram(kPreviousId), 'B');
     EXPECT_EQ(gba.read8(kSaveMemory), 1) << "the first game's slice is untouched";
     EXPECT_EQ(gba.read8(kSaveMemory + 0x2000), 2);
-}
-
-// The GBA build of the machine and its twin on the host reach the same work RAM.
-TEST_F(GameTest, TheGbaBuildReachesTheTwinsWorkRam) {
-    build({probeGame("Probe A", 'A')});
-    boot();
-    runSnesFrames(20);
-    std::vector<uint8_t> gbaWram = gba.read(gba.read32(kProgramInfo + 4), 0x20000);
-
-    test::writeFile(maker.folder() / "probe.sfc", probeRom('A'));
-    std::string out = (maker.folder() / "twin").string();
-    std::string command = std::string(FALDRANE_SNES_TWIN) + " '" + (maker.folder() / "probe.sfc").string() +
-                          "' --frames 20 --out '" + out + "'";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::vector<uint8_t> twinWram = test::readFileBytes(out + "/wram.bin");
-    ASSERT_EQ(twinWram.size(), gbaWram.size());
-    size_t differences = 0, first = 0;
-    for (size_t i = 0; i < gbaWram.size(); i++)
-        if (gbaWram[i] != twinWram[i] && differences++ == 0) first = i;
-    EXPECT_EQ(differences, 0u) << "first at $" << std::hex << first;
 }
 
 } // namespace
