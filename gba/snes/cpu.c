@@ -184,7 +184,9 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #define WR16(a, w, v) WR16_ORDER(a, w, v, false)
 #define WR16_RMW(a, w, v) WR16_ORDER(a, w, v, true)
 
-/* Code. pcbase + PC is the code pointer even when the pointer has left its page. */
+/* Code. pcbase + PC is the code pointer even when the pointer has left its page; pcstart is the
+   address of the page's first byte, or 0 when the pointer is not in a page (every real address is
+   far above a page's size, so the range test below fails for it). */
 #define FETCH() (cyc += fs, (uint32_t)*pcp++)
 #define FETCH16()                                                                                       \
     ({                                                                                                  \
@@ -195,9 +197,9 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #define JUMP(npc)                                                                                       \
     do {                                                                                                \
         pcp = (const uint8_t*)(pcbase + (npc));                                                         \
-        if (SNES_UNLIKELY((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT)) pcstart = UINTPTR_MAX, pclimit = 0; \
+        if (SNES_UNLIKELY((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT)) pcstart = 0, pclimit = 0; \
     } while (0)
-#define JUMP_FAR(npc) (pcp = (const uint8_t*)(pcbase + (npc)), pcstart = UINTPTR_MAX, pclimit = 0)
+#define JUMP_FAR(npc) (pcp = (const uint8_t*)(pcbase + (npc)), pcstart = 0, pclimit = 0)
 /* An instruction starting at most this far into a page has all its bytes in the page. */
 #define PAGE_CODE_LIMIT 0x1FFDu
 #define NEXT goto next
@@ -437,8 +439,10 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
     const void* tail = &&leave;
     uint32_t fs = 8;
     uint8_t stage[4];
-    uintptr_t pcbase = 0, pcstart = UINTPTR_MAX, pclimit = 0;
-    const uint8_t* pcp = (const uint8_t*)(uintptr_t)cpu->pc;
+    /* No code page yet (pcstart 0): the first boundary looks PC up. */
+    uintptr_t pcstart = 0, pclimit = 0;
+    const uint8_t* pcp = stage;
+    uintptr_t pcbase = (uintptr_t)stage - cpu->pc;
     goto boundary;
 
     /* The boundary between instructions, when asked for: the budget, interrupts, a new page. */
@@ -458,7 +462,7 @@ boundary:
             /* The instruction's bytes one by one, from the end of a page or from the slow path. */
             for (unsigned i = 0; i < 4; i++) stage[i] = snes_peek(s, PB | ((pc + i) & 0xFFFF));
             pcp = stage;
-            pcstart = UINTPTR_MAX;
+            pcstart = 0;
             pclimit = 0;
         }
         pcbase = (uintptr_t)pcp - pc;

@@ -118,7 +118,7 @@ static void run_event(Snes* s, unsigned event) {
     case EV_JOYPAD:
         if (s->nmitimen & 1) {
             snes_auto_joypad(s);
-            s->joyBusyUntil = s->clock + 4224;
+            s->joyBusyUntil = snes_now(s) + 4224;
         }
         break;
     case EV_REFRESH:

@@ -169,7 +169,7 @@ struct Snes {
     uint16_t pads[2];
     uint16_t joyShift[2]; /* the serial ports' shift registers */
     bool joyStrobe;    /* $4016 bit 0 */
-    int32_t joyBusyUntil; /* auto joypad read busy until this clock of the vblank line */
+    uint32_t joyBusyUntil; /* the automatic joypad read is busy until this master cycle */
     uint8_t mdr;       /* the CPU data bus: open bus reads answer with it */
     uint32_t wramAddress; /* $2181-$2183 */
 
