@@ -7,7 +7,8 @@ namespace {
 
 // Every 32 KiB of ROM carries its index at the start of each of its 8 KiB pages.
 void markRom(TestMachine& m) {
-    for (size_t offset = 0; offset < m.rom.size(); offset += 0x2000) m.rom[offset] = (uint8_t)(offset >> 15);
+    for (size_t offset = 0; offset < m.rom.size(); offset += 0x2000)
+        m.rom[offset] = (uint8_t)(offset >> 15);
 }
 
 struct MapCase {
@@ -28,21 +29,21 @@ TEST_P(Map, RomOffsets) {
     EXPECT_EQ(m.peek(c.addr), c.romBank < 0 ? 0xEE : c.romBank) << std::hex << c.addr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Map,
-                         testing::Values(MapCase{SNES_LOROM, 0x20000, 0x008000, 0}, MapCase{SNES_LOROM, 0x20000, 0x808000, 0},
-                                         MapCase{SNES_LOROM, 0x20000, 0x01A000, 1}, MapCase{SNES_LOROM, 0x20000, 0x03E000, 3},
-                                         MapCase{SNES_LOROM, 0x20000, 0x408000, 0}, MapCase{SNES_LOROM, 0x20000, 0x400000, -1},
-                                         MapCase{SNES_LOROM, 0x20000, 0x048000, 0},
-                                         // 96 KiB: the third 32 KiB repeats in the fourth.
-                                         MapCase{SNES_LOROM, 0x18000, 0x038000, 2},
-                                         MapCase{SNES_HIROM, 0x40000, 0xC00000, 0}, MapCase{SNES_HIROM, 0x40000, 0x008000, 1},
-                                         MapCase{SNES_HIROM, 0x40000, 0x408000, 1}, MapCase{SNES_HIROM, 0x40000, 0xC30000, 6},
-                                         MapCase{SNES_HIROM, 0x40000, 0x006000, -1},
-                                         MapCase{SNES_EXHIROM, 0x600000, 0xC00000, 0},
-                                         MapCase{SNES_EXHIROM, 0x600000, 0x400000, 0x80},
-                                         MapCase{SNES_EXHIROM, 0x600000, 0x008000, 0x81},
-                                         MapCase{SNES_EXHIROM, 0x600000, 0x808000, 1},
-                                         MapCase{SNES_EXHIROM, 0x600000, 0x7D0000, 0xBA}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Map,
+    testing::Values(MapCase{SNES_LOROM, 0x20000, 0x008000, 0}, MapCase{SNES_LOROM, 0x20000, 0x808000, 0},
+                    MapCase{SNES_LOROM, 0x20000, 0x01A000, 1}, MapCase{SNES_LOROM, 0x20000, 0x03E000, 3},
+                    MapCase{SNES_LOROM, 0x20000, 0x408000, 0}, MapCase{SNES_LOROM, 0x20000, 0x400000, -1},
+                    MapCase{SNES_LOROM, 0x20000, 0x048000, 0},
+                    // 96 KiB: the third 32 KiB repeats in the fourth.
+                    MapCase{SNES_LOROM, 0x18000, 0x038000, 2}, MapCase{SNES_HIROM, 0x40000, 0xC00000, 0},
+                    MapCase{SNES_HIROM, 0x40000, 0x008000, 1}, MapCase{SNES_HIROM, 0x40000, 0x408000, 1},
+                    MapCase{SNES_HIROM, 0x40000, 0xC30000, 6}, MapCase{SNES_HIROM, 0x40000, 0x006000, -1},
+                    MapCase{SNES_EXHIROM, 0x600000, 0xC00000, 0},
+                    MapCase{SNES_EXHIROM, 0x600000, 0x400000, 0x80},
+                    MapCase{SNES_EXHIROM, 0x600000, 0x008000, 0x81},
+                    MapCase{SNES_EXHIROM, 0x600000, 0x808000, 1},
+                    MapCase{SNES_EXHIROM, 0x600000, 0x7D0000, 0xBA}));
 
 TEST(Memory, WorkRamAndItsLowMirror) {
     TestMachine m;

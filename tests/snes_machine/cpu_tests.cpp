@@ -23,17 +23,28 @@ void apply(const std::string& text, Regs& r, std::map<uint32_t, uint8_t>& memory
         size_t eq = item.find('=');
         std::string key = item.substr(0, eq);
         unsigned long value = std::stoul(item.substr(eq + 1), nullptr, 16);
-        if (key == "a") r.a = (uint16_t)value;
-        else if (key == "x") r.x = (uint16_t)value;
-        else if (key == "y") r.y = (uint16_t)value;
-        else if (key == "s") r.s = (uint16_t)value;
-        else if (key == "d") r.d = (uint16_t)value;
-        else if (key == "pc") r.pc = (uint16_t)value;
-        else if (key == "db") r.db = (uint8_t)value;
-        else if (key == "pb") r.pb = (uint8_t)value;
-        else if (key == "p") r.p = (uint8_t)value;
-        else if (key == "e") r.e = (uint8_t)value;
-        else memory[(uint32_t)std::stoul(key, nullptr, 16)] = (uint8_t)value;
+        if (key == "a")
+            r.a = (uint16_t)value;
+        else if (key == "x")
+            r.x = (uint16_t)value;
+        else if (key == "y")
+            r.y = (uint16_t)value;
+        else if (key == "s")
+            r.s = (uint16_t)value;
+        else if (key == "d")
+            r.d = (uint16_t)value;
+        else if (key == "pc")
+            r.pc = (uint16_t)value;
+        else if (key == "db")
+            r.db = (uint8_t)value;
+        else if (key == "pb")
+            r.pb = (uint8_t)value;
+        else if (key == "p")
+            r.p = (uint8_t)value;
+        else if (key == "e")
+            r.e = (uint8_t)value;
+        else
+            memory[(uint32_t)std::stoul(key, nullptr, 16)] = (uint8_t)value;
     }
 }
 
@@ -51,21 +62,23 @@ const Vector vectors[] = {
     {"LDA # 16-bit", "A9 34 12", "p=00", "a=1234 pc=1003", 24},
     {"LDA # zero sets Z", "A9 00", "a=FF55", "a=FF00 p=32 pc=1002", 16},
     {"LDA dp, DL not 0 costs a cycle", "A5 10", "d=0001 0011=80", "a=0080 p=B0 pc=1002", 30},
-    {"LDA dp,X wraps in the page in emulation mode", "B5 F0", "e=1 x=20 0010=42 0110=99", "a=0042 pc=1002", 30},
+    {"LDA dp,X wraps in the page in emulation mode", "B5 F0", "e=1 x=20 0010=42 0110=99", "a=0042 pc=1002",
+     30},
     {"LDA dp,X leaves the page in native mode", "B5 F0", "x=20 0010=42 0110=99", "a=0099 p=B0 pc=1002", 30},
-    {"LDA dp,X leaves the page in emulation mode when DL is not 0", "B5 F0", "e=1 d=0101 x=20 0211=55 0111=99",
-     "a=0055 pc=1002", 36},
+    {"LDA dp,X leaves the page in emulation mode when DL is not 0", "B5 F0",
+     "e=1 d=0101 x=20 0211=55 0111=99", "a=0055 pc=1002", 36},
     {"LDA abs,X crossing a page", "BD FF 20", "x=01 7e2100=11", "a=0011 pc=1003", 38},
     {"LDA abs,X in the page", "BD 00 20", "x=01 7e2001=11", "a=0011 pc=1003", 32},
     {"LDA abs,X with 16-bit X", "BD 00 20", "p=20 x=0001 7e2001=11", "a=0011 p=20 pc=1003", 38},
-    {"LDA abs,X 16-bit into the next bank", "BD FF FF", "p=00 x=0002 7f0001=34 7f0002=12", "a=1234 pc=1003", 46},
+    {"LDA abs,X 16-bit into the next bank", "BD FF FF", "p=00 x=0002 7f0001=34 7f0002=12", "a=1234 pc=1003",
+     46},
     {"LDA long,X", "BF F0 FF 7E", "x=20 7f0010=77", "a=0077 pc=1004", 40},
     {"LDA (dp),Y crossing a page", "B1 20", "y=20 0020=F0 0021=30 7e3110=66", "a=0066 pc=1002", 46},
     {"LDA (dp),Y 16-bit into the next bank", "B1 20", "p=00 y=0002 0020=FF 0021=FF 7f0001=CD 7f0002=AB",
      "a=ABCD p=80 pc=1002", 54},
     {"LDA [dp],Y", "B7 20", "y=05 0020=00 0021=30 0022=7F 7f3005=44", "a=0044 pc=1002", 48},
-    {"LDA (dp,X) pointer wraps in the page in emulation mode", "A1 FE", "e=1 x=01 00ff=34 0000=12 0100=56 7e1234=99",
-     "a=0099 p=B0 pc=1002", 46},
+    {"LDA (dp,X) pointer wraps in the page in emulation mode", "A1 FE",
+     "e=1 x=01 00ff=34 0000=12 0100=56 7e1234=99", "a=0099 p=B0 pc=1002", 46},
     {"LDA (dp) pointer wraps in the page in emulation mode", "B2 FF", "e=1 00ff=34 0000=12 0100=56 7e1234=98",
      "a=0098 p=B0 pc=1002", 40},
     {"LDA [dp] pointer does not wrap in emulation mode", "A7 FE", "e=1 00fe=00 00ff=20 0100=7F 7f2000=21",
@@ -125,8 +138,8 @@ const Vector vectors[] = {
     {"XBA sets N and Z from the new low byte", "EB", "a=1280", "a=8012 pc=1001", 20},
     // The processor status and modes.
     {"REP cannot clear M and X in emulation mode", "C2 34", "e=1 p=34", "p=30 pc=1002", 22},
-    {"SEP #$10 drops the index registers' high bytes", "E2 10", "p=00 x=1234 y=5678", "p=10 x=0034 y=0078 pc=1002",
-     22},
+    {"SEP #$10 drops the index registers' high bytes", "E2 10", "p=00 x=1234 y=5678",
+     "p=10 x=0034 y=0078 pc=1002", 22},
     {"XCE into native mode", "FB", "e=1 p=34", "e=0 p=35 pc=1001", 14},
     {"XCE into emulation mode", "FB", "p=01 s=1234 x=1234", "e=1 p=30 s=0134 x=0034 pc=1001", 14},
     {"PLP in native mode setting X", "28", "p=00 s=01FE x=1234 01ff=10", "p=10 s=01FF x=0034 pc=1001", 28},
@@ -145,8 +158,8 @@ const Vector vectors[] = {
     {"PER", "62 10 00", "", "s=01FD 01ff=10 01fe=13 pc=1003", 46},
     {"PHX 16-bit", "DA", "p=20 x=1234", "s=01FD 01ff=12 01fe=34 pc=1001", 30},
     {"PLY 8-bit", "7A", "s=01FE 01ff=00", "s=01FF y=0000 p=32 pc=1001", 28},
-    {"PEA leaves page 1 in emulation mode, then S returns", "F4 34 12", "e=1 s=0100", "s=01FE 0100=12 00ff=34 pc=1003",
-     40},
+    {"PEA leaves page 1 in emulation mode, then S returns", "F4 34 12", "e=1 s=0100",
+     "s=01FE 0100=12 00ff=34 pc=1003", 40},
     // Jumps and branches.
     {"BNE not taken", "D0 05", "p=32", "pc=1002", 16},
     {"BNE taken", "D0 05", "", "pc=1007", 22},
@@ -195,7 +208,8 @@ TEST_P(Cpu, Instruction) {
     Regs after = before;
     apply(v.after, after, memAfter);
     m.poke(0x001000, hexBytes(v.code));
-    for (auto [addr, value] : memBefore) m.poke(addr, {value});
+    for (auto [addr, value] : memBefore)
+        m.poke(addr, {value});
     SnesCpu& c = m.s->cpu;
     c.a = before.a, c.x = before.x, c.y = before.y, c.s = before.s, c.d = before.d, c.pc = before.pc;
     c.db = before.db, c.pb = before.pb, c.p = before.p, c.e = before.e;
@@ -211,12 +225,14 @@ TEST_P(Cpu, Instruction) {
     EXPECT_EQ(c.pc, after.pc);
     EXPECT_EQ(c.p, after.p) << std::hex << "P " << +c.p;
     EXPECT_EQ(c.e, after.e);
-    for (auto [addr, value] : memAfter) EXPECT_EQ(m.peek(addr), value) << std::hex << "at " << addr;
+    for (auto [addr, value] : memAfter)
+        EXPECT_EQ(m.peek(addr), value) << std::hex << "at " << addr;
 }
 
 std::string vectorName(const testing::TestParamInfo<Vector>& info) {
     std::string name;
-    for (const char* p = info.param.name; *p; p++) name += isalnum((unsigned char)*p) ? *p : '_';
+    for (const char* p = info.param.name; *p; p++)
+        name += isalnum((unsigned char)*p) ? *p : '_';
     return name + "_" + std::to_string(info.index);
 }
 

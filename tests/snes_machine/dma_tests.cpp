@@ -7,7 +7,8 @@
 
 namespace {
 
-void setChannel(TestMachine& m, unsigned ch, uint8_t control, uint8_t bAddress, uint32_t aAddress, uint16_t count) {
+void setChannel(TestMachine& m, unsigned ch, uint8_t control, uint8_t bAddress, uint32_t aAddress,
+                uint16_t count) {
     uint16_t base = (uint16_t)(0x4300 | ch << 4);
     m.setIo(base, control);
     m.setIo(base + 1, bAddress);
@@ -30,7 +31,8 @@ TEST_P(DmaMode, BAddressPattern) {
     const ModeCase& c = GetParam();
     TestMachine m;
     m.power();
-    for (unsigned i = 0; i < 4; i++) m.s->apuOut[i] = (uint8_t)(0x11 * (i + 1));
+    for (unsigned i = 0; i < 4; i++)
+        m.s->apuOut[i] = (uint8_t)(0x11 * (i + 1));
     m.s->apuState = SNES_APU_RUNNING;
     setChannel(m, 3, 0x80 | c.mode, 0x40, 0x7E2000, 8);
     m.writeIo(0x420B, 0x08);
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, DmaMode,
 TEST(Dma, AddressStep) {
     for (uint8_t control : {0x00, 0x10, 0x08}) {
         TestMachine m;
-        for (unsigned i = 0; i < 16; i++) m.rom[0x100 + i] = (uint8_t)i;
+        for (unsigned i = 0; i < 16; i++)
+            m.rom[0x100 + i] = (uint8_t)i;
         m.power();
         m.writeIo(0x2181, 0x00);
         m.writeIo(0x2182, 0x30);
@@ -70,7 +73,8 @@ TEST(Dma, AddressStep) {
 TEST(Dma, VramWordsAndTheTimeCharged) {
     TestMachine m;
     m.power();
-    for (unsigned i = 0; i < 8; i++) m.s->wram[0x100 + i] = (uint8_t)(0xA0 + i);
+    for (unsigned i = 0; i < 8; i++)
+        m.s->wram[0x100 + i] = (uint8_t)(0xA0 + i);
     m.writeIo(0x2100, 0x80);
     m.writeIo(0x2115, 0x80);
     m.writeIo(0x2116, 0x00);
@@ -80,7 +84,8 @@ TEST(Dma, VramWordsAndTheTimeCharged) {
     int32_t before = m.s->clock;
     uint32_t start = snes_now(m.s.get()) + 6;
     m.writeIo(0x420B, 0x02);
-    for (unsigned i = 0; i < 8; i++) EXPECT_EQ(m.s->vram[0x2000 + i], 0xA0 + i);
+    for (unsigned i = 0; i < 8; i++)
+        EXPECT_EQ(m.s->vram[0x2000 + i], 0xA0 + i);
     EXPECT_EQ(m.s->ppu.vramAddress, 0x1004);
     // 6 for the write, the start aligned to 8, 8 for the channel and 8 a byte.
     int32_t align = (8 - (int32_t)(start & 7)) % 8;
@@ -97,7 +102,8 @@ void recordLine(Snes* s, unsigned line, void* ctx) {
     if (line == run->values.size()) run->values.push_back(s->ppu.wh[0]);
 }
 
-std::vector<uint8_t> runHdma(uint8_t control, const std::vector<uint8_t>& table, const std::vector<uint8_t>& data = {}) {
+std::vector<uint8_t> runHdma(uint8_t control, const std::vector<uint8_t>& table,
+                             const std::vector<uint8_t>& data = {}) {
     TestMachine m;
     m.rom[0] = 0xDB; // STP
     m.setVector(0xFFFC, 0x8000);
@@ -126,8 +132,8 @@ TEST(Hdma, RepeatWritesEveryLine) {
 }
 
 TEST(Hdma, IndirectTable) {
-    EXPECT_EQ(runHdma(0x40, {0x82, 0x00, 0x50, 0x01, 0x10, 0x50, 0x00}, {0x61, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                           0, 0x71}),
+    EXPECT_EQ(runHdma(0x40, {0x82, 0x00, 0x50, 0x01, 0x10, 0x50, 0x00},
+                      {0x61, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x71}),
               (std::vector<uint8_t>{0x61, 0x62, 0x71, 0x71, 0x71, 0x71}));
 }
 

@@ -36,7 +36,8 @@ TEST(Vram, AddressRemapping) {
     struct Case {
         uint8_t vmain;
         uint16_t address, word;
-    } cases[] = {{0x84, 0x0123, 0x0119}, {0x88, 0x0123, 0x011C}, {0x8C, 0x0123, 0x011A}, {0x80, 0x8081, 0x0081}};
+    } cases[] = {
+        {0x84, 0x0123, 0x0119}, {0x88, 0x0123, 0x011C}, {0x8C, 0x0123, 0x011A}, {0x80, 0x8081, 0x0081}};
     for (const Case& c : cases) {
         TestMachine m;
         m.power();
@@ -63,7 +64,8 @@ TEST(Vram, WritesOnlyInVerticalBlankOrForcedBlank) {
 TEST(Vram, ReadsComeFromThePrefetch) {
     TestMachine m;
     m.power();
-    for (unsigned i = 0; i < 8; i++) m.s->vram[0x200 + i] = (uint8_t)(0xB0 + i);
+    for (unsigned i = 0; i < 8; i++)
+        m.s->vram[0x200 + i] = (uint8_t)(0xB0 + i);
     m.writeIo(0x2115, 0x80);
     m.writeIo(0x2116, 0x00);
     m.writeIo(0x2117, 0x01);
@@ -169,7 +171,8 @@ TEST(Counters, LongDotsAtTheLineEnd) {
     struct Case {
         int32_t clock;
         unsigned h;
-    } cases[] = {{1291, 322}, {1292, 323}, {1297, 323}, {1298, 324}, {1310, 327}, {1315, 327}, {1316, 328}, {1363, 339}};
+    } cases[] = {{1291, 322}, {1292, 323}, {1297, 323}, {1298, 324},
+                 {1310, 327}, {1315, 327}, {1316, 328}, {1363, 339}};
     for (const Case& c : cases) {
         m.s->clock = c.clock;
         EXPECT_EQ(snes_hcounter(m.s.get()), c.h) << c.clock;
