@@ -112,9 +112,11 @@ void snes_dma_run(Snes* s, uint8_t channels) {
         advance(s, 8);
         unsigned mode = c->control & 7, index = 0;
         do {
-            transfer(s, c, (uint32_t)c->aBank << 16 | c->aAddress, (uint8_t)(c->bAddress + unitOffsets[mode][index & 3]));
+            transfer(s, c, (uint32_t)c->aBank << 16 | c->aAddress,
+                     (uint8_t)(c->bAddress + unitOffsets[mode][index & 3]));
             index++;
-            if (!(c->control & 0x08)) c->aAddress = (uint16_t)(c->control & 0x10 ? c->aAddress - 1 : c->aAddress + 1);
+            if (!(c->control & 0x08))
+                c->aAddress = (uint16_t)(c->control & 0x10 ? c->aAddress - 1 : c->aAddress + 1);
             c->count--;
             advance(s, 8);
         } while (c->count != 0);
@@ -143,7 +145,8 @@ static void hdma_entry(Snes* s, SnesDmaChannel* c) {
 }
 
 void snes_hdma_init(Snes* s) {
-    for (unsigned ch = 0; ch < 8; ch++) s->dma[ch].hdmaActive = false;
+    for (unsigned ch = 0; ch < 8; ch++)
+        s->dma[ch].hdmaActive = false;
     if (!s->hdmaen) return;
     s->clock += 18;
     for (unsigned ch = 0; ch < 8; ch++) {

@@ -3,7 +3,6 @@
    other part is brought up to date here, at the time it happens. */
 #include "snes_internal.h"
 
-
 enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END, EV_COUNT };
 
 /* Where the IRQ's condition is met: HTIME counts dots of 4 master cycles (dots 323 and 327 of a
@@ -55,7 +54,6 @@ static int32_t event_clock(const Snes* s, unsigned event) {
     }
 }
 
-
 static void schedule(Snes* s) {
     int32_t best = INT32_MAX;
     unsigned which = EV_LINE_END;
@@ -77,8 +75,10 @@ static void schedule(Snes* s) {
 void snes_reschedule(Snes* s) {
     /* An IRQ whose time this line has passed no longer fires on it. */
     int32_t at = irq_clock(s);
-    if (at >= 0 && at < s->clock) s->eventsDone |= 1u << EV_IRQ;
-    else s->eventsDone &= ~(1u << EV_IRQ);
+    if (at >= 0 && at < s->clock)
+        s->eventsDone |= 1u << EV_IRQ;
+    else
+        s->eventsDone &= ~(1u << EV_IRQ);
     schedule(s);
 }
 
@@ -118,7 +118,7 @@ static void run_event(Snes* s, unsigned event) {
     case EV_JOYPAD:
         if (s->nmitimen & 1) {
             snes_auto_joypad(s);
-            s->joyBusyUntil = s->clock + 4224;
+            s->joyBusyUntil = snes_now(s) + 4224;
         }
         break;
     case EV_REFRESH:

@@ -84,7 +84,7 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4212: {
         unsigned h = snes_hcounter(s);
         bool hblank = h >= 274 || h == 0;
-        bool busy = s->line == s->vblankLine && s->clock >= 130 && s->clock < s->joyBusyUntil;
+        bool busy = (int32_t)(s->joyBusyUntil - snes_now(s)) > 0;
         return (uint8_t)(s->inVblank << 7 | hblank << 6 | busy | (s->mdr & 0x3E));
     }
     case 0x4213:
