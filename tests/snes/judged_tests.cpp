@@ -93,6 +93,8 @@ std::string hex(uint32_t value, int digits) {
 }
 
 std::string address(const std::string& memory, uint32_t offset) {
+    if (memory == "WRAM" && offset >= kResultsOffset && offset < 0x10000)
+        return "$7E:" + hex(offset, 4) + " (result +$" + hex(offset - kResultsOffset, 4) + ")";
     if (memory == "WRAM") return "$" + hex(0x7E + (offset >> 16), 2) + ":" + hex(offset & 0xFFFF, 4);
     if (memory == "VRAM") return "$" + hex(offset, 4) + " (word $" + hex(offset / 2, 4) + ")";
     return "$" + hex(offset, 3);
