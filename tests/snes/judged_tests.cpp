@@ -93,8 +93,6 @@ std::string hex(uint32_t value, int digits) {
 }
 
 std::string address(const std::string& memory, uint32_t offset) {
-    if (memory == "WRAM" && offset >= kResultsOffset && offset < 0x10000)
-        return "$7E:" + hex(offset, 4) + " (result +$" + hex(offset - kResultsOffset, 4) + ")";
     if (memory == "WRAM") return "$" + hex(0x7E + (offset >> 16), 2) + ":" + hex(offset & 0xFFFF, 4);
     if (memory == "VRAM") return "$" + hex(offset, 4) + " (word $" + hex(offset / 2, 4) + ")";
     return "$" + hex(offset, 3);
@@ -136,8 +134,10 @@ std::string report(const std::string& memory, const std::vector<Range>& ranges,
     out << memory << ": " << ranges.size() << " differing ranges (" << count << " bytes at most)";
     for (size_t i = 0; i < ranges.size() && i < 8; i++) {
         const Range& r = ranges[i];
-        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last) << ": ours "
-            << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
+        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last);
+        if (memory == "WRAM" && r.first >= kResultsOffset && r.first < 0x10000)
+            out << " (result byte $" << hex(r.first - kResultsOffset, 4) << ")";
+        out << ": ours " << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
     }
     return out.str();
 }
