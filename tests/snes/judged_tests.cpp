@@ -135,7 +135,7 @@ std::string report(const std::string& memory, const std::vector<Range>& ranges,
     for (size_t i = 0; i < ranges.size() && i < 8; i++) {
         const Range& r = ranges[i];
         out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last);
-        if (memory == "WRAM" && r.first >= kResultsOffset && r.first < 0x10000)
+        if (stream && memory == "WRAM" && r.first >= kResultsOffset && r.first < 0x10000)
             out << " (result byte $" << hex(r.first - kResultsOffset, 4) << ")";
         out << ": ours " << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
     }
@@ -214,12 +214,13 @@ TEST_P(Judged, MachineEqualsTheJudge) {
         {"CGRAM", ours.cgram, theirs.cgram, 0x7F},  {"OAM", ours.oam, theirs.oam, 0xFF},
         {"save RAM", ours.sram, theirs.sram, 0xFF},
     };
+    const bool exerciser = p.name.starts_with("exerciser_");
     for (const Compared& c : compared) {
         EXPECT_EQ(c.ours.size(), c.judge.size()) << c.memory;
         std::vector<Range> ranges = differences(p.name, c.memory, c.ours, c.judge, c.oddMask);
         if (ranges.empty()) continue;
-        std::string message = report(c.memory, ranges, c.ours, c.judge);
-        if (p.name.starts_with("exerciser_") && std::string(c.memory) == "WRAM")
+        std::string message = report(c.memory, ranges, c.ours, c.judge, !exerciser);
+        if (exerciser && std::string(c.memory) == "WRAM")
             message += exerciserReport(p, ranges, c.ours, c.judge);
         ADD_FAILURE() << p.name << " differs from the judge after " << p.frames << " frames in " << message;
     }
