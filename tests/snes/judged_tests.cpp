@@ -125,8 +125,9 @@ std::vector<Range> differences(const std::string& program, const std::string& me
     return ranges;
 }
 
+// `stream`: WRAM from $7E:2000 is the program's result stream.
 std::string report(const std::string& memory, const std::vector<Range>& ranges,
-                   const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge) {
+                   const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge, bool stream) {
     std::ostringstream out;
     size_t count = 0;
     for (const Range& r : ranges)
