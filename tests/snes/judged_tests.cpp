@@ -125,8 +125,9 @@ std::vector<Range> differences(const std::string& program, const std::string& me
     return ranges;
 }
 
+// `stream`: WRAM from $7E:2000 is the program's result stream.
 std::string report(const std::string& memory, const std::vector<Range>& ranges,
-                   const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge) {
+                   const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge, bool stream) {
     std::ostringstream out;
     size_t count = 0;
     for (const Range& r : ranges)
@@ -134,8 +135,10 @@ std::string report(const std::string& memory, const std::vector<Range>& ranges,
     out << memory << ": " << ranges.size() << " differing ranges (" << count << " bytes at most)";
     for (size_t i = 0; i < ranges.size() && i < 8; i++) {
         const Range& r = ranges[i];
-        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last) << ": ours "
-            << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
+        out << "\n  " << address(memory, r.first) << "-" << address(memory, r.last);
+        if (stream && memory == "WRAM" && r.first >= kResultsOffset && r.first < 0x10000)
+            out << " (result byte $" << hex(r.first - kResultsOffset, 4) << ")";
+        out << ": ours " << bytes(ours, r.first, r.last) << ", judge's " << bytes(judge, r.first, r.last);
     }
     return out.str();
 }
@@ -212,12 +215,13 @@ TEST_P(Judged, MachineEqualsTheJudge) {
         {"CGRAM", ours.cgram, theirs.cgram, 0x7F},  {"OAM", ours.oam, theirs.oam, 0xFF},
         {"save RAM", ours.sram, theirs.sram, 0xFF},
     };
+    const bool exerciser = p.name.starts_with("exerciser_");
     for (const Compared& c : compared) {
         EXPECT_EQ(c.ours.size(), c.judge.size()) << c.memory;
         std::vector<Range> ranges = differences(p.name, c.memory, c.ours, c.judge, c.oddMask);
         if (ranges.empty()) continue;
-        std::string message = report(c.memory, ranges, c.ours, c.judge);
-        if (p.name.starts_with("exerciser_") && std::string(c.memory) == "WRAM")
+        std::string message = report(c.memory, ranges, c.ours, c.judge, !exerciser);
+        if (exerciser && std::string(c.memory) == "WRAM")
             message += exerciserReport(p, ranges, c.ours, c.judge);
         ADD_FAILURE() << p.name << " differs from the judge after " << p.frames << " frames in " << message;
     }

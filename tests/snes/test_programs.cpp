@@ -46,6 +46,7 @@ const std::vector<TestProgram>& testPrograms() {
             program("backdrop", 10),
             pal(program("backdrop_pal", 10)),
             program("cpu_groups", 40),
+            program("cpu_timing", 45),
             program("addressing", 12),
             program("decimal", 40),
             program("block_moves", 12),

@@ -2,6 +2,7 @@
 snes_program(backdrop backdrop.s lorom)
 snes_program(backdrop_pal backdrop.s lorom HEADER_REGION=2)
 snes_program(cpu_groups cpu_groups.s lorom)
+snes_program(cpu_timing cpu_timing.s lorom)
 snes_program(addressing addressing.s lorom)
 snes_program(decimal decimal.s lorom)
 snes_program(block_moves block_moves.s lorom)
