@@ -1,6 +1,5 @@
 #include "cartridge.h"
 
-#include "menu/image_data.h"
 #include "platform/save.h"
 
 typedef struct {

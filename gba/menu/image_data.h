@@ -30,14 +30,4 @@ void image_data_read(ImageData* image);
 /* Game `index` (below image->games). */
 const GameHeader* image_game(uint32_t index);
 
-/* The ROM data behind a game's header. */
-static inline const uint8_t* game_rom(const GameHeader* game) {
-    return (const uint8_t*)game + sizeof(GameHeader);
-}
-
-/* The header behind a game's ROM data. */
-static inline const GameHeader* next_game(const GameHeader* game) {
-    return (const GameHeader*)(game_rom(game) + game->romSize);
-}
-
 #endif
