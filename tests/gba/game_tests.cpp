@@ -88,7 +88,7 @@ class GameTest : public ::testing::Test {
     std::string menuRow(int row) const { return readCells(gba.frame(), title, 8, 51 + 16 * row, 28); }
 };
 
-TEST_F(GameTest, OneGameStartsAtOnceAndRunsAtMostOneSnesFramePerGbaFrame) {
+TEST_F(GameTest, OneGameStartsAtOnceAndRuns) {
     build({probeGame("Probe A", 'A')});
     boot();
     EXPECT_EQ(gba.read(kProgramInfo, 4), (std::vector<uint8_t>{'F', 'L', 'D', 'R'}));
@@ -99,10 +99,12 @@ TEST_F(GameTest, OneGameStartsAtOnceAndRunsAtMostOneSnesFramePerGbaFrame) {
     EXPECT_EQ(wram(kStarted + 1), 0xA5);
     EXPECT_EQ(wram(kId), 'A');
     EXPECT_EQ(wram(kFrames), 8) << "the program counts eight frames, then stops counting";
+    // It goes on running; never more than one SNES frame per GBA frame (a bound the machine
+    // reaches only once it is faster than a SNES).
     const uint32_t before = snesFrames();
     gba.run(30);
-    EXPECT_LE(snesFrames() - before, 30u);
     EXPECT_GT(snesFrames(), before);
+    EXPECT_LE(snesFrames() - before, 30u);
 }
 
 // Menu, choose, run, back to the menu where it stood, another game, which starts afresh.
