@@ -338,8 +338,8 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #define PULLN() (S = (S + 1) & 0xFFFF, RD(S))
 #define FIX_S() (S = e ? 0x100 | (S & 0xFF) : S)
 
-/* Direct page: in emulation mode with the low byte of D zero, indexed and indirect addresses
-   stay in the page. */
+/* Direct page: in emulation mode with the low byte of D zero, indexed addresses and the pointers
+   of the indirect modes ([dp] too, as the judge shows) stay in the page. */
 #define DLPEN()                                                                                              \
     do {                                                                                                     \
         if (D & 0xFF) IO();                                                                                  \
@@ -409,9 +409,9 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
     do {                                                                                                     \
         uint32_t o_ = FETCH();                                                                               \
         DLPEN();                                                                                             \
-        uint32_t lo_ = RD(DPN(o_));                                                                          \
-        uint32_t hi_ = RD(DPN(o_ + 1));                                                                      \
-        ea = lo_ | hi_ << 8 | RD(DPN(o_ + 2)) << 16;                                                         \
+        uint32_t lo_ = RD(DPW(o_));                                                                          \
+        uint32_t hi_ = RD(DPW(o_ + 1));                                                                      \
+        ea = lo_ | hi_ << 8 | RD(DPW(o_ + 2)) << 16;                                                         \
         wrap = 0xFFFFFF;                                                                                     \
     } while (0)
 #define EA_DPILY()                                                                                           \

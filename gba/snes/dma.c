@@ -88,8 +88,18 @@ void snes_dma_reg_write(Snes* s, uint16_t addr, uint8_t value) {
     }
 }
 
-/* One byte between the buses; B to A when the control byte's bit 7 is set. */
+static bool is_wram(uint32_t addr) {
+    uint32_t bank = addr >> 16;
+    return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (addr & 0xE000) == 0);
+}
+
+/* One byte between the buses; B to A when the control byte's bit 7 is set. WRAM cannot be both
+   ends: a transfer between it and the WRAM port writes nothing. */
 static void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr, uint8_t bReg) {
+    if (bReg == 0x80 && is_wram(aAddr)) {
+        if (c->control & 0x80) snes_read_b(s, bReg);
+        return;
+    }
     if (c->control & 0x80) {
         snes_dma_write_a(s, aAddr, snes_read_b(s, bReg));
     } else {

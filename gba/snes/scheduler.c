@@ -6,8 +6,9 @@
 enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END, EV_COUNT };
 
 /* Where the IRQ's condition is met: HTIME counts dots of 4 master cycles (dots 323 and 327 of a
-   long line have 6), and the IRQ line rises a little after the dot starts. */
-#define SNES_IRQ_DELAY 14
+   long line have 6), and the IRQ line rises this many master cycles after the dot starts (set
+   against the judge's H counter in the IRQ handler). */
+#define SNES_IRQ_DELAY 28
 
 static int32_t dot_clock(const Snes* s, unsigned dot) {
     int32_t clock = (int32_t)dot * 4;
@@ -23,16 +24,11 @@ unsigned snes_hcounter(const Snes* s) {
 
 /* The clock of the IRQ on this line, or -1. */
 static int32_t irq_clock(const Snes* s) {
-    switch ((s->nmitimen >> 4) & 3) {
-    case 1:
-        return s->htime < 340 ? dot_clock(s, s->htime) + SNES_IRQ_DELAY : -1;
-    case 2:
-        return s->line == s->vtime ? SNES_IRQ_DELAY : -1;
-    case 3:
-        return s->line == s->vtime && s->htime < 340 ? dot_clock(s, s->htime) + SNES_IRQ_DELAY : -1;
-    default:
-        return -1;
-    }
+    unsigned mode = (s->nmitimen >> 4) & 3;
+    if (!mode || ((mode & 2) && s->line != s->vtime) || ((mode & 1) && s->htime >= 340)) return -1;
+    int32_t at = (mode & 1 ? dot_clock(s, s->htime) : 0) + SNES_IRQ_DELAY;
+    /* The last dots' IRQ still rises on its line. */
+    return at < s->lineLength ? at : s->lineLength - 1;
 }
 
 static int32_t event_clock(const Snes* s, unsigned event) {

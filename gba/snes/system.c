@@ -8,7 +8,8 @@
    cycles only, so a step is taken as 7 of them, between an 8-cycle fetch and a 6-cycle internal
    cycle: exact for the usual waits (NOPs from slow memory), a cycle off in some mixes. */
 #define MATH_STEP_CYCLES 7
-/* A read of the results is charged before it looks: it sees the steps up to its own cycle. */
+/* A read of the results sees the steps before its own cycle (which is charged before it looks);
+   a write to the unit sees the step of its own cycle too. */
 #define MATH_READ_CYCLES 6
 
 void snes_system_power(Snes* s) {
@@ -29,9 +30,9 @@ void snes_system_power(Snes* s) {
    for each set bit of the multiplier, from the low bit (in $4214, which ends holding the
    multiplicand); a divide shifts a quotient bit into $4214 for each step of a restoring division
    of $4216 (it keeps the earlier bits of $4214 above them). */
-static void math_advance(Snes* s) {
+static void math_advance(Snes* s, uint32_t at) {
     if (!s->mathSteps) return;
-    uint32_t steps = (snes_now(s) - s->mathTime) / MATH_STEP_CYCLES;
+    uint32_t steps = (at - s->mathTime) / MATH_STEP_CYCLES;
     if (steps > s->mathSteps) steps = s->mathSteps;
     s->mathTime += steps * MATH_STEP_CYCLES;
     s->mathSteps = (uint8_t)(s->mathSteps - steps);
@@ -93,7 +94,7 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4215:
     case 0x4216:
     case 0x4217:
-        math_advance(s);
+        math_advance(s, snes_now(s) - MATH_READ_CYCLES);
         if (addr == 0x4214) return (uint8_t)s->rddiv;
         if (addr == 0x4215) return (uint8_t)(s->rddiv >> 8);
         if (addr == 0x4216) return (uint8_t)s->rdmpy;
@@ -133,7 +134,7 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         break;
     case 0x4203:
         /* A start while the unit runs only clears the product. */
-        math_advance(s);
+        math_advance(s, snes_now(s));
         s->rdmpy = 0;
         if (s->mathSteps) break;
         s->wrmpyb = value;
@@ -141,7 +142,7 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         s->mathShift = value;
         s->mathSteps = 8;
         s->mathDivide = false;
-        s->mathTime = snes_now(s) + MATH_READ_CYCLES;
+        s->mathTime = snes_now(s);
         break;
     case 0x4204:
         s->wrdiv = (s->wrdiv & 0xFF00) | value;
@@ -150,14 +151,14 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         s->wrdiv = (uint16_t)((s->wrdiv & 0x00FF) | value << 8);
         break;
     case 0x4206:
-        math_advance(s);
+        math_advance(s, snes_now(s));
         s->rdmpy = s->wrdiv;
         if (s->mathSteps) break;
         s->wrdivb = value;
         s->mathShift = (uint32_t)value << 16;
         s->mathSteps = 16;
         s->mathDivide = true;
-        s->mathTime = snes_now(s) + MATH_READ_CYCLES;
+        s->mathTime = snes_now(s);
         break;
     case 0x4207:
         s->htime = (s->htime & 0x100) | value;

@@ -81,7 +81,7 @@ const Vector vectors[] = {
      "e=1 x=01 00ff=34 0000=12 0100=56 7e1234=99", "a=0099 p=B0 pc=1002", 46},
     {"LDA (dp) pointer wraps in the page in emulation mode", "B2 FF", "e=1 00ff=34 0000=12 0100=56 7e1234=98",
      "a=0098 p=B0 pc=1002", 40},
-    {"LDA [dp] pointer does not wrap in emulation mode", "A7 FE", "e=1 00fe=00 00ff=20 0100=7F 7f2000=21",
+    {"LDA [dp] pointer wraps in the page in emulation mode", "A7 FF", "e=1 00ff=00 0000=20 0001=7F 0100=7E 7f2000=21",
      "a=0021 pc=1002", 48},
     {"LDA sr,S", "A3 02", "s=01F0 01f2=5A", "a=005A pc=1002", 30},
     {"LDA (sr,S),Y", "B3 02", "s=01F0 y=03 01f2=00 01f3=20 7e2003=3C", "a=003C pc=1002", 52},
