@@ -1,7 +1,7 @@
 ; Instruction timing, read off the H/V counters: from the same point of a line (an H+V IRQ
-; awaited with WAI), the counters are latched and stored, an instruction runs 16 times, and the counters
-; are latched and stored again. The pairs show each instruction's master cycles: widths, the
-; direct page's low byte not 0, indexing across a page, taken branches (and across a page in
+; awaited with WAI), the counters are latched and stored, an instruction runs 16 times, and the
+; counters are latched and stored again. The pairs show each instruction's master cycles: widths,
+; the direct page's low byte not 0, indexing across a page, taken branches (and across a page in
 ; emulation mode), the speed of memory (WRAM, I/O, the slow joypad ports, SlowROM and FastROM
 ; code), read-modify-write, block moves, calls and returns, and a DMA's cost to the CPU.
 
