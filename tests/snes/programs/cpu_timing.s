@@ -1,7 +1,7 @@
-; Instruction timing, read off the H/V counters: from the same point of a line (an IRQ awaited
-; with WAI), the counters are latched and stored, an instruction runs 16 times, and the counters
-; are latched and stored again. The pairs show each instruction's master cycles: widths, the
-; direct page's low byte not 0, indexing across a page, taken branches (and across a page in
+; Instruction timing, read off the H/V counters: from the same point of a line (an H+V IRQ
+; awaited with WAI), the counters are latched and stored, an instruction runs 16 times, and the
+; counters are latched and stored again. The pairs show each instruction's master cycles: widths,
+; the direct page's low byte not 0, indexing across a page, taken branches (and across a page in
 ; emulation mode), the speed of memory (WRAM, I/O, the slow joypad ports, SlowROM and FastROM
 ; code), read-modify-write, block moves, calls and returns, and a DMA's cost to the CPU.
 
@@ -18,7 +18,9 @@ irq_handler:
     pla
     rti
 
-; Waits for line 30 of the next frame through its V IRQ.
+; Waits for dot 10 of line 30 of the next frame through the H+V IRQ, so that every run starts at
+; the same place of a line (a V-only IRQ lands at the line's start, and the first latch then
+; falls on the DRAM refresh near dot 134).
 sync:
     php
     sep #$20
@@ -26,9 +28,12 @@ sync:
     lda #30
     sta VTIMEL
     stz VTIMEH
+    lda #10
+    sta HTIMEL
+    stz HTIMEH
 :   lda HVBJOY
     bpl :-
-    lda #$20
+    lda #$30
     sta NMITIMEN
     cli
     wai

@@ -1,9 +1,9 @@
 ; The H/V timer IRQ: where it lands. For V-only, H-only and H+V IRQs at a set of positions, the
 ; handler latches the counters ($2137), reads them ($213C/$213D, low then high, the flip-flops
 ; reset by $213F) and stores the line and the dot, the latch flag of $213F, $4212, and $4211.
-; A V position past the last line never fires (262 lines NTSC; the PAL build, 312 lines, fires at
-; 300). Each IRQ is awaited with WAI from the start of a vertical blank, so that it lands the same
-; way on every machine.
+; $4201 bit 7 falling latches the counters too. A V position past the last line never fires
+; (262 lines NTSC; the PAL build, 312 lines, fires at 300). Each IRQ is awaited with WAI from the
+; start of a vertical blank, so that it lands the same way on every machine.
 
 .include "snes.inc"
 
@@ -39,6 +39,23 @@ irq_handler:
     stz NMITIMEN
     plp
     rti
+
+; Stores the latched counters (H and V, 9 bits each) and $213F's latch flag.
+store_counters:
+    lda OPHCT
+    jsr emit8
+    lda OPHCT
+    and #$01
+    jsr emit8
+    lda OPVCT
+    jsr emit8
+    lda OPVCT
+    and #$01
+    jsr emit8
+    lda STAT78
+    and #$40
+    jsr emit8
+    rts
 
 wait_blank_start:
 :   lda HVBJOY
@@ -78,6 +95,17 @@ next:
     inx
     cpx #cases_end - cases
     bne next
+
+    ; the counters latched by $4201 bit 7 falling (as a light gun does), at the start of a blank
+    jsr wait_blank_start
+    lda #$7F
+    sta WRIO
+    jsr store_counters
+    lda #$FF
+    sta WRIO
+    ; and rising does not latch: the same values again
+    jsr wait_blank_start
+    jsr store_counters
 
     ; past the last line: no IRQ in two frames
     rep #$20
