@@ -19,46 +19,48 @@ static uint32_t rom_mirror(uint32_t offset, uint32_t size) {
     return base + offset;
 }
 
-/* The ROM offset the address selects, or -1 where the cartridge puts no ROM. */
+/* The ROM offset the address selects, or -1 where the cartridge puts no ROM:
+   LoROM: $8000-$FFFF of every bank, 32 KiB a bank;
+   HiROM: $8000-$FFFF of banks $00-$3F and $80-$BF, all of banks $40-$7F and $C0-$FF, 64 KiB a bank;
+   ExHiROM: as HiROM, banks $80-$FF with the first 4 MiB, banks $00-$7F with the rest. */
 static int32_t rom_offset(const SnesCartridge* cart, uint32_t addr) {
     uint32_t bank = addr >> 16, off = addr & 0xFFFF, offset;
     if (!cart->romSize || (bank & 0xFE) == 0x7E) return -1;
-    switch (cart->mapping) {
-    case SNES_LOROM:
-        /* $8000-$FFFF of every bank; $0000-$7FFF of $40-$6F and $C0-$EF repeat it. */
-        if (off < 0x8000 && ((bank & 0x40) == 0 || (bank & 0x70) == 0x70)) return -1;
+    if (cart->mapping == SNES_LOROM) {
+        if (off < 0x8000) return -1;
         offset = (bank & 0x7F) << 15 | (off & 0x7FFF);
-        break;
-    case SNES_HIROM:
+    } else {
         if (off < 0x8000 && (bank & 0x40) == 0) return -1;
         offset = (bank & 0x3F) << 16 | off;
-        break;
-    default:
-        /* ExHiROM: banks $C0-$FF (and $80-$BF's upper halves) hold the first 4 MiB, banks $40-$7D
-           (and $00-$3F's upper halves) the rest. */
-        if (off < 0x8000 && (bank & 0x40) == 0) return -1;
-        offset = (bank & 0x3F) << 16 | off;
-        if (!(bank & 0x80)) offset |= 0x400000;
-        break;
+        if (cart->mapping == SNES_EXHIROM && !(bank & 0x80)) offset |= 0x400000;
     }
     return (int32_t)rom_mirror(offset, cart->romSize);
 }
 
-/* The save RAM offset the address selects, or -1. LoROM puts it at $0000-$7FFF of banks $70-$7D
-   and $F0-$FF; HiROM at $6000-$7FFF of banks $20-$3F and $A0-$BF, 8 KiB a bank (ExHiROM also of
-   $80-$9F). Smaller save RAM repeats. */
+/* The save RAM offset the address selects, or -1. LoROM: banks $70-$7D and $F0-$FF, $0000-$7FFF
+   (all of the bank when the ROM has at most 2 MiB). HiROM: $6000-$7FFF of banks $10-$3F and
+   $90-$BF, 8 KiB a bank. ExHiROM: $6000-$7FFF of banks $20-$3F and $A0-$BF, and $0000-$7FFF of
+   banks $70-$7D. Smaller save RAM repeats. */
 static int32_t sram_offset(const SnesCartridge* cart, uint32_t addr) {
     uint32_t bank = addr >> 16, off = addr & 0xFFFF, offset;
-    if (!cart->sramSize) return -1;
+    if (!cart->sramSize || (bank & 0xFE) == 0x7E) return -1;
+    bool lowBanks = (bank & 0x70) == 0x70;
     if (cart->mapping == SNES_LOROM) {
-        if ((bank & 0x70) != 0x70 || off >= 0x8000 || bank == 0x7E || bank == 0x7F) return -1;
+        if (!lowBanks) return -1;
+        if (cart->romSize > 0x200000) {
+            if (off >= 0x8000) return -1;
+            offset = (bank & 0x0F) << 15 | off;
+        } else {
+            offset = (bank & 0x0F) << 16 | off;
+        }
+    } else if (cart->mapping == SNES_EXHIROM && lowBanks && !(bank & 0x80) && off < 0x8000) {
         offset = (bank & 0x0F) << 15 | off;
     } else {
-        bool banks = (bank & 0x60) == 0x20 || (cart->mapping == SNES_EXHIROM && (bank & 0xE0) == 0x80);
-        if (!banks || (off & 0xE000) != 0x6000) return -1;
-        offset = (bank & 0x1F) << 13 | (off & 0x1FFF);
+        uint32_t first = cart->mapping == SNES_HIROM ? 0x10 : 0x20;
+        if ((bank & 0x7F) < first || (bank & 0x7F) >= 0x40 || (off & 0xE000) != 0x6000) return -1;
+        offset = (bank & 0x3F) << 13 | (off & 0x1FFF);
     }
-    return (int32_t)(offset % cart->sramSize);
+    return (int32_t)rom_mirror(offset, cart->sramSize);
 }
 
 static uint8_t page_speed(uint32_t page, bool fastRom) {
@@ -83,10 +85,11 @@ void snes_map_build(Snes* s) {
             read = write = (uintptr_t)&s->wram[(bank & 1) << 16 | off] - addr;
         } else if ((bank & 0x40) == 0 && off < 0x2000) {
             read = write = (uintptr_t)&s->wram[off] - addr;
+        } else if ((offset = sram_offset(cart, addr)) >= 0) {
+            if (cart->sram && sram_offset(cart, addr + 0x1FFF) == offset + 0x1FFF)
+                read = write = (uintptr_t)&cart->sram[offset] - addr;
         } else if ((offset = rom_offset(cart, addr)) >= 0 && rom_offset(cart, addr + 0x1FFF) == offset + 0x1FFF) {
             read = (uintptr_t)&cart->rom[offset] - addr;
-        } else if ((offset = sram_offset(cart, addr)) >= 0 && cart->sramSize >= 0x2000 && cart->sram) {
-            read = write = (uintptr_t)&cart->sram[offset] - addr;
         }
         s->map.read[page] = read;
         s->map.write[page] = write;
@@ -106,7 +109,7 @@ static uint8_t bus_read(Snes* s, uint32_t addr, bool dma) {
         return s->mdr;
     }
     int32_t offset = sram_offset(&s->cart, addr);
-    if (offset >= 0 && s->cart.sram) return s->cart.sram[offset];
+    if (offset >= 0) return s->cart.sram ? s->cart.sram[offset] : s->mdr;
     offset = rom_offset(&s->cart, addr);
     if (offset >= 0) return s->cart.rom[offset];
     return s->mdr;
@@ -149,6 +152,35 @@ void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value) {
     bus_write(s, addr, value, false);
 }
 
+/* One byte through the page table or the slow path. */
+static uint8_t cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
+    uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
+    if (!page) return snes_cpu_read_slow(s, addr, openBus);
+    s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
+    return *(const uint8_t*)(page + addr);
+}
+
+static void cpu_write(Snes* s, uint32_t addr, uint8_t value) {
+    uintptr_t page = s->map.write[addr >> SNES_PAGE_BITS];
+    if (!page) {
+        snes_cpu_write_slow(s, addr, value);
+        return;
+    }
+    s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
+    *(uint8_t*)(page + addr) = value;
+}
+
+uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus) {
+    uint8_t lo = cpu_read(s, addr, openBus);
+    return (uint16_t)(lo | cpu_read(s, (addr + 1) & wrap, lo) << 8);
+}
+
+void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst) {
+    if (highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
+    cpu_write(s, addr, (uint8_t)value);
+    if (!highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
+}
+
 uint8_t snes_dma_read_a(Snes* s, uint32_t addr) { return bus_read(s, addr, true); }
 
 void snes_dma_write_a(Snes* s, uint32_t addr, uint8_t value) { bus_write(s, addr, value, true); }
@@ -157,7 +189,7 @@ uint8_t snes_peek(const Snes* s, uint32_t addr) {
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
     if (page) return *(const uint8_t*)(page + addr);
     int32_t offset = sram_offset(&s->cart, addr);
-    if (offset >= 0 && s->cart.sram) return s->cart.sram[offset];
+    if (offset >= 0) return s->cart.sram ? s->cart.sram[offset] : s->mdr;
     offset = rom_offset(&s->cart, addr);
     if (offset >= 0) return s->cart.rom[offset];
     return s->mdr;

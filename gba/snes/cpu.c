@@ -18,15 +18,15 @@
 
 enum { P_C = 0x01, P_Z = 0x02, P_I = 0x04, P_D = 0x08, P_X = 0x10, P_M = 0x20, P_V = 0x40, P_N = 0x80 };
 
-/* Handler offsets from a base label: 16 bits on the GBA keep the tables small. */
-#if defined(__arm__) && !defined(__linux__)
-typedef int16_t OpOffset;
-#else
-typedef int32_t OpOffset;
-#endif
 
 #define SNES_CAT3_(a, b, c) a##b##c
 #define SNES_CAT3(a, b, c) SNES_CAT3_(a, b, c)
+
+static inline uintptr_t opaque_zero(void) {
+    uintptr_t zero = 0;
+    __asm__("" : "+r"(zero));
+    return zero;
+}
 
 /* Decimal mode, digit by digit: a digit above 9 (after adding) or one that borrowed (after
    subtracting, done as adding the complement) is corrected by 6 and carries into the next; V
@@ -109,13 +109,15 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #define SEL_N(name, m, x) &&name
 #define SEL_M(name, m, x) &&SNES_CAT3(name, _m, m)
 #define SEL_X(name, m, x) &&SNES_CAT3(name, _x, x)
-#define TABLE_ENTRY(code, name, dep) [code] = (OpOffset)(SEL_##dep(name, TM, TX) - &&op_base),
+#define TABLE_ENTRY(code, name, dep) [code] = SEL_##dep(name, TM, TX),
 
 /* Accesses. They use the run function's locals. */
 #define PAGE_OF(a) ((a) >> SNES_PAGE_BITS)
 #define IO() (cyc += SNES_IO_CYCLES)
 #define SYNC_OUT() (s->clock = cyc)
-#define SYNC_IN() (cyc = s->clock, budget = s->budget, pclimit = 0)
+/* pclimit is hidden from the optimiser, which would otherwise copy the rest of every handler
+   for its slow path. */
+#define SYNC_IN() (cyc = s->clock, pclimit = opaque_zero())
 #define RD_BUS(a, bus)                                                                                  \
     ({                                                                                                  \
         uint32_t a_ = (a);                                                                              \
@@ -147,24 +149,40 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         }                                                                                               \
     } while (0)
 /* 16-bit data: the second byte's address wraps as the mode's wrap mask says (bank 0 for direct
-   page and stack, 24 bits otherwise). Read-modify-write writes the high byte first. */
+   page and stack, 24 bits otherwise). Both bytes in one page take the fast path together; the
+   rest goes to the bus's 16-bit slow path. Read-modify-write writes the high byte first. */
 #define RD16(a, w)                                                                                      \
     ({                                                                                                  \
-        uint32_t lo_ = RD(a);                                                                           \
-        lo_ | RD_BUS(((a) + 1) & (w), lo_) << 8;                                                        \
+        uint32_t a16_ = (a), r16_;                                                                      \
+        uintptr_t p16_ = map->read[PAGE_OF(a16_)];                                                      \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                      \
+            const uint8_t* q_ = (const uint8_t*)(p16_ + a16_);                                          \
+            r16_ = q_[0] | q_[1] << 8;                                                                  \
+            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                       \
+        } else {                                                                                        \
+            SYNC_OUT();                                                                                 \
+            r16_ = snes_cpu_read16_slow(s, a16_, (w), pcp[-1]);                                         \
+            SYNC_IN();                                                                                  \
+        }                                                                                               \
+        r16_;                                                                                           \
     })
-#define WR16(a, w, v)                                                                                   \
+#define WR16_ORDER(a, w, v, highFirst)                                                                  \
     do {                                                                                                \
-        uint32_t w_ = (v);                                                                              \
-        WR(a, w_ & 0xFF);                                                                               \
-        WR(((a) + 1) & (w), w_ >> 8);                                                                   \
+        uint32_t a16_ = (a), v16_ = (v);                                                                \
+        uintptr_t p16_ = map->write[PAGE_OF(a16_)];                                                     \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                      \
+            uint8_t* q_ = (uint8_t*)(p16_ + a16_);                                                      \
+            q_[0] = (uint8_t)v16_;                                                                      \
+            q_[1] = (uint8_t)(v16_ >> 8);                                                               \
+            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                       \
+        } else {                                                                                        \
+            SYNC_OUT();                                                                                 \
+            snes_cpu_write16_slow(s, a16_, (w), v16_, (highFirst));                                     \
+            SYNC_IN();                                                                                  \
+        }                                                                                               \
     } while (0)
-#define WR16_RMW(a, w, v)                                                                               \
-    do {                                                                                                \
-        uint32_t w_ = (v);                                                                              \
-        WR(((a) + 1) & (w), w_ >> 8);                                                                   \
-        WR(a, w_ & 0xFF);                                                                               \
-    } while (0)
+#define WR16(a, w, v) WR16_ORDER(a, w, v, false)
+#define WR16_RMW(a, w, v) WR16_ORDER(a, w, v, true)
 
 /* Code. pcbase + PC is the code pointer even when the pointer has left its page. */
 #define FETCH() (cyc += fs, (uint32_t)*pcp++)
@@ -182,12 +200,7 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #define JUMP_FAR(npc) (pcp = (const uint8_t*)(pcbase + (npc)), pcstart = UINTPTR_MAX, pclimit = 0)
 /* An instruction starting at most this far into a page has all its bytes in the page. */
 #define PAGE_CODE_LIMIT 0x1FFDu
-#define NEXT                                                                                            \
-    do {                                                                                                \
-        if (SNES_UNLIKELY((uintptr_t)pcp >= pclimit)) goto boundary;                                    \
-        uint32_t op_ = FETCH();                                                                         \
-        goto *(&&op_base + tbl[op_]);                                                                   \
-    } while (0)
+#define NEXT goto next
 /* Jumps, branches taken and block moves end the run once the budget is spent. */
 #define NEXT_CHECKED                                                                                    \
     do {                                                                                                \
@@ -384,7 +397,7 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 
 IWRAM_CODE void snes_cpu_run(Snes* s) {
     /* Indexed by P's M and X bits: 0 16/16, 1 16-bit A with 8-bit index, 2 8/16, 3 8/8. */
-    static const OpOffset tables[4][256] IWRAM_DATA = {
+    static const void* const tables[4][256] IWRAM_DATA = {
 #define TM 16
 #define TX 16
         {SNES_OPS(TABLE_ENTRY)},
@@ -419,8 +432,9 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
     uint32_t dpmask;
     SET_DPMASK();
     int32_t cyc = s->clock, budget = s->budget;
-    const OpOffset* tbl = tables[(pf >> 4) & 3];
+    const void* const* tbl = tables[(pf >> 4) & 3];
     uint32_t ea = 0, wrap = 0xFFFFFF, val = 0;
+    const void* tail = &&leave;
     uint32_t fs = 8;
     uint8_t stage[4];
     uintptr_t pcbase = 0, pcstart = UINTPTR_MAX, pclimit = 0;
@@ -429,6 +443,7 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
 
     /* The boundary between instructions, when asked for: the budget, interrupts, a new page. */
 boundary:
+    budget = s->budget;
     if (SNES_UNLIKELY(cyc >= budget) || INTERRUPT_PENDING()) goto stop;
     pclimit = s->precise ? 0 : pcstart + PAGE_CODE_LIMIT;
     if ((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT) {
@@ -448,10 +463,16 @@ boundary:
         }
         pcbase = (uintptr_t)pcp - pc;
     }
-op_base: {
-    uint32_t op = FETCH();
-    goto *(&&op_base + tbl[op]);
-}
+    {
+        uint32_t op = FETCH();
+        goto *tbl[op];
+    }
+next:
+    if (SNES_UNLIKELY((uintptr_t)pcp >= pclimit)) goto boundary;
+    {
+        uint32_t op = FETCH();
+        goto *tbl[op];
+    }
 
 stop: {
     uint32_t vector;
@@ -506,6 +527,29 @@ leave:
 #define XBITS 16
 #include "cpu_ops_x.inc"
 #undef XBITS
+
+    /* The addressing modes that read a pointer, shared by every operation and width. */
+ea_dpi:
+    EA_DPI();
+    goto *tail;
+ea_dpxi:
+    EA_DPXI();
+    goto *tail;
+ea_dpiy_read:
+    EA_DPIY(READ_PENALTY);
+    goto *tail;
+ea_dpiy_write:
+    EA_DPIY(WRITE_PENALTY);
+    goto *tail;
+ea_dpil:
+    EA_DPIL();
+    goto *tail;
+ea_dpily:
+    EA_DPILY();
+    goto *tail;
+ea_sriy:
+    EA_SRIY();
+    goto *tail;
 
 block_next:
     A = (A - 1) & 0xFFFF;

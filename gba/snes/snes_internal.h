@@ -4,6 +4,14 @@
 
 #include "snes.h"
 
+#ifdef __cplusplus
+extern "C" {
+#ifdef __cplusplus
+}
+#endif
+
+#endif
+
 #define SNES_LIKELY(x) __builtin_expect(!!(x), 1)
 #define SNES_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
@@ -31,6 +39,9 @@ void snes_map_speed(Snes* s); /* after $420D changes FastROM */
    bring the events up to date, and may run DMA. openBus is the CPU data bus before the access. */
 uint8_t snes_cpu_read_slow(Snes* s, uint32_t addr, uint8_t openBus);
 void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value);
+/* 16-bit accesses that cross a page or touch the slow path; wrap masks the second byte's address. */
+uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus);
+void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst);
 /* The A bus as DMA sees it: no time charged, the B bus and DMA registers unreachable. */
 uint8_t snes_dma_read_a(Snes* s, uint32_t addr);
 void snes_dma_write_a(Snes* s, uint32_t addr, uint8_t value);
@@ -73,5 +84,9 @@ void snes_sync(Snes* s);
 void snes_reschedule(Snes* s);
 unsigned snes_hcounter(const Snes* s);
 static inline uint32_t snes_now(const Snes* s) { return s->lineStart + (uint32_t)s->clock; }
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
