@@ -63,9 +63,9 @@ static const struct {
     const char* name;
     uint16_t bit;
 } buttonNames[] = {
-    {"B", SNES_PAD_B},       {"Y", SNES_PAD_Y},         {"SELECT", SNES_PAD_SELECT}, {"START", SNES_PAD_START},
-    {"UP", SNES_PAD_UP},     {"DOWN", SNES_PAD_DOWN},   {"LEFT", SNES_PAD_LEFT},     {"RIGHT", SNES_PAD_RIGHT},
-    {"A", SNES_PAD_A},       {"X", SNES_PAD_X},         {"L", SNES_PAD_L},           {"R", SNES_PAD_R},
+    {"B", SNES_PAD_B},   {"Y", SNES_PAD_Y},       {"SELECT", SNES_PAD_SELECT}, {"START", SNES_PAD_START},
+    {"UP", SNES_PAD_UP}, {"DOWN", SNES_PAD_DOWN}, {"LEFT", SNES_PAD_LEFT},     {"RIGHT", SNES_PAD_RIGHT},
+    {"A", SNES_PAD_A},   {"X", SNES_PAD_X},       {"L", SNES_PAD_L},           {"R", SNES_PAD_R},
 };
 
 /* Key file: "FRAME BUTTONS" a line, BUTTONS "-" or names joined with "+"; # comments. */
@@ -79,21 +79,26 @@ static KeyChange* read_keys(const char* path, size_t* count) {
     while (fgets(line, sizeof line, f)) {
         lineNo++;
         char* p = line;
-        while (*p == ' ' || *p == '\t') p++;
+        while (*p == ' ' || *p == '\t')
+            p++;
         if (*p == '#' || *p == '\n' || *p == '\r' || *p == 0) continue;
         char* end;
         unsigned long frame = strtoul(p, &end, 10);
         if (end == p) goto bad;
         p = end;
-        while (*p == ' ' || *p == '\t') p++;
+        while (*p == ' ' || *p == '\t')
+            p++;
         char* token = p;
-        while (*p && *p != '\n' && *p != '\r' && *p != ' ' && *p != '\t') p++;
+        while (*p && *p != '\n' && *p != '\r' && *p != ' ' && *p != '\t')
+            p++;
         *p = 0;
         uint16_t buttons = 0;
         if (strcmp(token, "-") != 0) {
             for (char* name = strtok(token, "+"); name; name = strtok(NULL, "+")) {
                 size_t i = 0;
-                while (i < sizeof buttonNames / sizeof buttonNames[0] && strcmp(buttonNames[i].name, name) != 0) i++;
+                while (i < sizeof buttonNames / sizeof buttonNames[0] &&
+                       strcmp(buttonNames[i].name, name) != 0)
+                    i++;
                 if (i == sizeof buttonNames / sizeof buttonNames[0]) goto bad;
                 buttons |= buttonNames[i].bit;
             }
@@ -114,7 +119,8 @@ static KeyChange* read_keys(const char* path, size_t* count) {
 }
 
 static uint64_t fnv1a(uint64_t hash, const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; i++) hash = (hash ^ data[i]) * 0x100000001b3ull;
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ data[i]) * 0x100000001b3ull;
     return hash;
 }
 
@@ -131,10 +137,14 @@ int main(int argc, char** argv) {
             outDir = argv[++i];
         } else if (!strcmp(arg, "--map") && i + 1 < argc) {
             const char* map = argv[++i];
-            if (!strcmp(map, "lorom")) cart.mapping = SNES_LOROM;
-            else if (!strcmp(map, "hirom")) cart.mapping = SNES_HIROM;
-            else if (!strcmp(map, "exhirom")) cart.mapping = SNES_EXHIROM;
-            else usage();
+            if (!strcmp(map, "lorom"))
+                cart.mapping = SNES_LOROM;
+            else if (!strcmp(map, "hirom"))
+                cart.mapping = SNES_HIROM;
+            else if (!strcmp(map, "exhirom"))
+                cart.mapping = SNES_EXHIROM;
+            else
+                usage();
         } else if (!strcmp(arg, "--sram") && i + 1 < argc) {
             sramSize = strtol(argv[++i], NULL, 10);
         } else if (!strcmp(arg, "--pal")) {
@@ -193,8 +203,9 @@ int main(int argc, char** argv) {
     if (sram) write_file(outDir, "sram.bin", sram, (size_t)sramSize);
     char cpuText[128];
     const SnesCpu* c = &s->cpu;
-    int n = snprintf(cpuText, sizeof cpuText, "PB:PC=%02X:%04X A=%04X X=%04X Y=%04X S=%04X D=%04X DB=%02X P=%02X E=%u\n",
-                     c->pb, c->pc, c->a, c->x, c->y, c->s, c->d, c->db, c->p, c->e);
+    int n = snprintf(cpuText, sizeof cpuText,
+                     "PB:PC=%02X:%04X A=%04X X=%04X Y=%04X S=%04X D=%04X DB=%02X P=%02X E=%u\n", c->pb, c->pc,
+                     c->a, c->x, c->y, c->s, c->d, c->db, c->p, c->e);
     write_file(outDir, "cpu.txt", cpuText, (size_t)n);
     free(s);
     free(sram);

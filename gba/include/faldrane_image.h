@@ -110,6 +110,14 @@ typedef struct {
 
 #define GAME_HEADER_SIZE 64u
 
+/* The ROM data behind a game's header, and the next game's header behind that. */
+static inline const uint8_t* game_rom(const GameHeader* game) {
+    return (const uint8_t*)game + sizeof(GameHeader);
+}
+static inline const GameHeader* next_game(const GameHeader* game) {
+    return (const GameHeader*)(game_rom(game) + game->romSize);
+}
+
 /* Bits of GameHeader.flags. */
 #define FLAG_MODE21 (1u << 0)     /* HiROM (ExHiROM for a game whose header says so), else LoROM */
 #define FLAG_PAL (1u << 1)        /* 312 lines, PAL timing */

@@ -83,17 +83,18 @@ static void find_games(ImageData* image, uint32_t countAt) {
         report(image, "DAMAGED IMAGE: GAME COUNT", 0);
         return;
     }
-    image->count = read32(countAt);
-    uint32_t at = countAt + 4;
-    while (image->games < image->count && image->games < MAX_GAMES && header_valid(at)) {
+    uint32_t count = read32(countAt), at = countAt + 4;
+    /* A count of 0 with a game behind it counts that game, as a count of 1 does. */
+    if (count == 0 && header_valid(at)) count = 1;
+    while (image->games < count && image->games < MAX_GAMES && header_valid(at)) {
         const GameHeader* game = (const GameHeader*)at;
         if (image->games % CHECKPOINT_EVERY == 0) g_checkpoints[image->games / CHECKPOINT_EVERY] = game;
         image->games++;
         at = (uint32_t)next_game(game);
     }
-    if (image->count == 0)
+    if (count == 0)
         report(image, "NO GAMES", 0);
-    else if (image->games < image->count) {
+    else if (image->games < count) {
         report(image, "DAMAGED IMAGE: GAME ", image->games > 0);
         image->reasonGame = image->games + 1;
     }

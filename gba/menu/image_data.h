@@ -16,7 +16,6 @@ enum { BLOCK_PICTURE, BLOCK_PALETTE, BLOCK_FONT, BLOCK_FONT_PALETTE, BLOCKS };
 typedef struct {
     Block blocks[BLOCKS];
     int usable[BLOCKS];  /* of its form: LZ77 of the right size, or 32 bytes of colours */
-    uint32_t count;      /* the game count the image announces */
     uint32_t games;      /* games found: the first `games` headers are good */
     const char* reason;  /* why the plain screen shows, or 0 */
     uint32_t reasonGame; /* the game named in the reason, or 0 */
@@ -30,15 +29,5 @@ void image_data_read(ImageData* image);
 
 /* Game `index` (below image->games). */
 const GameHeader* image_game(uint32_t index);
-
-/* The ROM data behind a game's header. */
-static inline const uint8_t* game_rom(const GameHeader* game) {
-    return (const uint8_t*)game + sizeof(GameHeader);
-}
-
-/* The header behind a game's ROM data. */
-static inline const GameHeader* next_game(const GameHeader* game) {
-    return (const GameHeader*)(game_rom(game) + game->romSize);
-}
 
 #endif

@@ -14,7 +14,7 @@
 
 static ImageData g_image;
 
-_Noreturn void menu_run(void) {
+uint32_t menu_run(MenuPlace* place, int returning) {
     video_display(DISPLAY_FORCED_BLANK);
     sprites_init();
     image_data_read(&g_image);
@@ -22,8 +22,13 @@ _Noreturn void menu_run(void) {
     vblank_irq_on();
 
     const ImageData* image = &g_image;
+    const enum Screen listed = image->games == 1 ? SCREEN_GAME : SCREEN_MENU;
     View view = {SCREEN_PLAIN, 0, 0, 0};
-    if (!image->reason) view.screen = image->games == 1 ? SCREEN_GAME : SCREEN_MENU;
+    if (!image->reason) view.screen = returning || image->games != 1 ? listed : SCREEN_RUNNING;
+    if (returning && place->selected < image->games) {
+        view.selected = place->selected;
+        view.top = place->top;
+    }
     screen_draw(&view);
     uint32_t held = keys_held(), holdTime = 0;
 
@@ -31,6 +36,11 @@ _Noreturn void menu_run(void) {
     for (;;) {
         vblank_wait();
         screen_present(&view);
+        if (view.screen == SCREEN_RUNNING) {
+            place->selected = view.selected;
+            place->top = view.top;
+            return view.selected;
+        }
 
         uint32_t keys = keys_held();
         uint32_t pressed = keys & ~held;
@@ -40,8 +50,7 @@ _Noreturn void menu_run(void) {
 
         enum Screen before = view.screen;
         if (view.screen == SCREEN_PLAIN) {
-            if ((pressed & (KEY_A | KEY_START)) && image->canContinue)
-                view.screen = image->games == 1 ? SCREEN_GAME : SCREEN_MENU;
+            if ((pressed & (KEY_A | KEY_START)) && image->canContinue) view.screen = listed;
         } else if (view.screen == SCREEN_MENU) {
             if (pressed & (KEY_A | KEY_START)) {
                 view.screen = SCREEN_GAME;
@@ -50,7 +59,10 @@ _Noreturn void menu_run(void) {
                 screen_draw(&view);
             }
         } else if (view.screen == SCREEN_GAME) {
-            if ((pressed & KEY_B) && image->games > 1) view.screen = SCREEN_MENU;
+            if (pressed & (KEY_A | KEY_START))
+                view.screen = SCREEN_RUNNING;
+            else if ((pressed & KEY_B) && image->games > 1)
+                view.screen = SCREEN_MENU;
         }
         if (view.screen != before) {
             view.time = 0;

@@ -213,16 +213,25 @@ static void draw_game(const View* view) {
         text_line(info, 0, i * GAME_LINE, width / 8, FONT_SMALL, &lines[i]);
 
     Line note = {{0}, 0};
-    line_str(&note, "NO EMULATOR IN THIS IMAGE:");
+    line_str(&note, "A: START");
     text_line(notes, 0, 0, width / 8, FONT_SMALL, &note);
-    note.length = 0;
-    line_str(&note, "ADD FALDRANE_DEBUG.BIN");
-    text_line(notes, 0, 10, width / 8, FONT_SMALL, &note);
     if (g_image->games > 1) {
         note.length = 0;
         line_str(&note, "B: BACK");
         text_line(notes, 0, 22, width / 8, FONT_SMALL, &note);
     }
+}
+
+/* While a game runs: its title, "RUNNING" and the keys that end it. */
+static void draw_running(const View* view) {
+    boxes_begin();
+    int width = 28 * 8;
+    TextBox* title = box_new(GAME_TEXT, GAME_TEXT, width, 32, BANK_FONT);
+    TextBox* info = box_new(GAME_TEXT, GAME_TEXT + GAME_INFO_Y, width, 8, BANK_TEXT);
+    TextBox* notes = box_new(GAME_TEXT, GAME_TEXT + GAME_INFO_Y + 8 * GAME_LINE, width, 8, BANK_HINT);
+    game_title(title, image_game(view->selected));
+    text_centred(info, 0, FONT_SMALL, "RUNNING");
+    text_centred(notes, 0, FONT_SMALL, "L+R+SELECT+START: MENU");
 }
 
 /* The reason on a plain screen; with "A: CONTINUE" when the games can still be shown. */
@@ -245,7 +254,7 @@ static void build_sprites(const View* view) {
         int y = MENU_TEXT_Y + MENU_ROW_Y + (int)(view->selected - view->top) * 16;
         sprites_solid(MENU_PANEL_X, y, MENU_PANEL_W, 16, BANK_BAR, 0);
         sprites_solid(MENU_PANEL_X, MENU_PANEL_Y, MENU_PANEL_W, MENU_PANEL_H, BANK_PANEL, 1);
-    } else if (view->screen == SCREEN_GAME) {
+    } else if (view->screen == SCREEN_GAME || view->screen == SCREEN_RUNNING) {
         sprites_solid(GAME_PANEL, GAME_PANEL, SCREEN_WIDTH - 2 * GAME_PANEL, SCREEN_HEIGHT - 2 * GAME_PANEL,
                       BANK_PANEL, 0);
     }
@@ -257,6 +266,8 @@ void screen_draw(const View* view) {
         draw_menu(view);
     else if (view->screen == SCREEN_GAME)
         draw_game(view);
+    else if (view->screen == SCREEN_RUNNING)
+        draw_running(view);
     else
         draw_plain();
     build_sprites(view);

@@ -1,5 +1,6 @@
-/* The menu's three screens: the plain screen with a reason, the list of games, and a game's
-   screen with its settings. Each is drawn into work RAM and shown in the vertical blank. */
+/* The menu's screens: the plain screen with a reason, the list of games, a game's screen with its
+   settings, and the panel that shows while a game runs. Each is drawn into work RAM and shown in
+   the vertical blank. */
 #ifndef FALDRANE_MENU_SCREENS_H
 #define FALDRANE_MENU_SCREENS_H
 
@@ -7,7 +8,7 @@
 
 #include <stdint.h>
 
-enum Screen { SCREEN_PLAIN, SCREEN_MENU, SCREEN_GAME };
+enum Screen { SCREEN_PLAIN, SCREEN_MENU, SCREEN_GAME, SCREEN_RUNNING };
 
 typedef struct {
     enum Screen screen;

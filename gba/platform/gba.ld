@@ -19,6 +19,8 @@ MEMORY {
 SECTIONS {
     .text : {
         KEEP(*(.crt0))
+        ASSERT(. == 0xC0, "the cartridge header is not 192 bytes");
+        KEEP(*(.program_info))
         *(.text .text.*)
         *(.glue_7 .glue_7t .v4_bx)
         . = ALIGN(4);

@@ -4,6 +4,8 @@
 
 extern void irq_handler(void);
 
+volatile uint32_t vblank_count;
+
 void system_init(void) {
     REG_WAITCNT = 0x4317; /* cartridge ROM at 3 and 1 wait states, with the prefetch buffer */
 }

@@ -12,6 +12,8 @@ void system_init(void);
 void vblank_irq_on(void);
 /* Waits for the next vertical blank (the BIOS's VBlankIntrWait; the CPU sleeps meanwhile). */
 void vblank_wait(void);
+/* Vertical blanks since start-up, counted by the interrupt handler once it is on. */
+extern volatile uint32_t vblank_count;
 
 /* Keys as bits, 1 = held. */
 #define KEY_A (1 << 0)

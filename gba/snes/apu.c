@@ -16,7 +16,6 @@
    $2140 and $2141. */
 #include "snes_internal.h"
 
-
 void snes_apu_power(Snes* s) {
     __builtin_memset(s->apuIn, 0, sizeof s->apuIn);
     s->apuOut[0] = 0xAA;

@@ -8,7 +8,8 @@
 static uint32_t rom_mirror(uint32_t offset, uint32_t size) {
     uint32_t base = 0, mask = 1u << 23;
     while (offset >= size) {
-        while (!(offset & mask)) mask >>= 1;
+        while (!(offset & mask))
+            mask >>= 1;
         offset -= mask;
         if (size > mask) {
             size -= mask;
@@ -72,7 +73,8 @@ static uint8_t page_speed(uint32_t page, bool fastRom) {
 }
 
 void snes_map_speed(Snes* s) {
-    for (uint32_t page = 0; page < SNES_PAGES; page++) s->map.speed[page] = page_speed(page, s->fastRom);
+    for (uint32_t page = 0; page < SNES_PAGES; page++)
+        s->map.speed[page] = page_speed(page, s->fastRom);
 }
 
 void snes_map_build(Snes* s) {
@@ -88,7 +90,8 @@ void snes_map_build(Snes* s) {
         } else if ((offset = sram_offset(cart, addr)) >= 0) {
             if (cart->sram && sram_offset(cart, addr + 0x1FFF) == offset + 0x1FFF)
                 read = write = (uintptr_t)&cart->sram[offset] - addr;
-        } else if ((offset = rom_offset(cart, addr)) >= 0 && rom_offset(cart, addr + 0x1FFF) == offset + 0x1FFF) {
+        } else if ((offset = rom_offset(cart, addr)) >= 0 &&
+                   rom_offset(cart, addr + 0x1FFF) == offset + 0x1FFF) {
             read = (uintptr_t)&cart->rom[offset] - addr;
         }
         s->map.read[page] = read;
@@ -104,7 +107,8 @@ static uint8_t bus_read(Snes* s, uint32_t addr, bool dma) {
     if (page) return *(const uint8_t*)(page + addr);
     if ((bank & 0x40) == 0 && off < 0x6000) {
         if ((off & 0xFF00) == 0x2100) return dma ? s->mdr : snes_read_b(s, (uint8_t)off);
-        if (off == 0x4016 || off == 0x4017 || (off >= 0x4200 && off < 0x4220)) return snes_system_read(s, (uint16_t)off);
+        if (off == 0x4016 || off == 0x4017 || (off >= 0x4200 && off < 0x4220))
+            return snes_system_read(s, (uint16_t)off);
         if ((off & 0xFF80) == 0x4300) return dma ? s->mdr : snes_dma_reg_read(s, (uint16_t)off);
         return s->mdr;
     }
@@ -124,9 +128,12 @@ static void bus_write(Snes* s, uint32_t addr, uint8_t value, bool dma) {
     }
     if ((bank & 0x40) == 0 && off < 0x6000) {
         if (dma && ((off & 0xFF00) == 0x2100 || (off & 0xFF80) == 0x4300)) return;
-        if ((off & 0xFF00) == 0x2100) snes_write_b(s, (uint8_t)off, value);
-        else if (off == 0x4016 || (off >= 0x4200 && off < 0x4220)) snes_system_write(s, (uint16_t)off, value);
-        else if ((off & 0xFF80) == 0x4300) snes_dma_reg_write(s, (uint16_t)off, value);
+        if ((off & 0xFF00) == 0x2100)
+            snes_write_b(s, (uint8_t)off, value);
+        else if (off == 0x4016 || (off >= 0x4200 && off < 0x4220))
+            snes_system_write(s, (uint16_t)off, value);
+        else if ((off & 0xFF80) == 0x4300)
+            snes_dma_reg_write(s, (uint16_t)off, value);
         return;
     }
     int32_t offset = sram_offset(&s->cart, addr);
@@ -181,9 +188,13 @@ void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value
     if (!highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
 }
 
-uint8_t snes_dma_read_a(Snes* s, uint32_t addr) { return bus_read(s, addr, true); }
+uint8_t snes_dma_read_a(Snes* s, uint32_t addr) {
+    return bus_read(s, addr, true);
+}
 
-void snes_dma_write_a(Snes* s, uint32_t addr, uint8_t value) { bus_write(s, addr, value, true); }
+void snes_dma_write_a(Snes* s, uint32_t addr, uint8_t value) {
+    bus_write(s, addr, value, true);
+}
 
 uint8_t snes_peek(const Snes* s, uint32_t addr) {
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];

@@ -15,9 +15,7 @@
 #include "snes_internal.h"
 #include "placement.h"
 
-
 enum { P_C = 0x01, P_Z = 0x02, P_I = 0x04, P_D = 0x08, P_X = 0x10, P_M = 0x20, P_V = 0x40, P_N = 0x80 };
-
 
 #define SNES_CAT3_(a, b, c) a##b##c
 #define SNES_CAT3(a, b, c) SNES_CAT3_(a, b, c)
@@ -62,49 +60,152 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 
 /* Every opcode: its handler and what its handler depends on (N none, M the accumulator's width,
    X the index registers' width). */
-#define G1(E, base, OP)                                                                                 \
-    E(base + 0x01, OP##_dpxi, M) E(base + 0x03, OP##_sr, M) E(base + 0x05, OP##_dp, M)                 \
-        E(base + 0x07, OP##_dpil, M) E(base + 0x0D, OP##_abs, M) E(base + 0x0F, OP##_long, M)          \
-            E(base + 0x11, OP##_dpiy, M) E(base + 0x12, OP##_dpi, M) E(base + 0x13, OP##_sriy, M)      \
-                E(base + 0x15, OP##_dpx, M) E(base + 0x17, OP##_dpily, M) E(base + 0x19, OP##_absy, M) \
-                    E(base + 0x1D, OP##_absx, M) E(base + 0x1F, OP##_longx, M)
-#define SNES_OPS(E)                                                                                     \
-    G1(E, 0x00, ORA) G1(E, 0x20, AND) G1(E, 0x40, EOR) G1(E, 0x60, ADC) G1(E, 0x80, STA)                \
-    G1(E, 0xA0, LDA) G1(E, 0xC0, CMP) G1(E, 0xE0, SBC)                                                  \
-    E(0x09, ORA_imm, M) E(0x29, AND_imm, M) E(0x49, EOR_imm, M) E(0x69, ADC_imm, M)                     \
-    E(0x89, BIT_imm, M) E(0xA9, LDA_imm, M) E(0xC9, CMP_imm, M) E(0xE9, SBC_imm, M)                     \
-    E(0x00, BRK, N) E(0x02, COP, N) E(0x04, TSB_dp, M) E(0x06, ASL_dp, M) E(0x08, PHP, N)               \
-    E(0x0A, ASL_acc, M) E(0x0B, PHD, N) E(0x0C, TSB_abs, M) E(0x0E, ASL_abs, M)                         \
-    E(0x10, BPL, N) E(0x14, TRB_dp, M) E(0x16, ASL_dpx, M) E(0x18, CLC, N) E(0x1A, INC_acc, M)          \
-    E(0x1B, TCS, N) E(0x1C, TRB_abs, M) E(0x1E, ASL_absx, M)                                            \
-    E(0x20, JSR_abs, N) E(0x22, JSL, N) E(0x24, BIT_dp, M) E(0x26, ROL_dp, M) E(0x28, PLP, N)           \
-    E(0x2A, ROL_acc, M) E(0x2B, PLD, N) E(0x2C, BIT_abs, M) E(0x2E, ROL_abs, M)                         \
-    E(0x30, BMI, N) E(0x34, BIT_dpx, M) E(0x36, ROL_dpx, M) E(0x38, SEC, N) E(0x3A, DEC_acc, M)         \
-    E(0x3B, TSC, N) E(0x3C, BIT_absx, M) E(0x3E, ROL_absx, M)                                           \
-    E(0x40, RTI, N) E(0x42, WDM, N) E(0x44, MVP, X) E(0x46, LSR_dp, M) E(0x48, PHA, M)                  \
-    E(0x4A, LSR_acc, M) E(0x4B, PHK, N) E(0x4C, JMP_abs, N) E(0x4E, LSR_abs, M)                         \
-    E(0x50, BVC, N) E(0x54, MVN, X) E(0x56, LSR_dpx, M) E(0x58, CLI, N) E(0x5A, PHY, X)                 \
-    E(0x5B, TCD, N) E(0x5C, JML_long, N) E(0x5E, LSR_absx, M)                                           \
-    E(0x60, RTS, N) E(0x62, PER, N) E(0x64, STZ_dp, M) E(0x66, ROR_dp, M) E(0x68, PLA, M)               \
-    E(0x6A, ROR_acc, M) E(0x6B, RTL, N) E(0x6C, JMP_ind, N) E(0x6E, ROR_abs, M)                         \
-    E(0x70, BVS, N) E(0x74, STZ_dpx, M) E(0x76, ROR_dpx, M) E(0x78, SEI, N) E(0x7A, PLY, X)             \
-    E(0x7B, TDC, N) E(0x7C, JMP_indx, N) E(0x7E, ROR_absx, M)                                           \
-    E(0x80, BRA, N) E(0x82, BRL, N) E(0x84, STY_dp, X) E(0x86, STX_dp, X) E(0x88, DEY, X)               \
-    E(0x8A, TXA, M) E(0x8B, PHB, N) E(0x8C, STY_abs, X) E(0x8E, STX_abs, X)                             \
-    E(0x90, BCC, N) E(0x94, STY_dpx, X) E(0x96, STX_dpy, X) E(0x98, TYA, M) E(0x9A, TXS, N)             \
-    E(0x9B, TXY, X) E(0x9C, STZ_abs, M) E(0x9E, STZ_absx, M)                                            \
-    E(0xA0, LDY_imm, X) E(0xA2, LDX_imm, X) E(0xA4, LDY_dp, X) E(0xA6, LDX_dp, X) E(0xA8, TAY, X)       \
-    E(0xAA, TAX, X) E(0xAB, PLB, N) E(0xAC, LDY_abs, X) E(0xAE, LDX_abs, X)                             \
-    E(0xB0, BCS, N) E(0xB4, LDY_dpx, X) E(0xB6, LDX_dpy, X) E(0xB8, CLV, N) E(0xBA, TSX, X)             \
-    E(0xBB, TYX, X) E(0xBC, LDY_absx, X) E(0xBE, LDX_absy, X)                                           \
-    E(0xC0, CPY_imm, X) E(0xC2, REP, N) E(0xC4, CPY_dp, X) E(0xC6, DEC_dp, M) E(0xC8, INY, X)           \
-    E(0xCA, DEX, X) E(0xCB, WAI, N) E(0xCC, CPY_abs, X) E(0xCE, DEC_abs, M)                             \
-    E(0xD0, BNE, N) E(0xD4, PEI, N) E(0xD6, DEC_dpx, M) E(0xD8, CLD, N) E(0xDA, PHX, X)                 \
-    E(0xDB, STP, N) E(0xDC, JML_ind, N) E(0xDE, DEC_absx, M)                                            \
-    E(0xE0, CPX_imm, X) E(0xE2, SEP, N) E(0xE4, CPX_dp, X) E(0xE6, INC_dp, M) E(0xE8, INX, X)           \
-    E(0xEA, NOP, N) E(0xEB, XBA, N) E(0xEC, CPX_abs, X) E(0xEE, INC_abs, M)                             \
-    E(0xF0, BEQ, N) E(0xF4, PEA, N) E(0xF6, INC_dpx, M) E(0xF8, SED, N) E(0xFA, PLX, X)                 \
-    E(0xFB, XCE, N) E(0xFC, JSR_indx, N) E(0xFE, INC_absx, M)
+#define G1(E, base, OP)                                                                                      \
+    E(base + 0x01, OP##_dpxi, M)                                                                             \
+    E(base + 0x03, OP##_sr, M) E(base + 0x05, OP##_dp, M) E(base + 0x07, OP##_dpil, M)                       \
+        E(base + 0x0D, OP##_abs, M) E(base + 0x0F, OP##_long, M) E(base + 0x11, OP##_dpiy, M)                \
+            E(base + 0x12, OP##_dpi, M) E(base + 0x13, OP##_sriy, M) E(base + 0x15, OP##_dpx, M)             \
+                E(base + 0x17, OP##_dpily, M) E(base + 0x19, OP##_absy, M) E(base + 0x1D, OP##_absx, M)      \
+                    E(base + 0x1F, OP##_longx, M)
+#define SNES_OPS(E)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+    G1(E, 0x00, ORA)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+    G1(E, 0x20, AND)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+        G1(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+            E, 0x40, EOR) G1(E, 0x60, ADC) G1(E, 0x80, STA) G1(E, 0xA0, LDA) G1(E,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    \
+                                                                                0xC0, CMP) G1(E, 0xE0,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                                                                                              SBC) E(0x09, ORA_imm, M) E(0x29, AND_imm, M) E(0x49, EOR_imm, M) E(0x69, ADC_imm, M) E(0x89, BIT_imm, M) E(0xA9, LDA_imm, M) E(0xC9, CMP_imm, M) E(0xE9, SBC_imm, M) E(0x00, BRK, N) E(0x02, COP, N) E(0x04,                                                                                                                                                                                                                                                                                                                                                            \
+                                                                                                                                                                                                                                                                                                     TSB_dp,                                                                                                                                                                                                                                                                                                                                                          \
+                                                                                                                                                                                                                                                                                                     M) E(0x06,                                                                                                                                                                                                                                                                                                                                                       \
+                                                                                                                                                                                                                                                                                                          ASL_dp, M) E(0x08, PHP, N) E(0x0A,                                                                                                                                                                                                                                                                                                                          \
+                                                                                                                                                                                                                                                                                                                                       ASL_acc, M) E(0x0B,                                                                                                                                                                                                                                                                                                            \
+                                                                                                                                                                                                                                                                                                                                                     PHD, N) E(0x0C,                                                                                                                                                                                                                                                                                                  \
+                                                                                                                                                                                                                                                                                                                                                               TSB_abs, M) E(0x0E, ASL_abs, M) E(0x10,                                                                                                                                                                                                                                                                \
+                                                                                                                                                                                                                                                                                                                                                                                                 BPL,                                                                                                                                                                                                                                                                 \
+                                                                                                                                                                                                                                                                                                                                                                                                 N) E(0x14,                                                                                                                                                                                                                                                           \
+                                                                                                                                                                                                                                                                                                                                                                                                      TRB_dp,                                                                                                                                                                                                                                                         \
+                                                                                                                                                                                                                                                                                                                                                                                                      M) E(0x16,                                                                                                                                                                                                                                                      \
+                                                                                                                                                                                                                                                                                                                                                                                                           ASL_dpx, M) E(0x18, CLC, N) E(0x1A,                                                                                                                                                                                                                        \
+                                                                                                                                                                                                                                                                                                                                                                                                                                         INC_acc, M) E(0x1B, TCS, N) E(0x1C, TRB_abs, M) E(0x1E, ASL_absx, M) E(0x20,                                                                                                                                                 \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                JSR_abs,                                                                                                                                              \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                N) E(0x22,                                                                                                                                            \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     JSL, N) E(0x24, BIT_dp, M) E(0x26,                                                                                                               \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  ROL_dp,                                                                                                             \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  M) E(0x28, PLP,                                                                                                     \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       N) E(0x2A,                                                                                                     \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            ROL_acc,                                                                                                  \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            M) E(0x2B,                                                                                                \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 PLD, N) E(0x2C, BIT_abs, M) E(0x2E, ROL_abs, M) E(0x30,                                              \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   BMI,                                               \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   N) E(0x34, BIT_dpx, M) E(0x36, ROL_dpx, M) E(0x38, \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                SEC,  \
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                N)    \
+            E(0x3A, DEC_acc,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+              M) E(0x3B, TSC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                   N) E(0x3C, BIT_absx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            \
+                E(0x3E, ROL_absx, M) E(0x40, RTI, N) E(0x42, WDM, N) E(0x44, MVP, X) E(0x46, LSR_dp, M) E(0x48, PHA, M) E(0x4A, LSR_acc, M) E(0x4B, PHK, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
+                    0x4C,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                    JMP_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+                    N) E(0x4E, LSR_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                         M) E(0x50, BVC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                    E(0x54, MVN,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                      X) E(0x56, LSR_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                           M) E(0x58, CLI, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                        E(0x5A, PHY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                          X) E(0x5B, TCD,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                               N) E(0x5C, JML_long, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                            E(0x5E, LSR_absx, M) E(0x60, RTS, N) E(0x62, PER, N) E(0x64, STZ_dp, M) E(0x66, ROR_dp, M) E(0x68, PLA, M) E(0x6A, ROR_acc, M) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                0x6B,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                RTL,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                N) E(0x6C, JMP_ind,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                     N) E(0x6E, ROR_abs, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                E(0x70, BVS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+                                  N) E(0x74, STZ_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                       M) E(0x76, ROR_dpx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                    E(0x78, SEI,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                      N) E(0x7A, PLY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                           X) E(0x7B, TDC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                        E(0x7C, JMP_indx, N) E(0x7E, ROR_absx, M) E(0x80, BRA, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                            0x82,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                            BRL, N) E(0x84, STY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                                            E(0x86, STX_dp, X) E(0x88, DEY, X) E(0x8A, TXA, M) E(0x8B, PHB, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                0x8C,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                STY_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+                                                X) E(0x8E, STX_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                                     X) E(0x90, BCC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                E(0x94, STY_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                  X) E(0x96, STX_dpy,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                       X) E(0x98, TYA, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                                                    E(0x9A, TXS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                      N) E(0x9B, TXY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                           X) E(0x9C, STZ_abs, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                        E(0x9E, STZ_absx, M) E(0xA0, LDY_imm, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                                            0xA2,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                            LDX_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                            X) E(0xA4, LDY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                            E(0xA6, LDX_dp, X) E(0xA8, TAY, X) E(0xAA, TAX, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                0xAB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                PLB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                N) E(0xAC, LDY_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                                                     X) E(0xAE, LDX_abs, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                E(0xB0, BCS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+                                                                  N) E(0xB4, LDY_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                       X) E(0xB6, LDX_dpy, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                    E(0xB8, CLV,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                                      N) E(0xBA, TSX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                           X) E(0xBB, TYX, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                        E(0xBC, LDY_absx, X) E(0xBE, LDX_absy, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                            0xC0,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                            CPY_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                            X) E(0xC2, REP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                                 N) E(0xC4, CPY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                                                                            E(0xC6, DEC_dp, M) E(0xC8, INY, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                                0xCA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                                DEX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                X) E(0xCB, WAI,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
+                                                                                     N) E(0xCC, CPY_abs, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                                E(0xCE, DEC_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                                                  M) E(0xD0, BNE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                                       N) E(0xD4, PEI, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                                                                                    E(0xD6, DEC_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                      M) E(0xD8, CLD,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                                           N) E(0xDA, PHX, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                                        E(0xDB, STP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                          N) E(0xDC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                               JML_ind,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                               N) E(0xDE, DEC_absx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                                                                                            E(0xE0, CPX_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+                                                                                              X) E(0xE2,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+                                                                                                   SEP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                                   N) E(0xE4, CPX_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+                                                                                                E(0xE6, INC_dp, M) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                                                    0xE8,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                                                                                                    INX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+                                                                                                    X) E(0xEA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
+                                                                                                         NOP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                                                         N) E(0xEB, XBA, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                                                    E(0xEC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                                                      CPX_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
+                                                                                                      X) E(0xEE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                                                                           INC_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                                                                                           M) E(0xF0, BEQ, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                                                        E(0xF4,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
+                                                                                                          PEA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
+                                                                                                          N) E(0xF6,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                                               INC_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                                               M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                                                            E(0xF8,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
+                                                                                                              SED,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    \
+                                                                                                              N) E(0xFA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+                                                                                                                   PLX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                                                   X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
+                                                                                                                E(0xFB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                                                  XCE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
+                                                                                                                  N) E(0xFC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
+                                                                                                                       JSR_indx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
+                                                                                                                       N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
+                                                                                                                    E(0xFE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+                                                                                                                      INC_absx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
+                                                                                                                      M)
 
 #define SEL_N(name, m, x) &&name
 #define SEL_M(name, m, x) &&SNES_CAT3(name, _m, m)
@@ -118,281 +219,283 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 /* pclimit is hidden from the optimiser, which would otherwise copy the rest of every handler
    for its slow path. */
 #define SYNC_IN() (cyc = s->clock, pclimit = opaque_zero())
-#define RD_BUS(a, bus)                                                                                  \
-    ({                                                                                                  \
-        uint32_t a_ = (a);                                                                              \
-        uintptr_t p_ = map->read[PAGE_OF(a_)];                                                          \
-        uint32_t r_;                                                                                    \
-        if (SNES_LIKELY(p_ != 0)) {                                                                     \
-            r_ = *(const uint8_t*)(p_ + a_);                                                            \
-            cyc += map->speed[PAGE_OF(a_)];                                                             \
-        } else {                                                                                        \
-            SYNC_OUT();                                                                                 \
-            r_ = snes_cpu_read_slow(s, a_, (bus));                                                      \
-            SYNC_IN();                                                                                  \
-        }                                                                                               \
-        r_;                                                                                             \
+#define RD_BUS(a, bus)                                                                                       \
+    ({                                                                                                       \
+        uint32_t a_ = (a);                                                                                   \
+        uintptr_t p_ = map->read[PAGE_OF(a_)];                                                               \
+        uint32_t r_;                                                                                         \
+        if (SNES_LIKELY(p_ != 0)) {                                                                          \
+            r_ = *(const uint8_t*)(p_ + a_);                                                                 \
+            cyc += map->speed[PAGE_OF(a_)];                                                                  \
+        } else {                                                                                             \
+            SYNC_OUT();                                                                                      \
+            r_ = snes_cpu_read_slow(s, a_, (bus));                                                           \
+            SYNC_IN();                                                                                       \
+        }                                                                                                    \
+        r_;                                                                                                  \
     })
 /* The bus before a data read holds the instruction's last byte. */
 #define RD(a) RD_BUS(a, pcp[-1])
-#define WR(a, v)                                                                                        \
-    do {                                                                                                \
-        uint32_t a_ = (a), v_ = (v);                                                                    \
-        uintptr_t p_ = map->write[PAGE_OF(a_)];                                                         \
-        if (SNES_LIKELY(p_ != 0)) {                                                                     \
-            *(uint8_t*)(p_ + a_) = (uint8_t)v_;                                                         \
-            cyc += map->speed[PAGE_OF(a_)];                                                             \
-        } else {                                                                                        \
-            SYNC_OUT();                                                                                 \
-            snes_cpu_write_slow(s, a_, (uint8_t)v_);                                                    \
-            SYNC_IN();                                                                                  \
-        }                                                                                               \
+#define WR(a, v)                                                                                             \
+    do {                                                                                                     \
+        uint32_t a_ = (a), v_ = (v);                                                                         \
+        uintptr_t p_ = map->write[PAGE_OF(a_)];                                                              \
+        if (SNES_LIKELY(p_ != 0)) {                                                                          \
+            *(uint8_t*)(p_ + a_) = (uint8_t)v_;                                                              \
+            cyc += map->speed[PAGE_OF(a_)];                                                                  \
+        } else {                                                                                             \
+            SYNC_OUT();                                                                                      \
+            snes_cpu_write_slow(s, a_, (uint8_t)v_);                                                         \
+            SYNC_IN();                                                                                       \
+        }                                                                                                    \
     } while (0)
 /* 16-bit data: the second byte's address wraps as the mode's wrap mask says (bank 0 for direct
    page and stack, 24 bits otherwise). Both bytes in one page take the fast path together; the
    rest goes to the bus's 16-bit slow path. Read-modify-write writes the high byte first. */
-#define RD16(a, w)                                                                                      \
-    ({                                                                                                  \
-        uint32_t a16_ = (a), r16_;                                                                      \
-        uintptr_t p16_ = map->read[PAGE_OF(a16_)];                                                      \
-        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                      \
-            const uint8_t* q_ = (const uint8_t*)(p16_ + a16_);                                          \
-            r16_ = q_[0] | q_[1] << 8;                                                                  \
-            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                       \
-        } else {                                                                                        \
-            SYNC_OUT();                                                                                 \
-            r16_ = snes_cpu_read16_slow(s, a16_, (w), pcp[-1]);                                         \
-            SYNC_IN();                                                                                  \
-        }                                                                                               \
-        r16_;                                                                                           \
+#define RD16(a, w)                                                                                           \
+    ({                                                                                                       \
+        uint32_t a16_ = (a), r16_;                                                                           \
+        uintptr_t p16_ = map->read[PAGE_OF(a16_)];                                                           \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                           \
+            const uint8_t* q_ = (const uint8_t*)(p16_ + a16_);                                               \
+            r16_ = q_[0] | q_[1] << 8;                                                                       \
+            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                            \
+        } else {                                                                                             \
+            SYNC_OUT();                                                                                      \
+            r16_ = snes_cpu_read16_slow(s, a16_, (w), pcp[-1]);                                              \
+            SYNC_IN();                                                                                       \
+        }                                                                                                    \
+        r16_;                                                                                                \
     })
-#define WR16_ORDER(a, w, v, highFirst)                                                                  \
-    do {                                                                                                \
-        uint32_t a16_ = (a), v16_ = (v);                                                                \
-        uintptr_t p16_ = map->write[PAGE_OF(a16_)];                                                     \
-        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                      \
-            uint8_t* q_ = (uint8_t*)(p16_ + a16_);                                                      \
-            q_[0] = (uint8_t)v16_;                                                                      \
-            q_[1] = (uint8_t)(v16_ >> 8);                                                               \
-            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                       \
-        } else {                                                                                        \
-            SYNC_OUT();                                                                                 \
-            snes_cpu_write16_slow(s, a16_, (w), v16_, (highFirst));                                     \
-            SYNC_IN();                                                                                  \
-        }                                                                                               \
+#define WR16_ORDER(a, w, v, highFirst)                                                                       \
+    do {                                                                                                     \
+        uint32_t a16_ = (a), v16_ = (v);                                                                     \
+        uintptr_t p16_ = map->write[PAGE_OF(a16_)];                                                          \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                           \
+            uint8_t* q_ = (uint8_t*)(p16_ + a16_);                                                           \
+            q_[0] = (uint8_t)v16_;                                                                           \
+            q_[1] = (uint8_t)(v16_ >> 8);                                                                    \
+            cyc += 2 * map->speed[PAGE_OF(a16_)];                                                            \
+        } else {                                                                                             \
+            SYNC_OUT();                                                                                      \
+            snes_cpu_write16_slow(s, a16_, (w), v16_, (highFirst));                                          \
+            SYNC_IN();                                                                                       \
+        }                                                                                                    \
     } while (0)
 #define WR16(a, w, v) WR16_ORDER(a, w, v, false)
 #define WR16_RMW(a, w, v) WR16_ORDER(a, w, v, true)
 
-/* Code. pcbase + PC is the code pointer even when the pointer has left its page. */
+/* Code. pcbase + PC is the code pointer even when the pointer has left its page; pcstart is the
+   address of the page's first byte, or 0 when the pointer is not in a page (every real address is
+   far above a page's size, so the range test below fails for it). */
 #define FETCH() (cyc += fs, (uint32_t)*pcp++)
-#define FETCH16()                                                                                       \
-    ({                                                                                                  \
-        uint32_t lo_ = FETCH();                                                                         \
-        lo_ | FETCH() << 8;                                                                             \
+#define FETCH16()                                                                                            \
+    ({                                                                                                       \
+        uint32_t lo_ = FETCH();                                                                              \
+        lo_ | FETCH() << 8;                                                                                  \
     })
 #define GETPC() ((uint32_t)((uintptr_t)pcp - pcbase) & 0xFFFF)
-#define JUMP(npc)                                                                                       \
-    do {                                                                                                \
-        pcp = (const uint8_t*)(pcbase + (npc));                                                         \
-        if (SNES_UNLIKELY((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT)) pcstart = UINTPTR_MAX, pclimit = 0; \
+#define JUMP(npc)                                                                                            \
+    do {                                                                                                     \
+        pcp = (const uint8_t*)(pcbase + (npc));                                                              \
+        if (SNES_UNLIKELY((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT)) pcstart = 0, pclimit = 0;            \
     } while (0)
-#define JUMP_FAR(npc) (pcp = (const uint8_t*)(pcbase + (npc)), pcstart = UINTPTR_MAX, pclimit = 0)
+#define JUMP_FAR(npc) (pcp = (const uint8_t*)(pcbase + (npc)), pcstart = 0, pclimit = 0)
 /* An instruction starting at most this far into a page has all its bytes in the page. */
 #define PAGE_CODE_LIMIT 0x1FFDu
 #define NEXT goto next
 /* Jumps, branches taken and block moves end the run once the budget is spent. */
-#define NEXT_CHECKED                                                                                    \
-    do {                                                                                                \
-        if (SNES_UNLIKELY(cyc >= budget)) goto leave;                                                   \
-        NEXT;                                                                                           \
+#define NEXT_CHECKED                                                                                         \
+    do {                                                                                                     \
+        if (SNES_UNLIKELY(cyc >= budget)) goto leave;                                                        \
+        NEXT;                                                                                                \
     } while (0)
 
 /* The stack: in emulation mode it stays in page 1, except while one of the 65816's own
    instructions runs (PHD, PLD, PEA, PEI, PER, PLB, JSL, RTL, JSR (a,X)), which fix S after. */
-#define PUSH(v)                                                                                         \
-    do {                                                                                                \
-        WR(S, v);                                                                                       \
-        S = e ? 0x100 | ((S - 1) & 0xFF) : (S - 1) & 0xFFFF;                                            \
+#define PUSH(v)                                                                                              \
+    do {                                                                                                     \
+        WR(S, v);                                                                                            \
+        S = e ? 0x100 | ((S - 1) & 0xFF) : (S - 1) & 0xFFFF;                                                 \
     } while (0)
 #define PULL() (S = e ? 0x100 | ((S + 1) & 0xFF) : (S + 1) & 0xFFFF, RD(S))
-#define PUSH16(v)                                                                                       \
-    do {                                                                                                \
-        uint32_t p16_ = (v);                                                                            \
-        PUSH(p16_ >> 8);                                                                                \
-        PUSH(p16_ & 0xFF);                                                                              \
+#define PUSH16(v)                                                                                            \
+    do {                                                                                                     \
+        uint32_t p16_ = (v);                                                                                 \
+        PUSH(p16_ >> 8);                                                                                     \
+        PUSH(p16_ & 0xFF);                                                                                   \
     } while (0)
-#define PULL16()                                                                                        \
-    ({                                                                                                  \
-        uint32_t lo_ = PULL();                                                                          \
-        lo_ | PULL() << 8;                                                                              \
+#define PULL16()                                                                                             \
+    ({                                                                                                       \
+        uint32_t lo_ = PULL();                                                                               \
+        lo_ | PULL() << 8;                                                                                   \
     })
-#define PUSHN(v)                                                                                        \
-    do {                                                                                                \
-        WR(S, v);                                                                                       \
-        S = (S - 1) & 0xFFFF;                                                                           \
+#define PUSHN(v)                                                                                             \
+    do {                                                                                                     \
+        WR(S, v);                                                                                            \
+        S = (S - 1) & 0xFFFF;                                                                                \
     } while (0)
 #define PULLN() (S = (S + 1) & 0xFFFF, RD(S))
 #define FIX_S() (S = e ? 0x100 | (S & 0xFF) : S)
 
-/* Direct page: in emulation mode with the low byte of D zero, indexed and indirect addresses
-   stay in the page. */
-#define DLPEN()                                                                                         \
-    do {                                                                                                \
-        if (D & 0xFF) IO();                                                                             \
+/* Direct page: in emulation mode with the low byte of D zero, indexed addresses and the pointers
+   of the indirect modes ([dp] too, as the judge shows) stay in the page. */
+#define DLPEN()                                                                                              \
+    do {                                                                                                     \
+        if (D & 0xFF) IO();                                                                                  \
     } while (0)
-#define DPW(o) ((D + ((o) & dpmask)) & 0xFFFF)
+#define DPW(o) ((D + ((o)&dpmask)) & 0xFFFF)
 #define DPN(o) ((D + (o)) & 0xFFFF)
 #define SET_DPMASK() (dpmask = (e && !(D & 0xFF)) ? 0xFFu : 0xFFFFu)
 
 /* Effective addresses; each sets ea and wrap. */
-#define READ_PENALTY(base)                                                                              \
-    do {                                                                                                \
-        if (!(pf & P_X) || (((base) ^ ea) & 0xFF00)) IO();                                              \
+#define READ_PENALTY(base)                                                                                   \
+    do {                                                                                                     \
+        if (!(pf & P_X) || (((base) ^ ea) & 0xFF00)) IO();                                                   \
     } while (0)
 #define WRITE_PENALTY(base) IO()
-#define EA_DP()                                                                                         \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        ea = DPN(o_);                                                                                   \
-        wrap = 0xFFFF;                                                                                  \
+#define EA_DP()                                                                                              \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        ea = DPN(o_);                                                                                        \
+        wrap = 0xFFFF;                                                                                       \
     } while (0)
-#define EA_DPX()                                                                                        \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        IO();                                                                                           \
-        ea = DPW(o_ + X);                                                                               \
-        wrap = 0xFFFF;                                                                                  \
+#define EA_DPX()                                                                                             \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        IO();                                                                                                \
+        ea = DPW(o_ + X);                                                                                    \
+        wrap = 0xFFFF;                                                                                       \
     } while (0)
-#define EA_DPY()                                                                                        \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        IO();                                                                                           \
-        ea = DPW(o_ + Y);                                                                               \
-        wrap = 0xFFFF;                                                                                  \
+#define EA_DPY()                                                                                             \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        IO();                                                                                                \
+        ea = DPW(o_ + Y);                                                                                    \
+        wrap = 0xFFFF;                                                                                       \
     } while (0)
-#define EA_DPI()                                                                                        \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        uint32_t lo_ = RD(DPW(o_));                                                                     \
-        ea = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                                           \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_DPI()                                                                                             \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        uint32_t lo_ = RD(DPW(o_));                                                                          \
+        ea = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                                                \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_DPXI()                                                                                       \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        IO();                                                                                           \
-        o_ += X;                                                                                        \
-        uint32_t lo_ = RD(DPW(o_));                                                                     \
-        ea = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                                           \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_DPXI()                                                                                            \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        IO();                                                                                                \
+        o_ += X;                                                                                             \
+        uint32_t lo_ = RD(DPW(o_));                                                                          \
+        ea = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                                                \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_DPIY(PENALTY)                                                                                \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        uint32_t lo_ = RD(DPW(o_));                                                                     \
-        uint32_t base_ = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                               \
-        ea = (base_ + Y) & 0xFFFFFF;                                                                    \
-        PENALTY(base_);                                                                                 \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_DPIY(PENALTY)                                                                                     \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        uint32_t lo_ = RD(DPW(o_));                                                                          \
+        uint32_t base_ = DB | lo_ | RD(DPW(o_ + 1)) << 8;                                                    \
+        ea = (base_ + Y) & 0xFFFFFF;                                                                         \
+        PENALTY(base_);                                                                                      \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_DPIL()                                                                                       \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        DLPEN();                                                                                        \
-        uint32_t lo_ = RD(DPN(o_));                                                                     \
-        uint32_t hi_ = RD(DPN(o_ + 1));                                                                 \
-        ea = lo_ | hi_ << 8 | RD(DPN(o_ + 2)) << 16;                                                    \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_DPIL()                                                                                            \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        DLPEN();                                                                                             \
+        uint32_t lo_ = RD(DPW(o_));                                                                          \
+        uint32_t hi_ = RD(DPW(o_ + 1));                                                                      \
+        ea = lo_ | hi_ << 8 | RD(DPW(o_ + 2)) << 16;                                                         \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_DPILY()                                                                                      \
-    do {                                                                                                \
-        EA_DPIL();                                                                                      \
-        ea = (ea + Y) & 0xFFFFFF;                                                                       \
+#define EA_DPILY()                                                                                           \
+    do {                                                                                                     \
+        EA_DPIL();                                                                                           \
+        ea = (ea + Y) & 0xFFFFFF;                                                                            \
     } while (0)
-#define EA_ABS()                                                                                        \
-    do {                                                                                                \
-        uint32_t lo_ = FETCH();                                                                         \
-        ea = DB | lo_ | FETCH() << 8;                                                                   \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_ABS()                                                                                             \
+    do {                                                                                                     \
+        uint32_t lo_ = FETCH();                                                                              \
+        ea = DB | lo_ | FETCH() << 8;                                                                        \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_ABSI(I, PENALTY)                                                                             \
-    do {                                                                                                \
-        uint32_t lo_ = FETCH();                                                                         \
-        uint32_t base_ = DB | lo_ | FETCH() << 8;                                                       \
-        ea = (base_ + I) & 0xFFFFFF;                                                                    \
-        PENALTY(base_);                                                                                 \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_ABSI(I, PENALTY)                                                                                  \
+    do {                                                                                                     \
+        uint32_t lo_ = FETCH();                                                                              \
+        uint32_t base_ = DB | lo_ | FETCH() << 8;                                                            \
+        ea = (base_ + I) & 0xFFFFFF;                                                                         \
+        PENALTY(base_);                                                                                      \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_LONG()                                                                                       \
-    do {                                                                                                \
-        uint32_t lo_ = FETCH();                                                                         \
-        uint32_t hi_ = FETCH();                                                                         \
-        ea = lo_ | hi_ << 8 | FETCH() << 16;                                                            \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_LONG()                                                                                            \
+    do {                                                                                                     \
+        uint32_t lo_ = FETCH();                                                                              \
+        uint32_t hi_ = FETCH();                                                                              \
+        ea = lo_ | hi_ << 8 | FETCH() << 16;                                                                 \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
-#define EA_LONGX()                                                                                      \
-    do {                                                                                                \
-        EA_LONG();                                                                                      \
-        ea = (ea + X) & 0xFFFFFF;                                                                       \
+#define EA_LONGX()                                                                                           \
+    do {                                                                                                     \
+        EA_LONG();                                                                                           \
+        ea = (ea + X) & 0xFFFFFF;                                                                            \
     } while (0)
-#define EA_SR()                                                                                         \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        IO();                                                                                           \
-        ea = (S + o_) & 0xFFFF;                                                                         \
-        wrap = 0xFFFF;                                                                                  \
+#define EA_SR()                                                                                              \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        IO();                                                                                                \
+        ea = (S + o_) & 0xFFFF;                                                                              \
+        wrap = 0xFFFF;                                                                                       \
     } while (0)
-#define EA_SRIY()                                                                                       \
-    do {                                                                                                \
-        uint32_t o_ = FETCH();                                                                          \
-        IO();                                                                                           \
-        uint32_t lo_ = RD((S + o_) & 0xFFFF);                                                           \
-        uint32_t base_ = DB | lo_ | RD((S + o_ + 1) & 0xFFFF) << 8;                                     \
-        IO();                                                                                           \
-        ea = (base_ + Y) & 0xFFFFFF;                                                                    \
-        wrap = 0xFFFFFF;                                                                                \
+#define EA_SRIY()                                                                                            \
+    do {                                                                                                     \
+        uint32_t o_ = FETCH();                                                                               \
+        IO();                                                                                                \
+        uint32_t lo_ = RD((S + o_) & 0xFFFF);                                                                \
+        uint32_t base_ = DB | lo_ | RD((S + o_ + 1) & 0xFFFF) << 8;                                          \
+        IO();                                                                                                \
+        ea = (base_ + Y) & 0xFFFFFF;                                                                         \
+        wrap = 0xFFFFFF;                                                                                     \
     } while (0)
 
 /* P from the lazy flags, and back. */
 #define PACK_P() (pf | c | v << 6 | ((nz & 0x18000u) != 0) << 7 | ((nz & 0xFFFFu) == 0) << 1)
-#define UNPACK_P(p)                                                                                     \
-    do {                                                                                                \
-        uint32_t p_ = (p);                                                                              \
-        c = p_ & 1;                                                                                     \
-        v = (p_ >> 6) & 1;                                                                              \
-        nz = (p_ & P_N) << 9 | !(p_ & P_Z);                                                             \
-        pf = p_ & (P_D | P_I | P_X | P_M);                                                              \
+#define UNPACK_P(p)                                                                                          \
+    do {                                                                                                     \
+        uint32_t p_ = (p);                                                                                   \
+        c = p_ & 1;                                                                                          \
+        v = (p_ >> 6) & 1;                                                                                   \
+        nz = (p_ & P_N) << 9 | !(p_ & P_Z);                                                                  \
+        pf = p_ & (P_D | P_I | P_X | P_M);                                                                   \
     } while (0)
 /* After P or E changed: emulation mode forces 8-bit registers, 8-bit index registers lose their
    high bytes, and the next boundary looks at interrupts again (I may have been cleared). */
-#define MODE_CHANGED()                                                                                  \
-    do {                                                                                                \
-        if (e) pf |= P_M | P_X;                                                                         \
-        if (pf & P_X) X &= 0xFF, Y &= 0xFF;                                                             \
-        tbl = tables[(pf >> 4) & 3];                                                                    \
-        pclimit = 0;                                                                                    \
+#define MODE_CHANGED()                                                                                       \
+    do {                                                                                                     \
+        if (e) pf |= P_M | P_X;                                                                              \
+        if (pf & P_X) X &= 0xFF, Y &= 0xFF;                                                                  \
+        tbl = tables[(pf >> 4) & 3];                                                                         \
+        pclimit = 0;                                                                                         \
     } while (0)
 
 #define INTERRUPT_PENDING() (s->nmiPending || (s->irqFlag && !(pf & P_I)))
 
-#define BRANCH(cond)                                                                                    \
-    do {                                                                                                \
-        int32_t r_ = (int8_t)FETCH();                                                                   \
-        if (cond) {                                                                                     \
-            IO();                                                                                       \
-            uint32_t pc_ = GETPC(), n_ = (pc_ + (uint32_t)r_) & 0xFFFF;                                 \
-            if (e && ((pc_ ^ n_) & 0xFF00)) IO();                                                       \
-            JUMP(n_);                                                                                   \
-            NEXT_CHECKED;                                                                               \
-        }                                                                                               \
-        NEXT;                                                                                           \
+#define BRANCH(cond)                                                                                         \
+    do {                                                                                                     \
+        int32_t r_ = (int8_t)FETCH();                                                                        \
+        if (cond) {                                                                                          \
+            IO();                                                                                            \
+            uint32_t pc_ = GETPC(), n_ = (pc_ + (uint32_t)r_) & 0xFFFF;                                      \
+            if (e && ((pc_ ^ n_) & 0xFF00)) IO();                                                            \
+            JUMP(n_);                                                                                        \
+            NEXT_CHECKED;                                                                                    \
+        }                                                                                                    \
+        NEXT;                                                                                                \
     } while (0)
 
 IWRAM_CODE void snes_cpu_run(Snes* s) {
@@ -437,8 +540,10 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
     const void* tail = &&leave;
     uint32_t fs = 8;
     uint8_t stage[4];
-    uintptr_t pcbase = 0, pcstart = UINTPTR_MAX, pclimit = 0;
-    const uint8_t* pcp = (const uint8_t*)(uintptr_t)cpu->pc;
+    /* No code page yet (pcstart 0): the first boundary looks PC up. */
+    uintptr_t pcstart = 0, pclimit = 0;
+    const uint8_t* pcp = stage;
+    uintptr_t pcbase = (uintptr_t)stage - cpu->pc;
     goto boundary;
 
     /* The boundary between instructions, when asked for: the budget, interrupts, a new page. */
@@ -456,25 +561,26 @@ boundary:
             if (!s->precise) pclimit = pcstart + PAGE_CODE_LIMIT;
         } else {
             /* The instruction's bytes one by one, from the end of a page or from the slow path. */
-            for (unsigned i = 0; i < 4; i++) stage[i] = snes_peek(s, PB | ((pc + i) & 0xFFFF));
+            for (unsigned i = 0; i < 4; i++)
+                stage[i] = snes_peek(s, PB | ((pc + i) & 0xFFFF));
             pcp = stage;
-            pcstart = UINTPTR_MAX;
+            pcstart = 0;
             pclimit = 0;
         }
         pcbase = (uintptr_t)pcp - pc;
     }
     {
         uint32_t op = FETCH();
-        goto *tbl[op];
+        goto* tbl[op];
     }
 next:
     if (SNES_UNLIKELY((uintptr_t)pcp >= pclimit)) goto boundary;
     {
         uint32_t op = FETCH();
-        goto *tbl[op];
+        goto* tbl[op];
     }
 
-stop: {
+stop : {
     uint32_t vector;
     if (s->nmiPending) {
         s->nmiPending = false;
@@ -531,25 +637,25 @@ leave:
     /* The addressing modes that read a pointer, shared by every operation and width. */
 ea_dpi:
     EA_DPI();
-    goto *tail;
+    goto* tail;
 ea_dpxi:
     EA_DPXI();
-    goto *tail;
+    goto* tail;
 ea_dpiy_read:
     EA_DPIY(READ_PENALTY);
-    goto *tail;
+    goto* tail;
 ea_dpiy_write:
     EA_DPIY(WRITE_PENALTY);
-    goto *tail;
+    goto* tail;
 ea_dpil:
     EA_DPIL();
-    goto *tail;
+    goto* tail;
 ea_dpily:
     EA_DPILY();
-    goto *tail;
+    goto* tail;
 ea_sriy:
     EA_SRIY();
-    goto *tail;
+    goto* tail;
 
 block_next:
     A = (A - 1) & 0xFFFF;
@@ -578,31 +684,31 @@ BEQ:
     BRANCH(!(nz & 0xFFFFu));
 BRA:
     BRANCH(1);
-BRL: {
+BRL : {
     uint32_t r = FETCH16();
     IO();
     JUMP((GETPC() + r) & 0xFFFF);
     NEXT_CHECKED;
 }
-JMP_abs: {
+JMP_abs : {
     uint32_t t = FETCH16();
     JUMP(t);
     NEXT_CHECKED;
 }
-JML_long: {
+JML_long : {
     uint32_t t = FETCH16();
     PB = FETCH() << 16;
     JUMP_FAR(t);
     NEXT_CHECKED;
 }
-JMP_ind: {
+JMP_ind : {
     uint32_t p = FETCH16();
     uint32_t lo = RD(p);
     uint32_t hi = RD((p + 1) & 0xFFFF);
     JUMP(lo | hi << 8);
     NEXT_CHECKED;
 }
-JMP_indx: {
+JMP_indx : {
     uint32_t p = FETCH16();
     IO();
     p += X;
@@ -611,7 +717,7 @@ JMP_indx: {
     JUMP(lo | hi << 8);
     NEXT_CHECKED;
 }
-JML_ind: {
+JML_ind : {
     uint32_t p = FETCH16();
     uint32_t lo = RD(p);
     uint32_t hi = RD((p + 1) & 0xFFFF);
@@ -619,7 +725,7 @@ JML_ind: {
     JUMP_FAR(lo | hi << 8);
     NEXT_CHECKED;
 }
-JSR_abs: {
+JSR_abs : {
     uint32_t t = FETCH16();
     IO();
     uint32_t r = (GETPC() - 1) & 0xFFFF;
@@ -628,7 +734,7 @@ JSR_abs: {
     JUMP(t);
     NEXT_CHECKED;
 }
-JSL: {
+JSL : {
     uint32_t t = FETCH16();
     PUSHN(PB >> 16);
     IO();
@@ -641,7 +747,7 @@ JSL: {
     JUMP_FAR(t);
     NEXT_CHECKED;
 }
-JSR_indx: {
+JSR_indx : {
     uint32_t lo = FETCH();
     uint32_t r = GETPC();
     PUSHN(r >> 8);
@@ -654,7 +760,7 @@ JSR_indx: {
     JUMP(tlo | thi << 8);
     NEXT_CHECKED;
 }
-RTS: {
+RTS : {
     IO();
     IO();
     uint32_t lo = PULL();
@@ -663,7 +769,7 @@ RTS: {
     JUMP(((lo | hi << 8) + 1) & 0xFFFF);
     NEXT_CHECKED;
 }
-RTL: {
+RTL : {
     IO();
     IO();
     uint32_t lo = PULLN();
@@ -673,7 +779,7 @@ RTL: {
     JUMP_FAR(((lo | hi << 8) + 1) & 0xFFFF);
     NEXT_CHECKED;
 }
-RTI: {
+RTI : {
     IO();
     IO();
     UNPACK_P(PULL());
@@ -685,7 +791,7 @@ RTI: {
     NEXT_CHECKED;
 }
 BRK:
-COP: {
+COP : {
     uint32_t cop = pcp[-1] == 0x02;
     FETCH();
     uint32_t pc = GETPC();
@@ -719,7 +825,7 @@ PHD:
     PUSHN(D & 0xFF);
     FIX_S();
     NEXT;
-PLD: {
+PLD : {
     IO();
     IO();
     uint32_t lo = PULLN();
@@ -745,14 +851,14 @@ PHK:
     IO();
     PUSH(PB >> 16);
     NEXT;
-PEA: {
+PEA : {
     uint32_t t = FETCH16();
     PUSHN(t >> 8);
     PUSHN(t & 0xFF);
     FIX_S();
     NEXT;
 }
-PEI: {
+PEI : {
     uint32_t o = FETCH();
     DLPEN();
     uint32_t lo = RD(DPN(o));
@@ -762,7 +868,7 @@ PEI: {
     FIX_S();
     NEXT;
 }
-PER: {
+PER : {
     uint32_t r = FETCH16();
     IO();
     r = (GETPC() + r) & 0xFFFF;
@@ -802,21 +908,21 @@ SED:
     IO();
     pf |= P_D;
     NEXT;
-REP: {
+REP : {
     uint32_t m = FETCH();
     IO();
     UNPACK_P(PACK_P() & ~m);
     MODE_CHANGED();
     NEXT;
 }
-SEP: {
+SEP : {
     uint32_t m = FETCH();
     IO();
     UNPACK_P(PACK_P() | m);
     MODE_CHANGED();
     NEXT;
 }
-XCE: {
+XCE : {
     IO();
     uint32_t t = c;
     c = e;

@@ -88,8 +88,18 @@ void snes_dma_reg_write(Snes* s, uint16_t addr, uint8_t value) {
     }
 }
 
-/* One byte between the buses; B to A when the control byte's bit 7 is set. */
+static bool is_wram(uint32_t addr) {
+    uint32_t bank = addr >> 16;
+    return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (addr & 0xE000) == 0);
+}
+
+/* One byte between the buses; B to A when the control byte's bit 7 is set. WRAM cannot be both
+   ends: a transfer between it and the WRAM port writes nothing. */
 static void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr, uint8_t bReg) {
+    if (bReg == 0x80 && is_wram(aAddr)) {
+        if (c->control & 0x80) snes_read_b(s, bReg);
+        return;
+    }
     if (c->control & 0x80) {
         snes_dma_write_a(s, aAddr, snes_read_b(s, bReg));
     } else {
@@ -112,9 +122,11 @@ void snes_dma_run(Snes* s, uint8_t channels) {
         advance(s, 8);
         unsigned mode = c->control & 7, index = 0;
         do {
-            transfer(s, c, (uint32_t)c->aBank << 16 | c->aAddress, (uint8_t)(c->bAddress + unitOffsets[mode][index & 3]));
+            transfer(s, c, (uint32_t)c->aBank << 16 | c->aAddress,
+                     (uint8_t)(c->bAddress + unitOffsets[mode][index & 3]));
             index++;
-            if (!(c->control & 0x08)) c->aAddress = (uint16_t)(c->control & 0x10 ? c->aAddress - 1 : c->aAddress + 1);
+            if (!(c->control & 0x08))
+                c->aAddress = (uint16_t)(c->control & 0x10 ? c->aAddress - 1 : c->aAddress + 1);
             c->count--;
             advance(s, 8);
         } while (c->count != 0);
@@ -143,7 +155,8 @@ static void hdma_entry(Snes* s, SnesDmaChannel* c) {
 }
 
 void snes_hdma_init(Snes* s) {
-    for (unsigned ch = 0; ch < 8; ch++) s->dma[ch].hdmaActive = false;
+    for (unsigned ch = 0; ch < 8; ch++)
+        s->dma[ch].hdmaActive = false;
     if (!s->hdmaen) return;
     s->clock += 18;
     for (unsigned ch = 0; ch < 8; ch++) {

@@ -2,7 +2,6 @@
    and the status registers. The picture itself is drawn elsewhere, from this state. */
 #include "snes_internal.h"
 
-
 void snes_ppu_power(Snes* s) {
     __builtin_memset(&s->ppu, 0, sizeof s->ppu);
     s->ppu.inidisp = 0x80;
@@ -100,7 +99,9 @@ static int16_t m7_value(SnesPpu* p, uint8_t value) {
     return result;
 }
 
-static int16_t sign13(int16_t value) { return (int16_t)((int16_t)(value << 3) >> 3); }
+static int16_t sign13(int16_t value) {
+    return (int16_t)((int16_t)(value << 3) >> 3);
+}
 
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
     SnesPpu* p = &s->ppu;
@@ -145,8 +146,7 @@ void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
     case 0x13: {
         unsigned bg = (reg - 0x0D) >> 1;
         if (reg == 0x0D) p->m7Hofs = (uint16_t)sign13(m7_value(p, value));
-        p->bgHofs[bg] =
-            (uint16_t)((value << 8 | (p->scrollLatch & ~7u) | (p->bgHofs[bg] >> 8 & 7)) & 0x3FF);
+        p->bgHofs[bg] = (uint16_t)((value << 8 | (p->scrollLatch & ~7u) | (p->bgHofs[bg] >> 8 & 7)) & 0x3FF);
         p->scrollLatch = value;
         break;
     }
@@ -307,7 +307,8 @@ uint8_t snes_ppu_read(Snes* s, uint8_t reg) {
     case 0x3E:
         return p->ppu1Bus = (uint8_t)(p->stat77 | (p->ppu1Bus & 0x10) | 0x01);
     case 0x3F:
-        value = (uint8_t)(p->field << 7 | p->countersLatched << 6 | (p->ppu2Bus & 0x20) | s->cart.pal << 4 | 0x03);
+        value = (uint8_t)(p->field << 7 | p->countersLatched << 6 | (p->ppu2Bus & 0x20) | s->cart.pal << 4 |
+                          0x03);
         p->hLatchHigh = p->vLatchHigh = false;
         if (s->wrio & 0x80) p->countersLatched = false;
         return p->ppu2Bus = value;

@@ -3,12 +3,12 @@
    other part is brought up to date here, at the time it happens. */
 #include "snes_internal.h"
 
-
 enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END, EV_COUNT };
 
 /* Where the IRQ's condition is met: HTIME counts dots of 4 master cycles (dots 323 and 327 of a
-   long line have 6), and the IRQ line rises a little after the dot starts. */
-#define SNES_IRQ_DELAY 14
+   long line have 6), and the IRQ line rises this many master cycles after the dot starts (set
+   against the judge's H counter in the IRQ handler). */
+#define SNES_IRQ_DELAY 28
 
 static int32_t dot_clock(const Snes* s, unsigned dot) {
     int32_t clock = (int32_t)dot * 4;
@@ -24,16 +24,11 @@ unsigned snes_hcounter(const Snes* s) {
 
 /* The clock of the IRQ on this line, or -1. */
 static int32_t irq_clock(const Snes* s) {
-    switch ((s->nmitimen >> 4) & 3) {
-    case 1:
-        return s->htime < 340 ? dot_clock(s, s->htime) + SNES_IRQ_DELAY : -1;
-    case 2:
-        return s->line == s->vtime ? SNES_IRQ_DELAY : -1;
-    case 3:
-        return s->line == s->vtime && s->htime < 340 ? dot_clock(s, s->htime) + SNES_IRQ_DELAY : -1;
-    default:
-        return -1;
-    }
+    unsigned mode = (s->nmitimen >> 4) & 3;
+    if (!mode || ((mode & 2) && s->line != s->vtime) || ((mode & 1) && s->htime >= 340)) return -1;
+    int32_t at = (mode & 1 ? dot_clock(s, s->htime) : 0) + SNES_IRQ_DELAY;
+    /* The last dots' IRQ still rises on its line. */
+    return at < s->lineLength ? at : s->lineLength - 1;
 }
 
 static int32_t event_clock(const Snes* s, unsigned event) {
@@ -54,7 +49,6 @@ static int32_t event_clock(const Snes* s, unsigned event) {
         return s->lineLength;
     }
 }
-
 
 static void schedule(Snes* s) {
     int32_t best = INT32_MAX;
@@ -77,8 +71,10 @@ static void schedule(Snes* s) {
 void snes_reschedule(Snes* s) {
     /* An IRQ whose time this line has passed no longer fires on it. */
     int32_t at = irq_clock(s);
-    if (at >= 0 && at < s->clock) s->eventsDone |= 1u << EV_IRQ;
-    else s->eventsDone &= ~(1u << EV_IRQ);
+    if (at >= 0 && at < s->clock)
+        s->eventsDone |= 1u << EV_IRQ;
+    else
+        s->eventsDone &= ~(1u << EV_IRQ);
     schedule(s);
 }
 
@@ -118,11 +114,13 @@ static void run_event(Snes* s, unsigned event) {
     case EV_JOYPAD:
         if (s->nmitimen & 1) {
             snes_auto_joypad(s);
-            s->joyBusyUntil = s->clock + 4224;
+            s->joyBusyUntil = snes_now(s) + 4224;
         }
         break;
     case EV_REFRESH:
+        /* The CPU stands still, and with it the multiply and divide unit. */
         s->clock += SNES_REFRESH_CYCLES;
+        s->mathTime += SNES_REFRESH_CYCLES;
         break;
     case EV_IRQ:
         s->irqFlag = true;

@@ -63,42 +63,42 @@ typedef struct {
 
 /* The PPU's registers as written, in a form the picture code reads directly. */
 typedef struct {
-    uint8_t inidisp;       /* $2100: force blank (bit 7), brightness (bits 0-3) */
-    uint8_t obsel;         /* $2101: sprite sizes, name base and gap */
+    uint8_t inidisp;         /* $2100: force blank (bit 7), brightness (bits 0-3) */
+    uint8_t obsel;           /* $2101: sprite sizes, name base and gap */
     uint16_t oamBaseAddress; /* $2102/$2103 bits 0-8: word address reloaded at vertical blank */
-    bool oamPriority;      /* $2103 bit 7: priority rotation */
-    uint16_t oamAddress;   /* the port's byte address, 0-$21F */
-    uint8_t oamLatch;      /* the even byte waiting for its odd partner */
-    uint8_t bgmode;        /* $2105 */
-    uint8_t mosaic;        /* $2106 */
-    uint8_t bgsc[4];       /* $2107-$210A: tilemap base and size */
-    uint8_t bgnba[2];      /* $210B/$210C: character bases */
-    uint16_t bgHofs[4];    /* $210D-$2114, 10 bits */
+    bool oamPriority;        /* $2103 bit 7: priority rotation */
+    uint16_t oamAddress;     /* the port's byte address, 0-$21F */
+    uint8_t oamLatch;        /* the even byte waiting for its odd partner */
+    uint8_t bgmode;          /* $2105 */
+    uint8_t mosaic;          /* $2106 */
+    uint8_t bgsc[4];         /* $2107-$210A: tilemap base and size */
+    uint8_t bgnba[2];        /* $210B/$210C: character bases */
+    uint16_t bgHofs[4];      /* $210D-$2114, 10 bits */
     uint16_t bgVofs[4];
-    uint8_t scrollLatch;   /* the previous byte of the write-twice scroll registers */
-    uint16_t m7Hofs, m7Vofs; /* $210D/$210E in mode 7, 13 bits signed */
-    uint8_t m7Latch;       /* the previous byte of the mode 7 registers */
-    uint8_t vmain;         /* $2115 */
-    uint16_t vramAddress;  /* $2116/$2117, word address */
-    uint16_t vramPrefetch; /* the word the read port answers with */
-    uint8_t m7sel;         /* $211A */
-    int16_t m7a, m7b, m7c, m7d; /* $211B-$211E */
-    int16_t m7x, m7y;      /* $211F/$2120, 13 bits signed */
-    uint16_t cgramAddress; /* $2121, as a byte address 0-511 */
-    uint8_t cgramLatch;    /* the low byte waiting for its high byte */
+    uint8_t scrollLatch;             /* the previous byte of the write-twice scroll registers */
+    uint16_t m7Hofs, m7Vofs;         /* $210D/$210E in mode 7, 13 bits signed */
+    uint8_t m7Latch;                 /* the previous byte of the mode 7 registers */
+    uint8_t vmain;                   /* $2115 */
+    uint16_t vramAddress;            /* $2116/$2117, word address */
+    uint16_t vramPrefetch;           /* the word the read port answers with */
+    uint8_t m7sel;                   /* $211A */
+    int16_t m7a, m7b, m7c, m7d;      /* $211B-$211E */
+    int16_t m7x, m7y;                /* $211F/$2120, 13 bits signed */
+    uint16_t cgramAddress;           /* $2121, as a byte address 0-511 */
+    uint8_t cgramLatch;              /* the low byte waiting for its high byte */
     uint8_t w12sel, w34sel, wobjsel; /* $2123-$2125 */
-    uint8_t wh[4];         /* $2126-$2129 */
-    uint8_t wbglog, wobjlog; /* $212A/$212B */
-    uint8_t tm, ts, tmw, tsw; /* $212C-$212F */
-    uint8_t cgwsel, cgadsub; /* $2130/$2131 */
-    uint8_t fixedColour[3]; /* $2132: red, green, blue, 5 bits each */
-    uint8_t setini;        /* $2133 */
-    uint16_t hLatch, vLatch; /* $213C/$213D */
-    bool hLatchHigh, vLatchHigh; /* which byte the next read gives */
-    bool countersLatched;  /* $213F bit 6 */
-    uint8_t stat77;        /* $213E bits 6-7: range over, time over */
-    uint8_t ppu1Bus, ppu2Bus; /* the PPUs' last values read */
-    bool field;            /* $213F bit 7 */
+    uint8_t wh[4];                   /* $2126-$2129 */
+    uint8_t wbglog, wobjlog;         /* $212A/$212B */
+    uint8_t tm, ts, tmw, tsw;        /* $212C-$212F */
+    uint8_t cgwsel, cgadsub;         /* $2130/$2131 */
+    uint8_t fixedColour[3];          /* $2132: red, green, blue, 5 bits each */
+    uint8_t setini;                  /* $2133 */
+    uint16_t hLatch, vLatch;         /* $213C/$213D */
+    bool hLatchHigh, vLatchHigh;     /* which byte the next read gives */
+    bool countersLatched;            /* $213F bit 6 */
+    uint8_t stat77;                  /* $213E bits 6-7: range over, time over */
+    uint8_t ppu1Bus, ppu2Bus;        /* the PPUs' last values read */
+    bool field;                      /* $213F bit 7 */
 } SnesPpu;
 
 typedef enum { SNES_APU_BOOT, SNES_APU_UPLOAD, SNES_APU_RUNNING } SnesApuState;
@@ -132,44 +132,46 @@ struct Snes {
 
     /* The scheduler: the clock counts master cycles from the start of the current line. */
     int32_t clock;
-    uint32_t lineStart; /* master cycles from power-on to the current line's start, wrapping */
-    int32_t budget;     /* the CPU runs until the clock reaches it */
-    int32_t nextEvent;  /* the clock of the line's next event */
-    uint8_t eventStep;  /* which of the line's events is next */
-    uint8_t eventsDone; /* the line's events already run, a bit each */
-    uint16_t line;      /* the vertical counter */
-    uint16_t lines;     /* 262 or 312 */
+    uint32_t lineStart;  /* master cycles from power-on to the current line's start, wrapping */
+    int32_t budget;      /* the CPU runs until the clock reaches it */
+    int32_t nextEvent;   /* the clock of the line's next event */
+    uint8_t eventStep;   /* which of the line's events is next */
+    uint8_t eventsDone;  /* the line's events already run, a bit each */
+    uint16_t line;       /* the vertical counter */
+    uint16_t lines;      /* 262 or 312 */
     uint16_t vblankLine; /* 225 or 240 */
-    int32_t lineLength; /* master cycles of the current line */
+    int32_t lineLength;  /* master cycles of the current line */
     uint32_t frame;
     bool frameDone;
-    bool precise;       /* the CPU stops at the first instruction boundary at or after the budget */
+    bool precise; /* the CPU stops at the first instruction boundary at or after the budget */
 
     /* Interrupts. */
-    bool nmiFlag;      /* $4210 bit 7 */
-    bool nmiPending;   /* an NMI edge the CPU has not taken yet */
-    bool irqFlag;      /* $4211 bit 7, the IRQ line */
+    bool nmiFlag;    /* $4210 bit 7 */
+    bool nmiPending; /* an NMI edge the CPU has not taken yet */
+    bool irqFlag;    /* $4211 bit 7, the IRQ line */
     bool inVblank;
 
     /* System registers. */
-    uint8_t nmitimen;  /* $4200 */
-    uint8_t wrio;      /* $4201 */
+    uint8_t nmitimen;       /* $4200 */
+    uint8_t wrio;           /* $4201 */
     uint8_t wrmpya, wrmpyb; /* $4202/$4203 */
-    uint16_t wrdiv;    /* $4204/$4205 */
-    uint8_t wrdivb;    /* $4206 */
-    uint16_t htime, vtime; /* $4207-$420A */
-    uint8_t hdmaen;    /* $420C */
-    bool fastRom;      /* $420D bit 0 */
-    uint16_t rddiv, rdmpy; /* $4214-$4217 when the unit is done */
-    uint32_t mathStart; /* the master cycle when multiply or divide began */
-    uint8_t mathKind;  /* 0 none, 1 multiply, 2 divide */
+    uint16_t wrdiv;         /* $4204/$4205 */
+    uint8_t wrdivb;         /* $4206 */
+    uint16_t htime, vtime;  /* $4207-$420A */
+    uint8_t hdmaen;         /* $420C */
+    bool fastRom;           /* $420D bit 0 */
+    uint16_t rddiv, rdmpy;  /* $4214-$4217 as far as multiply or divide has got */
+    uint32_t mathShift;     /* the shifted operand of the running multiply or divide */
+    uint32_t mathTime;      /* the master cycle the unit's next step counts from */
+    uint8_t mathSteps;      /* steps left; 0 when the unit is idle */
+    bool mathDivide;
     uint16_t joyAuto[4]; /* $4218-$421F */
     uint16_t pads[2];
-    uint16_t joyShift[2]; /* the serial ports' shift registers */
-    bool joyStrobe;    /* $4016 bit 0 */
-    int32_t joyBusyUntil; /* auto joypad read busy until this clock of the vblank line */
-    uint8_t mdr;       /* the CPU data bus: open bus reads answer with it */
-    uint32_t wramAddress; /* $2181-$2183 */
+    uint16_t joyShift[2];  /* the serial ports' shift registers */
+    bool joyStrobe;        /* $4016 bit 0 */
+    uint32_t joyBusyUntil; /* the automatic joypad read is busy until this master cycle */
+    uint8_t mdr;           /* the CPU data bus: open bus reads answer with it */
+    uint32_t wramAddress;  /* $2181-$2183 */
 
     /* DMA and HDMA. */
     SnesDmaChannel dma[8];

@@ -6,10 +6,6 @@
 
 #ifdef __cplusplus
 extern "C" {
-#ifdef __cplusplus
-}
-#endif
-
 #endif
 
 #define SNES_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -83,7 +79,9 @@ void snes_sync(Snes* s);
 /* After a register that moves an event changed ($4200, $4207-$420A). */
 void snes_reschedule(Snes* s);
 unsigned snes_hcounter(const Snes* s);
-static inline uint32_t snes_now(const Snes* s) { return s->lineStart + (uint32_t)s->clock; }
+static inline uint32_t snes_now(const Snes* s) {
+    return s->lineStart + (uint32_t)s->clock;
+}
 
 #ifdef __cplusplus
 }

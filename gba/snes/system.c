@@ -3,9 +3,14 @@
    interrupt flags and the automatic joypad read). */
 #include "snes_internal.h"
 
-/* Multiply and divide run one step per CPU cycle of 6 master cycles after the write that starts
-   them: 8 steps for a multiply, 16 for a divide. */
-#define MATH_STEP_CYCLES 6
+/* Multiply and divide take a step per CPU cycle after the write that starts them (8 steps for a
+   multiply, 16 for a divide), and the result registers show each step. The CPU counts master
+   cycles only, so a step is taken as 7 of them, between an 8-cycle fetch and a 6-cycle internal
+   cycle: exact for the usual waits (NOPs from slow memory), a cycle off in some mixes. */
+#define MATH_STEP_CYCLES 7
+/* A read of the results sees the steps before its own cycle (which is charged before it looks);
+   a write to the unit sees the step of its own cycle too. */
+#define MATH_READ_CYCLES 6
 
 void snes_system_power(Snes* s) {
     s->nmitimen = 0;
@@ -15,46 +20,35 @@ void snes_system_power(Snes* s) {
     s->htime = s->vtime = 0x1FF;
     s->hdmaen = 0;
     s->fastRom = false;
-    s->mathKind = 0;
+    s->mathSteps = 0;
     s->nmiPending = false;
     s->irqFlag = false;
     s->joyStrobe = false;
 }
 
-/* The results of multiply or divide as far as the unit has got. */
-static void math_results(Snes* s, uint16_t* quotient, uint16_t* product) {
-    *quotient = s->rddiv;
-    *product = s->rdmpy;
-    if (!s->mathKind) return;
-    uint32_t steps = (snes_now(s) - s->mathStart) / MATH_STEP_CYCLES;
-    if (s->mathKind == 1) {
-        if (steps >= 8) {
-            s->mathKind = 0;
-            return;
-        }
-        /* Shift and add from the low bit of the multiplier. */
-        uint32_t product16 = 0;
-        for (uint32_t i = 0; i < steps; i++)
-            if (s->wrmpyb >> i & 1) product16 += (uint32_t)s->wrmpya << i;
-        *product = (uint16_t)product16;
-        *quotient = (uint16_t)(s->wrmpyb >> steps);
-    } else {
-        if (steps >= 16) {
-            s->mathKind = 0;
-            return;
-        }
-        /* Restoring division from the top bit of the dividend. */
-        uint32_t remainder = s->wrdiv, quotient16 = 0;
-        for (uint32_t i = 0; i < steps; i++) {
-            uint32_t shifted = (uint32_t)s->wrdivb << (15 - i);
-            quotient16 <<= 1;
-            if (remainder >= shifted) {
-                remainder -= shifted;
-                quotient16 |= 1;
+/* Brings the multiply or divide up to the current time. A multiply adds the shifted multiplicand
+   for each set bit of the multiplier, from the low bit (in $4214, which ends holding the
+   multiplicand); a divide shifts a quotient bit into $4214 for each step of a restoring division
+   of $4216 (it keeps the earlier bits of $4214 above them). */
+static void math_advance(Snes* s, uint32_t at) {
+    if (!s->mathSteps) return;
+    uint32_t steps = (at - s->mathTime) / MATH_STEP_CYCLES;
+    if (steps > s->mathSteps) steps = s->mathSteps;
+    s->mathTime += steps * MATH_STEP_CYCLES;
+    s->mathSteps = (uint8_t)(s->mathSteps - steps);
+    while (steps--) {
+        if (s->mathDivide) {
+            s->rddiv = (uint16_t)(s->rddiv << 1);
+            s->mathShift >>= 1;
+            if (s->rdmpy >= s->mathShift) {
+                s->rdmpy = (uint16_t)(s->rdmpy - s->mathShift);
+                s->rddiv |= 1;
             }
+        } else {
+            if (s->rddiv & 1) s->rdmpy = (uint16_t)(s->rdmpy + s->mathShift);
+            s->rddiv >>= 1;
+            s->mathShift <<= 1;
         }
-        *quotient = (uint16_t)(quotient16 << (16 - steps));
-        *product = (uint16_t)remainder;
     }
 }
 
@@ -73,7 +67,6 @@ static uint8_t serial_read(Snes* s, unsigned port) {
 }
 
 uint8_t snes_system_read(Snes* s, uint16_t addr) {
-    uint16_t quotient, product;
     switch (addr) {
     case 0x4016:
         return (s->mdr & 0xFC) | serial_read(s, 0);
@@ -92,7 +85,7 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4212: {
         unsigned h = snes_hcounter(s);
         bool hblank = h >= 274 || h == 0;
-        bool busy = s->line == s->vblankLine && s->clock >= 130 && s->clock < s->joyBusyUntil;
+        bool busy = (int32_t)(s->joyBusyUntil - snes_now(s)) > 0;
         return (uint8_t)(s->inVblank << 7 | hblank << 6 | busy | (s->mdr & 0x3E));
     }
     case 0x4213:
@@ -101,11 +94,11 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4215:
     case 0x4216:
     case 0x4217:
-        math_results(s, &quotient, &product);
-        if (addr == 0x4214) return (uint8_t)quotient;
-        if (addr == 0x4215) return (uint8_t)(quotient >> 8);
-        if (addr == 0x4216) return (uint8_t)product;
-        return (uint8_t)(product >> 8);
+        math_advance(s, snes_now(s) - MATH_READ_CYCLES);
+        if (addr == 0x4214) return (uint8_t)s->rddiv;
+        if (addr == 0x4215) return (uint8_t)(s->rddiv >> 8);
+        if (addr == 0x4216) return (uint8_t)s->rdmpy;
+        return (uint8_t)(s->rdmpy >> 8);
     default:
         if (addr >= 0x4218 && addr < 0x4220) {
             uint16_t pad = s->joyAuto[(addr - 0x4218) >> 1];
@@ -139,14 +132,18 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
     case 0x4202:
         s->wrmpya = value;
         break;
-    case 0x4203: {
+    case 0x4203:
+        /* A start while the unit runs only clears the product. */
+        math_advance(s, snes_now(s));
+        s->rdmpy = 0;
+        if (s->mathSteps) break;
         s->wrmpyb = value;
-        s->rdmpy = (uint16_t)(s->wrmpya * value);
-        s->rddiv = value;
-        s->mathKind = 1;
-        s->mathStart = snes_now(s);
+        s->rddiv = (uint16_t)(value << 8 | s->wrmpya);
+        s->mathShift = value;
+        s->mathSteps = 8;
+        s->mathDivide = false;
+        s->mathTime = snes_now(s);
         break;
-    }
     case 0x4204:
         s->wrdiv = (s->wrdiv & 0xFF00) | value;
         break;
@@ -154,16 +151,14 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         s->wrdiv = (uint16_t)((s->wrdiv & 0x00FF) | value << 8);
         break;
     case 0x4206:
+        math_advance(s, snes_now(s));
+        s->rdmpy = s->wrdiv;
+        if (s->mathSteps) break;
         s->wrdivb = value;
-        if (value) {
-            s->rddiv = s->wrdiv / value;
-            s->rdmpy = s->wrdiv % value;
-        } else {
-            s->rddiv = 0xFFFF;
-            s->rdmpy = s->wrdiv;
-        }
-        s->mathKind = 2;
-        s->mathStart = snes_now(s);
+        s->mathShift = (uint32_t)value << 16;
+        s->mathSteps = 16;
+        s->mathDivide = true;
+        s->mathTime = snes_now(s);
         break;
     case 0x4207:
         s->htime = (s->htime & 0x100) | value;

@@ -397,8 +397,9 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
     fs::resize_file(dir.path() / "roms" / "huge.smc", kSizeLimit);
     RunResult r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
     EXPECT_EQ(r.status, 1);
+    // small.smc's 4,096 bytes are taken for a copier header and 3,584 of ROM data.
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
-                         std::to_string((builtin + 4096 + 68) / 1024) + "k of 32768k).\n");
+                         std::to_string((builtin + 3584 + 68) / 1024) + "k of 32768k).\n");
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
 

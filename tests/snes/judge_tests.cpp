@@ -1,8 +1,10 @@
 // The judge itself: runs are identical, pictures come undoubled in their colours, the programs
-// reach their ends in it, a missing core says how to install it, and key scripts parse.
+// reach their ends in it, the command writes what it should, a missing core says how to install
+// it, and key scripts parse.
 
 #include "judge.h"
 #include "test_programs.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,8 @@ JudgeResult runJudge(const TestProgram& p, std::vector<uint8_t>& rom, int frames
     if (!data) throw std::runtime_error("cannot read " + romPath(p));
     rom = *data;
     std::string error;
-    std::optional<KeyScript> keys = KeyScript::parse(p.keys, error);
-    if (!keys) throw std::runtime_error(p.name + " keys: " + error);
+    std::optional<KeyScript> keys = keyScript(p, error);
+    if (!keys) throw std::runtime_error(error);
     JudgeRun run{rom, frames, *keys, std::move(onFrame)};
     std::optional<JudgeResult> result = judge().run(run, error);
     if (!result) throw std::runtime_error(error);
@@ -97,17 +99,47 @@ TEST_P(ProgramOnJudge, ReachesItsEndWithResults) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramOnJudge, testing::ValuesIn(testPrograms()),
                          [](const testing::TestParamInfo<TestProgram>& info) { return info.param.name; });
 
-TEST(Judge, MissingCoreSaysToRunTheInstallScript) {
-    std::string command = std::string("FALDRANE_SNES_JUDGE_CORE=/nonexistent/core.so '") +
-                          FALDRANE_SNES_JUDGE + "' '" + romPath(program("cpu_groups")) +
-                          "' --frames 1 --out /nonexistent 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+// Runs a command line; its exit status and what it printed.
+std::pair<int, std::string> run(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot start " + command);
     std::string output;
     std::array<char, 256> buffer;
     while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
         output.append(buffer.data(), n);
-    int status = pclose(pipe);
+    return {pclose(pipe), output};
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+TEST(JudgeCli, WritesTheMemoriesAndTheShots) {
+    test::TempFolder folder("snes-judge");
+    auto [status, output] = run(quoted(FALDRANE_SNES_JUDGE) + " " +
+                                quoted(romPath(program("save_ram_lorom"))) + " --frames 15 --out " +
+                                quoted(folder.file("out")) + " --shot 14:" + quoted(folder.file("last.png")));
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(test::readFileBytes(folder.file("out/wram.bin")).size(), 0x20000u);
+    EXPECT_EQ(test::readFileBytes(folder.file("out/vram.bin")).size(), 0x10000u);
+    std::vector<uint8_t> sram = test::readFileBytes(folder.file("out/sram.bin"));
+    ASSERT_EQ(sram.size(), 0x2000u);
+    EXPECT_EQ(sram[0x10], 0x11); // the program's mark through bank $7D
+    std::vector<uint8_t> png = test::readFileBytes(folder.file("last.png"));
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(bigEndian32(png, 16), 256u);
+    EXPECT_EQ(bigEndian32(png, 20), 224u);
+}
+
+TEST(JudgeCli, MissingCoreSaysToRunTheInstallScript) {
+    auto [status, output] =
+        run("FALDRANE_SNES_JUDGE_CORE=/nonexistent/core.so " + quoted(FALDRANE_SNES_JUDGE) + " " +
+            quoted(romPath(program("cpu_groups"))) + " --frames 1 --out /nonexistent");
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("/nonexistent/core.so"), std::string::npos) << output;
     EXPECT_NE(output.find("run scripts/install.sh test"), std::string::npos) << output;

@@ -17,9 +17,9 @@ enum class RomMap { LoRom, HiRom, ExHiRom };
 struct TestProgram {
     std::string name; // roms/NAME.sfc
     RomMap map = RomMap::LoRom;
-    int frames = 0;   // enough to reach the end, with room to spare
-    bool pal = false; // the header says Europe
-    std::string keys; // the key script, in its file form
+    int frames = 0;       // enough to reach the end, with room to spare
+    bool pal = false;     // the header says Europe
+    std::string keysFile; // programs/FILE: its key script; empty: no keys
     uint32_t sramSize = 0;
 };
 
@@ -28,6 +28,8 @@ const std::vector<TestProgram>& testPrograms();
 void PrintTo(const TestProgram& program, std::ostream* os);
 std::string romPath(const TestProgram& program);
 std::optional<std::vector<uint8_t>> readRom(const TestProgram& program);
+// The program's key script; nothing with `error` when its file cannot be read or parsed.
+std::optional<KeyScript> keyScript(const TestProgram& program, std::string& error);
 
 // Where every program leaves its results, in WRAM offsets (see programs/snes.inc).
 constexpr uint32_t kResultsOffset = 0x2000;

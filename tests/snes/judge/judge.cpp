@@ -19,6 +19,11 @@ extern "C" time_t time(time_t* t) {
     return fixed;
 }
 
+// Leaks inside the core are not ours to find: the sanitizer builds' leak check leaves them out.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:bsnes_mercury_accuracy_libretro.so\n";
+}
+
 namespace faldrane::snes {
 
 namespace {

@@ -1,8 +1,9 @@
 ; Interrupts in native and emulation mode: NMI (enabled in $4200, acknowledged by reading
-; $4210), the V timer IRQ (acknowledged by reading $4211), WAI with interrupts masked (it resumes
-; without the handler), BRK and COP with their vectors, D cleared and I set on entry, and RTI
-; in both modes. Each handler stores its tag, P inside it, the bytes the interrupt pushed and the
-; flag registers; WAI makes the interrupted address the same on every machine.
+; $4210; enabled while its flag is set, it comes at once), the V timer IRQ (acknowledged by
+; reading $4211), WAI with interrupts masked (it resumes without the handler), BRK and COP with
+; their vectors, D cleared and I set on entry, and RTI in both modes. Each handler stores its
+; tag, P inside it, the bytes the interrupt pushed and the flag registers; WAI makes the
+; interrupted address the same on every machine.
 
 .include "snes.inc"
 
@@ -173,6 +174,25 @@ main:
     xce
     lda #'r'
     jsr emit8
+
+    ; NMI enabled inside the vertical blank, its flag still set: it comes at once (the pushed PC
+    ; says after which instruction)
+    sep #$20
+    .a8
+:   lda HVBJOY
+    bmi :-
+:   lda HVBJOY
+    bpl :-
+    lda #$80
+    sta NMITIMEN
+    nop
+    nop
+    nop
+    stz NMITIMEN
+    lda #'r'
+    jsr emit8
+    rep #$20
+    .a16
 
     ; NMI and the V IRQ both enabled: the IRQ at line 200, then the NMI at 225
     rep #$10
