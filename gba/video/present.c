@@ -36,10 +36,9 @@ static void write_registers(const VideoRegisters* r) {
 }
 
 void video_vblank(Video* v) {
-    if (v->ready) {
-        v->front = v->back;
-        v->back ^= 1;
-        v->ready = false;
+    if (v->ready >= 0) {
+        v->front = (uint8_t)v->ready;
+        v->ready = -1;
     }
     const VideoFrame* f = &v->frames[v->front];
     for (unsigned channel = 0; channel < 3; channel++)

@@ -28,8 +28,21 @@ static int floor_div(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+/* Whether a sprite at GBA position (x, y) of `size` shows any pixel on the screen. */
+static bool on_screen(int x, int y, SpriteSize size) {
+    return (y < 160 || y + size.height > 256) && (x < 240 || x + size.width > 512);
+}
+
+static void put(uint16_t* g, int x, int y, SpriteSize size, uint16_t flags0, uint16_t flags1, unsigned tile,
+                uint16_t attr2) {
+    g[0] = (uint16_t)((y & 0xFF) | shape_bits(size) | flags0);
+    g[1] = (uint16_t)((x & 0x1FF) | size_bits(size) | flags1);
+    g[2] = (uint16_t)(tile | attr2);
+}
+
 void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view, uint16_t* gbaOam) {
-    for (unsigned i = 0; i < SPRITE_COUNT; i++) {
+    unsigned count = 0;
+    for (unsigned i = 0; i < SPRITE_COUNT && count < SPRITE_COUNT; i++) {
         unsigned n = (first + i) & 127;
         const uint8_t* o = oam + 4 * n;
         unsigned high = oam[512 + n / 4] >> (2 * (n & 3));
@@ -40,17 +53,33 @@ void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const Sp
         int gy;
         if (view->squeeze) {
             int line = y >= 224 ? y - 256 : y; /* a sprite that wraps in from the top */
-            gy = floor_div(line * 160 + 80, 224);
+            gy = floor_div(line * 160 + 80, 224) & 0xFF;
         } else {
-            gy = y - view->top;
+            gy = (y - view->top) & 0xFF;
         }
-        uint16_t* g = gbaOam + 4 * i;
-        g[0] = (uint16_t)((gy & 0xFF) | shape_bits(size) |
-                          (view->blendPalettes && (attr & 8) ? 1u << 10 : 0));
-        g[1] = (uint16_t)(((x - view->left) & 0x1FF) | (attr & 0x40 ? 1u << 12 : 0) | (attr & 0x80 ? 1u << 13 : 0) |
-                          size_bits(size));
-        g[2] = (uint16_t)(sprite_gba_tile(o[2] | (attr & 1) << 8) | view->priority[attr >> 4 & 3] << 10 |
-                          (attr >> 1 & 7) << 12);
+        int gx = (x - view->left) & 0x1FF;
+        if (!on_screen(gx, gy, size)) continue;
+        uint16_t flags0 = view->blendPalettes && (attr & 8) ? 1u << 10 : 0;
+        uint16_t flags1 = (uint16_t)((attr & 0x40 ? 1u << 12 : 0) | (attr & 0x80 ? 1u << 13 : 0));
+        uint16_t attr2 = (uint16_t)(view->priority[attr >> 4 & 3] << 10 | (attr >> 1 & 7) << 12);
+        unsigned tile = sprite_gba_tile(o[2] | (attr & 1) << 8);
+        if (size.width != size.height && (attr & 0x80)) {
+            /* The SNES flips a 16 x 32 or 32 x 64 sprite vertically as two squares, each in
+               place: two square GBA sprites. */
+            SpriteSize square = {size.width, size.width};
+            put(gbaOam + 4 * count++, gx, gy, square, flags0, flags1, tile, attr2);
+            if (count == SPRITE_COUNT) break;
+            put(gbaOam + 4 * count++, gx, gy + size.width, square, flags0, flags1, tile + size.width / 8 * 32,
+                attr2);
+            continue;
+        }
+        put(gbaOam + 4 * count++, gx, gy, size, flags0, flags1, tile, attr2);
+    }
+    /* The rest hidden (attribute 0 bit 9 without the affine bit). */
+    for (; count < SPRITE_COUNT; count++) {
+        uint16_t* g = gbaOam + 4 * count;
+        g[0] = 1u << 9;
+        g[1] = g[2] = 0;
     }
 }
 

@@ -40,8 +40,9 @@ typedef struct {
 } SpriteView;
 
 /* Writes the three attributes of each of the 128 GBA sprites (a sprite's fourth half-word is
-   left alone: it holds the affine parameters). GBA sprite i is SNES sprite (first + i) & 127, so
-   that the SNES's first sprite, the one in front, is the GBA's too. */
+   left alone: it holds the affine parameters): the SNES sprites that show on the screen, in their
+   order from `first` (the one in front on both), then hidden ones. A 16 x 32 or 32 x 64 sprite
+   flipped vertically takes two (the SNES flips it as two squares); past 128, sprites are left out. */
 void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view, uint16_t* gbaOam);
 
 /* Converts the name tables' tiles that changed (each tile whose 16-byte blocks have a bit in

@@ -14,7 +14,9 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
     v->left = view_left(game->extraSettings);
     v->squeeze = (game->extraSettings & EXTRA_SQUEEZE) != 0;
     cache_clear(&v->cache);
-    v->shown = v->frames[0].number = v->frames[1].number = 0xFFFFFFFFu; /* nothing shown yet */
+    v->shown = v->frames[0].number = 0xFFFFFFFFu; /* nothing shown yet */
+    v->ready = -1;
+    v->back = 1;
     /* Units 0 and 1 stay blank. */
     for (unsigned i = 0; i < 16; i++)
         v->memory.bg[i] = 0;
@@ -25,8 +27,12 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
 void video_begin_frame(Video* v, Snes* s) {
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
-    /* A frame prepared but not yet shown gives way to this one. */
-    v->ready = false;
+    /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
+       screen meanwhile, which leaves the choice good. */
+    unsigned front = v->front, ready = (unsigned)v->ready;
+    v->back = 0;
+    while (v->back == front || v->back == ready)
+        v->back++;
 }
 
 /* The layers that show: the main screen's, and the sub screen's where colour math adds it. */
@@ -233,6 +239,6 @@ void video_end_frame(Video* v, Snes* s) {
         f->objPalette[i] = v->cgram[128 + i];
     f->number = v->number++;
     s->oamDirty = false;
-    /* Ready for the vertical blank; the next frame fills the other buffer. */
-    v->ready = true;
+    /* Ready for the vertical blank, in place of a frame that waited in vain. */
+    v->ready = (int8_t)v->back;
 }

@@ -94,10 +94,12 @@ typedef struct {
     int16_t colourIndex;   /* the colour followed per line, -1 before the first change */
     uint16_t lastColour;
 
-    VideoFrame frames[2];
-    volatile uint8_t back;   /* the frame the CPU fills */
+    /* Three frames: one on the screen, one ready for the next vertical blank, one being filled,
+       so that a machine slower than the GBA still shows every frame and a faster one the newest. */
+    VideoFrame frames[3];
+    uint8_t back;            /* the frame the CPU fills */
     volatile uint8_t front;  /* the frame on the screen */
-    volatile bool ready;     /* frames[back] waits for the next vertical blank */
+    volatile int8_t ready;   /* the frame waiting for the vertical blank, or -1 */
     volatile uint32_t shown; /* the SNES frame on the screen */
     uint32_t number;         /* SNES frames begun */
 } Video;

@@ -1,2 +1,4 @@
 # The picture programs: picture_program(NAME SOURCE [SYMBOL=VALUE...]).
 picture_program(mode1 mode1.s)
+picture_program(mode0 mode0.s)
+picture_program(sprites sprites.s)
