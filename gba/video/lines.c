@@ -90,8 +90,10 @@ static void baseline(Video* v, Snes* s) {
     v->lastWindows = windows_of(v, &s->ppu);
     v->colourIndex = -1;
     v->lines = 0;
-    /* Squeezed, every line has its own vertical position. */
-    if (v->squeeze) v->lines = (s->ppu.bgmode & 7) == 7 ? LINES_AFFINE : LINES_SCROLL;
+    /* Mode 7 starts every line on its own (mode7.h); squeezed, every line has its own vertical
+       position. */
+    if ((s->ppu.bgmode & 7) == 7) v->lines = LINES_AFFINE;
+    else if (v->squeeze) v->lines = LINES_SCROLL;
     s->ppuWritten = false;
     s->cgramDirty = false;
 }

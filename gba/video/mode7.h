@@ -1,8 +1,11 @@
-/* Mode 7 on the GBA's affine background 2. The SNES finds the map pixel of screen pixel (x, y) as
-     X = a (x' + hofs - cx) + b (y' + vofs - cy) + 256 cx,  Y = c (x' + hofs - cx) + d (y' + vofs - cy) + 256 cy
-   in 1/256 pixels, with x' = 255 - x and y' = 255 - y when $211A flips the screen; the GBA steps
-   from a line's first pixel by (PA, PC) each pixel. So each line's start point and steps follow
-   from the registers, and a line whose registers changed gets its own. */
+/* Mode 7 on the GBA's affine background 2. The SNES finds the map pixel (X, Y), in 1/256 pixels,
+   of screen pixel (x, y) as
+     X = [a h] + [b v] + [b y'] + 256 cx + a x',  Y = [c h] + [d v] + [d y'] + 256 cy + c x'
+   where h = hofs - cx and v = vofs - cy (each cut to 10 bits and a sign), [n] is n without its low
+   6 bits, y' is y + 1 (255 - (y + 1) when $211A flips the screen vertically) and x' is x (255 - x
+   flipped horizontally): measured on the judge. The GBA steps from a line's first pixel by
+   (PA, PC), so every line gets its own start: the cut products make the starts of a frame with
+   one matrix differ from the GBA's own steps of (PB, PD). */
 #ifndef FALDRANE_VIDEO_MODE7_H
 #define FALDRANE_VIDEO_MODE7_H
 

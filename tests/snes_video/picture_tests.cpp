@@ -162,6 +162,13 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
             if (judged.count(n + d) && differences(frame, judged[n + d], w, p.tolerance, 1) == 0) pairs++;
         if (pairs > bestPairs) bestPairs = pairs, offset = d;
     }
+    if (getenv("PICTURE_OFFSET")) offset = atoi(getenv("PICTURE_OFFSET"));
+    if (getenv("PICTURE_OFFSETS")) {
+        for (int d = -kOffsets; d <= kOffsets; d++) {
+            int n = p.first + 10;
+            if (judged.count(n + d)) std::printf("frame %d offset %d: %d differ\n", n, d, differences(frames[n], judged[n + d], w, p.tolerance));
+        }
+    }
     int failed = 0;
     for (const auto& [n, frame] : frames) {
         ASSERT_TRUE(judged.count(n + offset)) << "the judge has no frame " << n + offset;
@@ -179,6 +186,8 @@ const Program kPrograms[] = {
     {"mode0", 4, 90, 0, "", 0, 0},
     {"mode1", 4, 150, 0, "", 0, 0},
     {"sprites", 8, 330, 0, "", 0, 0},
+    {"tiles16", 6, 300, 0, "", 0, 0},
+    {"mode7", 6, 250, 0, "", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),
