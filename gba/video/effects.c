@@ -1,10 +1,8 @@
 #include "effects.h"
 
-/* Chosen per brightness for the smallest largest difference over every 5-bit colour. */
-static const uint8_t kDarken[16] = {16, 15, 14, 13, 11, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-
 unsigned effects_darken(unsigned brightness) {
-    return kDarken[brightness & 15];
+    brightness &= 15;
+    return brightness ? 15 - brightness : 16;
 }
 
 /* GBA layer bits in WININ/WINOUT and BLDCNT: BG0-3, OBJ (4), backdrop (5). */
@@ -57,46 +55,114 @@ static bool in_area(const SnesPpu* p, unsigned layer, bool inW1, bool inW2) {
     }
 }
 
-/* The GBA's window regions: inside WIN0 (SNES W1), inside WIN1 only (W2), outside both. W1's
-   region counts as inside W2 too where W2 covers all of W1. */
-static void windows(const SnesPpu* p, const LayerPlan* plan, int left, Effects* e) {
-    uint16_t h0 = window_h(p->wh[0], p->wh[1], left), h1 = window_h(p->wh[2], p->wh[3], left);
-    bool w1InW2 = h0 && h1 && (h1 >> 8) <= (h0 >> 8) && (h1 & 0xFF) >= (h0 & 0xFF);
-    static const bool kIn1[3] = {true, false, false}, kIn2Base[3] = {false, true, false};
-    unsigned masks[3] = {0, 0, 0}; /* per region: the GBA layers and effects it allows */
-    bool used = false;
-    for (unsigned r = 0; r < 3; r++) {
-        bool in1 = kIn1[r], in2 = r == 0 ? w1InW2 : kIn2Base[r];
+/* A GBA window's columns [x1, x2) from its WINnH; x1 == x2 for none. */
+typedef struct {
+    int x1, x2;
+} Span;
+static Span span_of(uint16_t h) {
+    Span r = {h >> 8, h & 0xFF};
+    return r;
+}
+static bool empty(Span a) {
+    return a.x1 >= a.x2;
+}
+static Span intersect(Span a, Span b) {
+    Span r = {a.x1 > b.x1 ? a.x1 : b.x1, a.x2 < b.x2 ? a.x2 : b.x2};
+    return r;
+}
+/* Whether a has columns outside b. */
+static bool beyond(Span a, Span b) {
+    return !empty(a) && (empty(b) || a.x1 < b.x1 || a.x2 > b.x2);
+}
+
+/* Whether two spans together cover all 240 columns. */
+static bool covers_screen(Span a, Span b) {
+    if (empty(a)) a = b;
+    if (empty(b)) b = a;
+    if (empty(a)) return false;
+    Span first = a.x1 <= b.x1 ? a : b, second = a.x1 <= b.x1 ? b : a;
+    int end = second.x1 <= first.x2 ? (first.x2 > second.x2 ? first.x2 : second.x2) : first.x2;
+    return first.x1 == 0 && end >= 240;
+}
+
+/* What a pixel allows (GBA layer bits and colour effects) by whether it lies in W1 and in W2:
+   class in1 + 2 in2. */
+static void class_masks(const SnesPpu* p, const LayerPlan* plan, unsigned masks[4]) {
+    for (unsigned c = 0; c < 4; c++) {
+        bool in1 = c & 1, in2 = c & 2;
         unsigned allowed = 0;
         for (unsigned i = 0; i < 4; i++) {
             unsigned n = plan->layer[i];
             if (n == LAYER_NONE) continue;
-            bool masked = (p->tmw >> n & 1) && in_area(p, n, in1, in2);
-            if (!masked) allowed |= 1u << i;
+            if (!((p->tmw >> n & 1) && in_area(p, n, in1, in2))) allowed |= 1u << i;
         }
         if (!((p->tmw >> 4 & 1) && in_area(p, 4, in1, in2))) allowed |= GBA_OBJ;
         /* Colour math: $2130 bits 4-5 prevent it never, outside, inside or always. */
         unsigned prevent = p->cgwsel >> 4 & 3;
         bool inColour = in_area(p, 5, in1, in2);
         if (!(prevent == 3 || (prevent == 1 && !inColour) || (prevent == 2 && inColour))) allowed |= GBA_EFFECTS;
-        masks[r] = allowed;
+        masks[c] = allowed;
     }
-    used = (p->tmw & 0x1F) != 0 || ((p->cgwsel >> 4 & 3) == 1 || (p->cgwsel >> 4 & 3) == 2);
-    e->win0h = h0;
-    e->win1h = h1;
-    if (!used) {
-        e->windows = 0;
-        e->winin = e->winout = 0;
-        return;
+}
+
+/* The GBA's three regions (inside WIN0, inside WIN1 only, outside) hold the four kinds of pixel
+   (in W1 or not, in W2 or not) in one of three ways: WIN0 = W1 and WIN1 = W2, the other way
+   round, or WIN0 = both and WIN1 = either (when they overlap). The first way in which each region
+   holds pixels that allow the same is exact; where none is, W1 and W2 overlap in part and the
+   layers need all four kinds told apart, and the first way stands. */
+static void windows(const SnesPpu* p, const LayerPlan* plan, int left, Effects* e) {
+    uint16_t h1 = window_h(p->wh[0], p->wh[1], left), h2 = window_h(p->wh[2], p->wh[3], left);
+    e->win0h = h1;
+    e->win1h = h2;
+    e->winin = e->winout = 0;
+    e->windows = 0;
+    bool used = (p->tmw & 0x1F) != 0 || (p->cgwsel >> 4 & 3) == 1 || (p->cgwsel >> 4 & 3) == 2;
+    if (!used) return;
+    unsigned masks[4];
+    class_masks(p, plan, masks);
+    Span w1 = span_of(h1), w2 = span_of(h2), both = intersect(w1, w2);
+    bool has[4] = {!covers_screen(w1, w2), beyond(w1, w2), beyond(w2, w1), !empty(both)}; /* by class */
+    /* Per way: the classes of WIN0's region and of WIN1's. */
+    static const uint8_t kWays[3][2] = {{(1 << 1) | (1 << 3), 1 << 2}, {(1 << 2) | (1 << 3), 1 << 1},
+                                        {1 << 3, (1 << 1) | (1 << 2)}};
+    unsigned way = 0;
+    for (unsigned w = 0; w < 3; w++) {
+        if (w == 2 && empty(both)) break;
+        bool exact = true;
+        for (unsigned r = 0; r < 2 && exact; r++) {
+            int first = -1;
+            for (unsigned c = 1; c < 4; c++) {
+                if (!(kWays[w][r] >> c & 1) || !has[c]) continue;
+                if (first < 0) first = (int)masks[c];
+                else if ((unsigned)first != masks[c]) exact = false;
+            }
+        }
+        if (exact) {
+            way = w;
+            break;
+        }
     }
-    e->windows = (uint16_t)((h0 ? 1u << 13 : 0) | (h1 ? 1u << 14 : 0));
+    uint16_t win0 = h1, win1 = h2;
+    if (way == 1) win0 = h2, win1 = h1;
+    if (way == 2) {
+        win0 = (uint16_t)(both.x1 << 8 | both.x2);
+        int x1 = w1.x1 < w2.x1 ? w1.x1 : w2.x1, x2 = w1.x2 > w2.x2 ? w1.x2 : w2.x2;
+        win1 = (uint16_t)(x1 << 8 | x2);
+    }
+    /* Each region allows what its pixels allow: in WIN0 the class inside both or inside the
+       window it is, in WIN1 the other. */
+    unsigned in0 = way == 0 ? (has[3] ? masks[3] : masks[1]) : way == 1 ? (has[3] ? masks[3] : masks[2]) : masks[3];
+    unsigned in1 = way == 0 ? masks[2] : way == 1 ? masks[1] : (has[1] ? masks[1] : masks[2]);
+    e->win0h = win0;
+    e->win1h = win1;
+    e->windows = (uint16_t)((win0 ? 1u << 13 : 0) | (win1 ? 1u << 14 : 0));
     if (!e->windows) {
         /* Both windows empty: everything lies outside, where the GBA's windows are off. */
         e->windows = 1u << 13;
         e->win0h = 0;
     }
-    e->winin = (uint16_t)(masks[0] | masks[1] << 8);
-    e->winout = (uint16_t)masks[2];
+    e->winin = (uint16_t)(in0 | in1 << 8);
+    e->winout = (uint16_t)masks[0];
 }
 
 /* The GBA layers (BLDCNT bits) of SNES layers `snesBits` (bit n: BG n+1, bit 4 sprites, bit 5

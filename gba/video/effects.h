@@ -24,9 +24,9 @@ typedef struct {
     bool blendSprites;           /* sprites of palettes 4-7 take part in colour math */
 } Effects;
 
-/* The GBA's brightness decrease (BLDY) nearest to SNES brightness b (0-15): the GBA subtracts
-   c * y / 16 from each 5-bit colour c where the SNES scales it to (b + 1) / 16; the two differ
-   by at most 1. */
+/* The GBA's brightness decrease (BLDY) for SNES brightness b (0-15): the SNES scales each colour
+   by (b + 1) / 16 (0 shows black), the GBA subtracts y / 16 of it; 15 - b leaves each channel
+   within 1 of 31 of the judge's (at 5 bits, as mGBA shows it). */
 unsigned effects_darken(unsigned brightness);
 
 /* Everything above from the PPU's registers, for the backgrounds of `plan`; `left` is the first

@@ -68,8 +68,10 @@ std::map<int, Frame> gbaFrames(GbaRunner& gba, int first, int last) {
     std::map<int, Frame> frames;
     const uint32_t shownAddress = gba.read32(kShownFrame);
     for (int i = 0; i < 60 * last + 3000; i++) {
-        uint32_t shown = gba.read32(shownAddress); // the frame the next GBA frame draws
         gba.run(1);
+        // mGBA's frame ends after the vertical blank's interrupt has put the next frame in place,
+        // which is the one this frame shows.
+        uint32_t shown = gba.read32(shownAddress);
         if (shown == 0xFFFFFFFFu || static_cast<int>(shown) < first) continue;
         if (static_cast<int>(shown) > last) break;
         if (!frames.count(static_cast<int>(shown))) frames[static_cast<int>(shown)] = gba.frame();
@@ -164,9 +166,11 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     }
     if (getenv("PICTURE_OFFSET")) offset = atoi(getenv("PICTURE_OFFSET"));
     if (getenv("PICTURE_OFFSETS")) {
-        for (int d = -kOffsets; d <= kOffsets; d++) {
-            int n = p.first + 10;
-            if (judged.count(n + d)) std::printf("frame %d offset %d: %d differ\n", n, d, differences(frames[n], judged[n + d], w, p.tolerance));
+        for (int n = p.first; n < p.first + 30; n++) {
+            std::printf("frame %d:", n);
+            for (int d = -kOffsets; d <= kOffsets; d++)
+                if (judged.count(n + d)) std::printf(" %d", differences(frames[n], judged[n + d], w, p.tolerance));
+            std::printf("\n");
         }
     }
     int failed = 0;
@@ -188,6 +192,8 @@ const Program kPrograms[] = {
     {"sprites", 8, 330, 0, "", 0, 0},
     {"tiles16", 6, 300, 0, "", 0, 0},
     {"mode7", 6, 250, 0, "", 0, 0},
+    {"brightness", 6, 200, 1, "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
+    {"windows", 6, 200, 0, "", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),
