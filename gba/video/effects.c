@@ -184,7 +184,11 @@ static void colour_math(const SnesPpu* p, const LayerPlan* plan, Effects* e) {
     bool half = p->cgadsub & 0x40, subtract = p->cgadsub & 0x80;
     unsigned first = gba_layers(plan, math & ~GBA_OBJ);
     if (p->cgwsel & 2) {
-        unsigned second = gba_layers(plan, p->ts & 0x1F) | GBA_BACKDROP;
+        /* Where the sub screen shows nothing, the SNES adds the fixed colour (unhalved); the
+           GBA's second target there is the backdrop (CGRAM colour 0), or nothing to blend with:
+           exact for a fixed colour of black without the backdrop, or equal to colour 0 with it. */
+        unsigned second = gba_layers(plan, p->ts & 0x1F);
+        if (p->fixedColour[0] | p->fixedColour[1] | p->fixedColour[2]) second |= GBA_BACKDROP;
         if (subtract) {
             e->bldcnt = (uint16_t)(first | 3u << 6);
             e->bldy = half ? 4 : 8;

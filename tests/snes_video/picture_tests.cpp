@@ -137,7 +137,7 @@ class Pictures : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     const Program& p = GetParam();
-    std::vector<uint8_t> rom = readRom(p.name);
+    std::vector<uint8_t> rom = readRom(getenv("PICTURE") ? getenv("PICTURE") : p.name);
     ASSERT_FALSE(rom.empty()) << "cannot read roms/" << p.name << ".sfc";
     constexpr int kOffsets = 6;
     std::map<int, snes::Picture> judged = judgeFrames(rom, p.first + p.count + kOffsets + 1, {});
@@ -194,6 +194,9 @@ const Program kPrograms[] = {
     {"mode7", 6, 250, 0, "", 0, 0},
     {"brightness", 6, 200, 1, "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
     {"windows", 6, 200, 0, "", 0, 0},
+    {"hdma", 6, 150, 0, "", 0, 0},
+    {"mode7_lines", 6, 150, 0, "", 0, 0},
+    {"colour_math", 6, 190, 0, "", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),
