@@ -67,6 +67,7 @@ static uint16_t gba_entry(const Maker* k, unsigned t, unsigned entry, bool* blan
     } else if (kind == KIND_8BPP) {
         bank = 0;
     }
+    if (kind >= KIND_HIRES_2BPP && (entry & 0x4000)) kind += KIND_HIRES_EVEN;
     uint32_t address = (s->charBase + t * k->step) & 0xFFFF;
     unsigned unit = cache_tile(k->cache, k->vram, k->pool, address, kind);
     *blank = cache_blank(k->cache, unit);

@@ -20,7 +20,15 @@ static inline unsigned hash(uint32_t key) {
 }
 
 /* Where a tile of `kind` starting at block `block` reads from: its blocks, as a count. */
+/* A hi-res kind as the odd-column one, with whether it is the even-column one. */
+static unsigned hires_base(unsigned kind, bool* even) {
+    *even = kind > KIND_HIRES_4BPP;
+    return *even ? kind - KIND_HIRES_EVEN : kind;
+}
+
 static unsigned kind_blocks(unsigned kind) {
+    bool even;
+    if (kind >= KIND_HIRES_2BPP) kind = hires_base(kind, &even);
     switch (kind) {
     case KIND_4BPP:
         return 2;
@@ -38,9 +46,11 @@ static uint32_t make(const uint8_t* vram, uint32_t* dst, uint32_t address, unsig
     if (kind < KIND_4BPP) return tile_2bpp(src, dst, kind);
     if (kind == KIND_4BPP) return tile_4bpp(src, dst);
     if (kind == KIND_8BPP) return tile_8bpp(src, dst);
+    bool even;
+    kind = hires_base(kind, &even);
     unsigned bpp = kind == KIND_HIRES_4BPP ? 4 : 2;
     uint32_t right = (address + bpp * 8) & 0xFFFF;
-    return tile_hires(src, vram + right, bpp, kind == KIND_HIRES_4BPP ? 0 : kind - KIND_HIRES_2BPP, dst);
+    return tile_hires(src, vram + right, bpp, kind == KIND_HIRES_4BPP ? 0 : kind - KIND_HIRES_2BPP, even, dst);
 }
 
 static void set_blank(TileCache* c, unsigned unit, bool blank) {
@@ -99,11 +109,13 @@ void cache_refresh(TileCache* c, const uint8_t* vram, uint32_t* pool, const uint
             for (unsigned kind = 0; kind < KIND_COUNT; kind++) {
                 if (!(c->kinds >> kind & 1)) continue;
                 /* The blocks where a tile of this kind holding block b can start. */
-                unsigned first, second;
-                if (kind < KIND_4BPP) first = second = b;
-                else if (kind == KIND_4BPP) first = second = b & ~1u;
-                else if (kind == KIND_8BPP) first = second = b & ~3u;
-                else if (kind < KIND_HIRES_4BPP) first = b, second = b - 1;
+                unsigned first, second, base = kind;
+                bool even;
+                if (kind >= KIND_HIRES_2BPP) base = hires_base(kind, &even);
+                if (base < KIND_4BPP) first = second = b;
+                else if (base == KIND_4BPP) first = second = b & ~1u;
+                else if (base == KIND_8BPP) first = second = b & ~3u;
+                else if (base < KIND_HIRES_4BPP) first = b, second = b - 1;
                 else first = b & ~1u, second = (b & ~1u) - 2;
                 first &= 4095;
                 second &= 4095;

@@ -23,8 +23,16 @@ extern "C" {
 #define CACHE_SLOTS 2048 /* the hash table: twice the units, so probes stay short */
 
 /* Kinds 0-3: 2bpp in variant 0-3; 4: 4bpp; 5: 8bpp; 6-9: hi-res 2bpp pairs in variant 0-3;
-   10: hi-res 4bpp pairs. */
-enum { KIND_2BPP = 0, KIND_4BPP = 4, KIND_8BPP = 5, KIND_HIRES_2BPP = 6, KIND_HIRES_4BPP = 10, KIND_COUNT = 11 };
+   10: hi-res 4bpp pairs; 11-15: the same hi-res pairs by their even columns (flipped entries). */
+enum {
+    KIND_2BPP = 0,
+    KIND_4BPP = 4,
+    KIND_8BPP = 5,
+    KIND_HIRES_2BPP = 6,
+    KIND_HIRES_4BPP = 10,
+    KIND_HIRES_EVEN = 5, /* added to a hi-res kind */
+    KIND_COUNT = 16
+};
 
 typedef struct {
     uint32_t slots[CACHE_SLOTS]; /* key << 16 | unit, or CACHE_EMPTY */

@@ -59,21 +59,23 @@ uint32_t tile_8bpp(const uint8_t* snes, uint32_t* gba) {
     return any;
 }
 
-/* The odd bits of two plane bytes (columns 1, 3, 5, 7 of each) as one plane byte. */
-static inline uint32_t odd_columns(uint32_t left, uint32_t right) {
+/* Every second bit of two plane bytes (columns 1, 3, 5, 7 of each, or 0, 2, 4, 6) as one plane
+   byte, the left tile's first. */
+static inline uint32_t half_columns(uint32_t left, uint32_t right, unsigned first) {
     uint32_t r = 0;
     for (unsigned i = 0; i < 4; i++) {
-        r |= ((left >> (6 - 2 * i)) & 1u) << (7 - i);
-        r |= ((right >> (6 - 2 * i)) & 1u) << (3 - i);
+        r |= ((left >> (7 - first - 2 * i)) & 1u) << (7 - i);
+        r |= ((right >> (7 - first - 2 * i)) & 1u) << (3 - i);
     }
     return r;
 }
 
-uint32_t tile_hires(const uint8_t* left, const uint8_t* right, unsigned bpp, unsigned variant, uint32_t* gba) {
+uint32_t tile_hires(const uint8_t* left, const uint8_t* right, unsigned bpp, unsigned variant, bool even,
+                    uint32_t* gba) {
     uint8_t planar[32];
     unsigned bytes = bpp * 8;
     for (unsigned i = 0; i < bytes; i++)
-        planar[i] = (uint8_t)odd_columns(left[i], right[i]);
+        planar[i] = (uint8_t)half_columns(left[i], right[i], even ? 0 : 1);
     return bpp == 2 ? tile_2bpp(planar, gba, variant) : tile_4bpp(planar, gba);
 }
 

@@ -7,6 +7,7 @@
 #ifndef FALDRANE_VIDEO_TILES_H
 #define FALDRANE_VIDEO_TILES_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -21,9 +22,12 @@ uint32_t tile_2bpp(const uint8_t* snes, uint32_t* gba, unsigned variant);
 uint32_t tile_4bpp(const uint8_t* snes, uint32_t* gba);
 /* An 8bpp tile: 16 words. Returns the OR of the pixels. */
 uint32_t tile_8bpp(const uint8_t* snes, uint32_t* gba);
-/* Hi-res: two tiles side by side make 16 columns, of which the odd ones (the main screen's) make
-   one 8-column GBA tile. `bpp` 2 (with `variant` as above) or 4. Returns the OR of the pixels. */
-uint32_t tile_hires(const uint8_t* left, const uint8_t* right, unsigned bpp, unsigned variant, uint32_t* gba);
+/* Hi-res: two tiles side by side make 16 columns, of which the GBA shows every second, the main
+   screen's: the odd ones, or the even ones (`even`) for a tile the SNES flips horizontally, whose
+   odd screen columns show its even ones in reverse (the GBA flip then reverses them). `bpp` 2
+   (with `variant` as above) or 4. Returns the OR of the pixels. */
+uint32_t tile_hires(const uint8_t* left, const uint8_t* right, unsigned bpp, unsigned variant, bool even,
+                    uint32_t* gba);
 
 /* Mode 7 keeps its 128 x 128 map in the low bytes of the first 16K words of VRAM and 256 tiles of
    64 chunky 8-bit pixels in the high bytes: the GBA's affine map and 8bpp tiles, interleaved.

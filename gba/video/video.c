@@ -191,6 +191,15 @@ static void registers(Video* v, const Snes* s, const LayerPlan* plan, uint8_t sh
 void video_end_frame(Video* v, Snes* s) {
     if (!v->baseline) video_line(s, (unsigned)lines_snes_line(v, 0), v);
     VideoFrame* f = &v->frames[v->back];
+    if ((v->regs.setini & 1) && s->ppu.field) {
+        /* Interlaced, the GBA shows one field: the other's frame shows the picture before it
+           (what changed meanwhile shows with the next field). */
+        const VideoFrame* last = &v->frames[v->ready >= 0 ? v->ready : v->front];
+        *f = *last;
+        f->number = v->number++;
+        v->ready = (int8_t)v->back;
+        return;
+    }
     const SnesPpu* p = &v->regs;
     unsigned mode = p->bgmode & 7;
     uint8_t shown = shown_layers(p);

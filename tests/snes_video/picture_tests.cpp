@@ -166,7 +166,8 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     }
     if (getenv("PICTURE_OFFSET")) offset = atoi(getenv("PICTURE_OFFSET"));
     if (getenv("PICTURE_OFFSETS")) {
-        for (int n = p.first; n < p.first + 30; n++) {
+        int from = getenv("PICTURE_FROM") ? atoi(getenv("PICTURE_FROM")) : p.first;
+        for (int n = from; n < from + 30 && frames.count(n); n++) {
             std::printf("frame %d:", n);
             for (int d = -kOffsets; d <= kOffsets; d++)
                 if (judged.count(n + d)) std::printf(" %d", differences(frames[n], judged[n + d], w, p.tolerance));
@@ -197,6 +198,11 @@ const Program kPrograms[] = {
     {"hdma", 6, 150, 0, "", 0, 0},
     {"mode7_lines", 6, 150, 0, "", 0, 0},
     {"colour_math", 6, 190, 0, "", 0, 0},
+    {"mode2", 6, 150, 0, "", 0, 0},
+    {"mode3", 6, 150, 0, "", 0, 0},
+    {"mode4", 6, 150, 0, "", 0, 0},
+    {"mode5", 6, 150, 0, "", 0, 0},
+    {"mode6", 6, 150, 0, "", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),

@@ -160,7 +160,7 @@ oam:
     .local bits
     bits .set 0
     .repeat 8, column
-        bits .set bits | ((((column + row + row + tile + group * 5) & 15) >> plane) & 1) << (7 - column)
+        bits .set bits | ((((column + (row) * 2 + (tile) + (group) * 5) & 15) >> (plane)) & 1) << (7 - column)
     .endrepeat
     .byte bits
 .endmacro
