@@ -12,12 +12,18 @@
 #include "gba/include/faldrane_image.h"
 #include "support/test_files.h"
 
+extern "C" {
+#include "snes.h"
+}
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,8 @@ std::vector<uint8_t> readRom(const std::string& name) {
 
 // A picture program and how its frames are compared.
 struct Program {
-    std::string name; // roms/NAME.sfc
+    std::string name; // the test's
+    std::string rom;  // roms/ROM.sfc
     int first = 0;    // the first SNES frame compared: the picture is up
     int count = 0;    // frames compared
     int tolerance = 0; // the largest difference of a channel at 5 bits
@@ -79,8 +86,23 @@ std::map<int, Frame> gbaFrames(GbaRunner& gba, int first, int last) {
     return frames;
 }
 
+// The first SNES column shown, as extraSettings choose.
+int columnsLeft(uint32_t extraSettings) {
+    switch (extraSettings & EXTRA_COLUMNS_MASK) {
+    case EXTRA_COLUMNS_LEFT:
+        return 0;
+    case EXTRA_COLUMNS_RIGHT:
+        return 16;
+    default:
+        return 8;
+    }
+}
+
 struct Window {
     int left = 8, top = 32;
+    bool squeeze = false;
+    // The SNES line GBA line y shows: squeezed, 224 lines into 160, dropping 64 evenly.
+    int line(int y) const { return squeeze ? (y * 224 + 112) / 160 : top + y; }
 };
 
 // Pixels of `frame` farther than `tolerance` from the judge's picture cut to the window, counted
@@ -90,7 +112,7 @@ int differences(const Frame& frame, const snes::Picture& picture, Window w, int 
     int count = 0;
     for (int y = 0; y < kScreenHeight && count < enough; y++)
         for (int x = 0; x < kScreenWidth; x++) {
-            uint32_t a = frame.pixel(x, y), b = picture.pixel(x + w.left, y + w.top);
+            uint32_t a = frame.pixel(x, y), b = picture.pixel(x + w.left, w.line(y));
             for (int shift = 0; shift < 24; shift += 8) {
                 int ca = static_cast<int>(a >> (shift + 3) & 31), cb = static_cast<int>(b >> (shift + 3) & 31);
                 if (std::abs(ca - cb) > tolerance) {
@@ -113,7 +135,7 @@ std::string writeComparison(const std::string& name, int frameNumber, const Fram
     Frame judge = frame, diff = frame;
     for (int y = 0; y < kScreenHeight; y++)
         for (int x = 0; x < kScreenWidth; x++) {
-            uint32_t b = picture.pixel(x + w.left, y + w.top);
+            uint32_t b = picture.pixel(x + w.left, w.line(y));
             size_t at = (static_cast<size_t>(y) * kScreenWidth + x) * 3;
             judge.rgb[at] = static_cast<uint8_t>(b >> 16);
             judge.rgb[at + 1] = static_cast<uint8_t>(b >> 8);
@@ -137,8 +159,8 @@ class Pictures : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     const Program& p = GetParam();
-    std::vector<uint8_t> rom = readRom(getenv("PICTURE") ? getenv("PICTURE") : p.name);
-    ASSERT_FALSE(rom.empty()) << "cannot read roms/" << p.name << ".sfc";
+    std::vector<uint8_t> rom = readRom(p.rom);
+    ASSERT_FALSE(rom.empty()) << "cannot read roms/" << p.rom << ".sfc";
     constexpr int kOffsets = 6;
     std::map<int, snes::Picture> judged = judgeFrames(rom, p.first + p.count + kOffsets + 1, {});
     ASSERT_FALSE(judged.empty());
@@ -152,10 +174,8 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     std::map<int, Frame> frames = gbaFrames(gba, p.first, p.first + p.count - 1);
     ASSERT_EQ(static_cast<int>(frames.size()), p.count) << "the GBA did not show every frame";
 
-    Window w{(p.extraSettings & EXTRA_COLUMNS_MASK) == EXTRA_COLUMNS_LEFT    ? 0
-             : (p.extraSettings & EXTRA_COLUMNS_MASK) == EXTRA_COLUMNS_RIGHT ? 16
-                                                                              : 8,
-             32 + p.scrollOffset};
+    Window w{columnsLeft(p.extraSettings), std::clamp(32 + p.scrollOffset, 0, 64),
+             (p.extraSettings & EXTRA_SQUEEZE) != 0};
     // The offset that pairs the most frames.
     int offset = 0, bestPairs = -1;
     for (int d = -kOffsets; d <= kOffsets; d++) {
@@ -186,27 +206,132 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     EXPECT_EQ(failed, 0) << failed << " of " << p.count << " frames differ";
 }
 
-// Name, first frame, frames, tolerance, what it stands for, extraSettings, scrollOffset.
+// Name, program, first frame, frames, tolerance, what it stands for, extraSettings, scrollOffset.
 const Program kPrograms[] = {
-    {"mode0", 4, 90, 0, "", 0, 0},
-    {"mode1", 4, 150, 0, "", 0, 0},
-    {"sprites", 8, 330, 0, "", 0, 0},
-    {"tiles16", 6, 300, 0, "", 0, 0},
-    {"mode7", 6, 250, 0, "", 0, 0},
-    {"brightness", 6, 200, 1, "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
-    {"windows", 6, 200, 0, "", 0, 0},
-    {"hdma", 6, 150, 0, "", 0, 0},
-    {"mode7_lines", 6, 150, 0, "", 0, 0},
-    {"colour_math", 6, 190, 0, "", 0, 0},
-    {"mode2", 6, 150, 0, "", 0, 0},
-    {"mode3", 6, 150, 0, "", 0, 0},
-    {"mode4", 6, 150, 0, "", 0, 0},
-    {"mode5", 6, 150, 0, "", 0, 0},
-    {"mode6", 6, 150, 0, "", 0, 0},
+    {"mode0", "mode0", 4, 90, 0, "", 0, 0},
+    {"mode1", "mode1", 4, 150, 0, "", 0, 0},
+    {"sprites", "sprites", 8, 330, 0, "", 0, 0},
+    {"tiles16", "tiles16", 6, 300, 0, "", 0, 0},
+    {"mode7", "mode7", 6, 250, 0, "", 0, 0},
+    {"brightness", "brightness", 6, 200, 1, "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
+    {"windows", "windows", 6, 200, 0, "", 0, 0},
+    {"hdma", "hdma", 6, 150, 0, "", 0, 0},
+    {"mode7_lines", "mode7_lines", 6, 150, 0, "", 0, 0},
+    {"colour_math", "colour_math", 6, 190, 0, "", 0, 0},
+    {"mode2", "mode2", 6, 150, 0, "", 0, 0},
+    {"mode3", "mode3", 6, 150, 0, "", 0, 0},
+    {"mode4", "mode4", 6, 150, 0, "", 0, 0},
+    {"mode5", "mode5", 6, 150, 0, "", 0, 0},
+    {"mode6", "mode6", 6, 150, 0, "", 0, 0},
+    {"columns_left", "mode1", 4, 60, 0, "", EXTRA_COLUMNS_LEFT, 0},
+    {"columns_right", "mode1", 4, 60, 0, "", EXTRA_COLUMNS_RIGHT, 0},
+    {"offset_up", "mode1", 4, 60, 0, "", 0, -20},
+    {"offset_down", "mode1", 4, 60, 0, "", 0, 25},
+    {"offset_held", "mode1", 4, 30, 0, "", 0, 40},
+    {"squeezed", "autoscroll", 6, 30, 0, "", EXTRA_SQUEEZE, 0},
+    {"squeezed_hdma", "hdma", 6, 60, 0, "", EXTRA_SQUEEZE, 0},
+    {"squeezed_mode7", "mode7_lines", 6, 60, 0, "", EXTRA_SQUEEZE, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+// The autoscroll settings move the window: a still picture (programs/autoscroll.s) whose work RAM
+// values change each frame; each frame the GBA shows is the judge's picture cut at the line the
+// settings give for the work RAM the frame began with (the machine's, run on the host).
+struct Autoscroll {
+    std::string name;
+    uint32_t flags = 0;
+    uint32_t scrollAddress = 0, scrollAddress2 = 0;
+    int32_t scrollPercent = 0, scrollOffset = 0;
+};
+
+void PrintTo(const Autoscroll& a, std::ostream* os) {
+    *os << a.name;
+}
+
+// The top line as the settings say: y = scrollOffset + 32 + floor(s v / 256) - floor(s 112 / 256)
+// held to 0..64, s the header's scale (the percent p as p 256 / 100), v the byte (or with
+// FLAG_16BIT the signed little-endian word) at scrollAddress, less the one at scrollAddress2 with
+// FLAG_DIFFERENCE.
+int expectedTop(const Autoscroll& a, const uint8_t* wram) {
+    int64_t s = a.scrollPercent < 0 ? 0 : static_cast<int64_t>(a.scrollPercent) * 256 / 100;
+    auto value = [&](uint32_t address) -> int64_t {
+        address &= 0x1FFFF;
+        if (!(a.flags & FLAG_16BIT)) return wram[address];
+        return static_cast<int16_t>(wram[address] | wram[(address + 1) & 0x1FFFF] << 8);
+    };
+    int64_t v = value(a.scrollAddress);
+    if (a.flags & FLAG_DIFFERENCE) v -= value(a.scrollAddress2);
+    auto floorDiv = [](int64_t n) { return n >= 0 ? n / 256 : -((-n + 255) / 256); };
+    int64_t y = a.scrollOffset + 32 + floorDiv(s * v) - floorDiv(s * 112);
+    return static_cast<int>(std::clamp<int64_t>(y, 0, 64));
+}
+
+class Autoscrolls : public ::testing::TestWithParam<Autoscroll> {};
+
+TEST_P(Autoscrolls, TheWindowFollowsWorkRam) {
+    const Autoscroll& a = GetParam();
+    constexpr int kFirst = 6, kLast = 120;
+    std::vector<uint8_t> rom = readRom("autoscroll");
+    ASSERT_FALSE(rom.empty());
+    std::map<int, snes::Picture> judged = judgeFrames(rom, kLast, {});
+    ASSERT_TRUE(judged.count(kLast - 1));
+    const snes::Picture& still = judged[kLast - 1];
+
+    // The top line of each frame, from the work RAM the frame began with.
+    std::map<int, int> tops;
+    auto machine = std::make_unique<Snes>();
+    SnesCartridge cart{};
+    cart.rom = rom.data();
+    cart.romSize = static_cast<uint32_t>(rom.size());
+    cart.mapping = SNES_LOROM;
+    snes_power(machine.get(), &cart);
+    for (int n = 0; n <= kLast; n++) {
+        tops[n] = expectedTop(a, machine->wram);
+        snes_run_frame(machine.get());
+    }
+
+    ImageMaker maker("autoscroll-" + a.name);
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics({{.title = a.name,
+                                                                        .flags = a.flags,
+                                                                        .scrollAddress = a.scrollAddress,
+                                                                        .scrollAddress2 = a.scrollAddress2,
+                                                                        .scrollPercent = a.scrollPercent,
+                                                                        .scrollOffset = a.scrollOffset,
+                                                                        .rom = rom}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    std::map<int, Frame> frames = gbaFrames(gba, kFirst, kLast);
+    ASSERT_EQ(static_cast<int>(frames.size()), kLast - kFirst + 1);
+    std::set<int> seen;
+    int failed = 0;
+    for (const auto& [n, frame] : frames) {
+        Window w{8, tops[n]};
+        seen.insert(tops[n]);
+        int differing = differences(frame, still, w, 0);
+        if (differing && failed++ < 3)
+            ADD_FAILURE() << "frame " << n << " (top line " << tops[n] << "): " << differing << " pixels differ; see "
+                          << writeComparison(a.name, n, frame, still, w, 0);
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(seen.size(), 10u) << "the settings should move the window over many lines";
+}
+
+// The program's values: $0100 a byte up by 3 a frame, $0102 a word down by 5 from 200, $0104 a
+// word up by 2 from -100.
+const Autoscroll kAutoscrolls[] = {
+    {"byte", 0, 0x100, 0, 100, 0},
+    {"byte_halved_and_offset", 0, 0x7E0100, 0, 50, -10},
+    {"word", FLAG_16BIT, 0x102, 0, 33, 0},
+    {"word_difference", FLAG_16BIT | FLAG_DIFFERENCE, 0x102, 0x104, 25, 5},
+    {"byte_difference", FLAG_DIFFERENCE, 0x100, 0x102, 10, 0},
+    {"byte_doubled", 0, 0x100, 0, 200, -40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, Autoscrolls, ::testing::ValuesIn(kAutoscrolls),
+                         [](const ::testing::TestParamInfo<Autoscroll>& info) { return info.param.name; });
 
 } // namespace
 } // namespace faldrane::gba
