@@ -155,13 +155,39 @@ std::string writeComparison(const std::string& name, int frameNumber, const Fram
     return path;
 }
 
+// Compares each GBA frame with the judge's of the same number and one offset (the one that pairs
+// the most frames, from -kOffsets to kOffsets); the frames that differ, the first few reported.
+constexpr int kOffsets = 6;
+int compareFrames(const std::string& name, const std::map<int, Frame>& frames,
+                  std::map<int, snes::Picture>& judged, Window w, int tolerance) {
+    int offset = 0, bestPairs = -1;
+    for (int d = -kOffsets; d <= kOffsets; d++) {
+        int pairs = 0;
+        for (const auto& [n, frame] : frames)
+            if (judged.count(n + d) && differences(frame, judged[n + d], w, tolerance, 1) == 0) pairs++;
+        if (pairs > bestPairs) bestPairs = pairs, offset = d;
+    }
+    int failed = 0;
+    for (const auto& [n, frame] : frames) {
+        if (!judged.count(n + offset)) {
+            ADD_FAILURE() << "the judge has no frame " << n + offset;
+            return static_cast<int>(frames.size());
+        }
+        int differing = differences(frame, judged[n + offset], w, tolerance);
+        if (differing && failed++ < 3)
+            ADD_FAILURE() << "frame " << n << " (the judge's " << n + offset << "): " << differing
+                          << " pixels differ by more than " << tolerance << "; see "
+                          << writeComparison(name, n, frame, judged[n + offset], w, tolerance);
+    }
+    return failed;
+}
+
 class Pictures : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     const Program& p = GetParam();
     std::vector<uint8_t> rom = readRom(p.rom);
     ASSERT_FALSE(rom.empty()) << "cannot read roms/" << p.rom << ".sfc";
-    constexpr int kOffsets = 6;
     std::map<int, snes::Picture> judged = judgeFrames(rom, p.first + p.count + kOffsets + 1, {});
     ASSERT_FALSE(judged.empty());
 
@@ -176,34 +202,7 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
 
     Window w{columnsLeft(p.extraSettings), std::clamp(32 + p.scrollOffset, 0, 64),
              (p.extraSettings & EXTRA_SQUEEZE) != 0};
-    // The offset that pairs the most frames.
-    int offset = 0, bestPairs = -1;
-    for (int d = -kOffsets; d <= kOffsets; d++) {
-        int pairs = 0;
-        for (const auto& [n, frame] : frames)
-            if (judged.count(n + d) && differences(frame, judged[n + d], w, p.tolerance, 1) == 0) pairs++;
-        if (pairs > bestPairs) bestPairs = pairs, offset = d;
-    }
-    if (getenv("PICTURE_OFFSET")) offset = atoi(getenv("PICTURE_OFFSET"));
-    if (getenv("PICTURE_OFFSETS")) {
-        int from = getenv("PICTURE_FROM") ? atoi(getenv("PICTURE_FROM")) : p.first;
-        for (int n = from; n < from + 30 && frames.count(n); n++) {
-            std::printf("frame %d:", n);
-            for (int d = -kOffsets; d <= kOffsets; d++)
-                if (judged.count(n + d)) std::printf(" %d", differences(frames[n], judged[n + d], w, p.tolerance));
-            std::printf("\n");
-        }
-    }
-    int failed = 0;
-    for (const auto& [n, frame] : frames) {
-        ASSERT_TRUE(judged.count(n + offset)) << "the judge has no frame " << n + offset;
-        int differing = differences(frame, judged[n + offset], w, p.tolerance);
-        if (differing && failed++ < 3)
-            ADD_FAILURE() << "frame " << n << " (the judge's " << n + offset << "): " << differing
-                          << " pixels differ by more than " << p.tolerance << "; see "
-                          << writeComparison(p.name, n, frame, judged[n + offset], w, p.tolerance);
-    }
-    EXPECT_EQ(failed, 0) << failed << " of " << p.count << " frames differ";
+    EXPECT_EQ(compareFrames(p.name, frames, judged, w, p.tolerance), 0) << "frames differ";
 }
 
 // Name, program, first frame, frames, tolerance, what it stands for, extraSettings, scrollOffset.
@@ -235,6 +234,40 @@ const Program kPrograms[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Pictures, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+// Two games in one image: the menu starts the first, which shows its picture; back in the menu,
+// the second shows its own.
+TEST(TwoGames, EachShowsItsOwnPicture) {
+    std::vector<uint8_t> first = readRom("mode1"), second = readRom("mode7");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    constexpr int kFrom = 6, kTo = 40;
+    std::map<int, snes::Picture> firstJudged = judgeFrames(first, kTo + kOffsets + 1, {});
+    std::map<int, snes::Picture> secondJudged = judgeFrames(second, kTo + kOffsets + 1, {});
+    ImageMaker maker("two-games");
+    std::optional<std::string> image =
+        maker.buildWithBuiltinGraphics({{.title = "Mode 1", .rom = first}, {.title = "Mode 7", .rom = second}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    gba.run(20);
+    gba.press(KeyA, 2); // the first game's screen
+    gba.press(KeyA, 2); // and the game
+    EXPECT_EQ(compareFrames("two-games-first", gbaFrames(gba, kFrom, kTo), firstJudged, Window{}, 0), 0);
+
+    // Back to the menu: the exit keys held until the game stops.
+    const uint32_t framesRun = gba.read32(kProgramInfo + 8);
+    for (int i = 0, still = 0; i < 600 && still < 12; i++) {
+        uint32_t before = gba.read32(framesRun);
+        gba.run(1, KeyL | KeyR | KeySelect | KeyStart);
+        still = gba.read32(framesRun) == before ? still + 1 : 0;
+    }
+    gba.run(20);
+    gba.press(KeyDown, 2);
+    gba.press(KeyA, 2);
+    gba.press(KeyA, 2);
+    EXPECT_EQ(compareFrames("two-games-second", gbaFrames(gba, kFrom, kTo), secondJudged, Window{}, 0), 0);
+}
 
 // The autoscroll settings move the window: a still picture (programs/autoscroll.s) whose work RAM
 // values change each frame; each frame the GBA shows is the judge's picture cut at the line the
@@ -332,6 +365,78 @@ const Autoscroll kAutoscrolls[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, Autoscrolls, ::testing::ValuesIn(kAutoscrolls),
                          [](const ::testing::TestParamInfo<Autoscroll>& info) { return info.param.name; });
+
+// The keys: a program that lights a box for each joypad button held (programs/joypad.s) shows,
+// for each of the GBA's keys and the layout that takes SNES X and Y, what the judge shows with the
+// buttons the layout gives.
+struct KeyCase {
+    uint32_t keys;    // GBA keys held
+    uint16_t buttons; // the SNES buttons they press
+};
+
+struct Layout {
+    std::string name;
+    uint32_t flags;
+    std::vector<KeyCase> cases;
+};
+
+void PrintTo(const Layout& l, std::ostream* os) {
+    *os << l.name;
+}
+
+class Keys : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(Keys, EachKeyPressesItsButton) {
+    const Layout& layout = GetParam();
+    constexpr int kHold = 20; // SNES frames each case holds its buttons on the judge
+    std::vector<uint8_t> rom = readRom("joypad");
+    ASSERT_FALSE(rom.empty());
+    std::vector<snes::KeyScript::Change> changes;
+    for (size_t i = 0; i < layout.cases.size(); i++)
+        changes.push_back({static_cast<int>((i + 1) * kHold), layout.cases[i].buttons});
+    int frames = static_cast<int>(layout.cases.size() + 1) * kHold;
+    std::map<int, snes::Picture> judged = judgeFrames(rom, frames, snes::KeyScript(changes));
+    ASSERT_TRUE(judged.count(frames - 1));
+
+    ImageMaker maker("keys-" + layout.name);
+    std::optional<std::string> image =
+        maker.buildWithBuiltinGraphics({{.title = layout.name, .flags = layout.flags, .rom = rom}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    const uint32_t shownAddress = gba.read32(kShownFrame);
+    for (int i = 0; i < 3000 && static_cast<int>(gba.read32(shownAddress)) < 10; i++)
+        gba.run(1);
+    Window w{8, 32};
+    for (size_t i = 0; i < layout.cases.size(); i++) {
+        const KeyCase& c = layout.cases[i];
+        // Held until the picture of a SNES frame that began with them is up.
+        uint32_t from = gba.read32(gba.read32(kProgramInfo + 8));
+        for (int f = 0; f < 3000 && gba.read32(shownAddress) < from + 3; f++)
+            gba.run(1, c.keys);
+        gba.run(1, c.keys);
+        const snes::Picture& expected = judged[static_cast<int>(i + 2) * kHold - 1];
+        int differing = differences(gba.frame(), expected, w, 0);
+        EXPECT_EQ(differing, 0) << "keys " << std::hex << c.keys << " should press buttons " << c.buttons << "; see "
+                                << writeComparison("keys-" + layout.name, static_cast<int>(i), gba.frame(), expected, w, 0);
+    }
+}
+
+using namespace snes;
+const Layout kLayouts[] = {
+    {"same_names",
+     0,
+     {{KeyA, PadA}, {KeyB, PadB}, {KeySelect, PadSelect}, {KeyStart, PadStart}, {KeyUp, PadUp},
+      {KeyDown, PadDown}, {KeyLeft, PadLeft}, {KeyRight, PadRight}, {KeyL, PadL}, {KeyR, PadR},
+      {KeyA | KeyB | KeyL | KeyUp, PadA | PadB | PadL | PadUp}, {0, 0}}},
+    {"shoulders_as_xy",
+     MORE_KEYS_LR_AS_XY << MORE_SETTINGS_SHIFT,
+     {{KeyL, PadY}, {KeyR, PadX}, {KeyA | KeyR, PadA | PadX}, {KeyB | KeyL | KeyDown, PadB | PadY | PadDown},
+      {KeyStart, PadStart}, {0, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Keys, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
 } // namespace
 } // namespace faldrane::gba
