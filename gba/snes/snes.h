@@ -191,6 +191,8 @@ struct Snes {
     uint8_t apuIndex;  /* the upload's next byte index */
     bool apuCommand;   /* $2140 was written since the ports last answered */
 
+    uint32_t instructions; /* instructions run, counted only in the benchmark's build */
+
     SnesLineHook lineHook; /* called after each line's HDMA, NULL for none */
     void* lineHookCtx;
 };
