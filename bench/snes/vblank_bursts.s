@@ -1,6 +1,6 @@
 ; Waits for each vertical blank between short bursts of work, as most games do: a mode 1 picture
 ; scrolled a pixel a frame by the NMI handler, and after each wait a burst (a table of 64 words
-; stepped along, about a tenth of a frame).
+; stepped along four times, about a tenth of a frame).
 
 .include "snes.inc"
 .include "picture.inc"
@@ -15,7 +15,7 @@ scroll: .res 2
 frame_burst:
     rep #$30
     .a16
-    ldy #16
+    ldy #4
 :   ldx #0
 :   lda table,x
     clc

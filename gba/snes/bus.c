@@ -2,6 +2,7 @@
    the I/O areas, built once into the page table the CPU reads; accesses the table cannot serve
    directly come here. */
 #include "snes_internal.h"
+#include "placement.h"
 
 /* A ROM chip whose size is not a power of two answers the missing part with a mirror of its last
    smaller power-of-two part, repeatedly. */
@@ -64,17 +65,30 @@ static int32_t sram_offset(const SnesCartridge* cart, uint32_t addr) {
     return (int32_t)rom_mirror(offset, cart->sramSize);
 }
 
+/* A page's speed: its second half is ROM in every bank, with FastROM in banks $80-$FF; the first
+   half of banks $00-$3F and $80-$BF is charged by snes_access_cycles. */
 static uint8_t page_speed(uint32_t page, bool fastRom) {
-    uint32_t bank = page >> 3, off = (page & 7) << 13;
-    bool fast = fastRom && (bank & 0x80);
-    if (bank & 0x40) return fast ? 6 : 8;
-    if (off < 0x2000 || off >= 0x6000) return off >= 0x8000 && fast ? 6 : 8;
-    return 6; /* $2000-$5FFF: the slow path charges 12 for $4000-$41FF */
+    return fastRom && (page & 0x100) && (page & 0x81) ? 6 : 8;
+}
+
+IWRAM_CODE uint32_t snes_access_cycles(const Snes* s, uint32_t addr) {
+    uint32_t off = addr & 0xFFFF;
+    if (addr & 0x408000) return s->map.speed[addr >> SNES_PAGE_BITS];
+    if (off < 0x2000 || off >= 0x6000) return 8;
+    return off >= 0x4000 && off < 0x4200 ? 12 : 6;
 }
 
 void snes_map_speed(Snes* s) {
     for (uint32_t page = 0; page < SNES_PAGES; page++)
         s->map.speed[page] = page_speed(page, s->fastRom);
+}
+
+/* Whether the 32 KiB from addr lie in one run of `of`'s offsets. */
+static bool contiguous(int32_t (*of)(const SnesCartridge*, uint32_t), const SnesCartridge* cart,
+                       uint32_t addr, int32_t offset) {
+    for (uint32_t step = 0x1FFF; step < 0x8000; step += 0x2000)
+        if (of(cart, addr + step) != offset + (int32_t)step) return false;
+    return true;
 }
 
 void snes_map_build(Snes* s) {
@@ -85,13 +99,12 @@ void snes_map_build(Snes* s) {
         int32_t offset;
         if ((bank & 0xFE) == 0x7E) {
             read = write = (uintptr_t)&s->wram[(bank & 1) << 16 | off] - addr;
-        } else if ((bank & 0x40) == 0 && off < 0x2000) {
-            read = write = (uintptr_t)&s->wram[off] - addr;
+        } else if ((bank & 0x40) == 0 && off < 0x8000) {
+            /* work RAM's mirror, I/O and save RAM in 8 KiB parts: snes_low_wram and the slow path */
         } else if ((offset = sram_offset(cart, addr)) >= 0) {
-            if (cart->sram && sram_offset(cart, addr + 0x1FFF) == offset + 0x1FFF)
+            if (cart->sram && contiguous(sram_offset, cart, addr, offset))
                 read = write = (uintptr_t)&cart->sram[offset] - addr;
-        } else if ((offset = rom_offset(cart, addr)) >= 0 &&
-                   rom_offset(cart, addr + 0x1FFF) == offset + 0x1FFF) {
+        } else if ((offset = rom_offset(cart, addr)) >= 0 && contiguous(rom_offset, cart, addr, offset)) {
             read = (uintptr_t)&cart->rom[offset] - addr;
         }
         s->map.read[page] = read;
@@ -101,10 +114,11 @@ void snes_map_build(Snes* s) {
 }
 
 /* The I/O of banks $00-$3F and $80-$BF below $8000, and everything without a direct pointer. */
-static uint8_t bus_read(Snes* s, uint32_t addr, bool dma) {
+static IWRAM_CODE uint8_t bus_read(Snes* s, uint32_t addr, bool dma) {
     uint32_t bank = addr >> 16, off = addr & 0xFFFF;
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
     if (page) return *(const uint8_t*)(page + addr);
+    if (snes_low_wram(addr)) return s->wram[off];
     if ((bank & 0x40) == 0 && off < 0x6000) {
         if ((off & 0xFF00) == 0x2100) return dma ? s->mdr : snes_read_b(s, (uint8_t)off);
         if (off == 0x4016 || off == 0x4017 || (off >= 0x4200 && off < 0x4220))
@@ -119,11 +133,15 @@ static uint8_t bus_read(Snes* s, uint32_t addr, bool dma) {
     return s->mdr;
 }
 
-static void bus_write(Snes* s, uint32_t addr, uint8_t value, bool dma) {
+static IWRAM_CODE void bus_write(Snes* s, uint32_t addr, uint8_t value, bool dma) {
     uint32_t bank = addr >> 16, off = addr & 0xFFFF;
     uintptr_t page = s->map.write[addr >> SNES_PAGE_BITS];
     if (page) {
         *(uint8_t*)(page + addr) = value;
+        return;
+    }
+    if (snes_low_wram(addr)) {
+        s->wram[off] = value;
         return;
     }
     if ((bank & 0x40) == 0 && off < 0x6000) {
@@ -140,49 +158,56 @@ static void bus_write(Snes* s, uint32_t addr, uint8_t value, bool dma) {
     if (offset >= 0 && s->cart.sram) s->cart.sram[offset] = value;
 }
 
-static void charge(Snes* s, uint32_t addr) {
-    uint32_t off = addr & 0xFFFF;
-    bool slowIo = (addr & 0x400000) == 0 && off >= 0x4000 && off < 0x4200;
-    s->clock += slowIo ? 12 : s->map.speed[addr >> SNES_PAGE_BITS];
+static IWRAM_CODE void charge(Snes* s, uint32_t addr) {
+    s->clock += (int32_t)snes_access_cycles(s, addr);
     if (s->clock >= s->nextEvent) snes_sync(s);
 }
 
-uint8_t snes_cpu_read_slow(Snes* s, uint32_t addr, uint8_t openBus) {
+IWRAM_CODE uint8_t snes_cpu_read_slow(Snes* s, uint32_t addr, uint8_t openBus) {
     s->mdr = openBus;
     charge(s, addr);
     return s->mdr = bus_read(s, addr, false);
 }
 
-void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value) {
+IWRAM_CODE void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value) {
     charge(s, addr);
     s->mdr = value;
     bus_write(s, addr, value, false);
 }
 
-/* One byte through the page table or the slow path. */
-static uint8_t cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
+/* One byte through the page table, work RAM's mirror or the slow path. */
+static IWRAM_CODE uint8_t cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
-    if (!page) return snes_cpu_read_slow(s, addr, openBus);
-    s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
-    return *(const uint8_t*)(page + addr);
-}
-
-static void cpu_write(Snes* s, uint32_t addr, uint8_t value) {
-    uintptr_t page = s->map.write[addr >> SNES_PAGE_BITS];
-    if (!page) {
-        snes_cpu_write_slow(s, addr, value);
-        return;
+    if (page) {
+        s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
+        return *(const uint8_t*)(page + addr);
     }
-    s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
-    *(uint8_t*)(page + addr) = value;
+    if (snes_low_wram(addr)) {
+        s->clock += 8;
+        return s->wram[addr & 0x1FFF];
+    }
+    return snes_cpu_read_slow(s, addr, openBus);
 }
 
-uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus) {
+static IWRAM_CODE void cpu_write(Snes* s, uint32_t addr, uint8_t value) {
+    uintptr_t page = s->map.write[addr >> SNES_PAGE_BITS];
+    if (page) {
+        s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
+        *(uint8_t*)(page + addr) = value;
+    } else if (snes_low_wram(addr)) {
+        s->clock += 8;
+        s->wram[addr & 0x1FFF] = value;
+    } else {
+        snes_cpu_write_slow(s, addr, value);
+    }
+}
+
+IWRAM_CODE uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus) {
     uint8_t lo = cpu_read(s, addr, openBus);
     return (uint16_t)(lo | cpu_read(s, (addr + 1) & wrap, lo) << 8);
 }
 
-void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst) {
+IWRAM_CODE void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst) {
     if (highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
     cpu_write(s, addr, (uint8_t)value);
     if (!highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
@@ -199,6 +224,7 @@ void snes_dma_write_a(Snes* s, uint32_t addr, uint8_t value) {
 uint8_t snes_peek(const Snes* s, uint32_t addr) {
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
     if (page) return *(const uint8_t*)(page + addr);
+    if (snes_low_wram(addr)) return s->wram[addr & 0x1FFF];
     int32_t offset = sram_offset(&s->cart, addr);
     if (offset >= 0) return s->cart.sram ? s->cart.sram[offset] : s->mdr;
     offset = rom_offset(&s->cart, addr);
@@ -206,7 +232,7 @@ uint8_t snes_peek(const Snes* s, uint32_t addr) {
     return s->mdr;
 }
 
-uint8_t snes_read_b(Snes* s, uint8_t reg) {
+IWRAM_CODE uint8_t snes_read_b(Snes* s, uint8_t reg) {
     if (reg >= 0x40 && reg < 0x80) return snes_apu_read(s, reg & 3);
     if (reg == 0x80) {
         uint8_t value = s->wram[s->wramAddress];
@@ -217,7 +243,7 @@ uint8_t snes_read_b(Snes* s, uint8_t reg) {
     return s->mdr;
 }
 
-void snes_write_b(Snes* s, uint8_t reg, uint8_t value) {
+IWRAM_CODE void snes_write_b(Snes* s, uint8_t reg, uint8_t value) {
     if (reg < 0x40) {
         snes_ppu_write(s, reg, value);
     } else if (reg < 0x80) {

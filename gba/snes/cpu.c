@@ -128,6 +128,9 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         if (SNES_LIKELY(p_ != 0)) {                                                                          \
             r_ = *(const uint8_t*)(p_ + a_);                                                                 \
             cyc += map->speed[PAGE_OF(a_)];                                                                  \
+        } else if (snes_low_wram(a_)) {                                                                      \
+            r_ = s->wram[a_ & 0x1FFF];                                                                       \
+            cyc += 8;                                                                                        \
         } else {                                                                                             \
             SYNC_OUT();                                                                                      \
             r_ = snes_cpu_read_slow(s, a_, (bus));                                                           \
@@ -144,6 +147,9 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         if (SNES_LIKELY(p_ != 0)) {                                                                          \
             *(uint8_t*)(p_ + a_) = (uint8_t)v_;                                                              \
             cyc += map->speed[PAGE_OF(a_)];                                                                  \
+        } else if (snes_low_wram(a_)) {                                                                      \
+            s->wram[a_ & 0x1FFF] = (uint8_t)v_;                                                              \
+            cyc += 8;                                                                                        \
         } else {                                                                                             \
             SYNC_OUT();                                                                                      \
             snes_cpu_write_slow(s, a_, (uint8_t)v_);                                                         \
@@ -151,16 +157,21 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         }                                                                                                    \
     } while (0)
 /* 16-bit data: the second byte's address wraps as the mode's wrap mask says (bank 0 for direct
-   page and stack, 24 bits otherwise). Both bytes in one page take the fast path together; the
-   rest goes to the bus's 16-bit slow path. Read-modify-write writes the high byte first. */
+   page and stack, 24 bits otherwise). Both bytes in one page, or both in work RAM's low mirror,
+   take the fast path together; the rest goes to the bus's 16-bit slow path. Read-modify-write
+   writes the high byte first. */
 #define RD16(a, w)                                                                                           \
     ({                                                                                                       \
         uint32_t a16_ = (a), r16_;                                                                           \
         uintptr_t p16_ = map->read[PAGE_OF(a16_)];                                                           \
-        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                           \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x7FFF) != 0x7FFF)) {                                           \
             const uint8_t* q_ = (const uint8_t*)(p16_ + a16_);                                               \
             r16_ = q_[0] | q_[1] << 8;                                                                       \
             cyc += 2 * map->speed[PAGE_OF(a16_)];                                                            \
+        } else if (snes_low_wram(a16_) && (a16_ & 0x1FFF) != 0x1FFF) {                                       \
+            const uint8_t* q_ = s->wram + (a16_ & 0x1FFF);                                                   \
+            r16_ = q_[0] | q_[1] << 8;                                                                       \
+            cyc += 16;                                                                                       \
         } else {                                                                                             \
             SYNC_OUT();                                                                                      \
             r16_ = snes_cpu_read16_slow(s, a16_, (w), pcp[-1]);                                              \
@@ -172,11 +183,16 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
     do {                                                                                                     \
         uint32_t a16_ = (a), v16_ = (v);                                                                     \
         uintptr_t p16_ = map->write[PAGE_OF(a16_)];                                                          \
-        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x1FFF) != 0x1FFF)) {                                           \
+        if (SNES_LIKELY(p16_ != 0 && (a16_ & 0x7FFF) != 0x7FFF)) {                                           \
             uint8_t* q_ = (uint8_t*)(p16_ + a16_);                                                           \
             q_[0] = (uint8_t)v16_;                                                                           \
             q_[1] = (uint8_t)(v16_ >> 8);                                                                    \
             cyc += 2 * map->speed[PAGE_OF(a16_)];                                                            \
+        } else if (snes_low_wram(a16_) && (a16_ & 0x1FFF) != 0x1FFF) {                                       \
+            uint8_t* q_ = s->wram + (a16_ & 0x1FFF);                                                         \
+            q_[0] = (uint8_t)v16_;                                                                           \
+            q_[1] = (uint8_t)(v16_ >> 8);                                                                    \
+            cyc += 16;                                                                                       \
         } else {                                                                                             \
             SYNC_OUT();                                                                                      \
             snes_cpu_write16_slow(s, a16_, (w), v16_, (highFirst));                                          \
@@ -401,26 +417,26 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
             n_ = fs;                                                                                         \
             break;                                                                                           \
         case 'M':                                                                                            \
-            n_ = access_cycles(map, pf & P_M ? ea : (ea + 1) & wrap);                                        \
+            n_ = snes_access_cycles(s, pf & P_M ? ea : (ea + 1) & wrap);                                     \
             break;                                                                                           \
         case 'X':                                                                                            \
-            n_ = access_cycles(map, pf & P_X ? ea : (ea + 1) & wrap);                                        \
+            n_ = snes_access_cycles(s, pf & P_X ? ea : (ea + 1) & wrap);                                     \
             break;                                                                                           \
         case 'R':                                                                                            \
         case 'P':                                                                                            \
-            n_ = access_cycles(map, ea);                                                                     \
+            n_ = snes_access_cycles(s, ea);                                                                  \
             break;                                                                                           \
         case 'U':                                                                                            \
-            n_ = access_cycles(map, e ? 0x100 | ((S + 1) & 0xFF) : (S + 1) & 0xFFFF);                        \
+            n_ = snes_access_cycles(s, e ? 0x100 | ((S + 1) & 0xFF) : (S + 1) & 0xFFFF);                     \
             break;                                                                                           \
         case 'L':                                                                                            \
-            n_ = access_cycles(map, S);                                                                      \
+            n_ = snes_access_cycles(s, S);                                                                   \
             break;                                                                                           \
         case 'B':                                                                                            \
             n_ = branch_taken(ip[0], c, v, nz) ? SNES_IO_CYCLES : fs;                                        \
             break;                                                                                           \
         case 'V':                                                                                            \
-            n_ = access_cycles(map, 0xFFFF);                                                                 \
+            n_ = snes_access_cycles(s, 0xFFFF);                                                              \
             break;                                                                                           \
         default:                                                                                             \
             n_ = SNES_IO_CYCLES;                                                                             \
@@ -467,13 +483,6 @@ static const uint8_t singleByte[32] = {0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00,
                                        0x0D, 0x01, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D,
                                        0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D};
 
-/* The master cycles of an access to addr: the page's speed, 12 for the slow I/O at $4000-$41FF. */
-static uint32_t access_cycles(const SnesMap* map, uint32_t addr) {
-    uint32_t off = addr & 0xFFFF;
-    if (!(addr & 0x400000) && off >= 0x4000 && off < 0x4200) return 12;
-    return map->speed[addr >> SNES_PAGE_BITS];
-}
-
 /* A branch's condition from the flags, which the branch does not change. */
 static bool branch_taken(uint32_t op, uint32_t c, uint32_t v, uint32_t nz) {
     switch (op) {
@@ -498,9 +507,54 @@ static bool branch_taken(uint32_t op, uint32_t c, uint32_t v, uint32_t nz) {
     }
 }
 
-IWRAM_CODE void snes_cpu_run(Snes* s) {
+/* The run function's state, from the machine and back. */
+#define LOAD_STATE()                                                                                         \
+    do {                                                                                                     \
+        A = cpu->a;                                                                                          \
+        X = cpu->x;                                                                                          \
+        Y = cpu->y;                                                                                          \
+        S = cpu->s;                                                                                          \
+        D = cpu->d;                                                                                          \
+        DB = (uint32_t)cpu->db << 16;                                                                        \
+        PB = (uint32_t)cpu->pb << 16;                                                                        \
+        e = cpu->e;                                                                                          \
+        UNPACK_P(cpu->p);                                                                                    \
+        SET_DPMASK();                                                                                        \
+        cyc = s->clock;                                                                                      \
+        budget = s->budget;                                                                                  \
+        tbl = tables[(pf >> 4) & 3];                                                                         \
+        /* No code page yet (pcstart 0): the first boundary looks PC up. */                                  \
+        pcstart = 0;                                                                                         \
+        pclimit = 0;                                                                                         \
+        pcp = stage;                                                                                         \
+        pcbase = (uintptr_t)stage - cpu->pc;                                                                 \
+        fs = snes_access_cycles(s, PB | cpu->pc);                                                            \
+        pollI = (pf & P_I) ^ (cpu->iChanged ? P_I : 0);                                                      \
+        knownLast = cpu->lastCycle;                                                                          \
+        force = false;                                                                                       \
+        afterWai = cpu->afterWai;                                                                            \
+    } while (0)
+#define SAVE_STATE()                                                                                         \
+    do {                                                                                                     \
+        s->clock = cyc;                                                                                      \
+        cpu->lastCycle = (int8_t)LAST_LEN();                                                                 \
+        cpu->iChanged = pollI != (pf & P_I);                                                                 \
+        cpu->afterWai = afterWai;                                                                            \
+        cpu->a = (uint16_t)A;                                                                                \
+        cpu->x = (uint16_t)X;                                                                                \
+        cpu->y = (uint16_t)Y;                                                                                \
+        cpu->s = (uint16_t)S;                                                                                \
+        cpu->d = (uint16_t)D;                                                                                \
+        cpu->db = (uint8_t)(DB >> 16);                                                                       \
+        cpu->pb = (uint8_t)(PB >> 16);                                                                       \
+        cpu->pc = (uint16_t)GETPC();                                                                         \
+        cpu->p = (uint8_t)PACK_P();                                                                          \
+        cpu->e = (uint8_t)e;                                                                                 \
+    } while (0)
+
+void snes_cpu_run(Snes* s) {
     /* Indexed by P's M and X bits: 0 16/16, 1 16-bit A with 8-bit index, 2 8/16, 3 8/8. */
-    static const void* const tables[4][256] IWRAM_DATA = {
+    static const void* const tables[4][256] = {
 #define TM 16
 #define TX 16
         {SNES_OPS(TABLE_ENTRY)},
@@ -533,30 +587,22 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
         woken = true;
     }
 
-    uint32_t A = cpu->a, X = cpu->x, Y = cpu->y, S = cpu->s, D = cpu->d;
-    uint32_t DB = (uint32_t)cpu->db << 16, PB = (uint32_t)cpu->pb << 16;
-    uint32_t e = cpu->e;
-    uint32_t c, v, nz, pf;
-    UNPACK_P(cpu->p);
-    uint32_t dpmask;
-    SET_DPMASK();
-    int32_t cyc = s->clock, budget = s->budget;
-    const void* const* tbl = tables[(pf >> 4) & 3];
+    uint32_t A, X, Y, S, D, DB, PB, e, c, v, nz, pf, dpmask;
+    int32_t cyc, budget;
+    const void* const* tbl;
     uint32_t ea = 0, wrap = 0xFFFFFF, val = 0;
     const void* tail = &&leave;
-    uint32_t fs = 8;
+    uint32_t fs;
     uint8_t stage[4];
-    /* No code page yet (pcstart 0): the first boundary looks PC up. */
-    uintptr_t pcstart = 0, pclimit = 0;
-    const uint8_t* pcp = stage;
-    uintptr_t pcbase = (uintptr_t)stage - cpu->pc;
+    uintptr_t pcstart, pclimit, pcbase;
+    const uint8_t* pcp;
     /* Where interrupts were looked at: I as it was there, and the length of the last instruction's
        last cycle (-1: from the instruction at ip, which ran from a boundary). */
-    uint32_t pollI = (pf & P_I) ^ (cpu->iChanged ? P_I : 0);
-    int32_t knownLast = cpu->lastCycle;
+    uint32_t pollI;
+    int32_t knownLast;
     const uint8_t* ip = stage;
-    bool force = false, afterWai = false;
-    fs = map->speed[PAGE_OF(PB | cpu->pc)];
+    bool force, afterWai;
+    LOAD_STATE();
     if (woken) goto stop;
     goto boundary;
 
@@ -570,10 +616,12 @@ dispatch:
     pclimit = force ? 0 : pcstart + PAGE_CODE_LIMIT;
     pollI = pf & P_I;
     /* The code's speed again: a write to $420D may have changed it. */
-    fs = map->speed[PAGE_OF(PB | GETPC())];
+    fs = snes_access_cycles(s, PB | GETPC());
     if ((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT) {
+        /* Code runs in 8 KiB windows of ROM and RAM pages (and of work RAM's low mirror). */
         uint32_t pc = GETPC(), addr = PB | pc;
         uintptr_t page = map->read[PAGE_OF(addr)];
+        if (!page && snes_low_wram(addr)) page = (uintptr_t)s->wram - (addr & ~0x1FFFu);
         if (page && (pc & 0x1FFF) < PAGE_CODE_LIMIT) {
             pcp = (const uint8_t*)(page + addr);
             pcstart = (uintptr_t)pcp - (pc & 0x1FFF);
@@ -663,19 +711,7 @@ stop : {
 }
 
 leave:
-    s->clock = cyc;
-    cpu->lastCycle = (int8_t)LAST_LEN();
-    cpu->iChanged = pollI != (pf & P_I);
-    cpu->a = (uint16_t)A;
-    cpu->x = (uint16_t)X;
-    cpu->y = (uint16_t)Y;
-    cpu->s = (uint16_t)S;
-    cpu->d = (uint16_t)D;
-    cpu->db = (uint8_t)(DB >> 16);
-    cpu->pb = (uint8_t)(PB >> 16);
-    cpu->pc = (uint16_t)GETPC();
-    cpu->p = (uint8_t)PACK_P();
-    cpu->e = (uint8_t)e;
+    SAVE_STATE();
     return;
 
 #define MBITS 8

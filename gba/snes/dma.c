@@ -2,6 +2,7 @@
    ($2100-$21FF). A DMA stops the CPU while it runs; HDMA runs at each visible line, taking its time
    from the CPU (or from a DMA in progress, which it interrupts). */
 #include "snes_internal.h"
+#include "placement.h"
 
 /* The B-bus offsets of one transfer unit, by transfer mode. */
 static const uint8_t unitOffsets[8][4] = {
@@ -95,7 +96,7 @@ static bool is_wram(uint32_t addr) {
 
 /* One byte between the buses; B to A when the control byte's bit 7 is set. WRAM cannot be both
    ends: a transfer between it and the WRAM port writes nothing. */
-static void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr, uint8_t bReg) {
+static IWRAM_CODE void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr, uint8_t bReg) {
     if (bReg == 0x80 && is_wram(aAddr)) {
         if (c->control & 0x80) snes_read_b(s, bReg);
         return;
@@ -107,12 +108,12 @@ static void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr, uint8_t b
     }
 }
 
-static void advance(Snes* s, int32_t cycles) {
+static IWRAM_CODE void advance(Snes* s, int32_t cycles) {
     s->clock += cycles;
     if (s->clock >= s->nextEvent) snes_sync(s);
 }
 
-void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
+IWRAM_CODE void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
     if (!channels) return;
     /* The start waits for a tick of the 8-cycle DMA clock, then 10 cycles, 8 a channel and 8 a
        byte (measured against the judge). */
@@ -138,7 +139,7 @@ void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
     advance(s, nextCycle - spent % nextCycle);
 }
 
-static uint8_t table_byte(Snes* s, SnesDmaChannel* c) {
+static IWRAM_CODE uint8_t table_byte(Snes* s, SnesDmaChannel* c) {
     uint8_t value = snes_dma_read_a(s, (uint32_t)c->aBank << 16 | c->tableAddress);
     c->tableAddress++;
     return value;
@@ -146,7 +147,7 @@ static uint8_t table_byte(Snes* s, SnesDmaChannel* c) {
 
 /* Loads a table entry: the line count byte and, for indirect HDMA, the data's address. A count
    of zero ends the channel for the frame. */
-static void hdma_entry(Snes* s, SnesDmaChannel* c) {
+static IWRAM_CODE void hdma_entry(Snes* s, SnesDmaChannel* c) {
     c->lineCounter = table_byte(s, c);
     s->clock += 8;
     if (c->control & 0x40) {
@@ -172,7 +173,7 @@ void snes_hdma_init(Snes* s) {
     }
 }
 
-void snes_hdma_line(Snes* s) {
+IWRAM_CODE void snes_hdma_line(Snes* s) {
     uint8_t active = 0;
     for (unsigned ch = 0; ch < 8; ch++)
         if ((s->hdmaen & (1u << ch)) && s->dma[ch].hdmaActive) active |= (uint8_t)(1u << ch);

@@ -1,6 +1,7 @@
 /* The PPU's registers: the VRAM, CGRAM and OAM ports, the write-twice latches, the counter latch
    and the status registers. The picture itself is drawn elsewhere, from this state. */
 #include "snes_internal.h"
+#include "placement.h"
 
 void snes_ppu_power(Snes* s) {
     __builtin_memset(&s->ppu, 0, sizeof s->ppu);
@@ -109,7 +110,7 @@ static int16_t sign13(int16_t value) {
     return (int16_t)((int16_t)(value << 3) >> 3);
 }
 
-void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
+IWRAM_CODE void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
     SnesPpu* p = &s->ppu;
     s->ppuWritten = true;
     switch (reg) {

@@ -2,8 +2,9 @@
    one), 262 or 312 a frame, and the events within a line; the CPU runs between events, and every
    other part is brought up to date here, at the time it happens. */
 #include "snes_internal.h"
+#include "placement.h"
 
-enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END, EV_COUNT };
+enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END };
 
 /* Where the IRQ's condition is met: HTIME counts 4 master cycles a step from the line's start (the
    long dots 323 and 327 do not move it), and the IRQ line rises this many master cycles after its
@@ -16,14 +17,14 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
 
-unsigned snes_hcounter_at(const Snes* s, int32_t c) {
+IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
     return (unsigned)c >> 2;
 }
 
 /* The clock of the IRQ on this line, or -1. An H position in the last dots rises after the line
    has ended, early on the next one. */
-static int32_t irq_clock(const Snes* s) {
+static IWRAM_CODE int32_t irq_clock(const Snes* s) {
     unsigned mode = (s->nmitimen >> 4) & 3;
     if (!mode || ((mode & 1) && s->htime >= 340)) return -1;
     if (!(mode & 1)) return s->line == s->vtime ? SNES_V_IRQ_CLOCK : -1;
@@ -33,54 +34,79 @@ static int32_t irq_clock(const Snes* s) {
     return at < s->lineLength && (mode == 1 || s->line == s->vtime) ? at : -1;
 }
 
-static int32_t event_clock(const Snes* s, unsigned event) {
-    switch (event) {
-    case EV_HDMA_INIT:
-        return s->line == 0 ? SNES_HDMA_INIT_CLOCK : -1;
-    case EV_VBLANK:
-        return s->line == s->vblankLine ? 2 : -1;
-    case EV_JOYPAD:
-        return s->line == s->vblankLine ? (int32_t)(-s->lineStart & 255) : -1;
-    case EV_REFRESH:
-        return SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
-    case EV_IRQ:
-        return irq_clock(s);
-    case EV_HDMA:
-        return s->line < s->vblankLine ? SNES_HDMA_CLOCK : -1;
-    default:
-        return s->lineLength;
+/* The events of the current line from the clock on, in time order. Built at the line's start and
+   again when a register moves one. */
+static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
+    unsigned i = s->eventCount++;
+    while (i > s->eventNext && s->eventAt[i - 1] > at) {
+        s->eventAt[i] = s->eventAt[i - 1];
+        s->eventKind[i] = s->eventKind[i - 1];
+        i--;
     }
+    s->eventAt[i] = at;
+    s->eventKind[i] = kind;
 }
 
-static void schedule(Snes* s) {
-    int32_t best = INT32_MAX;
-    unsigned which = EV_LINE_END;
-    for (unsigned event = 0; event < EV_COUNT; event++) {
-        if (s->eventsDone & (1u << event)) continue;
-        int32_t at = event_clock(s, event);
-        if (at >= 0 && at < best) {
-            best = at;
-            which = event;
+static IWRAM_CODE void build_events(Snes* s) {
+    s->eventCount = s->eventNext = 0;
+    if (s->line == 0) add_event(s, SNES_HDMA_INIT_CLOCK, EV_HDMA_INIT);
+    if (s->line == s->vblankLine) {
+        add_event(s, 2, EV_VBLANK);
+        add_event(s, (int32_t)(-s->lineStart & 255), EV_JOYPAD);
+    }
+    add_event(s,
+              SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7),
+              EV_REFRESH);
+    if (s->line < s->vblankLine) add_event(s, SNES_HDMA_CLOCK, EV_HDMA);
+    int32_t irq = irq_clock(s);
+    if (irq >= 0) add_event(s, irq, EV_IRQ);
+    add_event(s, s->lineLength, EV_LINE_END);
+}
+
+/* The CPU's budget: exactly to each event while an interrupt is due on this line or the next (the
+   CPU must stop where it would take it), else to the vertical blank on its line, else to the line's
+   end; the other events wait for the next time the CPU stops or makes an I/O access. */
+static IWRAM_CODE void schedule(Snes* s) {
+    s->nextEvent = s->eventAt[s->eventNext];
+    if (s->frameDone) {
+        s->budget = s->clock;
+        s->precise = false;
+        return;
+    }
+    unsigned timer = (s->nmitimen >> 4) & 3, next = s->line + 1u == s->lines ? 0 : s->line + 1u;
+    unsigned previous = s->line ? s->line - 1u : s->lines - 1u;
+    s->precise = ((s->nmitimen & 0x80) && (s->line == s->vblankLine || next == s->vblankLine)) ||
+                 timer == 1 || (timer && (s->line == s->vtime || next == s->vtime || previous == s->vtime));
+    if (s->precise) {
+        s->budget = s->nextEvent;
+        return;
+    }
+    int32_t end = s->lineLength;
+    for (unsigned i = s->eventNext; i < s->eventCount; i++) {
+        if (s->eventKind[i] == EV_VBLANK) {
+            end = s->eventAt[i];
+            break;
         }
+        if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
     }
-    s->nextEvent = best;
-    s->eventStep = (uint8_t)which;
-    s->budget = s->frameDone ? s->clock : best;
-    /* The CPU must stop exactly where an interrupt it would take is signalled. */
-    s->precise = (which == EV_VBLANK && (s->nmitimen & 0x80)) || which == EV_IRQ;
+    s->budget = end;
 }
 
-void snes_reschedule(Snes* s) {
-    /* An IRQ whose time this line has passed no longer fires on it. */
+IWRAM_CODE void snes_reschedule(Snes* s) {
+    /* The IRQ of this line again: one whose time has passed no longer fires on it. */
+    unsigned j = s->eventNext;
+    for (unsigned i = s->eventNext; i < s->eventCount; i++)
+        if (s->eventKind[i] != EV_IRQ) {
+            s->eventAt[j] = s->eventAt[i];
+            s->eventKind[j++] = s->eventKind[i];
+        }
+    s->eventCount = (uint8_t)j;
     int32_t at = irq_clock(s);
-    if (at >= 0 && at < s->clock)
-        s->eventsDone |= 1u << EV_IRQ;
-    else
-        s->eventsDone &= ~(1u << EV_IRQ);
+    if (at >= s->clock) add_event(s, at, EV_IRQ);
     schedule(s);
 }
 
-static void start_line(Snes* s) {
+static IWRAM_CODE void start_line(Snes* s) {
     s->clock -= s->lineLength;
     s->lineStart += (uint32_t)s->lineLength;
     s->previousLineLength = s->lineLength;
@@ -93,14 +119,14 @@ static void start_line(Snes* s) {
     s->lineLength = 1364;
     if (!s->cart.pal && !interlace && s->ppu.field && s->line == 240) s->lineLength = 1360;
     if (s->cart.pal && interlace && s->ppu.field && s->line == 311) s->lineLength = 1368;
-    s->eventsDone = 0;
     if (s->line == 0) {
         s->ppu.stat77 = 0;
         s->vblankLine = (s->ppu.setini & 0x04) ? 240 : 225;
     }
+    build_events(s);
 }
 
-static void run_event(Snes* s, unsigned event) {
+static IWRAM_CODE void run_event(Snes* s, unsigned event, int32_t at) {
     int32_t before = s->clock;
     switch (event) {
     case EV_HDMA_INIT:
@@ -110,7 +136,7 @@ static void run_event(Snes* s, unsigned event) {
         s->nmiFlag = true;
         if (s->nmitimen & 0x80) {
             s->nmiPending = true;
-            s->nmiAt = s->lineStart + (uint32_t)s->nextEvent;
+            s->nmiAt = s->lineStart + (uint32_t)at;
             s->nmiByWrite = false;
         }
         snes_ppu_vblank(s);
@@ -118,7 +144,7 @@ static void run_event(Snes* s, unsigned event) {
         break;
     case EV_JOYPAD:
         if (s->nmitimen & 1) snes_auto_joypad(s);
-        s->joyBusyUntil = snes_now(s) + SNES_JOYPAD_CYCLES;
+        s->joyBusyUntil = s->lineStart + (uint32_t)at + SNES_JOYPAD_CYCLES;
         break;
     case EV_REFRESH:
         /* The CPU stands still, and with it the multiply and divide unit. */
@@ -127,7 +153,7 @@ static void run_event(Snes* s, unsigned event) {
         break;
     case EV_IRQ:
         s->irqFlag = true;
-        s->irqAt = s->lineStart + (uint32_t)s->nextEvent;
+        s->irqAt = s->lineStart + (uint32_t)at;
         s->irqByWrite = false;
         break;
     case EV_HDMA:
@@ -140,15 +166,15 @@ static void run_event(Snes* s, unsigned event) {
     }
     /* A waiting CPU's idle cycles wait for the refresh and for DMA too. */
     if (s->cpu.waiting) s->cpu.waitPhase = (uint8_t)((s->cpu.waitPhase + (uint32_t)(s->clock - before)) % 6);
-    s->eventsDone |= 1u << event;
 }
 
-void snes_sync(Snes* s) {
+IWRAM_CODE void snes_sync(Snes* s) {
     while (s->clock >= s->nextEvent) {
-        run_event(s, s->eventStep);
-        schedule(s);
+        unsigned i = s->eventNext++;
+        run_event(s, s->eventKind[i], s->eventAt[i]);
+        s->nextEvent = s->eventAt[s->eventNext];
     }
-    s->budget = s->frameDone ? s->clock : s->nextEvent;
+    schedule(s);
 }
 
 void snes_power(Snes* s, const SnesCartridge* cart) {
@@ -164,6 +190,7 @@ void snes_power(Snes* s, const SnesCartridge* cart) {
     snes_cpu_power(s);
     /* The reset sequence ends, and the first instruction starts, this far into line 0. */
     s->clock = SNES_RESET_CLOCK;
+    build_events(s);
     schedule(s);
 }
 

@@ -46,6 +46,7 @@ typedef struct {
     uint8_t waitPhase; /* while waiting: the absolute master cycle of its idle cycles' ends, mod 6 */
     int8_t lastCycle;  /* the master cycles of the last instruction's last cycle, 0 when not known */
     uint8_t iChanged;  /* the last instruction changed I after the CPU looked at interrupts */
+    uint8_t afterWai;  /* WAI ended on an interrupt seen before it halted */
     uint8_t stopped;   /* after STP, until reset */
 } SnesCpu;
 
@@ -106,10 +107,11 @@ typedef struct {
 
 typedef enum { SNES_APU_BOOT, SNES_APU_UPLOAD, SNES_APU_RUNNING } SnesApuState;
 
-/* The memory map as 8 KiB pages. For ROM and RAM pages, read/write hold the address of the page's
-   memory minus the page's SNES address, so that byte ADDR is at read[ADDR >> 13] + ADDR; 0 sends
-   the access to the slow path (I/O, open bus, ROM writes, save RAM smaller than a page). */
-#define SNES_PAGE_BITS 13
+/* The memory map as 32 KiB pages. For ROM and RAM pages, read/write hold the address of the page's
+   memory minus the page's SNES address, so that byte ADDR is at read[ADDR >> 15] + ADDR; 0 sends
+   the access to work RAM for the low 8 KiB of banks $00-$3F and $80-$BF (snes_low_wram), else to
+   the slow path (I/O, open bus, ROM writes, save RAM smaller than a page). */
+#define SNES_PAGE_BITS 15
 #define SNES_PAGES (1u << (24 - SNES_PAGE_BITS))
 typedef struct {
     uintptr_t read[SNES_PAGES];
@@ -136,11 +138,12 @@ struct Snes {
 
     /* The scheduler: the clock counts master cycles from the start of the current line. */
     int32_t clock;
-    uint32_t lineStart;  /* master cycles from power-on to the current line's start, wrapping */
-    int32_t budget;      /* the CPU runs until the clock reaches it */
-    int32_t nextEvent;   /* the clock of the line's next event */
-    uint8_t eventStep;   /* which of the line's events is next */
-    uint8_t eventsDone;  /* the line's events already run, a bit each */
+    uint32_t lineStart; /* master cycles from power-on to the current line's start, wrapping */
+    int32_t budget;     /* the CPU runs until the clock reaches it */
+    int32_t nextEvent;  /* the clock of the line's next event */
+    int32_t eventAt[8]; /* the line's events from eventNext on, in time order; the last ends the line */
+    uint8_t eventKind[8];
+    uint8_t eventCount, eventNext;
     uint16_t line;       /* the vertical counter */
     uint16_t lines;      /* 262 or 312 */
     uint16_t vblankLine; /* 225 or 240 */

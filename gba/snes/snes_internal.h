@@ -23,6 +23,11 @@ extern "C" {
 #define SNES_HDMA_CLOCK 1104
 #define SNES_HDMA_INIT_CLOCK 12
 
+/* Work RAM's low 8 KiB at $0000-$1FFF of banks $00-$3F and $80-$BF, outside the page table. */
+static inline bool snes_low_wram(uint32_t addr) {
+    return (addr & 0x40E000) == 0;
+}
+
 /* cpu.c */
 void snes_cpu_power(Snes* s);
 void snes_cpu_reset(Snes* s);
@@ -49,6 +54,8 @@ uint8_t snes_read_b(Snes* s, uint8_t reg);
 void snes_write_b(Snes* s, uint8_t reg, uint8_t value);
 /* A byte of memory without side effects (open bus for I/O), for code fetched across pages. */
 uint8_t snes_peek(const Snes* s, uint32_t addr);
+/* The master cycles of a CPU access to addr: 6, 8 or 12. */
+uint32_t snes_access_cycles(const Snes* s, uint32_t addr);
 
 /* ppu.c */
 void snes_ppu_power(Snes* s);

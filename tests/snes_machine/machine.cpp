@@ -36,6 +36,8 @@ void TestMachine::poke(uint32_t addr, const std::vector<uint8_t>& bytes) {
         uintptr_t page = s->map.write[a >> SNES_PAGE_BITS];
         if (page)
             *(uint8_t*)(page + a) = bytes[i];
+        else if (snes_low_wram(a))
+            s->wram[a & 0x1FFF] = bytes[i];
         else
             snes_cpu_write_slow(s.get(), a, bytes[i]);
     }
