@@ -90,10 +90,11 @@ std::optional<std::string> imageOf(const fs::path& rom, const fs::path& folder, 
 // The machine on the host, counting instructions, to the end of the program.
 uint64_t countInstructions(const std::vector<uint8_t>& rom, const SnesCartridge& shape) {
     auto machine = std::make_unique<Snes>();
+    auto memory = std::make_unique<SnesMemory>();
     SnesCartridge cart = shape;
     cart.rom = rom.data();
     cart.romSize = static_cast<uint32_t>(rom.size());
-    snes_power(machine.get(), &cart);
+    snes_power(machine.get(), memory.get(), &cart);
     uint64_t total = 0;
     for (int frame = 0; frame < kMaxSnesFrames && !done(machine->wram + kSignature); frame++) {
         machine->instructions = 0;

@@ -7,7 +7,8 @@
 #include "snes/snes.h"
 #include "video/video.h"
 
-static Snes g_snes GAME_EWRAM;
+static SnesMemory g_memory GAME_EWRAM;
+static Snes g_snes; /* in IWRAM, where the machine's state is quick to reach */
 static Video g_video GAME_EWRAM;
 static uint32_t g_frames; /* SNES frames the running game has run */
 
@@ -23,7 +24,7 @@ typedef struct {
 } ProgramInfo;
 
 __attribute__((section(".program_info"), used)) static const ProgramInfo kProgramInfo = {
-    {'F', 'L', 'D', 'R'}, g_snes.wram, &g_frames, "SRAM_V113", &g_video.shown};
+    {'F', 'L', 'D', 'R'}, g_memory.wram, &g_frames, "SRAM_V113", &g_video.shown};
 
 static void show_frame(void) {
     video_vblank(&g_video);
@@ -50,7 +51,7 @@ void game_run(const GameHeader* first, uint32_t index) {
     SnesCartridge cart;
     const GameHeader* game = cartridge_of(first, index, &cart);
     g_frames = 0;
-    snes_power(&g_snes, &cart);
+    snes_power(&g_snes, &g_memory, &cart);
     VideoMemory memory = {(uint32_t*)VIDEO_BG_TILES, (uint32_t*)VIDEO_OBJ_TILES};
     video_start(&g_video, &g_snes, game, &memory);
     vblank_hook_set(show_frame);
@@ -62,6 +63,10 @@ void game_run(const GameHeader* first, uint32_t index) {
         snes_set_joypad(&g_snes, 0, joypad(keys, game->flags));
         video_begin_frame(&g_video, &g_snes);
         snes_run_frame(&g_snes);
+        /* A frame still waiting for its vertical blank is shown before the next is made: none is
+           left out. */
+        while (g_video.ready >= 0)
+            vblank_wait();
         video_end_frame(&g_video, &g_snes);
         g_frames++;
         /* A frame done before the GBA's ends waits for it; one that took longer goes on at once. */

@@ -175,8 +175,9 @@ int main(int argc, char** argv) {
     if (make_dir(outDir) != 0 && errno != EEXIST) fail("can't make", outDir);
 
     Snes* s = malloc(sizeof *s);
+    SnesMemory* memory = malloc(sizeof *memory);
     if (!s) fail("out of memory for", "the machine");
-    snes_power(s, &cart);
+    snes_power(s, memory, &cart);
     char framesPath[4096];
     snprintf(framesPath, sizeof framesPath, "%s/frames.txt", outDir);
     FILE* framesFile = fopen(framesPath, "w");
@@ -188,18 +189,18 @@ int main(int argc, char** argv) {
         }
         snes_run_frame(s);
         uint64_t hash = 0xcbf29ce484222325ull;
-        hash = fnv1a(hash, s->wram, sizeof s->wram);
-        hash = fnv1a(hash, s->vram, sizeof s->vram);
-        hash = fnv1a(hash, s->cgram, sizeof s->cgram);
-        hash = fnv1a(hash, s->oam, sizeof s->oam);
+        hash = fnv1a(hash, s->wram, SNES_WRAM_SIZE);
+        hash = fnv1a(hash, s->vram, SNES_VRAM_SIZE);
+        hash = fnv1a(hash, s->cgram, SNES_CGRAM_SIZE);
+        hash = fnv1a(hash, s->oam, SNES_OAM_SIZE);
         fprintf(framesFile, "%ld %016llx\n", frame, (unsigned long long)hash);
     }
     if (fclose(framesFile) != 0) fail("can't write", framesPath);
 
-    write_file(outDir, "wram.bin", s->wram, sizeof s->wram);
-    write_file(outDir, "vram.bin", s->vram, sizeof s->vram);
-    write_file(outDir, "cgram.bin", s->cgram, sizeof s->cgram);
-    write_file(outDir, "oam.bin", s->oam, sizeof s->oam);
+    write_file(outDir, "wram.bin", s->wram, SNES_WRAM_SIZE);
+    write_file(outDir, "vram.bin", s->vram, SNES_VRAM_SIZE);
+    write_file(outDir, "cgram.bin", s->cgram, SNES_CGRAM_SIZE);
+    write_file(outDir, "oam.bin", s->oam, SNES_OAM_SIZE);
     if (sram) write_file(outDir, "sram.bin", sram, (size_t)sramSize);
     char cpuText[128];
     const SnesCpu* c = &s->cpu;
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
                      "PB:PC=%02X:%04X A=%04X X=%04X Y=%04X S=%04X D=%04X DB=%02X P=%02X E=%u\n", c->pb, c->pc,
                      c->a, c->x, c->y, c->s, c->d, c->db, c->p, c->e);
     write_file(outDir, "cpu.txt", cpuText, (size_t)n);
+    free(memory);
     free(s);
     free(sram);
     free(keys);

@@ -174,6 +174,7 @@ void snes_hdma_init(Snes* s) {
 }
 
 IWRAM_CODE void snes_hdma_line(Snes* s) {
+    if (!s->hdmaen) return;
     uint8_t active = 0;
     for (unsigned ch = 0; ch < 8; ch++)
         if ((s->hdmaen & (1u << ch)) && s->dma[ch].hdmaActive) active |= (uint8_t)(1u << ch);

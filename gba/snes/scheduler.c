@@ -177,8 +177,13 @@ IWRAM_CODE void snes_sync(Snes* s) {
     schedule(s);
 }
 
-void snes_power(Snes* s, const SnesCartridge* cart) {
+void snes_power(Snes* s, SnesMemory* memory, const SnesCartridge* cart) {
     __builtin_memset(s, 0, sizeof *s);
+    __builtin_memset(memory, 0, sizeof *memory);
+    s->wram = memory->wram;
+    s->vram = memory->vram;
+    s->cgram = memory->cgram;
+    s->oam = memory->oam;
     s->cart = *cart;
     s->lines = cart->pal ? 312 : 262;
     s->vblankLine = 225;
@@ -206,19 +211,26 @@ void snes_set_joypad(Snes* s, unsigned port, uint16_t buttons) {
     if (port < 2) s->pads[port] = buttons & 0xFFF0;
 }
 
-void snes_run_frame(Snes* s) {
+/* While the CPU waits (WAI, STP), the events one after another, until one of them signals an
+   interrupt or the frame ends. */
+static IWRAM_CODE void idle(Snes* s) {
+    while (!s->frameDone && (s->cpu.stopped || (!s->nmiPending && !s->irqFlag))) {
+        unsigned i = s->eventNext++;
+        if (s->clock < s->eventAt[i]) s->clock = s->eventAt[i];
+        run_event(s, s->eventKind[i], s->eventAt[i]);
+    }
+    schedule(s);
+}
+
+IWRAM_CODE void snes_run_frame(Snes* s) {
     s->frameDone = false;
     schedule(s);
     while (!s->frameDone) {
-        if (s->clock >= s->nextEvent) {
+        if (s->clock >= s->nextEvent)
             snes_sync(s);
-            continue;
-        }
-        if (s->cpu.waiting || s->cpu.stopped) {
-            snes_cpu_run(s); /* wakes on a signalled interrupt */
-            if (s->cpu.waiting || s->cpu.stopped) s->clock = s->nextEvent;
-            continue;
-        }
-        snes_cpu_run(s);
+        else if (s->cpu.stopped || (s->cpu.waiting && !s->nmiPending && !s->irqFlag))
+            idle(s);
+        else
+            snes_cpu_run(s);
     }
 }

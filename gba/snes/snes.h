@@ -119,6 +119,19 @@ typedef struct {
     uint8_t speed[SNES_PAGES]; /* master cycles per access */
 } SnesMap;
 
+/* The machine's memories: a block of their own, apart from the rest of the machine (on the GBA the
+   block lives in EWRAM and the machine in IWRAM). */
+#define SNES_WRAM_SIZE 0x20000
+#define SNES_VRAM_SIZE 0x10000
+#define SNES_CGRAM_SIZE 512
+#define SNES_OAM_SIZE 544
+typedef struct {
+    uint8_t wram[SNES_WRAM_SIZE];
+    uint8_t vram[SNES_VRAM_SIZE];
+    uint8_t cgram[SNES_CGRAM_SIZE];
+    uint8_t oam[SNES_OAM_SIZE];
+} SnesMemory;
+
 typedef struct Snes Snes;
 typedef void (*SnesLineHook)(Snes* s, unsigned line, void* ctx);
 
@@ -127,10 +140,11 @@ struct Snes {
     SnesCartridge cart;
     SnesMap map;
 
-    uint8_t wram[0x20000];
-    uint8_t vram[0x10000]; /* low byte of word n at 2n */
-    uint8_t cgram[512];
-    uint8_t oam[544];
+    /* The memories, in the SnesMemory given to snes_power. */
+    uint8_t* wram;
+    uint8_t* vram; /* low byte of word n at 2n */
+    uint8_t* cgram;
+    uint8_t* oam;
     uint32_t vramDirty[128]; /* a bit per 16-byte block written */
     bool cgramDirty, oamDirty;
     bool ppuWritten; /* a PPU register ($2100-$2133) was written; the picture code clears it */
@@ -200,8 +214,9 @@ struct Snes {
     void* lineHookCtx;
 };
 
-void snes_power(Snes* s, const SnesCartridge* cart); /* power-on state, then the reset vector */
-void snes_reset(Snes* s);                            /* the reset button */
+/* Power-on state, cleared memories, then the reset vector. */
+void snes_power(Snes* s, SnesMemory* memory, const SnesCartridge* cart);
+void snes_reset(Snes* s); /* the reset button */
 void snes_set_joypad(Snes* s, unsigned port, uint16_t buttons);
 void snes_run_frame(Snes* s); /* runs the machine to the start of the next frame's vertical blank */
 

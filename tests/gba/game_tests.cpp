@@ -90,7 +90,7 @@ TEST_F(GameTest, OneGameStartsAtOnceAndRuns) {
     build({probeGame("Probe A", 'A')});
     boot();
     EXPECT_EQ(gba.read(kProgramInfo, 4), (std::vector<uint8_t>{'F', 'L', 'D', 'R'}));
-    runSnesFrames(10);
+    runSnesFrames(12); // its eighth vertical blank interrupt comes in the twelfth frame
     EXPECT_EQ(wram(kStarted), 0x5A);
     EXPECT_EQ(wram(kStarted + 1), 0xA5);
     EXPECT_EQ(wram(kId), 'A');
@@ -129,7 +129,7 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     press(KeyA);
     press(KeyA);
     EXPECT_LT(snesFrames(), 5u) << "the machine was powered on afresh";
-    runSnesFrames(10);
+    runSnesFrames(12);
     EXPECT_EQ(wram(kId), 'A');
     EXPECT_EQ(wram(kFrames), 8);
 

@@ -58,6 +58,7 @@ struct Memories {
 
 Memories runTwin(const TestProgram& p, const std::vector<uint8_t>& rom, const KeyScript& keys) {
     auto machine = std::make_unique<Snes>();
+    auto memory = std::make_unique<SnesMemory>();
     Memories m;
     m.sram.assign(p.sramSize, 0);
     SnesCartridge cart{};
@@ -67,12 +68,12 @@ Memories runTwin(const TestProgram& p, const std::vector<uint8_t>& rom, const Ke
     cart.sram = m.sram.empty() ? nullptr : m.sram.data();
     cart.sramSize = p.sramSize;
     cart.pal = p.pal;
-    snes_power(machine.get(), &cart);
+    snes_power(machine.get(), memory.get(), &cart);
     for (int frame = 0; frame < p.frames; frame++) {
         snes_set_joypad(machine.get(), 0, reachable(keys.buttonsAt(frame)));
         snes_run_frame(machine.get());
     }
-    m.wram.assign(machine->wram, machine->wram + sizeof machine->wram);
+    m.wram.assign(machine->wram, machine->wram + SNES_WRAM_SIZE);
     return m;
 }
 

@@ -38,6 +38,7 @@ SnesMapping mapping(RomMap map) {
 
 Memories runTwin(const TestProgram& p, const std::vector<uint8_t>& rom, const KeyScript& keys) {
     auto machine = std::make_unique<Snes>();
+    auto memory = std::make_unique<SnesMemory>();
     Memories m;
     m.sram.assign(p.sramSize, 0);
     SnesCartridge cart{};
@@ -47,15 +48,15 @@ Memories runTwin(const TestProgram& p, const std::vector<uint8_t>& rom, const Ke
     cart.sram = m.sram.empty() ? nullptr : m.sram.data();
     cart.sramSize = p.sramSize;
     cart.pal = p.pal;
-    snes_power(machine.get(), &cart);
+    snes_power(machine.get(), memory.get(), &cart);
     for (int frame = 0; frame < p.frames; frame++) {
         snes_set_joypad(machine.get(), 0, keys.buttonsAt(frame));
         snes_run_frame(machine.get());
     }
-    m.wram.assign(machine->wram, machine->wram + sizeof machine->wram);
-    m.vram.assign(machine->vram, machine->vram + sizeof machine->vram);
-    m.cgram.assign(machine->cgram, machine->cgram + sizeof machine->cgram);
-    m.oam.assign(machine->oam, machine->oam + sizeof machine->oam);
+    m.wram.assign(machine->wram, machine->wram + SNES_WRAM_SIZE);
+    m.vram.assign(machine->vram, machine->vram + SNES_VRAM_SIZE);
+    m.cgram.assign(machine->cgram, machine->cgram + SNES_CGRAM_SIZE);
+    m.oam.assign(machine->oam, machine->oam + SNES_OAM_SIZE);
     return m;
 }
 

@@ -27,7 +27,7 @@ void TestMachine::power() {
     cart.sram = sram.empty() ? nullptr : sram.data();
     cart.sramSize = (uint32_t)sram.size();
     cart.pal = pal;
-    snes_power(s.get(), &cart);
+    snes_power(s.get(), memory.get(), &cart);
 }
 
 void TestMachine::poke(uint32_t addr, const std::vector<uint8_t>& bytes) {

@@ -15,6 +15,7 @@ struct TestMachine {
     SnesMapping mapping = SNES_LOROM;
     bool pal = false;
     std::unique_ptr<Snes> s = std::make_unique<Snes>();
+    std::unique_ptr<SnesMemory> memory = std::make_unique<SnesMemory>();
 
     explicit TestMachine(SnesMapping mapping = SNES_LOROM, size_t romSize = 0x10000, size_t sramSize = 0);
     // The file offset of a LoROM/HiROM address in bank $00 ($8000-$FFFF).
