@@ -63,9 +63,10 @@ static IWRAM_CODE void build_events(Snes* s) {
     add_event(s, s->lineLength, EV_LINE_END);
 }
 
-/* The CPU's budget: exactly to each event while an interrupt is due on this line or the next (the
-   CPU must stop where it would take it), else to the vertical blank on its line, else to the line's
-   end; the other events wait for the next time the CPU stops or makes an I/O access. */
+/* The CPU's budget: exactly to each event while an interrupt or the frame's end is due on this
+   line or the next (the CPU must stop where it would take it, and a frame ends at one place however
+   the CPU runs), else to the line's end; the other events wait for the next time the CPU stops or
+   makes an I/O access. */
 static IWRAM_CODE void schedule(Snes* s) {
     s->nextEvent = s->eventAt[s->eventNext];
     if (s->frameDone) {
@@ -75,20 +76,15 @@ static IWRAM_CODE void schedule(Snes* s) {
     }
     unsigned timer = (s->nmitimen >> 4) & 3, next = s->line + 1u == s->lines ? 0 : s->line + 1u;
     unsigned previous = s->line ? s->line - 1u : s->lines - 1u;
-    s->precise = ((s->nmitimen & 0x80) && (s->line == s->vblankLine || next == s->vblankLine)) ||
-                 timer == 1 || (timer && (s->line == s->vtime || next == s->vtime || previous == s->vtime));
+    s->precise = s->line == s->vblankLine || next == s->vblankLine || timer == 1 ||
+                 (timer && (s->line == s->vtime || next == s->vtime || previous == s->vtime));
     if (s->precise) {
         s->budget = s->nextEvent;
         return;
     }
     int32_t end = s->lineLength;
-    for (unsigned i = s->eventNext; i < s->eventCount; i++) {
-        if (s->eventKind[i] == EV_VBLANK) {
-            end = s->eventAt[i];
-            break;
-        }
+    for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
-    }
     s->budget = end;
 }
 
