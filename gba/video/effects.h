@@ -26,7 +26,7 @@ typedef struct {
 
 /* The GBA's brightness decrease (BLDY) for SNES brightness b (0-15): the SNES scales each colour
    by (b + 1) / 16 (0 shows black), the GBA subtracts y / 16 of it; 15 - b leaves each channel
-   within 1 of 31 of the judge's (at 5 bits, as mGBA shows it). */
+   within 1 of the judge's at 5 bits (as mGBA blends, in 8 bits). */
 unsigned effects_darken(unsigned brightness);
 
 /* Everything above from the PPU's registers, for the backgrounds of `plan`; `left` is the first

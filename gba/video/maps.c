@@ -131,6 +131,7 @@ static void make_entry(LayerMap* m, const Maker* k, unsigned i, unsigned entry, 
 bool maps_update(LayerMap* m, const MapSource* source, bool all, const uint32_t* dirty, const uint8_t* vram,
                  TileCache* cache, uint32_t* pool, uint16_t* gbaMap, uint16_t* copy) {
     if (!m->valid || !same_source(&m->source, source)) all = true;
+    if (!all && !dirty) return !cache->full;
     if (all) {
         m->source = *source;
         m->valid = true;

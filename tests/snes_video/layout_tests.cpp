@@ -203,14 +203,17 @@ TEST(Mode7, LineStartsAsTheJudgeComputesThem) {
     };
     for (int line : {0, 57, 223}) {
         Affine a;
-        mode7_line(&p, line, 8, &a);
+        Mode7Registers m;
+        mode7_registers(&p, &m);
+        mode7_line(&m, line, 8, &a);
         auto [x0, y0] = start(line + 1);
         EXPECT_EQ(a.x, x0 + 250 * 8) << line;
         EXPECT_EQ(a.y, y0 - 40 * 8) << line;
         EXPECT_EQ(a.pa, 250);
         EXPECT_EQ(a.pc, -40);
         p.m7sel = 3; // both flips
-        mode7_line(&p, line, 8, &a);
+        mode7_registers(&p, &m);
+        mode7_line(&m, line, 8, &a);
         auto [fx, fy] = start(255 - (line + 1));
         EXPECT_EQ(a.x, fx + 250 * (255 - 8)) << line;
         EXPECT_EQ(a.y, fy - 40 * (255 - 8)) << line;
