@@ -30,6 +30,11 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
 }
 
 void video_begin_frame(Video* v, Snes* s) {
+    /* With MORE_FRAME_SKIP every second frame is run but not drawn: what it changed shows with
+       the next (the machine's dirty bits wait for it). */
+    v->skipping = (v->game->flags >> MORE_SETTINGS_SHIFT & MORE_FRAME_SKIP) && (v->number & 1);
+    s->lineHook = v->skipping ? 0 : video_line;
+    if (v->skipping) return;
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
     /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
@@ -233,6 +238,10 @@ static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
 }
 
 void video_end_frame(Video* v, Snes* s) {
+    if (v->skipping) {
+        v->number++;
+        return;
+    }
     if (!v->baseline) video_line(s, (unsigned)lines_snes_line(v, 0), v);
     VideoFrame* f = &v->frames[v->back];
     if ((v->regs.setini & 1) && s->ppu.field) {

@@ -48,7 +48,7 @@ typedef struct {
     uint32_t bgPalette[128]; /* two colours a word, as the palettes take them */
     uint32_t objPalette[64];
     uint32_t oam[128 * 2];   /* the GBA's sprite attributes, four half-words a sprite */
-    uint32_t number;      /* the SNES frame it shows */
+    uint32_t number;      /* the SNES frame it shows, counted from 0 */
     uint32_t oamVersion, paletteVersion; /* of the sprites and palettes it holds (Video's) */
     uint8_t lines;        /* LINES_ bits */
     uint8_t colourIndex;  /* the background colour LINES_COLOUR sets */
@@ -72,6 +72,7 @@ typedef struct {
     VideoMemory memory;
     int left;     /* the first SNES column shown */
     bool squeeze; /* all 224 lines in 160 */
+    bool skipping; /* this frame runs without being drawn (MORE_FRAME_SKIP) */
 
     TileCache cache;
     LayerMap maps[4];
@@ -95,14 +96,12 @@ typedef struct {
     LayerPlan imagePlan;
     int imageTop;
     bool imageValid;
-    uint8_t shownBefore; /* the layers the last frame showed */
 
     /* The frame being run. */
     int top;               /* the first SNES line shown */
     bool baseline;         /* the first line shown has been reached */
     SnesPpu regs;          /* the PPU's registers at that line */
     uint32_t cgram[128];   /* and CGRAM, colours 2i and 2i + 1 in word i */
-    bool paletteChanged;   /* CGRAM was written this frame */
     uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
     uint32_t coloured[6];  /* and those whose followed colour was */
     uint8_t lines;         /* the tables running this frame */
@@ -115,7 +114,7 @@ typedef struct {
     volatile uint8_t front;  /* the frame on the screen */
     volatile int8_t ready;   /* the frame waiting for the vertical blank, or -1 */
     volatile uint32_t shown; /* the SNES frame on the screen */
-    uint32_t number;         /* SNES frames begun */
+    uint32_t number;         /* SNES frames run to their end */
 } Video;
 
 /* Sets up the picture for a game just powered on (hooks the machine's line hook). */

@@ -269,6 +269,26 @@ TEST(TwoGames, EachShowsItsOwnPicture) {
     EXPECT_EQ(compareFrames("two-games-second", gbaFrames(gba, kFrom, kTo), secondJudged, Window{}, 0), 0);
 }
 
+// With MORE_FRAME_SKIP the machine runs every frame and the GBA draws every second one: each drawn
+// frame is the judge's.
+TEST(FrameSkip, EverySecondFrameIsDrawnWhole) {
+    std::vector<uint8_t> rom = readRom("mode1");
+    ASSERT_FALSE(rom.empty());
+    constexpr int kFrom = 6, kTo = 80;
+    std::map<int, snes::Picture> judged = judgeFrames(rom, kTo + kOffsets + 1, {});
+    ImageMaker maker("frame-skip");
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(
+        {{.title = "Skip", .flags = MORE_FRAME_SKIP << MORE_SETTINGS_SHIFT | 0u, .rom = rom}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    std::map<int, Frame> frames = gbaFrames(gba, kFrom, kTo);
+    ASSERT_EQ(static_cast<int>(frames.size()), (kTo - kFrom) / 2 + 1) << "every second frame";
+    for (const auto& [n, frame] : frames)
+        EXPECT_EQ(n % 2, 0) << "frame " << n << " drawn";
+    EXPECT_EQ(compareFrames("frame-skip", frames, judged, Window{}, 0), 0);
+}
+
 // The autoscroll settings move the window: a still picture (programs/autoscroll.s) whose work RAM
 // values change each frame; each frame the GBA shows is the judge's picture cut at the line the
 // settings give for the work RAM the frame began with (the machine's, run on the host).
