@@ -60,152 +60,53 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 
 /* Every opcode: its handler and what its handler depends on (N none, M the accumulator's width,
    X the index registers' width). */
-#define G1(E, base, OP)                                                                                      \
-    E(base + 0x01, OP##_dpxi, M)                                                                             \
-    E(base + 0x03, OP##_sr, M) E(base + 0x05, OP##_dp, M) E(base + 0x07, OP##_dpil, M)                       \
-        E(base + 0x0D, OP##_abs, M) E(base + 0x0F, OP##_long, M) E(base + 0x11, OP##_dpiy, M)                \
-            E(base + 0x12, OP##_dpi, M) E(base + 0x13, OP##_sriy, M) E(base + 0x15, OP##_dpx, M)             \
-                E(base + 0x17, OP##_dpily, M) E(base + 0x19, OP##_absy, M) E(base + 0x1D, OP##_absx, M)      \
-                    E(base + 0x1F, OP##_longx, M)
-#define SNES_OPS(E)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-    G1(E, 0x00, ORA)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-    G1(E, 0x20, AND)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-        G1(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-            E, 0x40, EOR) G1(E, 0x60, ADC) G1(E, 0x80, STA) G1(E, 0xA0, LDA) G1(E,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    \
-                                                                                0xC0, CMP) G1(E, 0xE0,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                                                                                              SBC) E(0x09, ORA_imm, M) E(0x29, AND_imm, M) E(0x49, EOR_imm, M) E(0x69, ADC_imm, M) E(0x89, BIT_imm, M) E(0xA9, LDA_imm, M) E(0xC9, CMP_imm, M) E(0xE9, SBC_imm, M) E(0x00, BRK, N) E(0x02, COP, N) E(0x04,                                                                                                                                                                                                                                                                                                                                                            \
-                                                                                                                                                                                                                                                                                                     TSB_dp,                                                                                                                                                                                                                                                                                                                                                          \
-                                                                                                                                                                                                                                                                                                     M) E(0x06,                                                                                                                                                                                                                                                                                                                                                       \
-                                                                                                                                                                                                                                                                                                          ASL_dp, M) E(0x08, PHP, N) E(0x0A,                                                                                                                                                                                                                                                                                                                          \
-                                                                                                                                                                                                                                                                                                                                       ASL_acc, M) E(0x0B,                                                                                                                                                                                                                                                                                                            \
-                                                                                                                                                                                                                                                                                                                                                     PHD, N) E(0x0C,                                                                                                                                                                                                                                                                                                  \
-                                                                                                                                                                                                                                                                                                                                                               TSB_abs, M) E(0x0E, ASL_abs, M) E(0x10,                                                                                                                                                                                                                                                                \
-                                                                                                                                                                                                                                                                                                                                                                                                 BPL,                                                                                                                                                                                                                                                                 \
-                                                                                                                                                                                                                                                                                                                                                                                                 N) E(0x14,                                                                                                                                                                                                                                                           \
-                                                                                                                                                                                                                                                                                                                                                                                                      TRB_dp,                                                                                                                                                                                                                                                         \
-                                                                                                                                                                                                                                                                                                                                                                                                      M) E(0x16,                                                                                                                                                                                                                                                      \
-                                                                                                                                                                                                                                                                                                                                                                                                           ASL_dpx, M) E(0x18, CLC, N) E(0x1A,                                                                                                                                                                                                                        \
-                                                                                                                                                                                                                                                                                                                                                                                                                                         INC_acc, M) E(0x1B, TCS, N) E(0x1C, TRB_abs, M) E(0x1E, ASL_absx, M) E(0x20,                                                                                                                                                 \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                JSR_abs,                                                                                                                                              \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                N) E(0x22,                                                                                                                                            \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     JSL, N) E(0x24, BIT_dp, M) E(0x26,                                                                                                               \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  ROL_dp,                                                                                                             \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  M) E(0x28, PLP,                                                                                                     \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       N) E(0x2A,                                                                                                     \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            ROL_acc,                                                                                                  \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            M) E(0x2B,                                                                                                \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 PLD, N) E(0x2C, BIT_abs, M) E(0x2E, ROL_abs, M) E(0x30,                                              \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   BMI,                                               \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   N) E(0x34, BIT_dpx, M) E(0x36, ROL_dpx, M) E(0x38, \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                SEC,  \
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                N)    \
-            E(0x3A, DEC_acc,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-              M) E(0x3B, TSC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                   N) E(0x3C, BIT_absx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                            \
-                E(0x3E, ROL_absx, M) E(0x40, RTI, N) E(0x42, WDM, N) E(0x44, MVP, X) E(0x46, LSR_dp, M) E(0x48, PHA, M) E(0x4A, LSR_acc, M) E(0x4B, PHK, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
-                    0x4C,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                    JMP_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-                    N) E(0x4E, LSR_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                         M) E(0x50, BVC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                    E(0x54, MVN,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                      X) E(0x56, LSR_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                           M) E(0x58, CLI, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                        E(0x5A, PHY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                          X) E(0x5B, TCD,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                               N) E(0x5C, JML_long, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                            E(0x5E, LSR_absx, M) E(0x60, RTS, N) E(0x62, PER, N) E(0x64, STZ_dp, M) E(0x66, ROR_dp, M) E(0x68, PLA, M) E(0x6A, ROR_acc, M) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                0x6B,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                RTL,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                N) E(0x6C, JMP_ind,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                     N) E(0x6E, ROR_abs, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                E(0x70, BVS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-                                  N) E(0x74, STZ_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                       M) E(0x76, ROR_dpx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                    E(0x78, SEI,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                      N) E(0x7A, PLY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                           X) E(0x7B, TDC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                        E(0x7C, JMP_indx, N) E(0x7E, ROR_absx, M) E(0x80, BRA, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                            0x82,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                            BRL, N) E(0x84, STY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                                            E(0x86, STX_dp, X) E(0x88, DEY, X) E(0x8A, TXA, M) E(0x8B, PHB, N) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                0x8C,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                STY_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
-                                                X) E(0x8E, STX_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                                     X) E(0x90, BCC, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                E(0x94, STY_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                  X) E(0x96, STX_dpy,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                       X) E(0x98, TYA, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                                                    E(0x9A, TXS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                      N) E(0x9B, TXY,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                           X) E(0x9C, STZ_abs, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                        E(0x9E, STZ_absx, M) E(0xA0, LDY_imm, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                                            0xA2,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                            LDX_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                            X) E(0xA4, LDY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                            E(0xA6, LDX_dp, X) E(0xA8, TAY, X) E(0xAA, TAX, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                                0xAB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                PLB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                N) E(0xAC, LDY_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                                                     X) E(0xAE, LDX_abs, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                E(0xB0, BCS,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-                                                                  N) E(0xB4, LDY_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                       X) E(0xB6, LDX_dpy, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                                                    E(0xB8, CLV,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                                      N) E(0xBA, TSX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                           X) E(0xBB, TYX, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                                                        E(0xBC, LDY_absx, X) E(0xBE, LDX_absy, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                            0xC0,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                                            CPY_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                            X) E(0xC2, REP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                                 N) E(0xC4, CPY_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                                                                            E(0xC6, DEC_dp, M) E(0xC8, INY, X) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                                                0xCA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                                DEX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                                X) E(0xCB, WAI,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
-                                                                                     N) E(0xCC, CPY_abs, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                                E(0xCE, DEC_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                                                  M) E(0xD0, BNE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                                                       N) E(0xD4, PEI, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                                                                                    E(0xD6, DEC_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                                      M) E(0xD8, CLD,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                                           N) E(0xDA, PHX, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                                                                        E(0xDB, STP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                                          N) E(0xDC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                                               JML_ind,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                                                               N) E(0xDE, DEC_absx, M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                                                                                            E(0xE0, CPX_imm,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-                                                                                              X) E(0xE2,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
-                                                                                                   SEP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                                                                   N) E(0xE4, CPX_dp, X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
-                                                                                                E(0xE6, INC_dp, M) E(                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                                                    0xE8,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                                                                                                    INX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
-                                                                                                    X) E(0xEA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
-                                                                                                         NOP,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                                                                                         N) E(0xEB, XBA, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                                                    E(0xEC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                                                      CPX_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
-                                                                                                      X) E(0xEE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                                                                           INC_abs,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                                                                                           M) E(0xF0, BEQ, N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         \
-                                                                                                        E(0xF4,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
-                                                                                                          PEA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                        \
-                                                                                                          N) E(0xF6,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  \
-                                                                                                               INC_dpx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                                                                               M)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                     \
-                                                                                                            E(0xF8,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                   \
-                                                                                                              SED,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    \
-                                                                                                              N) E(0xFA,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              \
-                                                                                                                   PLX,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                                                                                   X)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                 \
-                                                                                                                E(0xFB,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               \
-                                                                                                                  XCE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                \
-                                                                                                                  N) E(0xFC,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                          \
-                                                                                                                       JSR_indx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      \
-                                                                                                                       N)                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                             \
-                                                                                                                    E(0xFE,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
-                                                                                                                      INC_absx,                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       \
-                                                                                                                      M)
+// clang-format off
+#define G1(E, base, OP) \
+    E(base + 0x01, OP##_dpxi, M) E(base + 0x03, OP##_sr, M) E(base + 0x05, OP##_dp, M) \
+    E(base + 0x07, OP##_dpil, M) E(base + 0x0D, OP##_abs, M) E(base + 0x0F, OP##_long, M) \
+    E(base + 0x11, OP##_dpiy, M) E(base + 0x12, OP##_dpi, M) E(base + 0x13, OP##_sriy, M) \
+    E(base + 0x15, OP##_dpx, M) E(base + 0x17, OP##_dpily, M) E(base + 0x19, OP##_absy, M) \
+    E(base + 0x1D, OP##_absx, M) E(base + 0x1F, OP##_longx, M)
+#define SNES_OPS(E) \
+    G1(E, 0x00, ORA) G1(E, 0x20, AND) G1(E, 0x40, EOR) G1(E, 0x60, ADC) \
+    G1(E, 0x80, STA) G1(E, 0xA0, LDA) G1(E, 0xC0, CMP) G1(E, 0xE0, SBC) \
+    E(0x00, BRK, N) E(0x02, COP, N) E(0x04, TSB_dp, M) E(0x06, ASL_dp, M) \
+    E(0x08, PHP, N) E(0x09, ORA_imm, M) E(0x0A, ASL_acc, M) E(0x0B, PHD, N) \
+    E(0x0C, TSB_abs, M) E(0x0E, ASL_abs, M) E(0x10, BPL, N) E(0x14, TRB_dp, M) \
+    E(0x16, ASL_dpx, M) E(0x18, CLC, N) E(0x1A, INC_acc, M) E(0x1B, TCS, N) \
+    E(0x1C, TRB_abs, M) E(0x1E, ASL_absx, M) E(0x20, JSR_abs, N) E(0x22, JSL, N) \
+    E(0x24, BIT_dp, M) E(0x26, ROL_dp, M) E(0x28, PLP, N) E(0x29, AND_imm, M) \
+    E(0x2A, ROL_acc, M) E(0x2B, PLD, N) E(0x2C, BIT_abs, M) E(0x2E, ROL_abs, M) \
+    E(0x30, BMI, N) E(0x34, BIT_dpx, M) E(0x36, ROL_dpx, M) E(0x38, SEC, N) \
+    E(0x3A, DEC_acc, M) E(0x3B, TSC, N) E(0x3C, BIT_absx, M) E(0x3E, ROL_absx, M) \
+    E(0x40, RTI, N) E(0x42, WDM, N) E(0x44, MVP, X) E(0x46, LSR_dp, M) \
+    E(0x48, PHA, M) E(0x49, EOR_imm, M) E(0x4A, LSR_acc, M) E(0x4B, PHK, N) \
+    E(0x4C, JMP_abs, N) E(0x4E, LSR_abs, M) E(0x50, BVC, N) E(0x54, MVN, X) \
+    E(0x56, LSR_dpx, M) E(0x58, CLI, N) E(0x5A, PHY, X) E(0x5B, TCD, N) \
+    E(0x5C, JML_long, N) E(0x5E, LSR_absx, M) E(0x60, RTS, N) E(0x62, PER, N) \
+    E(0x64, STZ_dp, M) E(0x66, ROR_dp, M) E(0x68, PLA, M) E(0x69, ADC_imm, M) \
+    E(0x6A, ROR_acc, M) E(0x6B, RTL, N) E(0x6C, JMP_ind, N) E(0x6E, ROR_abs, M) \
+    E(0x70, BVS, N) E(0x74, STZ_dpx, M) E(0x76, ROR_dpx, M) E(0x78, SEI, N) \
+    E(0x7A, PLY, X) E(0x7B, TDC, N) E(0x7C, JMP_indx, N) E(0x7E, ROR_absx, M) \
+    E(0x80, BRA, N) E(0x82, BRL, N) E(0x84, STY_dp, X) E(0x86, STX_dp, X) \
+    E(0x88, DEY, X) E(0x89, BIT_imm, M) E(0x8A, TXA, M) E(0x8B, PHB, N) \
+    E(0x8C, STY_abs, X) E(0x8E, STX_abs, X) E(0x90, BCC, N) E(0x94, STY_dpx, X) \
+    E(0x96, STX_dpy, X) E(0x98, TYA, M) E(0x9A, TXS, N) E(0x9B, TXY, X) \
+    E(0x9C, STZ_abs, M) E(0x9E, STZ_absx, M) E(0xA0, LDY_imm, X) E(0xA2, LDX_imm, X) \
+    E(0xA4, LDY_dp, X) E(0xA6, LDX_dp, X) E(0xA8, TAY, X) E(0xA9, LDA_imm, M) \
+    E(0xAA, TAX, X) E(0xAB, PLB, N) E(0xAC, LDY_abs, X) E(0xAE, LDX_abs, X) \
+    E(0xB0, BCS, N) E(0xB4, LDY_dpx, X) E(0xB6, LDX_dpy, X) E(0xB8, CLV, N) \
+    E(0xBA, TSX, X) E(0xBB, TYX, X) E(0xBC, LDY_absx, X) E(0xBE, LDX_absy, X) \
+    E(0xC0, CPY_imm, X) E(0xC2, REP, N) E(0xC4, CPY_dp, X) E(0xC6, DEC_dp, M) \
+    E(0xC8, INY, X) E(0xC9, CMP_imm, M) E(0xCA, DEX, X) E(0xCB, WAI, N) \
+    E(0xCC, CPY_abs, X) E(0xCE, DEC_abs, M) E(0xD0, BNE, N) E(0xD4, PEI, N) \
+    E(0xD6, DEC_dpx, M) E(0xD8, CLD, N) E(0xDA, PHX, X) E(0xDB, STP, N) \
+    E(0xDC, JML_ind, N) E(0xDE, DEC_absx, M) E(0xE0, CPX_imm, X) E(0xE2, SEP, N) \
+    E(0xE4, CPX_dp, X) E(0xE6, INC_dp, M) E(0xE8, INX, X) E(0xE9, SBC_imm, M) \
+    E(0xEA, NOP, N) E(0xEB, XBA, N) E(0xEC, CPX_abs, X) E(0xEE, INC_abs, M) \
+    E(0xF0, BEQ, N) E(0xF4, PEA, N) E(0xF6, INC_dpx, M) E(0xF8, SED, N) \
+    E(0xFA, PLX, X) E(0xFB, XCE, N) E(0xFC, JSR_indx, N) E(0xFE, INC_absx, M)
+// clang-format on
 
 #define SEL_N(name, m, x) &&name
 #define SEL_M(name, m, x) &&SNES_CAT3(name, _m, m)
@@ -304,6 +205,12 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 /* An instruction starting at most this far into a page has all its bytes in the page. */
 #define PAGE_CODE_LIMIT 0x1FFDu
 #define NEXT goto next
+/* The benchmark's host build counts instructions; every other build does nothing. */
+#ifdef FALDRANE_SNES_COUNT
+#define COUNT_INSTRUCTION() (s->instructions++)
+#else
+#define COUNT_INSTRUCTION() ((void)0)
+#endif
 /* Jumps, branches taken and block moves end the run once the budget is spent. */
 #define NEXT_CHECKED                                                                                         \
     do {                                                                                                     \
@@ -483,7 +390,50 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         pclimit = 0;                                                                                         \
     } while (0)
 
-#define INTERRUPT_PENDING() (s->nmiPending || (s->irqFlag && !(pf & P_I)))
+/* An interrupt the CPU would take, with I as it was where the last instruction looked. */
+#define INTERRUPT_PENDING() (s->nmiPending || (s->irqFlag && !pollI))
+/* The master cycles of the last cycle of the instruction that started at ip. */
+#define LAST_CYCLE()                                                                                         \
+    ({                                                                                                       \
+        uint32_t n_;                                                                                         \
+        switch (lastCycleKinds[ip[0]]) {                                                                     \
+        case 'F':                                                                                            \
+            n_ = fs;                                                                                         \
+            break;                                                                                           \
+        case 'M':                                                                                            \
+            n_ = access_cycles(map, pf & P_M ? ea : (ea + 1) & wrap);                                        \
+            break;                                                                                           \
+        case 'X':                                                                                            \
+            n_ = access_cycles(map, pf & P_X ? ea : (ea + 1) & wrap);                                        \
+            break;                                                                                           \
+        case 'R':                                                                                            \
+        case 'P':                                                                                            \
+            n_ = access_cycles(map, ea);                                                                     \
+            break;                                                                                           \
+        case 'U':                                                                                            \
+            n_ = access_cycles(map, e ? 0x100 | ((S + 1) & 0xFF) : (S + 1) & 0xFFFF);                        \
+            break;                                                                                           \
+        case 'L':                                                                                            \
+            n_ = access_cycles(map, S);                                                                      \
+            break;                                                                                           \
+        case 'B':                                                                                            \
+            n_ = branch_taken(ip[0], c, v, nz) ? SNES_IO_CYCLES : fs;                                        \
+            break;                                                                                           \
+        case 'V':                                                                                            \
+            n_ = access_cycles(map, 0xFFFF);                                                                 \
+            break;                                                                                           \
+        default:                                                                                             \
+            n_ = SNES_IO_CYCLES;                                                                             \
+            break;                                                                                           \
+        }                                                                                                    \
+        n_;                                                                                                  \
+    })
+#define LAST_LEN() (knownLast < 0 ? LAST_CYCLE() : (uint32_t)knownLast)
+/* Whether the CPU saw a signal raised at the absolute cycle `at`: the CPU looks at the start of an
+   instruction's last cycle, so a signal raised by a write in that cycle waits for the next one. */
+#define SIGNAL_SEEN(at, byWrite)                                                                             \
+    ((byWrite) ? (int32_t)(s->lineStart + (uint32_t)cyc - (at)) > 0                                          \
+               : (int32_t)(s->lineStart + (uint32_t)cyc - LAST_LEN() - (at)) >= 0)
 
 #define BRANCH(cond)                                                                                         \
     do {                                                                                                     \
@@ -497,6 +447,56 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
         }                                                                                                    \
         NEXT;                                                                                                \
     } while (0)
+
+/* What each instruction's last cycle is, for where the CPU looks at interrupts (at the start of
+   that cycle): I an internal cycle, F a code fetch, M and X data at the effective address (its
+   second byte when the accumulator or the index registers have 16 bits), R data at the effective
+   address (read-modify-write writes the low byte last), U a push and L a pull, B a branch (an
+   internal cycle when taken), V the vector, P a pointer read at the effective address. */
+static const char lastCycleKinds[257] = "VMVMRMRMUFIURMRMBMMMRMRMIMIIRMRM"
+                                        "UMUMMMRMLFILMMRMBMMMMMRMIMIIMMRM"
+                                        "LMFMIMRMUFIUFMRMBMMMIMRMIMUIFMRM"
+                                        "IMUMMMRMLFILPMRMBMMMMMRMIMLIPMRM"
+                                        "BMIMXMXMIFIUXMXMBMMMXMXMIMIIMMMM"
+                                        "FMFMXMXMIFILXMXMBMMMXMXMIMIIXMXM"
+                                        "FMIMXMRMIFIIXMRMBMMMUMRMIMUIPMRM"
+                                        "FMIMXMRMIFIIXMRMBMMMUMRMIMLIPMRM";
+
+/* The instructions of one byte, a bit each. */
+static const uint8_t singleByte[32] = {0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x01, 0x0D, 0x00,
+                                       0x0D, 0x01, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D,
+                                       0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D, 0x00, 0x0D};
+
+/* The master cycles of an access to addr: the page's speed, 12 for the slow I/O at $4000-$41FF. */
+static uint32_t access_cycles(const SnesMap* map, uint32_t addr) {
+    uint32_t off = addr & 0xFFFF;
+    if (!(addr & 0x400000) && off >= 0x4000 && off < 0x4200) return 12;
+    return map->speed[addr >> SNES_PAGE_BITS];
+}
+
+/* A branch's condition from the flags, which the branch does not change. */
+static bool branch_taken(uint32_t op, uint32_t c, uint32_t v, uint32_t nz) {
+    switch (op) {
+    case 0x10:
+        return !(nz & 0x18000u);
+    case 0x30:
+        return nz & 0x18000u;
+    case 0x50:
+        return !v;
+    case 0x70:
+        return v;
+    case 0x90:
+        return !c;
+    case 0xB0:
+        return c;
+    case 0xD0:
+        return nz & 0xFFFFu;
+    case 0xF0:
+        return !(nz & 0xFFFFu);
+    default:
+        return true;
+    }
+}
 
 IWRAM_CODE void snes_cpu_run(Snes* s) {
     /* Indexed by P's M and X bits: 0 16/16, 1 16-bit A with 8-bit index, 2 8/16, 3 8/8. */
@@ -522,9 +522,15 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
     SnesMap* const map = &s->map;
     SnesCpu* const cpu = &s->cpu;
     if (cpu->stopped) return;
+    /* A waiting CPU idles in internal cycles from the end of WAI (the refresh and HDMA move them
+       on); the first of them to end at or after a signal's cycle ends the wait. */
+    bool woken = false;
     if (cpu->waiting) {
         if (!s->nmiPending && !s->irqFlag) return;
         cpu->waiting = 0;
+        uint32_t now = snes_now(s);
+        s->clock += (int32_t)((cpu->waitPhase + 6 - now % 6) % 6);
+        woken = true;
     }
 
     uint32_t A = cpu->a, X = cpu->x, Y = cpu->y, S = cpu->s, D = cpu->d;
@@ -544,21 +550,34 @@ IWRAM_CODE void snes_cpu_run(Snes* s) {
     uintptr_t pcstart = 0, pclimit = 0;
     const uint8_t* pcp = stage;
     uintptr_t pcbase = (uintptr_t)stage - cpu->pc;
+    /* Where interrupts were looked at: I as it was there, and the length of the last instruction's
+       last cycle (-1: from the instruction at ip, which ran from a boundary). */
+    uint32_t pollI = (pf & P_I) ^ (cpu->iChanged ? P_I : 0);
+    int32_t knownLast = cpu->lastCycle;
+    const uint8_t* ip = stage;
+    bool force = false, afterWai = false;
+    fs = map->speed[PAGE_OF(PB | cpu->pc)];
+    if (woken) goto stop;
     goto boundary;
 
     /* The boundary between instructions, when asked for: the budget, interrupts, a new page. */
 boundary:
     budget = s->budget;
     if (SNES_UNLIKELY(cyc >= budget) || INTERRUPT_PENDING()) goto stop;
-    pclimit = s->precise ? 0 : pcstart + PAGE_CODE_LIMIT;
+dispatch:
+    /* While an interrupt waits to be taken, or exactly where an event is due, every boundary. */
+    force = force || s->precise || s->nmiPending || (s->irqFlag && !(pf & P_I));
+    pclimit = force ? 0 : pcstart + PAGE_CODE_LIMIT;
+    pollI = pf & P_I;
+    /* The code's speed again: a write to $420D may have changed it. */
+    fs = map->speed[PAGE_OF(PB | GETPC())];
     if ((uintptr_t)pcp - pcstart >= PAGE_CODE_LIMIT) {
         uint32_t pc = GETPC(), addr = PB | pc;
         uintptr_t page = map->read[PAGE_OF(addr)];
-        fs = map->speed[PAGE_OF(addr)];
         if (page && (pc & 0x1FFF) < PAGE_CODE_LIMIT) {
             pcp = (const uint8_t*)(page + addr);
             pcstart = (uintptr_t)pcp - (pc & 0x1FFF);
-            if (!s->precise) pclimit = pcstart + PAGE_CODE_LIMIT;
+            if (!force) pclimit = pcstart + PAGE_CODE_LIMIT;
         } else {
             /* The instruction's bytes one by one, from the end of a page or from the slow path. */
             for (unsigned i = 0; i < 4; i++)
@@ -569,37 +588,73 @@ boundary:
         }
         pcbase = (uintptr_t)pcp - pc;
     }
+    ip = pcp;
+    knownLast = force ? -1 : 0;
+    force = false;
     {
+        COUNT_INSTRUCTION();
         uint32_t op = FETCH();
+        if (SNES_UNLIKELY(s->dmaPending)) {
+            /* A DMA started by the last instruction runs after this fetch, and holds the CPU to
+               the end of the cycle after it: an internal one for single-byte instructions. */
+            uint8_t channels = s->dmaPending;
+            s->dmaPending = 0;
+            SYNC_OUT();
+            snes_dma_run(s, channels, (singleByte[op >> 3] >> (op & 7)) & 1 ? SNES_IO_CYCLES : (int32_t)fs);
+            SYNC_IN();
+            budget = s->budget;
+        }
         goto* tbl[op];
     }
 next:
     if (SNES_UNLIKELY((uintptr_t)pcp >= pclimit)) goto boundary;
     {
+        COUNT_INSTRUCTION();
         uint32_t op = FETCH();
         goto* tbl[op];
     }
 
 stop : {
     uint32_t vector;
-    if (s->nmiPending) {
-        s->nmiPending = false;
-        vector = e ? 0xFFFA : 0xFFEA;
-    } else if (s->irqFlag && !(pf & P_I)) {
-        vector = e ? 0xFFFE : 0xFFEE;
+    if (woken) {
+        /* The wait ends with two internal cycles; with the interrupt masked, the next instruction
+           follows. */
+        woken = false;
+        cyc += 2 * SNES_IO_CYCLES;
+        if (!s->nmiPending && pollI) goto dispatch;
+        afterWai = true;
+    }
+    if (afterWai) {
+        /* After WAI the interrupt reads code once, then has an internal cycle. */
+        afterWai = false;
+        cyc += fs + SNES_IO_CYCLES;
+    } else if (s->nmiPending || (s->irqFlag && !pollI)) {
+        bool nmi = s->nmiPending;
+        if (nmi ? !SIGNAL_SEEN(s->nmiAt, s->nmiByWrite) : !SIGNAL_SEEN(s->irqAt, s->irqByWrite)) {
+            /* Seen after one more instruction. */
+            if (cyc >= budget) goto leave;
+            force = true;
+            goto dispatch;
+        }
+        /* The interrupt's first two cycles read code at PC. */
+        cyc += 2 * fs;
     } else {
         goto leave;
     }
-    /* The interrupt: two internal cycles, PB (native mode), PC and P pushed (B clear in
-       emulation mode), then the vector in bank 0. */
-    IO();
-    IO();
+    if (s->nmiPending) {
+        s->nmiPending = false;
+        vector = e ? 0xFFFA : 0xFFEA;
+    } else {
+        vector = e ? 0xFFFE : 0xFFEE;
+    }
+    /* PB (native mode), PC and P pushed (B clear in emulation mode), then the vector in bank 0. */
     uint32_t pc = GETPC();
     if (!e) PUSH(PB >> 16);
     PUSH(pc >> 8);
     PUSH(pc & 0xFF);
     PUSH(PACK_P() & (e ? ~(uint32_t)P_X : 0xFF));
     pf = (pf | P_I) & ~(uint32_t)P_D;
+    pollI = P_I;
     PB = 0;
     uint32_t lo = RD_BUS(vector, s->mdr);
     uint32_t hi = RD_BUS(vector + 1, lo);
@@ -609,6 +664,8 @@ stop : {
 
 leave:
     s->clock = cyc;
+    cpu->lastCycle = (int8_t)LAST_LEN();
+    cpu->iChanged = pollI != (pf & P_I);
     cpu->a = (uint16_t)A;
     cpu->x = (uint16_t)X;
     cpu->y = (uint16_t)Y;
@@ -704,7 +761,8 @@ JML_long : {
 JMP_ind : {
     uint32_t p = FETCH16();
     uint32_t lo = RD(p);
-    uint32_t hi = RD((p + 1) & 0xFFFF);
+    ea = (p + 1) & 0xFFFF;
+    uint32_t hi = RD(ea);
     JUMP(lo | hi << 8);
     NEXT_CHECKED;
 }
@@ -713,7 +771,8 @@ JMP_indx : {
     IO();
     p += X;
     uint32_t lo = RD(PB | (p & 0xFFFF));
-    uint32_t hi = RD(PB | ((p + 1) & 0xFFFF));
+    ea = PB | ((p + 1) & 0xFFFF);
+    uint32_t hi = RD(ea);
     JUMP(lo | hi << 8);
     NEXT_CHECKED;
 }
@@ -721,7 +780,8 @@ JML_ind : {
     uint32_t p = FETCH16();
     uint32_t lo = RD(p);
     uint32_t hi = RD((p + 1) & 0xFFFF);
-    PB = RD((p + 2) & 0xFFFF) << 16;
+    ea = (p + 2) & 0xFFFF;
+    PB = RD(ea) << 16;
     JUMP_FAR(lo | hi << 8);
     NEXT_CHECKED;
 }
@@ -755,7 +815,8 @@ JSR_indx : {
     uint32_t p = (lo | FETCH() << 8) + X;
     IO();
     uint32_t tlo = RD(PB | (p & 0xFFFF));
-    uint32_t thi = RD(PB | ((p + 1) & 0xFFFF));
+    ea = PB | ((p + 1) & 0xFFFF);
+    uint32_t thi = RD(ea);
     FIX_S();
     JUMP(tlo | thi << 8);
     NEXT_CHECKED;
@@ -783,6 +844,7 @@ RTI : {
     IO();
     IO();
     UNPACK_P(PULL());
+    pollI = pf & P_I;
     MODE_CHANGED();
     uint32_t lo = PULL();
     uint32_t hi = PULL();
@@ -800,6 +862,7 @@ COP : {
     PUSH(pc & 0xFF);
     PUSH(PACK_P());
     pf = (pf | P_I) & ~(uint32_t)P_D;
+    pollI = P_I;
     PB = 0;
     uint32_t vector = cop ? (e ? 0xFFF4 : 0xFFE4) : (e ? 0xFFFE : 0xFFE6);
     uint32_t lo = RD(vector);
@@ -816,6 +879,7 @@ PHP:
 PLP:
     IO();
     IO();
+    pollI = pf & P_I;
     UNPACK_P(PULL());
     MODE_CHANGED();
     NEXT;
@@ -889,12 +953,15 @@ SEC:
     NEXT;
 CLI:
     IO();
+    pollI = pf & P_I;
     pf &= ~(uint32_t)P_I;
     pclimit = 0;
     NEXT;
 SEI:
     IO();
+    pollI = pf & P_I;
     pf |= P_I;
+    pclimit = 0;
     NEXT;
 CLV:
     IO();
@@ -911,6 +978,7 @@ SED:
 REP : {
     uint32_t m = FETCH();
     IO();
+    pollI = pf & P_I;
     UNPACK_P(PACK_P() & ~m);
     MODE_CHANGED();
     NEXT;
@@ -918,6 +986,7 @@ REP : {
 SEP : {
     uint32_t m = FETCH();
     IO();
+    pollI = pf & P_I;
     UNPACK_P(PACK_P() | m);
     MODE_CHANGED();
     NEXT;
@@ -971,11 +1040,21 @@ NOP:
 WDM:
     FETCH();
     NEXT;
-WAI:
+WAI : {
     IO();
     IO();
+    /* A signal seen at the start of the last cycle ends WAI at once. */
+    uint32_t poll = s->lineStart + (uint32_t)cyc - SNES_IO_CYCLES;
+    if ((s->nmiPending && (int32_t)(poll - s->nmiAt) >= 0) ||
+        (s->irqFlag && (int32_t)(poll - s->irqAt) >= 0)) {
+        afterWai = INTERRUPT_PENDING();
+        pclimit = 0;
+        NEXT;
+    }
     cpu->waiting = 1;
+    cpu->waitPhase = (uint8_t)((s->lineStart + (uint32_t)cyc) % 6);
     goto leave;
+}
 STP:
     IO();
     IO();
@@ -1005,4 +1084,5 @@ void snes_cpu_reset(Snes* s) {
     cpu->pc = (uint16_t)(snes_peek(s, 0xFFFC) | snes_peek(s, 0xFFFD) << 8);
     cpu->waiting = 0;
     cpu->stopped = 0;
+    cpu->iChanged = 0;
 }

@@ -112,10 +112,12 @@ static void advance(Snes* s, int32_t cycles) {
     if (s->clock >= s->nextEvent) snes_sync(s);
 }
 
-void snes_dma_run(Snes* s, uint8_t channels) {
+void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
     if (!channels) return;
-    /* The start: the DMA clock runs at 8 master cycles, aligned to the CPU's. */
-    advance(s, 8 + (8 - (int32_t)(snes_now(s) & 7)) % 8);
+    /* The start waits for a tick of the 8-cycle DMA clock, then 10 cycles, 8 a channel and 8 a
+       byte (measured against the judge). */
+    uint32_t start = snes_now(s);
+    advance(s, (int32_t)((SNES_DMA_CLOCK_PHASE - start) & 7) + 10);
     for (unsigned ch = 0; ch < 8; ch++) {
         if (!(channels & (1u << ch))) continue;
         SnesDmaChannel* c = &s->dma[ch];
@@ -131,6 +133,9 @@ void snes_dma_run(Snes* s, uint8_t channels) {
             advance(s, 8);
         } while (c->count != 0);
     }
+    /* The CPU's interrupted cycle ends a whole number of its lengths after the transfer began. */
+    int32_t spent = (int32_t)(snes_now(s) - start);
+    advance(s, nextCycle - spent % nextCycle);
 }
 
 static uint8_t table_byte(Snes* s, SnesDmaChannel* c) {

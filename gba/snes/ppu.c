@@ -82,9 +82,15 @@ static uint8_t oam_read(Snes* s) {
     return a < 0x200 ? s->oam[a] : s->oam[0x200 | (a & 0x1F)];
 }
 
-void snes_ppu_latch_counters(Snes* s) {
-    s->ppu.hLatch = (uint16_t)snes_hcounter(s);
-    s->ppu.vLatch = s->line;
+void snes_ppu_latch_counters(Snes* s, int32_t later) {
+    int32_t c = s->clock + later;
+    unsigned line = s->line;
+    if (c >= s->lineLength) {
+        c -= s->lineLength;
+        line = line + 1 == s->lines ? 0 : line + 1;
+    }
+    s->ppu.hLatch = (uint16_t)snes_hcounter_at(s, c);
+    s->ppu.vLatch = (uint16_t)line;
     s->ppu.countersLatched = true;
 }
 
@@ -284,7 +290,7 @@ uint8_t snes_ppu_read(Snes* s, uint8_t reg) {
         return p->ppu1Bus = (uint8_t)(product >> ((reg - 0x34) * 8));
     }
     case 0x37:
-        if (s->wrio & 0x80) snes_ppu_latch_counters(s);
+        if (s->wrio & 0x80) snes_ppu_latch_counters(s, 0);
         return s->mdr;
     case 0x38:
         return p->ppu1Bus = oam_read(s);

@@ -5,30 +5,32 @@
 
 enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_END, EV_COUNT };
 
-/* Where the IRQ's condition is met: HTIME counts dots of 4 master cycles (dots 323 and 327 of a
-   long line have 6), and the IRQ line rises this many master cycles after the dot starts (set
-   against the judge's H counter in the IRQ handler). */
-#define SNES_IRQ_DELAY 28
+/* Where the IRQ's condition is met: HTIME counts 4 master cycles a step from the line's start (the
+   long dots 323 and 327 do not move it), and the IRQ line rises this many master cycles after its
+   step; the V timer alone rises at SNES_V_IRQ_CLOCK of its line (snes_internal.h). */
+#define SNES_IRQ_DELAY 14
+/* The automatic joypad read starts on the first multiple of 256 master cycles (counted from
+   power-on) in the vertical blank, and $4212 shows it busy for this many master cycles, whether or
+   not the read is enabled. */
+#define SNES_JOYPAD_CYCLES 4096
+/* Measured with a latch of the counters as the first instruction. */
+#define SNES_RESET_CLOCK 182
 
-static int32_t dot_clock(const Snes* s, unsigned dot) {
-    int32_t clock = (int32_t)dot * 4;
-    if (s->lineLength == 1364) clock += (dot > 323) * 2 + (dot > 327) * 2;
-    return clock;
-}
-
-unsigned snes_hcounter(const Snes* s) {
-    int32_t c = s->clock;
+unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
     return (unsigned)c >> 2;
 }
 
-/* The clock of the IRQ on this line, or -1. */
+/* The clock of the IRQ on this line, or -1. An H position in the last dots rises after the line
+   has ended, early on the next one. */
 static int32_t irq_clock(const Snes* s) {
     unsigned mode = (s->nmitimen >> 4) & 3;
-    if (!mode || ((mode & 2) && s->line != s->vtime) || ((mode & 1) && s->htime >= 340)) return -1;
-    int32_t at = (mode & 1 ? dot_clock(s, s->htime) : 0) + SNES_IRQ_DELAY;
-    /* The last dots' IRQ still rises on its line. */
-    return at < s->lineLength ? at : s->lineLength - 1;
+    if (!mode || ((mode & 1) && s->htime >= 340)) return -1;
+    if (!(mode & 1)) return s->line == s->vtime ? SNES_V_IRQ_CLOCK : -1;
+    int32_t at = (int32_t)s->htime * 4 + SNES_IRQ_DELAY;
+    unsigned previous = s->line ? s->line - 1u : s->lines - 1u;
+    if (at >= s->previousLineLength && (mode == 1 || previous == s->vtime)) return at - s->previousLineLength;
+    return at < s->lineLength && (mode == 1 || s->line == s->vtime) ? at : -1;
 }
 
 static int32_t event_clock(const Snes* s, unsigned event) {
@@ -38,9 +40,9 @@ static int32_t event_clock(const Snes* s, unsigned event) {
     case EV_VBLANK:
         return s->line == s->vblankLine ? 2 : -1;
     case EV_JOYPAD:
-        return s->line == s->vblankLine ? 130 : -1;
+        return s->line == s->vblankLine ? (int32_t)(-s->lineStart & 255) : -1;
     case EV_REFRESH:
-        return SNES_REFRESH_CLOCK;
+        return SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
     case EV_IRQ:
         return irq_clock(s);
     case EV_HDMA:
@@ -81,6 +83,7 @@ void snes_reschedule(Snes* s) {
 static void start_line(Snes* s) {
     s->clock -= s->lineLength;
     s->lineStart += (uint32_t)s->lineLength;
+    s->previousLineLength = s->lineLength;
     if (++s->line == s->lines) {
         s->line = 0;
         s->frame++;
@@ -92,30 +95,30 @@ static void start_line(Snes* s) {
     if (s->cart.pal && interlace && s->ppu.field && s->line == 311) s->lineLength = 1368;
     s->eventsDone = 0;
     if (s->line == 0) {
-        s->inVblank = false;
-        s->nmiFlag = false;
         s->ppu.stat77 = 0;
         s->vblankLine = (s->ppu.setini & 0x04) ? 240 : 225;
     }
 }
 
 static void run_event(Snes* s, unsigned event) {
+    int32_t before = s->clock;
     switch (event) {
     case EV_HDMA_INIT:
         snes_hdma_init(s);
         break;
     case EV_VBLANK:
-        s->inVblank = true;
         s->nmiFlag = true;
-        if (s->nmitimen & 0x80) s->nmiPending = true;
+        if (s->nmitimen & 0x80) {
+            s->nmiPending = true;
+            s->nmiAt = s->lineStart + (uint32_t)s->nextEvent;
+            s->nmiByWrite = false;
+        }
         snes_ppu_vblank(s);
         s->frameDone = true;
         break;
     case EV_JOYPAD:
-        if (s->nmitimen & 1) {
-            snes_auto_joypad(s);
-            s->joyBusyUntil = snes_now(s) + 4224;
-        }
+        if (s->nmitimen & 1) snes_auto_joypad(s);
+        s->joyBusyUntil = snes_now(s) + SNES_JOYPAD_CYCLES;
         break;
     case EV_REFRESH:
         /* The CPU stands still, and with it the multiply and divide unit. */
@@ -124,6 +127,8 @@ static void run_event(Snes* s, unsigned event) {
         break;
     case EV_IRQ:
         s->irqFlag = true;
+        s->irqAt = s->lineStart + (uint32_t)s->nextEvent;
+        s->irqByWrite = false;
         break;
     case EV_HDMA:
         snes_hdma_line(s);
@@ -133,6 +138,8 @@ static void run_event(Snes* s, unsigned event) {
         start_line(s);
         return;
     }
+    /* A waiting CPU's idle cycles wait for the refresh and for DMA too. */
+    if (s->cpu.waiting) s->cpu.waitPhase = (uint8_t)((s->cpu.waitPhase + (uint32_t)(s->clock - before)) % 6);
     s->eventsDone |= 1u << event;
 }
 
@@ -149,12 +156,14 @@ void snes_power(Snes* s, const SnesCartridge* cart) {
     s->cart = *cart;
     s->lines = cart->pal ? 312 : 262;
     s->vblankLine = 225;
-    s->lineLength = 1364;
+    s->lineLength = s->previousLineLength = 1364;
     snes_map_build(s);
     snes_ppu_power(s);
     snes_apu_power(s);
     snes_system_power(s);
     snes_cpu_power(s);
+    /* The reset sequence ends, and the first instruction starts, this far into line 0. */
+    s->clock = SNES_RESET_CLOCK;
     schedule(s);
 }
 

@@ -42,8 +42,11 @@ typedef struct {
 typedef struct {
     uint16_t a, x, y, s, d, pc;
     uint8_t db, pb, p, e;
-    uint8_t waiting; /* after WAI, until an interrupt is signalled */
-    uint8_t stopped; /* after STP, until reset */
+    uint8_t waiting;   /* after WAI, until an interrupt is signalled */
+    uint8_t waitPhase; /* while waiting: the absolute master cycle of its idle cycles' ends, mod 6 */
+    int8_t lastCycle;  /* the master cycles of the last instruction's last cycle, 0 when not known */
+    uint8_t iChanged;  /* the last instruction changed I after the CPU looked at interrupts */
+    uint8_t stopped;   /* after STP, until reset */
 } SnesCpu;
 
 /* One DMA channel's registers, $43n0-$43nB, and its HDMA state. */
@@ -142,15 +145,18 @@ struct Snes {
     uint16_t lines;      /* 262 or 312 */
     uint16_t vblankLine; /* 225 or 240 */
     int32_t lineLength;  /* master cycles of the current line */
+    int32_t previousLineLength;
     uint32_t frame;
     bool frameDone;
     bool precise; /* the CPU stops at the first instruction boundary at or after the budget */
 
     /* Interrupts. */
-    bool nmiFlag;    /* $4210 bit 7 */
+    bool nmiFlag;    /* $4210 bit 7, until read or until clock 2 of line 0 (snes_nmi_flag) */
     bool nmiPending; /* an NMI edge the CPU has not taken yet */
     bool irqFlag;    /* $4211 bit 7, the IRQ line */
-    bool inVblank;
+    /* Where the signals rose (absolute master cycles), and whether a write raised them. */
+    uint32_t nmiAt, irqAt;
+    bool nmiByWrite, irqByWrite;
 
     /* System registers. */
     uint8_t nmitimen;       /* $4200 */
@@ -176,6 +182,7 @@ struct Snes {
 
     /* DMA and HDMA. */
     SnesDmaChannel dma[8];
+    uint8_t dmaPending; /* channels a write to $420B started, run after the CPU's next cycle */
 
     /* The sound CPU's ports, answered without a sound CPU. */
     uint8_t apuIn[4];  /* written by the CPU */
@@ -183,6 +190,8 @@ struct Snes {
     uint8_t apuState;  /* SnesApuState */
     uint8_t apuIndex;  /* the upload's next byte index */
     bool apuCommand;   /* $2140 was written since the ports last answered */
+
+    uint32_t instructions; /* instructions run, counted only in the benchmark's build */
 
     SnesLineHook lineHook; /* called after each line's HDMA, NULL for none */
     void* lineHookCtx;

@@ -11,6 +11,9 @@ extern "C" {
 #define SNES_LIKELY(x) __builtin_expect(!!(x), 1)
 #define SNES_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
+/* DMA's 8-cycle clock ticks at the absolute master cycles of this value mod 8; the DRAM refresh
+   starts on its tick at or before SNES_REFRESH_CLOCK. */
+#define SNES_DMA_CLOCK_PHASE 2
 /* The master cycles of a CPU cycle that touches no memory. */
 #define SNES_IO_CYCLES 6
 /* The DRAM refresh stops the CPU at this clock of every line, for 40 master cycles. */
@@ -51,7 +54,8 @@ uint8_t snes_peek(const Snes* s, uint32_t addr);
 void snes_ppu_power(Snes* s);
 uint8_t snes_ppu_read(Snes* s, uint8_t reg);
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value);
-void snes_ppu_latch_counters(Snes* s);
+/* Latches the counters as they are `later` master cycles from now. */
+void snes_ppu_latch_counters(Snes* s, int32_t later);
 void snes_ppu_vblank(Snes* s); /* the start of vertical blank: the OAM address is reloaded */
 
 /* apu.c */
@@ -68,7 +72,9 @@ void snes_auto_joypad(Snes* s);
 /* dma.c */
 uint8_t snes_dma_reg_read(Snes* s, uint16_t addr);
 void snes_dma_reg_write(Snes* s, uint16_t addr, uint8_t value);
-void snes_dma_run(Snes* s, uint8_t channels);
+/* Runs the channels' transfers; the CPU then waits for the end of its cycle of nextCycle master
+   cycles, which the transfer interrupted. */
+void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle);
 void snes_hdma_init(Snes* s);
 void snes_hdma_line(Snes* s);
 
@@ -78,7 +84,17 @@ void snes_hdma_line(Snes* s);
 void snes_sync(Snes* s);
 /* After a register that moves an event changed ($4200, $4207-$420A). */
 void snes_reschedule(Snes* s);
-unsigned snes_hcounter(const Snes* s);
+/* The H counter at clock c of the current line, and now. */
+unsigned snes_hcounter_at(const Snes* s, int32_t c);
+static inline unsigned snes_hcounter(const Snes* s) {
+    return snes_hcounter_at(s, s->clock);
+}
+#define SNES_V_IRQ_CLOCK 10
+/* The NMI flag, which the new frame clears at clock 2 of line 0. */
+static inline bool snes_nmi_flag(Snes* s) {
+    if (s->nmiFlag && s->line < s->vblankLine && (s->line > 0 || s->clock >= 2)) s->nmiFlag = false;
+    return s->nmiFlag;
+}
 static inline uint32_t snes_now(const Snes* s) {
     return s->lineStart + (uint32_t)s->clock;
 }

@@ -24,6 +24,7 @@ void snes_system_power(Snes* s) {
     s->nmiPending = false;
     s->irqFlag = false;
     s->joyStrobe = false;
+    s->dmaPending = 0;
 }
 
 /* Brings the multiply or divide up to the current time. A multiply adds the shifted multiplicand
@@ -73,7 +74,7 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4017:
         return (s->mdr & 0xE0) | 0x1C | serial_read(s, 1);
     case 0x4210: {
-        uint8_t value = (uint8_t)(s->nmiFlag << 7 | (s->mdr & 0x70) | 0x02);
+        uint8_t value = (uint8_t)(snes_nmi_flag(s) << 7 | (s->mdr & 0x70) | 0x02);
         s->nmiFlag = false;
         return value;
     }
@@ -85,8 +86,9 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     case 0x4212: {
         unsigned h = snes_hcounter(s);
         bool hblank = h >= 274 || h == 0;
+        bool vblank = s->line >= s->vblankLine;
         bool busy = (int32_t)(s->joyBusyUntil - snes_now(s)) > 0;
-        return (uint8_t)(s->inVblank << 7 | hblank << 6 | busy | (s->mdr & 0x3E));
+        return (uint8_t)(vblank << 7 | hblank << 6 | busy | (s->mdr & 0x3E));
     }
     case 0x4213:
         return s->wrio;
@@ -108,6 +110,19 @@ uint8_t snes_system_read(Snes* s, uint16_t addr) {
     }
 }
 
+/* The V timer alone holds its condition from its rise to the end of its line: a write that makes
+   it true there raises the IRQ at once. */
+static bool v_irq_condition(const Snes* s) {
+    return ((s->nmitimen >> 4) & 3) == 2 && s->line == s->vtime && s->clock >= SNES_V_IRQ_CLOCK;
+}
+
+static void v_irq_edge(Snes* s, bool before) {
+    if (before || !v_irq_condition(s)) return;
+    s->irqFlag = true;
+    s->irqAt = snes_now(s);
+    s->irqByWrite = true;
+}
+
 void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
     switch (addr) {
     case 0x4016:
@@ -117,16 +132,24 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         }
         s->joyStrobe = value & 1;
         break;
-    case 0x4200:
+    case 0x4200: {
         /* NMI is an edge: enabling it while the flag is up signals one at once. */
-        if ((value & 0x80) && !(s->nmitimen & 0x80) && s->nmiFlag) s->nmiPending = true;
+        if ((value & 0x80) && !(s->nmitimen & 0x80) && snes_nmi_flag(s)) {
+            s->nmiPending = true;
+            s->nmiAt = snes_now(s);
+            s->nmiByWrite = true;
+        }
+        bool before = v_irq_condition(s);
         s->nmitimen = value;
         if (!(value & 0x30)) s->irqFlag = false;
+        v_irq_edge(s, before);
         snes_reschedule(s);
         break;
+    }
     case 0x4201:
-        /* The I/O port's bit 7 is the PPU's counter latch: it latches on a fall. */
-        if ((s->wrio & 0x80) && !(value & 0x80)) snes_ppu_latch_counters(s);
+        /* The I/O port's bit 7 is the PPU's counter latch: it latches on a fall, 4 master cycles
+           after the write. */
+        if ((s->wrio & 0x80) && !(value & 0x80)) snes_ppu_latch_counters(s, 4);
         s->wrio = value;
         break;
     case 0x4202:
@@ -169,15 +192,19 @@ void snes_system_write(Snes* s, uint16_t addr, uint8_t value) {
         snes_reschedule(s);
         break;
     case 0x4209:
-        s->vtime = (s->vtime & 0x100) | value;
+    case 0x420A: {
+        bool before = v_irq_condition(s);
+        if (addr == 0x4209)
+            s->vtime = (s->vtime & 0x100) | value;
+        else
+            s->vtime = (uint16_t)((s->vtime & 0xFF) | (value & 1) << 8);
+        v_irq_edge(s, before);
         snes_reschedule(s);
         break;
-    case 0x420A:
-        s->vtime = (uint16_t)((s->vtime & 0xFF) | (value & 1) << 8);
-        snes_reschedule(s);
-        break;
+    }
     case 0x420B:
-        snes_dma_run(s, value);
+        /* The transfer starts after the CPU's next cycle (snes_cpu_run). */
+        s->dmaPending = value;
         break;
     case 0x420C:
         s->hdmaen = value;

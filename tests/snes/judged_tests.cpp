@@ -24,31 +24,6 @@ struct Memories {
     std::vector<uint8_t> wram, vram, cgram, oam, sram;
 };
 
-// Bits that cannot match: hardware details the machine leaves out (docs/snes-machine.md), each
-// one program's byte or range and the bits of it that may differ, never a whole memory.
-struct KnownDifference {
-    const char* program;
-    const char* memory; // "WRAM", "VRAM", "CGRAM", "OAM", "save RAM"
-    uint32_t first, last;
-    uint8_t bits;
-    const char* reason;
-};
-const std::vector<KnownDifference> kKnownDifferences = {
-    {"open_bus", "WRAM", kResultsOffset + 0x07, kResultsOffset + 0x07, 0x40,
-     "$4212's hblank flag at this read: clear in the judge, set in the machine"},
-    {"open_bus", "WRAM", kResultsOffset + 0x0A, kResultsOffset + 0x0A, 0xFF,
-     "$2104 (write-only) reads PPU1's open bus, whose latch the machine keeps only for some reads"},
-};
-
-// The bits of a byte that a known difference lets differ.
-uint8_t excused(const std::string& program, const std::string& memory, uint32_t offset) {
-    uint8_t bits = 0;
-    for (const KnownDifference& d : kKnownDifferences)
-        if (program == d.program && memory == d.memory && offset >= d.first && offset <= d.last)
-            bits |= d.bits;
-    return bits;
-}
-
 SnesMapping mapping(RomMap map) {
     switch (map) {
     case RomMap::LoRom:
@@ -118,14 +93,13 @@ struct Range {
     uint32_t first, last;
 };
 
-// The differing bytes not explained by a known difference, as ranges (gaps under 4 bytes joined).
-std::vector<Range> differences(const std::string& program, const std::string& memory,
-                               const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge,
+// The differing bytes, as ranges (gaps under 4 bytes joined).
+std::vector<Range> differences(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& judge,
                                uint8_t oddMask = 0xFF) {
     std::vector<Range> ranges;
     for (uint32_t i = 0; i < ours.size() && i < judge.size(); i++) {
         uint8_t mask = (i & 1) ? oddMask : 0xFF;
-        if (((ours[i] ^ judge[i]) & mask & ~excused(program, memory, i)) == 0) continue;
+        if (((ours[i] ^ judge[i]) & mask) == 0) continue;
         if (!ranges.empty() && i - ranges.back().last < 4)
             ranges.back().last = i;
         else
@@ -204,7 +178,7 @@ TEST_P(Judged, MachineEqualsTheJudge) {
     ASSERT_TRUE(keys) << error;
     Judge* judge = Judge::open(error);
     ASSERT_NE(judge, nullptr) << error;
-    std::optional<JudgeResult> judged = judge->run(JudgeRun{*rom, p.frames, *keys, {}}, error);
+    std::optional<JudgeResult> judged = judge->run(JudgeRun{*rom, p.frames, *keys, {}, {}}, error);
     ASSERT_TRUE(judged) << error;
     ASSERT_EQ(endingProblem(judged->wram), "") << p.name << " on the judge, in " << p.frames << " frames";
 
@@ -227,7 +201,7 @@ TEST_P(Judged, MachineEqualsTheJudge) {
     const bool exerciser = p.name.starts_with("exerciser_");
     for (const Compared& c : compared) {
         EXPECT_EQ(c.ours.size(), c.judge.size()) << c.memory;
-        std::vector<Range> ranges = differences(p.name, c.memory, c.ours, c.judge, c.oddMask);
+        std::vector<Range> ranges = differences(c.ours, c.judge, c.oddMask);
         if (ranges.empty()) continue;
         std::string message = report(c.memory, ranges, c.ours, c.judge, !exerciser);
         if (exerciser && std::string(c.memory) == "WRAM")

@@ -81,8 +81,8 @@ const Vector vectors[] = {
      "e=1 x=01 00ff=34 0000=12 0100=56 7e1234=99", "a=0099 p=B0 pc=1002", 46},
     {"LDA (dp) pointer wraps in the page in emulation mode", "B2 FF", "e=1 00ff=34 0000=12 0100=56 7e1234=98",
      "a=0098 p=B0 pc=1002", 40},
-    {"LDA [dp] pointer wraps in the page in emulation mode", "A7 FF", "e=1 00ff=00 0000=20 0001=7F 0100=7E 7f2000=21",
-     "a=0021 pc=1002", 48},
+    {"LDA [dp] pointer wraps in the page in emulation mode", "A7 FF",
+     "e=1 00ff=00 0000=20 0001=7F 0100=7E 7f2000=21", "a=0021 pc=1002", 48},
     {"LDA sr,S", "A3 02", "s=01F0 01f2=5A", "a=005A pc=1002", 30},
     {"LDA (sr,S),Y", "B3 02", "s=01F0 y=03 01f2=00 01f3=20 7e2003=3C", "a=003C pc=1002", 52},
     {"LDA dp 16-bit wraps in bank 0", "A5 FF", "p=00 d=FF00 0000=12", "a=1291 pc=1002", 32},
@@ -238,8 +238,9 @@ std::string vectorName(const testing::TestParamInfo<Vector>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, Cpu, testing::ValuesIn(vectors), vectorName);
 
-// Hardware interrupts: entered at an instruction boundary, with the mode's vector, I set and D
-// cleared; an IRQ waits while I is set; NMI goes first.
+// Hardware interrupts: entered at an instruction boundary (two reads of code at PC, the pushes,
+// the vector), with the mode's vector, I set and D cleared; an IRQ waits while I is set, and CLI
+// lets it in only after the next instruction; NMI goes first.
 TEST(CpuInterrupts, NmiNativeAndEmulation) {
     for (uint8_t e : {0, 1}) {
         TestMachine m;
@@ -249,7 +250,7 @@ TEST(CpuInterrupts, NmiNativeAndEmulation) {
         m.s->cpu.pc = 0x1000;
         m.s->nmiPending = true;
         m.s->irqFlag = true;
-        EXPECT_EQ(m.step(), e ? 52 : 60);
+        EXPECT_EQ(m.step(), e ? 56 : 64);
         EXPECT_EQ(m.s->cpu.pc, e ? 0x91A0 : 0x90A0);
         EXPECT_EQ(m.s->cpu.p & 0x0C, 0x04);
         EXPECT_FALSE(m.s->nmiPending);
@@ -268,10 +269,12 @@ TEST(CpuInterrupts, IrqWaitsForIClear) {
     m.s->irqFlag = true;
     m.step();
     EXPECT_EQ(m.s->cpu.pc, 0x1001);
-    m.step(); // CLI, and the IRQ at the boundary after it
+    m.step(); // CLI: it looked at the IRQ with I still set
+    EXPECT_EQ(m.s->cpu.pc, 0x1002);
+    m.step(); // NOP, and the IRQ at the boundary after it
     EXPECT_EQ(m.s->cpu.pc, 0x90E0);
     EXPECT_EQ(m.peek(0x01FE), 0x10);
-    EXPECT_EQ(m.peek(0x01FD), 0x02);
+    EXPECT_EQ(m.peek(0x01FD), 0x03);
 }
 
 TEST(CpuInterrupts, WaiWakesOnIrqEvenWithISet) {

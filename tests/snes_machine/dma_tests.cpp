@@ -35,7 +35,7 @@ TEST_P(DmaMode, BAddressPattern) {
         m.s->apuOut[i] = (uint8_t)(0x11 * (i + 1));
     m.s->apuState = SNES_APU_RUNNING;
     setChannel(m, 3, 0x80 | c.mode, 0x40, 0x7E2000, 8);
-    m.writeIo(0x420B, 0x08);
+    m.startDma(0x08);
     EXPECT_EQ(std::vector<uint8_t>(m.s->wram + 0x2000, m.s->wram + 0x2008), c.bytes);
     EXPECT_EQ(m.s->dma[3].count, 0);
     EXPECT_EQ(m.s->dma[3].aAddress, 0x2008);
@@ -62,7 +62,7 @@ TEST(Dma, AddressStep) {
         m.writeIo(0x2182, 0x30);
         m.writeIo(0x2183, 0x00);
         setChannel(m, 0, control, 0x80, 0x808108, 4);
-        m.writeIo(0x420B, 0x01);
+        m.startDma(0x01);
         std::vector<uint8_t> expected = control == 0x00   ? std::vector<uint8_t>{8, 9, 10, 11}
                                         : control == 0x10 ? std::vector<uint8_t>{8, 7, 6, 5}
                                                           : std::vector<uint8_t>{8, 8, 8, 8};
@@ -83,13 +83,14 @@ TEST(Dma, VramWordsAndTheTimeCharged) {
     setChannel(m, 2, 0x01, 0x18, 0x000100, 0); // a count of 0 would move 64 KiB: not started
     int32_t before = m.s->clock;
     uint32_t start = snes_now(m.s.get()) + 6;
-    m.writeIo(0x420B, 0x02);
+    m.startDma(0x02);
     for (unsigned i = 0; i < 8; i++)
         EXPECT_EQ(m.s->vram[0x2000 + i], 0xA0 + i);
     EXPECT_EQ(m.s->ppu.vramAddress, 0x1004);
-    // 6 for the write, the start aligned to 8, 8 for the channel and 8 a byte.
-    int32_t align = (8 - (int32_t)(start & 7)) % 8;
-    EXPECT_EQ(m.s->clock - before, 6 + 8 + align + 8 + 8 * 8);
+    // 6 for the write; then a tick of the DMA clock (at 2 mod 8), 10, 8 for the channel and 8 a
+    // byte; then the rest of the CPU's 8-cycle fetch it interrupted.
+    int32_t spent = (int32_t)((SNES_DMA_CLOCK_PHASE - start) & 7) + 10 + 8 + 8 * 8;
+    EXPECT_EQ(m.s->clock - before, 6 + spent + 8 - spent % 8);
 }
 
 // HDMA writes $2126 (a plain register); the line hook records it after each line's HDMA.

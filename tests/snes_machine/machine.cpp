@@ -67,6 +67,13 @@ void TestMachine::setIo(uint16_t addr, uint8_t value) {
         snes_system_write(s.get(), addr, value);
 }
 
+void TestMachine::startDma(uint8_t channels) {
+    writeIo(0x420B, channels);
+    uint8_t pending = s->dmaPending;
+    s->dmaPending = 0;
+    snes_dma_run(s.get(), pending, 8);
+}
+
 std::vector<uint8_t> hexBytes(const std::string& text) {
     std::vector<uint8_t> bytes;
     std::istringstream in(text);

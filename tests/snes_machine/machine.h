@@ -32,6 +32,9 @@ struct TestMachine {
     void writeIo(uint16_t addr, uint8_t value);
     // A register write that takes no time, for setting up before the line's first events.
     void setIo(uint16_t addr, uint8_t value);
+    // Writes $420B and runs the transfer as the CPU does after its next opcode fetch, when the
+    // instruction's next cycle is an 8-cycle fetch.
+    void startDma(uint8_t channels);
 };
 
 // "A9 34 12" as bytes.

@@ -159,10 +159,10 @@ TEST(Counters, LatchAndReadTwice) {
     EXPECT_EQ(m.readIo(0x213F) & 0x40, 0x00);
     EXPECT_EQ(m.readIo(0x213C), (400 + 6) / 4);
     EXPECT_EQ(m.readIo(0x213C) & 1, 0);
-    // Through the I/O port's bit 7 falling.
+    // Through the I/O port's bit 7 falling, 4 master cycles after the write.
     m.s->clock = 500;
     m.writeIo(0x4201, 0x00);
-    EXPECT_EQ(m.s->ppu.hLatch, (500 + 6) / 4);
+    EXPECT_EQ(m.s->ppu.hLatch, (500 + 6 + 4) / 4);
 }
 
 TEST(Counters, LongDotsAtTheLineEnd) {

@@ -107,7 +107,7 @@ TEST(Scheduler, DmaTimeLetsTheLinesGoOn) {
     m.writeIo(0x4301, 0x18);
     m.writeIo(0x4305, 0x00);
     m.writeIo(0x4306, 0x40); // 16 KiB: 96 lines of DMA
-    m.writeIo(0x420B, 0x01);
+    m.startDma(0x01);
     EXPECT_GE(m.s->line, 96);
     EXPECT_LT(m.s->clock, m.s->lineLength);
 }

@@ -60,6 +60,7 @@ TEST(Math, StartWhileRunningOnlyClearsTheProduct) {
 TEST(Interrupts, FlagsClearWhenRead) {
     TestMachine m;
     m.power();
+    m.s->line = m.s->vblankLine; // the NMI flag is up in the vertical blank
     m.s->nmiFlag = true;
     m.s->irqFlag = true;
     m.s->mdr = 0x00;
@@ -72,6 +73,7 @@ TEST(Interrupts, FlagsClearWhenRead) {
 TEST(Interrupts, EnablingNmiWithTheFlagUpSignalsOne) {
     TestMachine m;
     m.power();
+    m.s->line = m.s->vblankLine;
     m.s->nmiFlag = true;
     m.writeIo(0x4200, 0x80);
     EXPECT_TRUE(m.s->nmiPending);
