@@ -178,7 +178,8 @@ IWRAM_CODE void lines_finish(Video* v) {
         }
         for (int g = 0; g < VIDEO_LINES; g++) {
             const int16_t* r = f->a.mode7[g];
-            m.a = r[0], m.b = r[1], m.c = r[2], m.d = r[3], m.x = r[4], m.y = r[5], m.hofs = r[6], m.vofs = r[7];
+            m.a = r[0], m.b = r[1], m.c = r[2], m.d = r[3], m.x = r[4], m.y = r[5], m.hofs = r[6],
+            m.vofs = r[7];
             mode7_line(&m, lines_snes_line(v, g), v->left, &f->a.affine[g]);
         }
     } else if (scrolled || v->squeeze) {

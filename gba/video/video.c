@@ -150,9 +150,9 @@ static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
         a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->m7sel != b->m7sel ||
         a->m7a != b->m7a || a->m7b != b->m7b || a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
         a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs || a->w12sel != b->w12sel ||
-        a->w34sel != b->w34sel || a->wobjsel != b->wobjsel || a->wbglog != b->wbglog || a->wobjlog != b->wobjlog ||
-        a->tm != b->tm || a->ts != b->ts || a->tmw != b->tmw || a->tsw != b->tsw || a->cgwsel != b->cgwsel ||
-        a->cgadsub != b->cgadsub || a->setini != b->setini)
+        a->w34sel != b->w34sel || a->wobjsel != b->wobjsel || a->wbglog != b->wbglog ||
+        a->wobjlog != b->wobjlog || a->tm != b->tm || a->ts != b->ts || a->tmw != b->tmw ||
+        a->tsw != b->tsw || a->cgwsel != b->cgwsel || a->cgadsub != b->cgadsub || a->setini != b->setini)
         return false;
     for (unsigned i = 0; i < 4; i++)
         if (a->bgsc[i] != b->bgsc[i] || a->bgHofs[i] != b->bgHofs[i] || a->bgVofs[i] != b->bgVofs[i] ||
@@ -220,7 +220,8 @@ static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
 static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
     const SnesPpu* p = &v->regs;
     SpriteView view = {v->left, v->top, v->squeeze, {0}, v->imageBlendSprites};
-    bool same = v->spritesValid && view.top == v->spriteView.top && view.blendPalettes == v->spriteView.blendPalettes;
+    bool same =
+        v->spritesValid && view.top == v->spriteView.top && view.blendPalettes == v->spriteView.blendPalettes;
     for (unsigned q = 0; q < 4; q++) {
         view.priority[q] = plan->objPriority[q];
         same = same && view.priority[q] == v->spriteView.priority[q];
@@ -311,7 +312,8 @@ void video_end_frame(Video* v, Snes* s) {
         copy_words(f->objPalette, v->cgram + 64, 64);
         if (v->lines & LINES_COLOUR) {
             unsigned k = f->colourIndex, shift = 16 * (k & 1);
-            f->bgPalette[k >> 1] = (f->bgPalette[k >> 1] & ~(0xFFFFu << shift)) | (uint32_t)f->colour[0] << shift;
+            f->bgPalette[k >> 1] = (f->bgPalette[k >> 1] & ~(0xFFFFu << shift)) | (uint32_t)f->colour[0]
+                                                                                      << shift;
         }
         f->paletteVersion = paletteVersion;
     }

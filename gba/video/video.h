@@ -47,11 +47,11 @@ typedef struct {
     VideoRegisters regs;
     uint32_t bgPalette[128]; /* two colours a word, as the palettes take them */
     uint32_t objPalette[64];
-    uint32_t oam[128 * 2];   /* the GBA's sprite attributes, four half-words a sprite */
-    uint32_t number;      /* the SNES frame it shows, counted from 0 */
+    uint32_t oam[128 * 2];               /* the GBA's sprite attributes, four half-words a sprite */
+    uint32_t number;                     /* the SNES frame it shows, counted from 0 */
     uint32_t oamVersion, paletteVersion; /* of the sprites and palettes it holds (Video's) */
-    uint8_t lines;        /* LINES_ bits */
-    uint8_t colourIndex;  /* the background colour LINES_COLOUR sets */
+    uint8_t lines;                       /* LINES_ bits */
+    uint8_t colourIndex;                 /* the background colour LINES_COLOUR sets */
     union {
         uint16_t scroll[VIDEO_LINES][8];
         Affine affine[VIDEO_LINES];
@@ -70,27 +70,27 @@ typedef struct {
 typedef struct {
     const GameHeader* game;
     VideoMemory memory;
-    int left;     /* the first SNES column shown */
-    bool squeeze; /* all 224 lines in 160 */
+    int left;      /* the first SNES column shown */
+    bool squeeze;  /* all 224 lines in 160 */
     bool skipping; /* this frame runs without being drawn (MORE_FRAME_SKIP) */
 
     TileCache cache;
     LayerMap maps[4];
-    LayerPlan plan;      /* the plan of the frame being made */
+    LayerPlan plan;       /* the plan of the frame being made */
     uint8_t copyBlock[4]; /* per SNES layer: the screen block of its copy, 0 for none */
-    bool mode7;          /* background memory holds mode 7 */
-    uint8_t objBase;     /* $2101's name base and gap the sprite tiles were made for */
+    bool mode7;           /* background memory holds mode 7 */
+    uint8_t objBase;      /* $2101's name base and gap the sprite tiles were made for */
     bool objValid;
     uint32_t oam[128 * 2]; /* the sprites made last, as a frame takes them */
     SpriteView spriteView; /* and what they were made for */
     uint16_t spriteFirst;
     uint8_t spriteObsel;
     bool spritesValid;
-    int8_t presented;      /* the frame whose palettes and sprites the hardware holds, or -1 */
-    uint32_t oamVersion;   /* counts the sprites made */
+    int8_t presented;        /* the frame whose palettes and sprites the hardware holds, or -1 */
+    uint32_t oamVersion;     /* counts the sprites made */
     uint32_t paletteVersion; /* counts the changes of the palettes (CGRAM at the first line shown) */
-    bool cgramWritten;     /* CGRAM written since the last first line */
-    VideoRegisters image;  /* the GBA registers made last, and what for */
+    bool cgramWritten;       /* CGRAM written since the last first line */
+    VideoRegisters image;    /* the GBA registers made last, and what for */
     bool imageBlendSprites;
     SnesPpu imageRegs;
     LayerPlan imagePlan;
@@ -98,14 +98,14 @@ typedef struct {
     bool imageValid;
 
     /* The frame being run. */
-    int top;               /* the first SNES line shown */
-    bool baseline;         /* the first line shown has been reached */
-    SnesPpu regs;          /* the PPU's registers at that line */
-    uint32_t cgram[128];   /* and CGRAM, colours 2i and 2i + 1 in word i */
-    uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
-    uint32_t coloured[6];  /* and those whose followed colour was */
-    uint8_t lines;         /* the tables running this frame */
-    int16_t colourIndex;   /* the colour followed per line, -1 before the first change */
+    int top;              /* the first SNES line shown */
+    bool baseline;        /* the first line shown has been reached */
+    SnesPpu regs;         /* the PPU's registers at that line */
+    uint32_t cgram[128];  /* and CGRAM, colours 2i and 2i + 1 in word i */
+    uint32_t recorded[6]; /* the GBA lines whose registers were written, a bit each */
+    uint32_t coloured[6]; /* and those whose followed colour was */
+    uint8_t lines;        /* the tables running this frame */
+    int16_t colourIndex;  /* the colour followed per line, -1 before the first change */
 
     /* Three frames: one on the screen, one ready for the next vertical blank, one being filled,
        so that a machine slower than the GBA still shows every frame and a faster one the newest. */

@@ -39,11 +39,11 @@ std::vector<uint8_t> readRom(const std::string& name) {
 
 // A picture program and how its frames are compared.
 struct Program {
-    std::string name; // the test's
-    std::string rom;  // roms/ROM.sfc
-    int first = 0;    // the first SNES frame compared: the picture is up
-    int count = 0;    // frames compared
-    int tolerance = 0; // the largest difference of a channel at 5 bits
+    std::string name;          // the test's
+    std::string rom;           // roms/ROM.sfc
+    int first = 0;             // the first SNES frame compared: the picture is up
+    int count = 0;             // frames compared
+    int tolerance = 0;         // the largest difference of a channel at 5 bits
     std::string approximation; // what the tolerance stands for
     uint32_t extraSettings = 0;
     int scrollOffset = 0;
@@ -54,7 +54,8 @@ void PrintTo(const Program& p, std::ostream* os) {
 }
 
 // The judge's frames, each at 5 bits per channel.
-std::map<int, snes::Picture> judgeFrames(const std::vector<uint8_t>& rom, int frames, const snes::KeyScript& keys) {
+std::map<int, snes::Picture> judgeFrames(const std::vector<uint8_t>& rom, int frames,
+                                         const snes::KeyScript& keys) {
     std::map<int, snes::Picture> pictures;
     std::string error;
     snes::Judge* judge = snes::Judge::open(error);
@@ -114,7 +115,8 @@ int differences(const Frame& frame, const snes::Picture& picture, Window w, int 
         for (int x = 0; x < kScreenWidth; x++) {
             uint32_t a = frame.pixel(x, y), b = picture.pixel(x + w.left, w.line(y));
             for (int shift = 0; shift < 24; shift += 8) {
-                int ca = static_cast<int>(a >> (shift + 3) & 31), cb = static_cast<int>(b >> (shift + 3) & 31);
+                int ca = static_cast<int>(a >> (shift + 3) & 31),
+                    cb = static_cast<int>(b >> (shift + 3) & 31);
                 if (std::abs(ca - cb) > tolerance) {
                     count++;
                     break;
@@ -212,7 +214,8 @@ const Program kPrograms[] = {
     {"sprites", "sprites", 8, 330, 0, "", 0, 0},
     {"tiles16", "tiles16", 6, 300, 0, "", 0, 0},
     {"mode7", "mode7", 6, 250, 0, "", 0, 0},
-    {"brightness", "brightness", 6, 200, 1, "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
+    {"brightness", "brightness", 6, 200, 1,
+     "the GBA darkens each colour by a sixteenth where the SNES scales it", 0, 0},
     {"windows", "windows", 6, 200, 0, "", 0, 0},
     {"hdma", "hdma", 6, 150, 0, "", 0, 0},
     {"mode7_lines", "mode7_lines", 6, 150, 0, "", 0, 0},
@@ -245,8 +248,8 @@ TEST(TwoGames, EachShowsItsOwnPicture) {
     std::map<int, snes::Picture> firstJudged = judgeFrames(first, kTo + kOffsets + 1, {});
     std::map<int, snes::Picture> secondJudged = judgeFrames(second, kTo + kOffsets + 1, {});
     ImageMaker maker("two-games");
-    std::optional<std::string> image =
-        maker.buildWithBuiltinGraphics({{.title = "Mode 1", .rom = first}, {.title = "Mode 7", .rom = second}});
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(
+        {{.title = "Mode 1", .rom = first}, {.title = "Mode 7", .rom = second}});
     ASSERT_TRUE(image);
     GbaRunner gba;
     ASSERT_TRUE(gba.load(*image));
@@ -365,8 +368,8 @@ TEST_P(Autoscrolls, TheWindowFollowsWorkRam) {
         seen.insert(tops[n]);
         int differing = differences(frame, still, w, 0);
         if (differing && failed++ < 3)
-            ADD_FAILURE() << "frame " << n << " (top line " << tops[n] << "): " << differing << " pixels differ; see "
-                          << writeComparison(a.name, n, frame, still, w, 0);
+            ADD_FAILURE() << "frame " << n << " (top line " << tops[n] << "): " << differing
+                          << " pixels differ; see " << writeComparison(a.name, n, frame, still, w, 0);
     }
     EXPECT_EQ(failed, 0);
     EXPECT_GT(seen.size(), 10u) << "the settings should move the window over many lines";
@@ -437,8 +440,10 @@ TEST_P(Keys, EachKeyPressesItsButton) {
         gba.run(1, c.keys);
         const snes::Picture& expected = judged[static_cast<int>(i + 2) * kHold - 1];
         int differing = differences(gba.frame(), expected, w, 0);
-        EXPECT_EQ(differing, 0) << "keys " << std::hex << c.keys << " should press buttons " << c.buttons << "; see "
-                                << writeComparison("keys-" + layout.name, static_cast<int>(i), gba.frame(), expected, w, 0);
+        EXPECT_EQ(differing, 0) << "keys " << std::hex << c.keys << " should press buttons " << c.buttons
+                                << "; see "
+                                << writeComparison("keys-" + layout.name, static_cast<int>(i), gba.frame(),
+                                                   expected, w, 0);
     }
 }
 
@@ -446,13 +451,26 @@ using namespace snes;
 const Layout kLayouts[] = {
     {"same_names",
      0,
-     {{KeyA, PadA}, {KeyB, PadB}, {KeySelect, PadSelect}, {KeyStart, PadStart}, {KeyUp, PadUp},
-      {KeyDown, PadDown}, {KeyLeft, PadLeft}, {KeyRight, PadRight}, {KeyL, PadL}, {KeyR, PadR},
-      {KeyA | KeyB | KeyL | KeyUp, PadA | PadB | PadL | PadUp}, {0, 0}}},
+     {{KeyA, PadA},
+      {KeyB, PadB},
+      {KeySelect, PadSelect},
+      {KeyStart, PadStart},
+      {KeyUp, PadUp},
+      {KeyDown, PadDown},
+      {KeyLeft, PadLeft},
+      {KeyRight, PadRight},
+      {KeyL, PadL},
+      {KeyR, PadR},
+      {KeyA | KeyB | KeyL | KeyUp, PadA | PadB | PadL | PadUp},
+      {0, 0}}},
     {"shoulders_as_xy",
      MORE_KEYS_LR_AS_XY << MORE_SETTINGS_SHIFT,
-     {{KeyL, PadY}, {KeyR, PadX}, {KeyA | KeyR, PadA | PadX}, {KeyB | KeyL | KeyDown, PadB | PadY | PadDown},
-      {KeyStart, PadStart}, {0, 0}}},
+     {{KeyL, PadY},
+      {KeyR, PadX},
+      {KeyA | KeyR, PadA | PadX},
+      {KeyB | KeyL | KeyDown, PadB | PadY | PadDown},
+      {KeyStart, PadStart},
+      {0, 0}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Keys, ::testing::ValuesIn(kLayouts),
