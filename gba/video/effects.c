@@ -100,7 +100,8 @@ static void class_masks(const SnesPpu* p, const LayerPlan* plan, unsigned masks[
         /* Colour math: $2130 bits 4-5 prevent it never, outside, inside or always. */
         unsigned prevent = p->cgwsel >> 4 & 3;
         bool inColour = in_area(p, 5, in1, in2);
-        if (!(prevent == 3 || (prevent == 1 && !inColour) || (prevent == 2 && inColour))) allowed |= GBA_EFFECTS;
+        if (!(prevent == 3 || (prevent == 1 && !inColour) || (prevent == 2 && inColour)))
+            allowed |= GBA_EFFECTS;
         masks[c] = allowed;
     }
 }
@@ -123,8 +124,8 @@ static void windows(const SnesPpu* p, const LayerPlan* plan, int left, Effects* 
     Span w1 = span_of(h1), w2 = span_of(h2), both = intersect(w1, w2);
     bool has[4] = {!covers_screen(w1, w2), beyond(w1, w2), beyond(w2, w1), !empty(both)}; /* by class */
     /* Per way: the classes of WIN0's region and of WIN1's. */
-    static const uint8_t kWays[3][2] = {{(1 << 1) | (1 << 3), 1 << 2}, {(1 << 2) | (1 << 3), 1 << 1},
-                                        {1 << 3, (1 << 1) | (1 << 2)}};
+    static const uint8_t kWays[3][2] = {
+        {(1 << 1) | (1 << 3), 1 << 2}, {(1 << 2) | (1 << 3), 1 << 1}, {1 << 3, (1 << 1) | (1 << 2)}};
     unsigned way = 0;
     for (unsigned w = 0; w < 3; w++) {
         if (w == 2 && empty(both)) break;
@@ -133,8 +134,10 @@ static void windows(const SnesPpu* p, const LayerPlan* plan, int left, Effects* 
             int first = -1;
             for (unsigned c = 1; c < 4; c++) {
                 if (!(kWays[w][r] >> c & 1) || !has[c]) continue;
-                if (first < 0) first = (int)masks[c];
-                else if ((unsigned)first != masks[c]) exact = false;
+                if (first < 0)
+                    first = (int)masks[c];
+                else if ((unsigned)first != masks[c])
+                    exact = false;
             }
         }
         if (exact) {
@@ -151,7 +154,9 @@ static void windows(const SnesPpu* p, const LayerPlan* plan, int left, Effects* 
     }
     /* Each region allows what its pixels allow: in WIN0 the class inside both or inside the
        window it is, in WIN1 the other. */
-    unsigned in0 = way == 0 ? (has[3] ? masks[3] : masks[1]) : way == 1 ? (has[3] ? masks[3] : masks[2]) : masks[3];
+    unsigned in0 = way == 0   ? (has[3] ? masks[3] : masks[1])
+                   : way == 1 ? (has[3] ? masks[3] : masks[2])
+                              : masks[3];
     unsigned in1 = way == 0 ? masks[2] : way == 1 ? masks[1] : (has[1] ? masks[1] : masks[2]);
     e->win0h = win0;
     e->win1h = win1;

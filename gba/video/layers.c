@@ -8,9 +8,11 @@ enum { SPRITES = 0x10, HIGH = 0x20, LOW = 0x40, WHOLE = HIGH | LOW };
 #define W(n) (WHOLE | ((n)-1)) /* a layer without a priority bit */
 
 /* Each mode's stack from the front, ending in 0. */
-static const uint8_t kMode0[] = {OBJ(3), H(1), H(2), OBJ(2), L(1), L(2), OBJ(1), H(3), H(4), OBJ(0), L(3), L(4), 0};
+static const uint8_t kMode0[] = {OBJ(3), H(1), H(2),   OBJ(2), L(1), L(2), OBJ(1),
+                                 H(3),   H(4), OBJ(0), L(3),   L(4), 0};
 static const uint8_t kMode1[] = {OBJ(3), H(1), H(2), OBJ(2), L(1), L(2), OBJ(1), H(3), OBJ(0), L(3), 0};
-static const uint8_t kMode1Bg3Front[] = {H(3), OBJ(3), H(1), H(2), OBJ(2), L(1), L(2), OBJ(1), OBJ(0), L(3), 0};
+static const uint8_t kMode1Bg3Front[] = {H(3), OBJ(3), H(1),   H(2), OBJ(2), L(1),
+                                         L(2), OBJ(1), OBJ(0), L(3), 0};
 static const uint8_t kTwoLayers[] = {OBJ(3), H(1), OBJ(2), H(2), OBJ(1), L(1), OBJ(0), L(2), 0};
 static const uint8_t kMode6[] = {OBJ(3), H(1), OBJ(2), OBJ(1), L(1), OBJ(0), 0};
 static const uint8_t kMode7[] = {OBJ(3), OBJ(2), OBJ(1), W(1), OBJ(0), 0};
@@ -67,7 +69,7 @@ void layers_plan(const LayerInput* in, LayerPlan* plan) {
     plan->split = (uint8_t)split;
     plan->count = 0;
 
-    int level = -1;          /* the GBA priority being filled */
+    int level = -1;            /* the GBA priority being filled */
     bool levelHasLayer = true; /* so that the first sprites open priority 0 */
     for (const uint8_t* p = stack(in->mode, in->bg3Front); *p; p++) {
         if (*p & SPRITES) {
@@ -102,10 +104,4 @@ void layers_plan(const LayerInput* in, LayerPlan* plan) {
         plan->layer[0] = LAYER_NONE;
         plan->count = 3;
     }
-}
-
-unsigned layers_background(const LayerPlan* plan, unsigned n) {
-    for (unsigned i = 0; i < 4; i++)
-        if (plan->layer[i] == n && !plan->copy[i]) return i;
-    return LAYER_NONE;
 }

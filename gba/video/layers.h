@@ -30,9 +30,9 @@ typedef struct {
 } LayerCounts;
 
 typedef struct {
-    uint8_t mode;         /* $2105 bits 0-2 */
-    bool bg3Front;        /* $2105 bit 3: mode 1's BG3 H in front of everything */
-    uint8_t shown;        /* the SNES layers (bit n: BG n+1) to show */
+    uint8_t mode;  /* $2105 bits 0-2 */
+    bool bg3Front; /* $2105 bit 3: mode 1's BG3 H in front of everything */
+    uint8_t shown; /* the SNES layers (bit n: BG n+1) to show */
     LayerCounts counts[4];
 } LayerInput;
 
@@ -48,8 +48,6 @@ typedef struct {
 void layers_plan(const LayerInput* in, LayerPlan* plan);
 /* The SNES layers a mode has (bit n: BG n+1); mode 7's second layer is left out. */
 uint8_t layers_of_mode(unsigned mode);
-/* The GBA background that shows layer n whole (or its L tiles when split), or LAYER_NONE. */
-unsigned layers_background(const LayerPlan* plan, unsigned n);
 
 #ifdef __cplusplus
 }

@@ -1,13 +1,17 @@
 /* The registers that change within a SNES frame, caught by the machine's line hook and kept per
-   GBA line for the horizontal-blank DMA: scroll, mode 7, the windows' edges and one colour. The
-   hook runs on every SNES line, so it does nothing unless a PPU register or CGRAM was written
-   since the last line; a table starts only when its registers change below the first line shown,
-   and is filled lazily, up to each change and at the end of the frame. */
+   GBA line for the horizontal-blank DMA: scroll (or mode 7's registers), the windows' edges and
+   one colour. The hook runs on every SNES line, so it does nothing unless a PPU register or CGRAM
+   was written since the last line, and then only copies the registers as they stand into the
+   frame's tables; at the end of the frame the lines not written take the line above's, and a
+   table whose lines all equal the first is left off. */
 #include "lines.h"
 
+#include <stddef.h>
+
+#include "placement.h"
 #include "view.h"
 
-int lines_gba_line(const Video* v, unsigned line) {
+IWRAM_CODE int lines_gba_line(const Video* v, unsigned line) {
     if (v->squeeze) {
         int g = (int)line * 160 / 224;
         if (view_squeezed_line(g) == (int)line) return g;
@@ -18,11 +22,8 @@ int lines_gba_line(const Video* v, unsigned line) {
     return g >= 0 && g < VIEW_LINES ? g : -1;
 }
 
-int lines_snes_line(const Video* v, int g) {
-    return v->squeeze ? view_squeezed_line(g) : v->top + g;
-}
-
-void lines_scroll_entry(const Video* v, const LayerPlan* plan, const uint16_t* raw, int g, uint16_t* out) {
+IWRAM_CODE void lines_scroll_entry(const Video* v, const LayerPlan* plan, const uint16_t* raw, int g,
+                                   uint16_t* out) {
     /* The SNES's first line shows its layers' line 1. */
     int vertical = lines_snes_line(v, g) - g + 1;
     for (unsigned i = 0; i < 4; i++) {
@@ -36,39 +37,27 @@ void lines_scroll_entry(const Video* v, const LayerPlan* plan, const uint16_t* r
     }
 }
 
-static void fill(Video* v, unsigned table, int upto) {
+static inline void mark(uint32_t* rows, int g) {
+    rows[g >> 5] |= 1u << (g & 31);
+}
+static inline bool marked(const uint32_t* rows, int g) {
+    return rows[g >> 5] >> (g & 31) & 1;
+}
+
+/* Line g's scroll (or mode 7's registers) and the windows' edges, as the SNES holds them. */
+static IWRAM_CODE void record(Video* v, const SnesPpu* p, int g) {
     VideoFrame* f = &v->frames[v->back];
-    for (int g = v->lastLine[table] + 1; g <= upto; g++) {
-        switch (table) {
-        case 0:
-            lines_scroll_entry(v, &v->plan, v->lastScroll, g, f->a.scroll[g]);
-            break;
-        case 1:
-            mode7_line(&v->lastMode7, lines_snes_line(v, g), v->left, &f->a.affine[g]);
-            break;
-        case 2:
-            f->windows[g] = v->lastWindows;
-            break;
-        default:
-            f->colour[g] = v->lastColour;
-            break;
-        }
+    if ((v->regs.bgmode & 7) == 7) {
+        int16_t* r = f->a.mode7[g];
+        r[0] = p->m7a, r[1] = p->m7b, r[2] = p->m7c, r[3] = p->m7d;
+        r[4] = p->m7x, r[5] = p->m7y, r[6] = (int16_t)p->m7Hofs, r[7] = (int16_t)p->m7Vofs;
+    } else {
+        uint16_t* r = f->a.scroll[g];
+        for (unsigned i = 0; i < 4; i++)
+            r[i] = p->bgHofs[i], r[4 + i] = p->bgVofs[i];
     }
-    if (upto > v->lastLine[table]) v->lastLine[table] = upto;
-}
-
-void lines_finish(Video* v) {
-    for (unsigned t = 0; t < 4; t++)
-        if (v->lines >> t & 1) fill(v, t, VIDEO_LINES - 1);
-}
-
-static bool mode7_changed(const SnesPpu* a, const SnesPpu* b) {
-    return a->m7a != b->m7a || a->m7b != b->m7b || a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
-           a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs || a->m7sel != b->m7sel;
-}
-
-static uint32_t windows_of(const Video* v, const SnesPpu* p) {
-    return effects_window_positions(p, v->left);
+    f->windows[g] = p->wh[0] | p->wh[1] << 8 | p->wh[2] << 16 | (uint32_t)p->wh[3] << 24;
+    mark(v->recorded, g);
 }
 
 /* The colour the CGRAM port wrote last: the one before its address. */
@@ -76,79 +65,149 @@ static unsigned last_colour(const Snes* s) {
     return ((s->ppu.cgramAddress - 1) & 0x1FF) >> 1;
 }
 
+_Static_assert(offsetof(Snes, cgram) % 4 == 0, "CGRAM copies a word at a time");
+
 static void baseline(Video* v, Snes* s) {
     v->baseline = true;
-    v->regs = s->ppu;
-    for (unsigned i = 0; i < 256; i++)
-        v->cgram[i] = (uint16_t)(s->cgram[2 * i] | s->cgram[2 * i + 1] << 8);
-    for (unsigned i = 0; i < 4; i++) {
-        v->lastScroll[i] = s->ppu.bgHofs[i];
-        v->lastScroll[4 + i] = s->ppu.bgVofs[i];
-        v->lastLine[i] = -1;
+    /* A half-word at a time: a struct copy would be the program's byte memcpy. */
+    const uint16_t* from = (const uint16_t*)&s->ppu;
+    uint16_t* to = (uint16_t*)&v->regs;
+    for (unsigned i = 0; i < sizeof(SnesPpu) / 2; i++)
+        to[i] = from[i];
+    if (v->cgramWritten || s->cgramDirty) {
+        const uint32_t* words = (const uint32_t*)s->cgram;
+        for (unsigned i = 0; i < 128; i++)
+            v->cgram[i] = words[i];
+        v->paletteVersion++;
+        v->cgramWritten = false;
     }
-    v->lastMode7 = s->ppu;
-    v->lastWindows = windows_of(v, &s->ppu);
+    for (unsigned i = 0; i < 6; i++)
+        v->recorded[i] = v->coloured[i] = 0;
+    record(v, &s->ppu, 0);
     v->colourIndex = -1;
-    v->lines = 0;
-    /* Mode 7 starts every line on its own (mode7.h); squeezed, every line has its own vertical
-       position. */
-    if ((s->ppu.bgmode & 7) == 7) v->lines = LINES_AFFINE;
-    else if (v->squeeze) v->lines = LINES_SCROLL;
     s->ppuWritten = false;
     s->cgramDirty = false;
 }
 
-void video_line(Snes* s, unsigned line, void* ctx) {
+static IWRAM_CODE __attribute__((noinline)) void line_written(Snes* s, unsigned line, Video* v);
+
+IWRAM_CODE void video_line(Snes* s, unsigned line, void* ctx) {
     Video* v = ctx;
+    /* Most lines change nothing: this much on them. */
+    if (v->baseline && !(s->ppuWritten | s->cgramDirty)) return;
+    line_written(s, line, v);
+}
+
+static IWRAM_CODE __attribute__((noinline)) void line_written(Snes* s, unsigned line, Video* v) {
     int g = lines_gba_line(v, line);
     if (g < 0) return;
     if (!v->baseline) {
         baseline(v, s);
         return;
     }
-    if (!s->ppuWritten && !s->cgramDirty) return;
-    const SnesPpu* p = &s->ppu;
     if (s->ppuWritten) {
         s->ppuWritten = false;
-        if ((v->regs.bgmode & 7) == 7) {
-            if (mode7_changed(p, &v->lastMode7)) {
-                fill(v, 1, g - 1);
-                v->lastMode7 = *p;
-                v->lines |= LINES_AFFINE;
-            }
-        } else {
-            uint16_t raw[8];
-            for (unsigned i = 0; i < 4; i++)
-                raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
-            bool changed = false;
-            for (unsigned i = 0; i < 8; i++)
-                changed |= raw[i] != v->lastScroll[i];
-            if (changed) {
-                fill(v, 0, g - 1);
-                for (unsigned i = 0; i < 8; i++)
-                    v->lastScroll[i] = raw[i];
-                v->lines |= LINES_SCROLL;
-            }
-        }
-        uint32_t w = windows_of(v, p);
-        if (w != v->lastWindows) {
-            fill(v, 2, g - 1);
-            v->lastWindows = w;
-            v->lines |= LINES_WINDOWS;
-        }
+        record(v, &s->ppu, g);
     }
     if (s->cgramDirty) {
         s->cgramDirty = false;
+        v->cgramWritten = true;
+        VideoFrame* f = &v->frames[v->back];
         unsigned k = last_colour(s);
         uint16_t value = (uint16_t)(s->cgram[2 * k] | s->cgram[2 * k + 1] << 8);
-        if (v->colourIndex < 0 && k < 256 && value != v->cgram[k]) {
+        if (v->colourIndex < 0) {
+            /* The first colour to change follows from here on; the lines above had it as CGRAM
+               did at the first line. */
+            uint16_t before = (uint16_t)(v->cgram[k >> 1] >> (16 * (k & 1)));
+            if (value == before) return;
             v->colourIndex = (int16_t)k;
-            v->lastColour = v->cgram[k];
-            v->lines |= LINES_COLOUR;
+            f->colour[0] = before;
+            mark(v->coloured, 0);
         }
-        if (v->colourIndex == (int)k && value != v->lastColour) {
-            fill(v, 3, g - 1);
-            v->lastColour = value;
+        if (v->colourIndex == (int)k) {
+            f->colour[g] = value;
+            mark(v->coloured, g);
         }
     }
+}
+
+/* The window edges of a table entry as WIN0H | WIN1H << 16. */
+static uint32_t window_entry(uint32_t edges, int left) {
+    SnesPpu p;
+    for (unsigned i = 0; i < 4; i++)
+        p.wh[i] = (uint8_t)(edges >> (8 * i));
+    return effects_window_positions(&p, left);
+}
+
+IWRAM_CODE void lines_finish(Video* v) {
+    VideoFrame* f = &v->frames[v->back];
+    bool mode7 = (v->regs.bgmode & 7) == 7;
+    /* Lines not written hold the line above's registers; a table runs where any line differs. */
+    bool scrolled = false, windowed = false, written = false;
+    for (unsigned i = 0; i < 6; i++)
+        written |= (v->recorded[i] & (i ? ~0u : ~1u)) != 0;
+    if (written || v->squeeze) {
+        for (int g = 1; g < VIDEO_LINES; g++) {
+            /* The raw registers, mode 7's too: eight half-words, four words. */
+            uint32_t* r = (uint32_t*)f->a.scroll[g];
+            const uint32_t* above = (const uint32_t*)f->a.scroll[g - 1];
+            if (!marked(v->recorded, g)) {
+                r[0] = above[0], r[1] = above[1], r[2] = above[2], r[3] = above[3];
+                f->windows[g] = f->windows[g - 1];
+            } else {
+                scrolled |= (r[0] ^ above[0]) | (r[1] ^ above[1]) | (r[2] ^ above[2]) | (r[3] ^ above[3]);
+                windowed |= f->windows[g] != f->windows[g - 1];
+            }
+        }
+    }
+    if (v->colourIndex >= 0)
+        for (int g = 1; g < VIDEO_LINES; g++)
+            if (!marked(v->coloured, g)) f->colour[g] = f->colour[g - 1];
+    v->lines = 0;
+    /* Mode 7 starts every line on its own (mode7.h); squeezed, every line has its own vertical
+       position. */
+    if (mode7) {
+        v->lines |= LINES_AFFINE;
+        Mode7Registers m;
+        m.sel = v->regs.m7sel;
+        if (!written && !v->squeeze) {
+            /* One matrix for the frame: the lines step on by b and d before the cut. */
+            mode7_registers(&v->regs, &m);
+            mode7_lines(&m, lines_snes_line(v, 0), v->left, f->a.affine, VIDEO_LINES);
+            goto rest;
+        }
+        for (int g = 0; g < VIDEO_LINES; g++) {
+            const int16_t* r = f->a.mode7[g];
+            m.a = r[0], m.b = r[1], m.c = r[2], m.d = r[3], m.x = r[4], m.y = r[5], m.hofs = r[6],
+            m.vofs = r[7];
+            mode7_line(&m, lines_snes_line(v, g), v->left, &f->a.affine[g]);
+        }
+    } else if (scrolled || v->squeeze) {
+        v->lines |= LINES_SCROLL;
+        /* Per GBA background: the raw register of its horizontal scroll (8 for none). */
+        unsigned from[4];
+        for (unsigned i = 0; i < 4; i++)
+            from[i] = v->plan.layer[i] == LAYER_NONE ? 8 : v->plan.layer[i];
+        for (int g = 0; g < VIDEO_LINES; g++) {
+            uint16_t raw[9];
+            for (unsigned i = 0; i < 8; i++)
+                raw[i] = f->a.scroll[g][i];
+            raw[8] = 0;
+            /* The SNES's first line shows its layers' line 1. */
+            int vertical = lines_snes_line(v, g) - g + 1;
+            uint16_t* out = f->a.scroll[g];
+            for (unsigned i = 0; i < 4; i++) {
+                unsigned n = from[i];
+                out[2 * i] = n == 8 ? 0 : (uint16_t)((raw[n] + v->left) & 0x1FF);
+                out[2 * i + 1] = n == 8 ? 0 : (uint16_t)((raw[4 + n] + vertical) & 0x1FF);
+            }
+        }
+    }
+rest:
+    if (windowed) {
+        v->lines |= LINES_WINDOWS;
+        for (int g = 0; g < VIDEO_LINES; g++)
+            f->windows[g] = window_entry(f->windows[g], v->left);
+    }
+    if (v->colourIndex >= 0) v->lines |= LINES_COLOUR;
 }

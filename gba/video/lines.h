@@ -3,6 +3,7 @@
 #define FALDRANE_VIDEO_LINES_H
 
 #include "video.h"
+#include "view.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -11,7 +12,9 @@ extern "C" {
 /* The GBA line (0 to 160) that shows SNES screen line `line`, or -1. */
 int lines_gba_line(const Video* v, unsigned line);
 /* The SNES screen line GBA line g shows. */
-int lines_snes_line(const Video* v, int g);
+static inline int lines_snes_line(const Video* v, int g) {
+    return v->squeeze ? view_squeezed_line(g) : v->top + g;
+}
 /* GBA line g's eight scroll registers from the raw SNES ones (BG1-4 HOFS, then VOFS). */
 void lines_scroll_entry(const Video* v, const LayerPlan* plan, const uint16_t* raw, int g, uint16_t* out);
 /* Fills every running table to its end. */

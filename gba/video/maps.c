@@ -34,13 +34,14 @@ void maps_source(const SnesPpu* p, unsigned n, MapSource* out) {
         break;
     }
     bool hires = mode == 5 || mode == 6;
-    out->kind = bpp == 8 ? KIND_8BPP : hires ? (bpp == 4 ? KIND_HIRES_4BPP : KIND_HIRES_2BPP)
+    out->kind = bpp == 8 ? KIND_8BPP
+                : hires  ? (bpp == 4 ? KIND_HIRES_4BPP : KIND_HIRES_2BPP)
                          : (bpp == 4 ? KIND_4BPP : KIND_2BPP);
 }
 
 static bool same_source(const MapSource* a, const MapSource* b) {
-    return a->mapBase == b->mapBase && a->charBase == b->charBase && a->size == b->size && a->kind == b->kind &&
-           a->bankBase == b->bankBase && a->big == b->big;
+    return a->mapBase == b->mapBase && a->charBase == b->charBase && a->size == b->size &&
+           a->kind == b->kind && a->bankBase == b->bankBase && a->big == b->big;
 }
 
 /* Bytes of one tile of a kind, and of the step from tile t to tile t + 1. */
@@ -82,12 +83,16 @@ static inline unsigned get_class(const LayerMap* m, unsigned i) {
 static void set_class(LayerMap* m, unsigned i, unsigned c) {
     unsigned old = get_class(m, i);
     if (!(old & 2)) {
-        if (old & 1) m->counts.high--;
-        else m->counts.low--;
+        if (old & 1)
+            m->counts.high--;
+        else
+            m->counts.low--;
     }
     if (!(c & 2)) {
-        if (c & 1) m->counts.high++;
-        else m->counts.low++;
+        if (c & 1)
+            m->counts.high++;
+        else
+            m->counts.low++;
     }
     unsigned shift = (i & 3) * 2;
     m->classes[i >> 2] = (uint8_t)((m->classes[i >> 2] & ~(3u << shift)) | c << shift);
@@ -99,7 +104,8 @@ static inline unsigned big_index(unsigned x, unsigned y) {
 }
 
 /* Makes SNES entry i (the index within the map, in screens of 32 x 32). */
-static void make_entry(LayerMap* m, const Maker* k, unsigned i, unsigned entry, uint16_t* gbaMap, uint16_t* copy) {
+static void make_entry(LayerMap* m, const Maker* k, unsigned i, unsigned entry, uint16_t* gbaMap,
+                       uint16_t* copy) {
     const MapSource* s = k->source;
     bool high = entry >> 13 & 1;
     if (!s->big) {
@@ -131,6 +137,7 @@ static void make_entry(LayerMap* m, const Maker* k, unsigned i, unsigned entry, 
 bool maps_update(LayerMap* m, const MapSource* source, bool all, const uint32_t* dirty, const uint8_t* vram,
                  TileCache* cache, uint32_t* pool, uint16_t* gbaMap, uint16_t* copy) {
     if (!m->valid || !same_source(&m->source, source)) all = true;
+    if (!all && !dirty) return !cache->full;
     if (all) {
         m->source = *source;
         m->valid = true;

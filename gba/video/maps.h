@@ -55,7 +55,9 @@ bool maps_update(LayerMap* m, const MapSource* source, bool all, const uint32_t*
 void maps_make_copy(const LayerMap* m, const uint16_t* gbaMap, uint16_t* copy);
 
 /* BGxCNT's screen size bits for a source. */
-static inline uint16_t maps_screen_size(const MapSource* s) { return (uint16_t)((s->big ? 3 : s->size) << 14); }
+static inline uint16_t maps_screen_size(const MapSource* s) {
+    return (uint16_t)((s->big ? 3 : s->size) << 14);
+}
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@
 
 #include "snes/snes.h"
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -23,12 +24,33 @@ typedef struct {
     int32_t x, y;
 } Affine;
 
+/* Mode 7's registers alone, for the lines that keep them. */
+typedef struct {
+    int16_t a, b, c, d, x, y, hofs, vofs;
+    uint8_t sel;
+} Mode7Registers;
+
+static inline void mode7_registers(const SnesPpu* p, Mode7Registers* m) {
+    m->a = p->m7a, m->b = p->m7b, m->c = p->m7c, m->d = p->m7d, m->x = p->m7x, m->y = p->m7y;
+    m->hofs = (int16_t)p->m7Hofs, m->vofs = (int16_t)p->m7Vofs, m->sel = p->m7sel;
+}
+
+static inline bool mode7_same(const Mode7Registers* m, const SnesPpu* p) {
+    return m->a == p->m7a && m->b == p->m7b && m->c == p->m7c && m->d == p->m7d && m->x == p->m7x &&
+           m->y == p->m7y && m->hofs == (int16_t)p->m7Hofs && m->vofs == (int16_t)p->m7Vofs &&
+           m->sel == p->m7sel;
+}
+
 /* The parameters that show SNES screen line `line` from SNES column `left` on. */
-void mode7_line(const SnesPpu* p, int line, int left, Affine* out);
+void mode7_line(const Mode7Registers* m, int line, int left, Affine* out);
+/* The same for `count` lines from `line` on, into out[0] to out[count - 1]. */
+void mode7_lines(const Mode7Registers* m, int line, int left, Affine* out, int count);
 
 /* BG2CNT's bit 13: the map repeats outside its 1024 x 1024 pixels ($211A bits 6-7 below 2). Past
    the edge the SNES shows transparency (2) or tile 0 (3); the GBA shows transparency for both. */
-static inline uint16_t mode7_wrap(const SnesPpu* p) { return (p->m7sel & 0x80) ? 0 : 1u << 13; }
+static inline uint16_t mode7_wrap(const SnesPpu* p) {
+    return (p->m7sel & 0x80) ? 0 : 1u << 13;
+}
 
 #ifdef __cplusplus
 }

@@ -44,9 +44,14 @@ void video_vblank(Video* v) {
     for (unsigned channel = 0; channel < 3; channel++)
         dma_stop(channel);
     write_registers(&f->regs);
-    dma_copy_words(VIDEO_BG_PALETTE, f->bgPalette, 128);
-    dma_copy_words(VIDEO_OBJ_PALETTE, f->objPalette, 64);
-    dma_copy_words(VIDEO_OAM, f->oam, 256);
+    /* A frame new to the screen brings its palettes and sprites; the per-line tables start again
+       every frame. */
+    if (v->presented != (int8_t)v->front) {
+        dma_copy_words(VIDEO_BG_PALETTE, f->bgPalette, 128);
+        dma_copy_words(VIDEO_OBJ_PALETTE, f->objPalette, 64);
+        dma_copy_words(VIDEO_OAM, f->oam, 256);
+        v->presented = (int8_t)v->front;
+    }
     /* Line 0 has the registers above; entry g + 1 goes in at the end of line g. */
     if (f->lines & LINES_SCROLL) dma_hblank(0, f->a.scroll[1], &IO(0x10), 4, 0);
     if (f->lines & LINES_AFFINE) dma_hblank(0, &f->a.affine[1], &IO(0x20), 4, 0);

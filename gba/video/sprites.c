@@ -18,7 +18,10 @@ static uint16_t shape_bits(SpriteSize s) {
     return 2u << 14; /* tall: 16 x 32 and 32 x 64 are the only oblong SNES sizes */
 }
 static uint16_t size_bits(SpriteSize s) {
-    unsigned size = s.width == s.height ? (s.width == 8 ? 0 : s.width == 16 ? 1 : s.width == 32 ? 2 : 3)
+    unsigned size = s.width == s.height ? (s.width == 8    ? 0
+                                           : s.width == 16 ? 1
+                                           : s.width == 32 ? 2
+                                                           : 3)
                                         : (s.width == 16 ? 2 : 3);
     return (uint16_t)(size << 14);
 }
@@ -40,7 +43,8 @@ static void put(uint16_t* g, int x, int y, SpriteSize size, uint16_t flags0, uin
     g[2] = (uint16_t)(tile | attr2);
 }
 
-void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view, uint16_t* gbaOam) {
+void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view,
+                     uint16_t* gbaOam) {
     unsigned count = 0;
     for (unsigned i = 0; i < SPRITE_COUNT && count < SPRITE_COUNT; i++) {
         unsigned n = (first + i) & 127;

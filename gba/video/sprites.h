@@ -43,7 +43,8 @@ typedef struct {
    left alone: it holds the affine parameters): the SNES sprites that show on the screen, in their
    order from `first` (the one in front on both), then hidden ones. A 16 x 32 or 32 x 64 sprite
    flipped vertically takes two (the SNES flips it as two squares); past 128, sprites are left out. */
-void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view, uint16_t* gbaOam);
+void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view,
+                     uint16_t* gbaOam);
 
 /* Converts the name tables' tiles that changed (each tile whose 16-byte blocks have a bit in
    `dirty`, one bit per block of SNES VRAM as the machine sets them; NULL: every tile) into the

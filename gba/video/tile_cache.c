@@ -50,12 +50,15 @@ static uint32_t make(const uint8_t* vram, uint32_t* dst, uint32_t address, unsig
     kind = hires_base(kind, &even);
     unsigned bpp = kind == KIND_HIRES_4BPP ? 4 : 2;
     uint32_t right = (address + bpp * 8) & 0xFFFF;
-    return tile_hires(src, vram + right, bpp, kind == KIND_HIRES_4BPP ? 0 : kind - KIND_HIRES_2BPP, even, dst);
+    return tile_hires(src, vram + right, bpp, kind == KIND_HIRES_4BPP ? 0 : kind - KIND_HIRES_2BPP, even,
+                      dst);
 }
 
 static void set_blank(TileCache* c, unsigned unit, bool blank) {
-    if (blank) c->blank[unit >> 3] |= (uint8_t)(1u << (unit & 7));
-    else c->blank[unit >> 3] &= (uint8_t)~(1u << (unit & 7));
+    if (blank)
+        c->blank[unit >> 3] |= (uint8_t)(1u << (unit & 7));
+    else
+        c->blank[unit >> 3] &= (uint8_t) ~(1u << (unit & 7));
 }
 
 unsigned cache_tile(TileCache* c, const uint8_t* vram, uint32_t* pool, uint32_t address, unsigned kind) {
@@ -112,11 +115,16 @@ void cache_refresh(TileCache* c, const uint8_t* vram, uint32_t* pool, const uint
                 unsigned first, second, base = kind;
                 bool even;
                 if (kind >= KIND_HIRES_2BPP) base = hires_base(kind, &even);
-                if (base < KIND_4BPP) first = second = b;
-                else if (base == KIND_4BPP) first = second = b & ~1u;
-                else if (base == KIND_8BPP) first = second = b & ~3u;
-                else if (base < KIND_HIRES_4BPP) first = b, second = b - 1;
-                else first = b & ~1u, second = (b & ~1u) - 2;
+                if (base < KIND_4BPP)
+                    first = second = b;
+                else if (base == KIND_4BPP)
+                    first = second = b & ~1u;
+                else if (base == KIND_8BPP)
+                    first = second = b & ~3u;
+                else if (base < KIND_HIRES_4BPP)
+                    first = b, second = b - 1;
+                else
+                    first = b & ~1u, second = (b & ~1u) - 2;
                 first &= 4095;
                 second &= 4095;
                 if (first != last[kind]) remake(c, vram, pool, first, kind);

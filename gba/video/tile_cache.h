@@ -35,12 +35,12 @@ enum {
 };
 
 typedef struct {
-    uint32_t slots[CACHE_SLOTS]; /* key << 16 | unit, or CACHE_EMPTY */
-    uint32_t used[128];          /* the SNES blocks some cached tile is made from, a bit each */
+    uint32_t slots[CACHE_SLOTS];   /* key << 16 | unit, or CACHE_EMPTY */
+    uint32_t used[128];            /* the SNES blocks some cached tile is made from, a bit each */
     uint8_t blank[POOL_UNITS / 8]; /* the units whose tile has no pixel set */
-    uint16_t next;               /* the next free unit */
-    uint16_t kinds;              /* the kinds made since the pool last started afresh, a bit each */
-    bool full;                   /* a tile found no room */
+    uint16_t next;                 /* the next free unit */
+    uint16_t kinds;                /* the kinds made since the pool last started afresh, a bit each */
+    bool full;                     /* a tile found no room */
 } TileCache;
 
 #define CACHE_EMPTY 0xFFFFFFFFu

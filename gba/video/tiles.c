@@ -3,8 +3,8 @@
 /* kSpread[b]: the 8 bits of b as 8 nibbles of 0 or 1, bit 7 in the lowest nibble. One lookup per
    plane byte is what makes the conversion cheap. */
 #define SPREAD(b)                                                                                            \
-    ((((b) >> 7) & 1u) | (((b) >> 6) & 1u) << 4 | (((b) >> 5) & 1u) << 8 | (((b) >> 4) & 1u) << 12 |        \
-     (((b) >> 3) & 1u) << 16 | (((b) >> 2) & 1u) << 20 | (((b) >> 1) & 1u) << 24 | ((b) & 1u) << 28)
+    ((((b) >> 7) & 1u) | (((b) >> 6) & 1u) << 4 | (((b) >> 5) & 1u) << 8 | (((b) >> 4) & 1u) << 12 |         \
+     (((b) >> 3) & 1u) << 16 | (((b) >> 2) & 1u) << 20 | (((b) >> 1) & 1u) << 24 | ((b)&1u) << 28)
 #define SPREAD4(b) SPREAD(b), SPREAD((b) + 1), SPREAD((b) + 2), SPREAD((b) + 3)
 #define SPREAD16(b) SPREAD4(b), SPREAD4((b) + 4), SPREAD4((b) + 8), SPREAD4((b) + 12)
 #define SPREAD64(b) SPREAD16(b), SPREAD16((b) + 16), SPREAD16((b) + 32), SPREAD16((b) + 48)
@@ -28,8 +28,8 @@ uint32_t tile_4bpp(const uint8_t* snes, uint32_t* gba) {
     const uint32_t* t = kSpread;
     uint32_t any = 0;
     for (unsigned y = 0; y < 8; y++) {
-        uint32_t row = t[snes[2 * y]] | t[snes[2 * y + 1]] << 1 | t[snes[16 + 2 * y]] << 2 |
-                       t[snes[17 + 2 * y]] << 3;
+        uint32_t row =
+            t[snes[2 * y]] | t[snes[2 * y + 1]] << 1 | t[snes[16 + 2 * y]] << 2 | t[snes[17 + 2 * y]] << 3;
         gba[y] = row;
         any |= row;
     }
@@ -46,8 +46,8 @@ uint32_t tile_8bpp(const uint8_t* snes, uint32_t* gba) {
     const uint32_t* t = kSpread;
     uint32_t any = 0;
     for (unsigned y = 0; y < 8; y++) {
-        uint32_t low = t[snes[2 * y]] | t[snes[2 * y + 1]] << 1 | t[snes[16 + 2 * y]] << 2 |
-                       t[snes[17 + 2 * y]] << 3;
+        uint32_t low =
+            t[snes[2 * y]] | t[snes[2 * y + 1]] << 1 | t[snes[16 + 2 * y]] << 2 | t[snes[17 + 2 * y]] << 3;
         uint32_t high = t[snes[32 + 2 * y]] | t[snes[33 + 2 * y]] << 1 | t[snes[48 + 2 * y]] << 2 |
                         t[snes[49 + 2 * y]] << 3;
         uint32_t w0 = nibbles_to_bytes(low) | nibbles_to_bytes(high) << 4;

@@ -17,6 +17,11 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
     v->shown = v->frames[0].number = 0xFFFFFFFFu; /* nothing shown yet */
     v->ready = -1;
     v->back = 1;
+    v->presented = -1;
+    v->cgramWritten = true;
+    /* Frames made for nothing yet: versions no frame has. */
+    for (unsigned i = 0; i < 3; i++)
+        v->frames[i].oamVersion = v->frames[i].paletteVersion = 0xFFFFFFFFu;
     /* Units 0 and 1 stay blank. */
     for (unsigned i = 0; i < 16; i++)
         v->memory.bg[i] = 0;
@@ -25,6 +30,11 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
 }
 
 void video_begin_frame(Video* v, Snes* s) {
+    /* With MORE_FRAME_SKIP every second frame is run but not drawn: what it changed shows with
+       the next (the machine's dirty bits wait for it). */
+    v->skipping = (v->game->flags >> MORE_SETTINGS_SHIFT & MORE_FRAME_SKIP) && (v->number & 1);
+    s->lineHook = v->skipping ? 0 : video_line;
+    if (v->skipping) return;
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
     /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
@@ -71,13 +81,14 @@ static void restart_cache(Video* v) {
         v->maps[n].valid = false;
 }
 
-static void update_backgrounds(Video* v, Snes* s, uint8_t shown) {
+/* `dirty`: the machine's bitmap of written blocks, or NULL when nothing was written. */
+static void update_backgrounds(Video* v, Snes* s, uint8_t shown, const uint32_t* dirty) {
     const SnesPpu* p = &v->regs;
     if (v->mode7) {
         v->mode7 = false;
         restart_cache(v);
     }
-    cache_refresh(&v->cache, s->vram, v->memory.bg, s->vramDirty);
+    if (dirty) cache_refresh(&v->cache, s->vram, v->memory.bg, dirty);
     for (int attempt = 0; attempt < 2; attempt++) {
         bool fits = true;
         for (unsigned n = 0; n < 4 && fits; n++) {
@@ -85,18 +96,12 @@ static void update_backgrounds(Video* v, Snes* s, uint8_t shown) {
             MapSource source;
             maps_source(p, n, &source);
             uint16_t* copy = v->copyBlock[n] ? map_of(v, v->copyBlock[n]) : 0;
-            fits = maps_update(&v->maps[n], &source, false, s->vramDirty, s->vram, &v->cache, v->memory.bg,
+            fits = maps_update(&v->maps[n], &source, false, dirty, s->vram, &v->cache, v->memory.bg,
                                map_of(v, MAP_BLOCK(n)), copy);
         }
         if (fits || attempt) break;
         restart_cache(v);
     }
-}
-
-static bool same_plan(const LayerPlan* a, const LayerPlan* b) {
-    for (unsigned i = 0; i < 4; i++)
-        if (a->layer[i] != b->layer[i] || a->copy[i] != b->copy[i]) return false;
-    return true;
 }
 
 /* Copies for the layers the plan splits, each in the blocks of a layer not shown. */
@@ -123,25 +128,47 @@ static void place_copies(Video* v, const LayerPlan* plan, uint8_t shown) {
     }
 }
 
-/* The per-line scroll table captured with the last frame's plan, reordered for `plan`. */
-static void replan_scroll(VideoFrame* f, const LayerPlan* from, const LayerPlan* to) {
-    for (unsigned g = 0; g < VIDEO_LINES; g++) {
-        uint16_t old[8];
-        for (unsigned i = 0; i < 8; i++)
-            old[i] = f->a.scroll[g][i];
-        for (unsigned j = 0; j < 4; j++) {
-            uint16_t h = 0, vv = 0;
-            for (unsigned i = 0; i < 4; i++)
-                if (from->layer[i] == to->layer[j] && to->layer[j] != LAYER_NONE) h = old[2 * i], vv = old[2 * i + 1];
-            f->a.scroll[g][2 * j] = h;
-            f->a.scroll[g][2 * j + 1] = vv;
-        }
-    }
+/* Words copied one by one: the program has no fast memcpy. */
+static void copy_words(uint32_t* dst, const uint32_t* src, unsigned words) {
+    for (unsigned i = 0; i < words; i++)
+        dst[i] = src[i];
 }
 
-static void registers(Video* v, const Snes* s, const LayerPlan* plan, uint8_t shown, VideoFrame* f) {
+static bool same_bytes(const void* a, const void* b, unsigned size) {
+    const uint8_t *x = a, *y = b;
+    for (unsigned i = 0; i < size; i++)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+_Static_assert(sizeof(VideoRegisters) % 4 == 0, "the registers copy a word at a time");
+
+/* Whether two register states show the same picture (the ports' addresses and latches aside). */
+static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
+    if (a->inidisp != b->inidisp || a->obsel != b->obsel || a->oamBaseAddress != b->oamBaseAddress ||
+        a->oamPriority != b->oamPriority || a->bgmode != b->bgmode || a->mosaic != b->mosaic ||
+        a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->m7sel != b->m7sel ||
+        a->m7a != b->m7a || a->m7b != b->m7b || a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
+        a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs || a->w12sel != b->w12sel ||
+        a->w34sel != b->w34sel || a->wobjsel != b->wobjsel || a->wbglog != b->wbglog ||
+        a->wobjlog != b->wobjlog || a->tm != b->tm || a->ts != b->ts || a->tmw != b->tmw ||
+        a->tsw != b->tsw || a->cgwsel != b->cgwsel || a->cgadsub != b->cgadsub || a->setini != b->setini)
+        return false;
+    for (unsigned i = 0; i < 4; i++)
+        if (a->bgsc[i] != b->bgsc[i] || a->bgHofs[i] != b->bgHofs[i] || a->bgVofs[i] != b->bgVofs[i] ||
+            a->wh[i] != b->wh[i])
+            return false;
+    return a->fixedColour[0] == b->fixedColour[0] && a->fixedColour[1] == b->fixedColour[1] &&
+           a->fixedColour[2] == b->fixedColour[2];
+}
+
+/* The frame's GBA registers, made again only when the registers, the plan or the window changed. */
+static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
     const SnesPpu* p = &v->regs;
-    VideoRegisters* r = &f->regs;
+    if (v->imageValid && v->imageTop == v->top && same_bytes(plan, &v->imagePlan, sizeof *plan) &&
+        same_picture_registers(p, &v->imageRegs))
+        return;
+    VideoRegisters* r = &v->image;
     Effects e;
     effects_compute(p, plan, v->left, &e);
     bool mode7 = (p->bgmode & 7) == 7;
@@ -170,7 +197,9 @@ static void registers(Video* v, const Snes* s, const LayerPlan* plan, uint8_t sh
     for (unsigned i = 0; i < 4; i++)
         raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
     lines_scroll_entry(v, plan, raw, 0, r->scroll);
-    mode7_line(p, lines_snes_line(v, 0), v->left, &r->bg2);
+    Mode7Registers m7;
+    mode7_registers(p, &m7);
+    mode7_line(&m7, lines_snes_line(v, 0), v->left, &r->bg2);
     r->win0h = e.win0h;
     r->win1h = e.win1h;
     r->win0v = r->win1v = VIEW_LINES;
@@ -180,15 +209,40 @@ static void registers(Video* v, const Snes* s, const LayerPlan* plan, uint8_t sh
     r->bldcnt = e.bldcnt;
     r->bldalpha = e.bldalpha;
     r->bldy = e.bldy;
+    v->imageBlendSprites = e.blendSprites;
+    v->imageRegs = *p;
+    v->imagePlan = *plan;
+    v->imageTop = v->top;
+    v->imageValid = true;
+}
 
-    SpriteView view = {v->left, v->top, v->squeeze, {0}, e.blendSprites};
-    for (unsigned q = 0; q < 4; q++)
+/* The sprites, made again only when OAM or what they depend on changed. */
+static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
+    const SnesPpu* p = &v->regs;
+    SpriteView view = {v->left, v->top, v->squeeze, {0}, v->imageBlendSprites};
+    bool same =
+        v->spritesValid && view.top == v->spriteView.top && view.blendPalettes == v->spriteView.blendPalettes;
+    for (unsigned q = 0; q < 4; q++) {
         view.priority[q] = plan->objPriority[q];
+        same = same && view.priority[q] == v->spriteView.priority[q];
+    }
     unsigned first = p->oamPriority ? (p->oamBaseAddress >> 1) & 127 : 0;
-    sprites_convert(s->oam, p->obsel, first, &view, f->oam);
+    if (s->oamDirty || !same || first != v->spriteFirst || p->obsel != v->spriteObsel) {
+        sprites_convert(s->oam, p->obsel, first, &view, (uint16_t*)v->oam);
+        v->spriteView = view;
+        v->spriteFirst = (uint16_t)first;
+        v->spriteObsel = p->obsel;
+        v->spritesValid = true;
+        v->oamVersion++;
+        s->oamDirty = false;
+    }
 }
 
 void video_end_frame(Video* v, Snes* s) {
+    if (v->skipping) {
+        v->number++;
+        return;
+    }
     if (!v->baseline) video_line(s, (unsigned)lines_snes_line(v, 0), v);
     VideoFrame* f = &v->frames[v->back];
     if ((v->regs.setini & 1) && s->ppu.field) {
@@ -205,27 +259,32 @@ void video_end_frame(Video* v, Snes* s) {
     uint8_t shown = shown_layers(p);
 
     /* Video memory: only what changed, and only for what shows. */
+    uint32_t written = 0;
+    for (unsigned w = 0; w < 128; w++)
+        written |= s->vramDirty[w];
+    const uint32_t* dirty = written ? s->vramDirty : 0;
     if (mode == 7) {
         bool all = !v->mode7;
         v->mode7 = true;
-        update_mode7(v, s, all);
+        if (all || dirty) update_mode7(v, s, all);
         for (unsigned n = 0; n < 4; n++)
             v->maps[n].valid = false;
     } else {
-        update_backgrounds(v, s, shown);
+        update_backgrounds(v, s, shown, dirty);
     }
     if (shown & 0x10) {
         uint8_t base = p->obsel & 0x1F;
         bool all = !v->objValid || base != v->objBase;
-        sprite_tiles_convert(s->vram, p->obsel, all ? 0 : s->vramDirty, v->memory.obj);
+        if (all || dirty) sprite_tiles_convert(s->vram, p->obsel, all ? 0 : dirty, v->memory.obj);
         v->objBase = base;
         v->objValid = true;
     } else {
         /* Tiles written meanwhile are not followed: all of them again when sprites show. */
         v->objValid = false;
     }
-    for (unsigned w = 0; w < 128; w++)
-        s->vramDirty[w] = 0;
+    if (written)
+        for (unsigned w = 0; w < 128; w++)
+            s->vramDirty[w] = 0;
 
     LayerInput in = {(uint8_t)mode, (p->bgmode & 8) != 0, shown, {{0, 0}}};
     for (unsigned n = 0; n < 4; n++)
@@ -233,21 +292,32 @@ void video_end_frame(Video* v, Snes* s) {
     LayerPlan plan;
     layers_plan(&in, &plan);
     if (mode != 7) place_copies(v, &plan, shown);
-    if ((v->lines & LINES_SCROLL) && v->planValid && !same_plan(&v->plan, &plan)) replan_scroll(f, &v->plan, &plan);
     v->plan = plan;
-    v->planValid = true;
 
-    registers(v, s, &plan, shown, f);
+    make_registers(v, &plan, shown);
+    copy_words((uint32_t*)&f->regs, (const uint32_t*)&v->image, sizeof f->regs / 4);
+    make_sprites(v, s, &plan);
+    if (f->oamVersion != v->oamVersion) {
+        copy_words(f->oam, v->oam, 256);
+        f->oamVersion = v->oamVersion;
+    }
     lines_finish(v);
     f->lines = v->lines;
     f->colourIndex = (uint8_t)(v->colourIndex < 0 ? 0 : v->colourIndex);
-    for (unsigned i = 0; i < 256; i++)
-        f->bgPalette[i] = v->cgram[i];
-    if (v->lines & LINES_COLOUR) f->bgPalette[f->colourIndex] = f->colour[0];
-    for (unsigned i = 0; i < 128; i++)
-        f->objPalette[i] = v->cgram[128 + i];
+    /* The palettes as CGRAM stood at the first line shown, the colour a table follows as on that
+       line. */
+    uint32_t paletteVersion = v->paletteVersion + ((v->lines & LINES_COLOUR) ? 1u << 31 | f->colour[0] : 0);
+    if (f->paletteVersion != paletteVersion) {
+        copy_words(f->bgPalette, v->cgram, 128);
+        copy_words(f->objPalette, v->cgram + 64, 64);
+        if (v->lines & LINES_COLOUR) {
+            unsigned k = f->colourIndex, shift = 16 * (k & 1);
+            f->bgPalette[k >> 1] = (f->bgPalette[k >> 1] & ~(0xFFFFu << shift)) | (uint32_t)f->colour[0]
+                                                                                      << shift;
+        }
+        f->paletteVersion = paletteVersion;
+    }
     f->number = v->number++;
-    s->oamDirty = false;
     /* Ready for the vertical blank, in place of a frame that waited in vain. */
     v->ready = (int8_t)v->back;
 }

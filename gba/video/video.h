@@ -16,6 +16,7 @@
 #include "layers.h"
 #include "maps.h"
 #include "mode7.h"
+#include "sprites.h"
 #include "snes/snes.h"
 #include "tile_cache.h"
 
@@ -44,15 +45,17 @@ typedef struct {
 /* One frame ready for the screen. */
 typedef struct {
     VideoRegisters regs;
-    uint16_t bgPalette[256];
-    uint16_t objPalette[128];
-    uint16_t oam[128 * 4];
-    uint32_t number;      /* the SNES frame it shows */
-    uint8_t lines;        /* LINES_ bits */
-    uint8_t colourIndex;  /* the background colour LINES_COLOUR sets */
+    uint32_t bgPalette[128]; /* two colours a word, as the palettes take them */
+    uint32_t objPalette[64];
+    uint32_t oam[128 * 2];               /* the GBA's sprite attributes, four half-words a sprite */
+    uint32_t number;                     /* the SNES frame it shows, counted from 0 */
+    uint32_t oamVersion, paletteVersion; /* of the sprites and palettes it holds (Video's) */
+    uint8_t lines;                       /* LINES_ bits */
+    uint8_t colourIndex;                 /* the background colour LINES_COLOUR sets */
     union {
         uint16_t scroll[VIDEO_LINES][8];
         Affine affine[VIDEO_LINES];
+        int16_t mode7[VIDEO_LINES][8]; /* while the frame runs: a, b, c, d, x, y, hofs, vofs */
     } a;
     uint32_t windows[VIDEO_LINES]; /* WIN0H | WIN1H << 16 */
     uint16_t colour[VIDEO_LINES];
@@ -67,32 +70,42 @@ typedef struct {
 typedef struct {
     const GameHeader* game;
     VideoMemory memory;
-    int left;     /* the first SNES column shown */
-    bool squeeze; /* all 224 lines in 160 */
+    int left;      /* the first SNES column shown */
+    bool squeeze;  /* all 224 lines in 160 */
+    bool skipping; /* this frame runs without being drawn (MORE_FRAME_SKIP) */
 
     TileCache cache;
     LayerMap maps[4];
-    LayerPlan plan;      /* the plan the last frame showed, which this frame's lines follow */
-    bool planValid;
+    LayerPlan plan;       /* the plan of the frame being made */
     uint8_t copyBlock[4]; /* per SNES layer: the screen block of its copy, 0 for none */
-    bool mode7;          /* background memory holds mode 7 */
-    uint8_t objBase;     /* $2101's name base and gap the sprite tiles were made for */
+    bool mode7;           /* background memory holds mode 7 */
+    uint8_t objBase;      /* $2101's name base and gap the sprite tiles were made for */
     bool objValid;
-    uint8_t shownBefore; /* the layers the last frame showed */
+    uint32_t oam[128 * 2]; /* the sprites made last, as a frame takes them */
+    SpriteView spriteView; /* and what they were made for */
+    uint16_t spriteFirst;
+    uint8_t spriteObsel;
+    bool spritesValid;
+    int8_t presented;        /* the frame whose palettes and sprites the hardware holds, or -1 */
+    uint32_t oamVersion;     /* counts the sprites made */
+    uint32_t paletteVersion; /* counts the changes of the palettes (CGRAM at the first line shown) */
+    bool cgramWritten;       /* CGRAM written since the last first line */
+    VideoRegisters image;    /* the GBA registers made last, and what for */
+    bool imageBlendSprites;
+    SnesPpu imageRegs;
+    LayerPlan imagePlan;
+    int imageTop;
+    bool imageValid;
 
     /* The frame being run. */
-    int top;               /* the first SNES line shown */
-    bool baseline;         /* the first line shown has been reached */
-    SnesPpu regs;          /* the PPU's registers at that line */
-    uint16_t cgram[256];   /* and CGRAM */
-    bool paletteChanged;   /* CGRAM was written this frame */
-    uint16_t lastScroll[8]; /* raw SNES scroll of the last line captured */
-    SnesPpu lastMode7;     /* the mode 7 registers of the last line captured */
-    uint32_t lastWindows;
-    int lastLine[4];       /* per table: the last GBA line written */
-    uint8_t lines;         /* the tables running this frame */
-    int16_t colourIndex;   /* the colour followed per line, -1 before the first change */
-    uint16_t lastColour;
+    int top;              /* the first SNES line shown */
+    bool baseline;        /* the first line shown has been reached */
+    SnesPpu regs;         /* the PPU's registers at that line */
+    uint32_t cgram[128];  /* and CGRAM, colours 2i and 2i + 1 in word i */
+    uint32_t recorded[6]; /* the GBA lines whose registers were written, a bit each */
+    uint32_t coloured[6]; /* and those whose followed colour was */
+    uint8_t lines;        /* the tables running this frame */
+    int16_t colourIndex;  /* the colour followed per line, -1 before the first change */
 
     /* Three frames: one on the screen, one ready for the next vertical blank, one being filled,
        so that a machine slower than the GBA still shows every frame and a faster one the newest. */
@@ -101,7 +114,7 @@ typedef struct {
     volatile uint8_t front;  /* the frame on the screen */
     volatile int8_t ready;   /* the frame waiting for the vertical blank, or -1 */
     volatile uint32_t shown; /* the SNES frame on the screen */
-    uint32_t number;         /* SNES frames begun */
+    uint32_t number;         /* SNES frames run to their end */
 } Video;
 
 /* Sets up the picture for a game just powered on (hooks the machine's line hook). */
@@ -110,7 +123,7 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
 void video_begin_frame(Video* v, Snes* s);
 /* After it: converts and prepares the frame for video_vblank. */
 void video_end_frame(Video* v, Snes* s);
-/* The machine's line hook: captures the registers that change within the frame. */
+/* The machine's line hook: captures the registers that change within the frame (lines.c). */
 void video_line(Snes* s, unsigned line, void* ctx);
 
 /* In the vertical blank, on the GBA: shows the newest frame prepared (present.c). */

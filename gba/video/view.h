@@ -12,7 +12,6 @@ extern "C" {
 #endif
 
 #define VIEW_LINES 160
-#define VIEW_COLUMNS 240
 #define VIEW_TOP_MAX 64 /* 224 - 160 */
 
 /* The top line: y = scrollOffset + 32 + floor(s * v / 256) - floor(s * 112 / 256), held to 0..64,
@@ -27,9 +26,9 @@ int view_left(uint32_t extraSettings);
 
 /* With EXTRA_SQUEEZE the GBA shows all 224 lines, dropping 64 of them evenly: GBA line g shows
    SNES line view_squeezed_line(g), from 0 for line 0 to 223 for line 159. */
-static inline int view_squeezed_line(int g) { return (g * 224 + 112) / 160; }
-/* The GBA line that shows SNES line `line` when squeezed (for sprites: their top line). */
-static inline int view_squeezed_position(int line) { return (line * 160 + 80) / 224; }
+static inline int view_squeezed_line(int g) {
+    return (g * 224 + 112) / 160;
+}
 
 #ifdef __cplusplus
 }

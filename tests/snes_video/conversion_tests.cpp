@@ -21,7 +21,8 @@ std::vector<uint8_t> planar(const std::array<std::array<int, 8>, 8>& rows, int b
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
             for (int p = 0; p < bpp; p++)
-                if (rows[y][x] >> p & 1) out[(p / 2) * 16 + y * 2 + (p & 1)] |= static_cast<uint8_t>(0x80 >> x);
+                if (rows[y][x] >> p & 1)
+                    out[(p / 2) * 16 + y * 2 + (p & 1)] |= static_cast<uint8_t>(0x80 >> x);
     return out;
 }
 
@@ -151,7 +152,8 @@ TEST(Sprites, OnlyChangedTilesAreConverted) {
 }
 
 // One SNES sprite in OAM.
-void setSprite(std::vector<uint8_t>& oam, unsigned n, int x, int y, unsigned tile, unsigned attr, bool large) {
+void setSprite(std::vector<uint8_t>& oam, unsigned n, int x, int y, unsigned tile, unsigned attr,
+               bool large) {
     oam[4 * n] = static_cast<uint8_t>(x);
     oam[4 * n + 1] = static_cast<uint8_t>(y);
     oam[4 * n + 2] = static_cast<uint8_t>(tile);
@@ -164,7 +166,7 @@ void setSprite(std::vector<uint8_t>& oam, unsigned n, int x, int y, unsigned til
 TEST(Sprites, OamBecomesGbaSpritesInOrder) {
     std::vector<uint8_t> oam(544, 0);
     for (unsigned n = 0; n < 128; n++)
-        setSprite(oam, n, 0, 224, 0, 0, false); // below the window
+        setSprite(oam, n, 0, 224, 0, 0, false);           // below the window
     setSprite(oam, 5, 100, 60, 0x21, 0x30 | 0x0B, false); // priority 3, palette 5, second table
     setSprite(oam, 9, -4, 40, 0x40, 0x40, true);          // X bit 8, h-flipped, large
     setSprite(oam, 12, 30, 50, 0x00, 0x80 | 0x10, true);  // v-flipped 32 x 64 (pair 6): two squares
@@ -218,15 +220,15 @@ TEST(View, TheTopLineFollowsTheAutoscrollFormula) {
     };
     // y = offset + 32 + floor(s v / 256) - floor(s 112 / 256), held to 0..64.
     const Case kCases[] = {
-        {0, 0x100, 0, 0, 0, 32},                                // no scale: 32 + offset
-        {0, 0x100, 0, 0, -40, 0},                               // held at 0
-        {0, 0x100, 0, 0, 40, 64},                               // and at 64
-        {0, 0x7E0100, 0, 256, 0, 64},                           // the low 17 bits: 32 + 150 - 112
-        {0, 0x100, 0, 64, 0, 41},                               // 32 + floor(37.5) - 28
-        {FLAG_16BIT, 0x200, 0, 16, 20, 32},                     // 52 + floor(-12.75) - 7
+        {0, 0x100, 0, 0, 0, 32},                                 // no scale: 32 + offset
+        {0, 0x100, 0, 0, -40, 0},                                // held at 0
+        {0, 0x100, 0, 0, 40, 64},                                // and at 64
+        {0, 0x7E0100, 0, 256, 0, 64},                            // the low 17 bits: 32 + 150 - 112
+        {0, 0x100, 0, 64, 0, 41},                                // 32 + floor(37.5) - 28
+        {FLAG_16BIT, 0x200, 0, 16, 20, 32},                      // 52 + floor(-12.75) - 7
         {FLAG_16BIT | FLAG_DIFFERENCE, 0x202, 0x200, 10, 0, 36}, // 32 + floor(2200 / 256) - 4
-        {FLAG_16BIT, 0x1FFFF, 0, 256, 0, 0},                    // 32 + 64 - 112
-        {FLAG_DIFFERENCE, 0x100, 0x202, 128, -30, 13},          // 2 + floor(134 / 2) - 56
+        {FLAG_16BIT, 0x1FFFF, 0, 256, 0, 0},                     // 32 + 64 - 112
+        {FLAG_DIFFERENCE, 0x100, 0x202, 128, -30, 13},           // 2 + floor(134 / 2) - 56
     };
     for (const Case& c : kCases) {
         GameHeader game{};
@@ -235,7 +237,8 @@ TEST(View, TheTopLineFollowsTheAutoscrollFormula) {
         game.scrollAddress2 = c.address2;
         game.scrollScale = c.scale;
         game.scrollOffset = c.offset;
-        EXPECT_EQ(view_top(&game, wram.data()), c.top) << "flags " << c.flags << " address " << std::hex << c.address;
+        EXPECT_EQ(view_top(&game, wram.data()), c.top)
+            << "flags " << c.flags << " address " << std::hex << c.address;
     }
 }
 

@@ -26,7 +26,8 @@ std::string describe(const LayerPlan& p) {
             s += "- ";
             continue;
         }
-        s += "BG" + std::to_string(p.layer[i] + 1) + (p.copy[i] ? "H" : "") + "@" + std::to_string(p.priority[i]) + " ";
+        s += "BG" + std::to_string(p.layer[i] + 1) + (p.copy[i] ? "H" : "") + "@" +
+             std::to_string(p.priority[i]) + " ";
     }
     s += "obj";
     for (int q = 0; q < 4; q++)
@@ -73,7 +74,8 @@ TEST(Layers, TheMostMixedLayerGetsTheSpareBackground) {
     LayerPlan plan;
     layers_plan(&in, &plan);
     EXPECT_EQ(plan.split, 1u << 1);
-    EXPECT_EQ(layers_background(&plan, 1), 2u) << "BG2 whole on background 2, its copy on 1";
+    EXPECT_EQ(describe(plan), "BG2H@0 BG1@1 BG2@1 BG3@2 obj 2 2 1 0")
+        << "BG1 whole where most of its tiles are, BG2's H tiles above both";
 }
 
 SnesPpu ppu() {
@@ -118,11 +120,32 @@ TEST(Effects, WindowsOnTheGbasRegions) {
     const Case kCases[] = {
         {"BG1 hidden in window 1", {20, 99, 0, 0}, 0x02, 0, 0x01, 12 << 8 | 92, 0, 0x3332, 0x33},
         {"BG2 hidden outside window 2 (inverted), columns past the right edge cut",
-         {0, 0, 100, 250}, 0xC0, 0, 0x02, 0, 92 << 8 | 240, 0x3331, 0x31},
-        {"window 2 inside window 1: WIN0 window 2", {10, 200, 50, 60}, 0x82, 0, 0x03, 42 << 8 | 53, 2 << 8 | 193,
-         0x30 | 0x3200, 0x33},
+         {0, 0, 100, 250},
+         0xC0,
+         0,
+         0x02,
+         0,
+         92 << 8 | 240,
+         0x3331,
+         0x31},
+        {"window 2 inside window 1: WIN0 window 2",
+         {10, 200, 50, 60},
+         0x82,
+         0,
+         0x03,
+         42 << 8 | 53,
+         2 << 8 | 193,
+         0x30 | 0x3200,
+         0x33},
         {"an empty window", {200, 100, 0, 0}, 0x02, 0, 0x01, 0, 0, 0x3332, 0x33},
-        {"sprites hidden in either window", {10, 40, 80, 120}, 0, 0x0A, 0x10, 2 << 8 | 33, 72 << 8 | 113, 0x2323,
+        {"sprites hidden in either window",
+         {10, 40, 80, 120},
+         0,
+         0x0A,
+         0x10,
+         2 << 8 | 33,
+         72 << 8 | 113,
+         0x2323,
          0x33},
     };
     for (const Case& c : kCases) {
@@ -203,14 +226,17 @@ TEST(Mode7, LineStartsAsTheJudgeComputesThem) {
     };
     for (int line : {0, 57, 223}) {
         Affine a;
-        mode7_line(&p, line, 8, &a);
+        Mode7Registers m;
+        mode7_registers(&p, &m);
+        mode7_line(&m, line, 8, &a);
         auto [x0, y0] = start(line + 1);
         EXPECT_EQ(a.x, x0 + 250 * 8) << line;
         EXPECT_EQ(a.y, y0 - 40 * 8) << line;
         EXPECT_EQ(a.pa, 250);
         EXPECT_EQ(a.pc, -40);
         p.m7sel = 3; // both flips
-        mode7_line(&p, line, 8, &a);
+        mode7_registers(&p, &m);
+        mode7_line(&m, line, 8, &a);
         auto [fx, fy] = start(255 - (line + 1));
         EXPECT_EQ(a.x, fx + 250 * (255 - 8)) << line;
         EXPECT_EQ(a.y, fy - 40 * (255 - 8)) << line;
@@ -264,12 +290,14 @@ TEST(Maps, EntriesTakeTheirTilesPalettesFlipsAndPriorities) {
     auto layer = std::make_unique<LayerMap>();
     MapSource source{0x0000, 0x4000, 0, KIND_4BPP, 0, false};
     putTile(vram, 0x4000 + 5 * 32, 0xF0, 32);
-    auto entry = [&](unsigned i, uint16_t e) { vram[2 * i] = static_cast<uint8_t>(e), vram[2 * i + 1] = e >> 8; };
+    auto entry = [&](unsigned i, uint16_t e) {
+        vram[2 * i] = static_cast<uint8_t>(e), vram[2 * i + 1] = e >> 8;
+    };
     entry(0, 5 | 3 << 10 | 1 << 13 | 1 << 14); // tile 5, palette 3, priority, h-flip
     entry(1, 5 | 7 << 10 | 1 << 15);           // palette 7, v-flip
     std::vector<uint16_t> map(MAP_WORDS, 0xEEEE), copy(MAP_WORDS, 0xEEEE);
-    ASSERT_TRUE(maps_update(layer.get(), &source, true, nullptr, vram.data(), cache.get(), bg.data(), map.data(),
-                            copy.data()));
+    ASSERT_TRUE(maps_update(layer.get(), &source, true, nullptr, vram.data(), cache.get(), bg.data(),
+                            map.data(), copy.data()));
     unsigned unit = map[0] & 0x3FF;
     EXPECT_EQ(map[0], unit | 1u << 10 | 3u << 12);
     EXPECT_EQ(map[1], unit | 1u << 11 | 7u << 12) << "the same tile";
@@ -281,7 +309,8 @@ TEST(Maps, EntriesTakeTheirTilesPalettesFlipsAndPriorities) {
     // 2bpp in mode 0's third layer: palette 6 is variant 2 of bank 4 + 1.
     MapSource mode0{0x0000, 0x4000, 0, KIND_2BPP, 4, false};
     entry(0, 5 | 6 << 10);
-    ASSERT_TRUE(maps_update(layer.get(), &mode0, true, nullptr, vram.data(), cache.get(), bg.data(), map.data(), nullptr));
+    ASSERT_TRUE(maps_update(layer.get(), &mode0, true, nullptr, vram.data(), cache.get(), bg.data(),
+                            map.data(), nullptr));
     EXPECT_EQ(map[0] >> 12, 5u);
     EXPECT_EQ(bg[(map[0] & 0x3FF) * 8] & 0xF, 0u) << "the first row's left pixel, colour 0 stays transparent";
 
@@ -290,7 +319,8 @@ TEST(Maps, EntriesTakeTheirTilesPalettesFlipsAndPriorities) {
     uint32_t dirty[128] = {};
     dirty[0] = 1;
     map[0] = 0x1234;
-    ASSERT_TRUE(maps_update(layer.get(), &mode0, false, dirty, vram.data(), cache.get(), bg.data(), map.data(), nullptr));
+    ASSERT_TRUE(maps_update(layer.get(), &mode0, false, dirty, vram.data(), cache.get(), bg.data(),
+                            map.data(), nullptr));
     EXPECT_EQ(map[1] >> 12, 4u) << "palette 1: bank 4";
     EXPECT_NE(map[0], 0x1234) << "the block's entries made again";
 }
@@ -306,9 +336,12 @@ TEST(Maps, SixteenPixelTilesTakeFourEntries) {
         putTile(vram, 0x4000 + t * 32, static_cast<uint8_t>(t), 32);
     vram[2 * 33] = 8, vram[2 * 33 + 1] = 0x40; // entry (1, 1): tile 8, h-flipped
     std::vector<uint16_t> map(MAP_WORDS, 0);
-    ASSERT_TRUE(maps_update(layer.get(), &source, true, nullptr, vram.data(), cache.get(), bg.data(), map.data(), nullptr));
+    ASSERT_TRUE(maps_update(layer.get(), &source, true, nullptr, vram.data(), cache.get(), bg.data(),
+                            map.data(), nullptr));
     // GBA entries (2, 2), (3, 2), (2, 3), (3, 3): tiles 9, 8, 25, 24 (flipped left for right).
-    auto unitOf = [&](unsigned t) { return cache_tile(cache.get(), vram.data(), bg.data(), 0x4000 + t * 32, KIND_4BPP); };
+    auto unitOf = [&](unsigned t) {
+        return cache_tile(cache.get(), vram.data(), bg.data(), 0x4000 + t * 32, KIND_4BPP);
+    };
     EXPECT_EQ(map[2 * 32 + 2] & 0x3FF, unitOf(9));
     EXPECT_EQ(map[2 * 32 + 3] & 0x3FF, unitOf(8));
     EXPECT_EQ(map[3 * 32 + 2] & 0x3FF, unitOf(25));

@@ -1,8 +1,6 @@
 // Our picture programs (programs/) as one-game images in mGBA against the judge, frame by frame:
 // each SNES frame the GBA shows, at 5 bits per channel and cut to the GBA's window (160 lines from
-// the top line, 240 columns from the first column), equals the judge's frame. The machine reaches
-// a program's first picture a few frames apart from the judge (the start-up's timing is the
-// machine's own test's concern), so the frames pair up by one offset, found from the first frames.
+// the top line, 240 columns from the first column), equals the judge's frame.
 
 #include "gba_runner.h"
 #include "image_fixture.h"
@@ -106,12 +104,10 @@ struct Window {
     int line(int y) const { return squeeze ? (y * 224 + 112) / 160 : top + y; }
 };
 
-// Pixels of `frame` farther than `tolerance` from the judge's picture cut to the window, counted
-// up to `enough`.
-int differences(const Frame& frame, const snes::Picture& picture, Window w, int tolerance,
-                int enough = kScreenWidth * kScreenHeight) {
+// Pixels of `frame` farther than `tolerance` from the judge's picture cut to the window.
+int differences(const Frame& frame, const snes::Picture& picture, Window w, int tolerance) {
     int count = 0;
-    for (int y = 0; y < kScreenHeight && count < enough; y++)
+    for (int y = 0; y < kScreenHeight; y++)
         for (int x = 0; x < kScreenWidth; x++) {
             uint32_t a = frame.pixel(x, y), b = picture.pixel(x + w.left, w.line(y));
             for (int shift = 0; shift < 24; shift += 8) {
@@ -157,18 +153,15 @@ std::string writeComparison(const std::string& name, int frameNumber, const Fram
     return path;
 }
 
-// Compares each GBA frame with the judge's of the same number and one offset (the one that pairs
-// the most frames, from -kOffsets to kOffsets); the frames that differ, the first few reported.
-constexpr int kOffsets = 6;
+// The judge counts one frame more than the machine: the machine's frame n is the judge's n + 1
+// (the frame the libretro core starts in).
+constexpr int kJudgeOffset = 1;
+
+// Compares each GBA frame with the judge's of the same frame; the frames that differ, the first
+// few reported.
 int compareFrames(const std::string& name, const std::map<int, Frame>& frames,
                   std::map<int, snes::Picture>& judged, Window w, int tolerance) {
-    int offset = 0, bestPairs = -1;
-    for (int d = -kOffsets; d <= kOffsets; d++) {
-        int pairs = 0;
-        for (const auto& [n, frame] : frames)
-            if (judged.count(n + d) && differences(frame, judged[n + d], w, tolerance, 1) == 0) pairs++;
-        if (pairs > bestPairs) bestPairs = pairs, offset = d;
-    }
+    const int offset = kJudgeOffset;
     int failed = 0;
     for (const auto& [n, frame] : frames) {
         if (!judged.count(n + offset)) {
@@ -190,7 +183,7 @@ TEST_P(Pictures, EachFrameIsTheJudgesInTheWindow) {
     const Program& p = GetParam();
     std::vector<uint8_t> rom = readRom(p.rom);
     ASSERT_FALSE(rom.empty()) << "cannot read roms/" << p.rom << ".sfc";
-    std::map<int, snes::Picture> judged = judgeFrames(rom, p.first + p.count + kOffsets + 1, {});
+    std::map<int, snes::Picture> judged = judgeFrames(rom, p.first + p.count + kJudgeOffset + 1, {});
     ASSERT_FALSE(judged.empty());
 
     ImageMaker maker("picture-" + p.name);
@@ -245,8 +238,8 @@ TEST(TwoGames, EachShowsItsOwnPicture) {
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     constexpr int kFrom = 6, kTo = 40;
-    std::map<int, snes::Picture> firstJudged = judgeFrames(first, kTo + kOffsets + 1, {});
-    std::map<int, snes::Picture> secondJudged = judgeFrames(second, kTo + kOffsets + 1, {});
+    std::map<int, snes::Picture> firstJudged = judgeFrames(first, kTo + kJudgeOffset + 1, {});
+    std::map<int, snes::Picture> secondJudged = judgeFrames(second, kTo + kJudgeOffset + 1, {});
     ImageMaker maker("two-games");
     std::optional<std::string> image = maker.buildWithBuiltinGraphics(
         {{.title = "Mode 1", .rom = first}, {.title = "Mode 7", .rom = second}});
@@ -270,6 +263,26 @@ TEST(TwoGames, EachShowsItsOwnPicture) {
     gba.press(KeyA, 2);
     gba.press(KeyA, 2);
     EXPECT_EQ(compareFrames("two-games-second", gbaFrames(gba, kFrom, kTo), secondJudged, Window{}, 0), 0);
+}
+
+// With MORE_FRAME_SKIP the machine runs every frame and the GBA draws every second one: each drawn
+// frame is the judge's.
+TEST(FrameSkip, EverySecondFrameIsDrawnWhole) {
+    std::vector<uint8_t> rom = readRom("mode1");
+    ASSERT_FALSE(rom.empty());
+    constexpr int kFrom = 6, kTo = 80;
+    std::map<int, snes::Picture> judged = judgeFrames(rom, kTo + kJudgeOffset + 1, {});
+    ImageMaker maker("frame-skip");
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(
+        {{.title = "Skip", .flags = MORE_FRAME_SKIP << MORE_SETTINGS_SHIFT | 0u, .rom = rom}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    std::map<int, Frame> frames = gbaFrames(gba, kFrom, kTo);
+    ASSERT_EQ(static_cast<int>(frames.size()), (kTo - kFrom) / 2 + 1) << "every second frame";
+    for (const auto& [n, frame] : frames)
+        EXPECT_EQ(n % 2, 0) << "frame " << n << " drawn";
+    EXPECT_EQ(compareFrames("frame-skip", frames, judged, Window{}, 0), 0);
 }
 
 // The autoscroll settings move the window: a still picture (programs/autoscroll.s) whose work RAM
