@@ -38,7 +38,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
 
     std::vector<RomFileName> files;
     for (const std::string& rom : options.roms) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(rom));
         files.push_back(parts ? RomFileName{std::make_shared<const std::string>(parts->first), parts->second}
                               : RomFileName{});
     }

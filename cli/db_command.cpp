@@ -4,6 +4,7 @@
 #include "input_file.h"
 #include "json_out.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/number_text.h"
@@ -114,7 +115,7 @@ std::optional<RomScan> scanRom(const std::string& rom) {
         printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
         return std::nullopt;
     }
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(rom));
     std::optional<RomScan> scan;
     if (parts) scan = scanRomFile(std::make_shared<const std::string>(parts->first), parts->second);
     if (!scan)

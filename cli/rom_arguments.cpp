@@ -55,12 +55,17 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
     return roms;
 }
 
-std::optional<std::string> romUnreadableReason(const std::string& path) {
-    std::optional<std::string> why = unreadableReason(path);
+std::string absoluteRomPath(const std::string& path) {
     const ArchiveReader* archives = archiveReader();
-    if (!why || !archives) return why;
-    if (findMemberPlace(path, *archives)) return std::nullopt;
-    return why;
+    std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt;
+    if (!place) return absolutePath(path);
+    return memberPath(absolutePath(place->archivePath), place->member);
+}
+
+std::optional<std::string> romUnreadableReason(const std::string& path) {
+    const ArchiveReader* archives = archiveReader();
+    if (archives && findMemberPlace(path, *archives)) return std::nullopt;
+    return unreadableReason(path);
 }
 
 std::string scanFailure(const std::string& path, const std::string& otherwise) {

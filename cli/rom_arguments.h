@@ -22,6 +22,10 @@ const ArchiveReader* archiveReader();
 // is read or written.
 std::optional<std::vector<std::string>> romArguments(const std::vector<std::string>& arguments);
 
+// The ROM path made absolute (absolutePath), except that the name of a ROM inside an archive
+// stays exactly as written: it names a member, not a place on the disk.
+std::string absoluteRomPath(const std::string& path);
+
 // Why a ROM path cannot be read: unreadableReason for a file of its own; nothing for a ROM
 // inside an archive (core/rom_archive.h), whose scan tells (scanFailure).
 std::optional<std::string> romUnreadableReason(const std::string& path);

@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "option_number.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/number_text.h"
@@ -86,7 +87,7 @@ int runSet(const StartFolder& start, const SetOptions& options) {
             printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
             return kExitFailed;
         }
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(rom));
         std::optional<GameEntry> entry;
         if (parts && !parts->second.empty())
             entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);

@@ -77,7 +77,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
     std::vector<RomFileName> files;
     for (const std::string& rom : roms) {
         unreadable.push_back(romUnreadableReason(rom));
-        files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
+        files.push_back(unreadable.back() ? RomFileName{} : romFileName(absoluteRomPath(rom)));
     }
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
@@ -97,7 +97,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
             status = kExitFailed;
             continue;
         }
-        RomFacts facts{absolutePath(rom), scan->entry.headerSkip, scan->probeFlags,
+        RomFacts facts{absoluteRomPath(rom), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
         facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {

@@ -23,7 +23,10 @@ struct ArchiveMember {
     uint64_t size = 0; // unpacked
 };
 
-// Reads archives; safe to use from several threads at once.
+// Reads archives; safe to use from several threads at once. An archive in which a member's
+// name is no plain name inside it (memberNameProblem), or two members share a name, cannot be
+// read: such a name could lead a path that names the member to another file, or to another
+// member.
 class ArchiveReader {
   public:
     virtual ~ArchiveReader() = default;
@@ -44,11 +47,18 @@ struct MemberPlace {
     std::string member; // folders joined by '/'
 };
 
+// Why a member's name names no file inside its archive: an empty name, an absolute one
+// ("/etc/passwd"), a drive letter ("C:x"), a backslash (which the zip format never uses and
+// Windows takes as a separator) or a ".." folder. Nothing for a plain name.
+std::optional<std::string_view> memberNameProblem(std::string_view name);
+
 // The path that names a member (above).
 std::string memberPath(std::string_view archivePath, std::string_view member);
 
 // The archive and member a path names: the first of its folders that is a regular file the
-// reader takes as an archive, and the rest. Nothing for a path without such a folder.
+// reader takes as an archive, and the rest, exactly as written (a member's name is never
+// resolved against the disk). Nothing for a path without such a folder: only such a path is
+// a file on the disk.
 std::optional<MemberPlace> findMemberPlace(std::string_view path, const ArchiveReader& reader);
 
 // Where the ROM of an entry for an archive member lies (entry.member not empty).

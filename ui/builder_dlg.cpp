@@ -175,15 +175,21 @@ void CBuilderDlg::RestoreRememberedList() {
     readTitleRule();
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
-    AddProgress progress(m_controls, remembered.size());
-    for (const std::string& path : remembered) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        // A bare name, an empty value or a value ending in a separator names no file.
-        if (!parts || parts->second.empty()) continue;
-        if (!progress.next(parts->second)) break;
-        // Each restored row gets a folder text of its own.
-        AddGameFile(std::make_shared<const std::string>(parts->first), parts->second);
+    // A file that is gone is passed over without a word; a ROM inside an archive that cannot be
+    // read is named, as when it is added.
+    std::vector<std::string> unreadable;
+    {
+        AddProgress progress(m_controls, remembered.size());
+        for (const std::string& path : remembered) {
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+            // A bare name, an empty value or a value ending in a separator names no file.
+            if (!parts || parts->second.empty()) continue;
+            if (!progress.next(parts->second)) break;
+            // Each restored row gets a folder text of its own.
+            addOrTellWhy(std::make_shared<const std::string>(parts->first), parts->second, unreadable);
+        }
     }
+    reportLeftOut({}, unreadable);
 }
 
 void CBuilderDlg::OnAddFiles() {

@@ -3,6 +3,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace faldrane {
 
@@ -24,6 +25,7 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
         return nullptr;
     }
     std::unique_ptr<ZipArchive> archive(new ZipArchive(path, handle));
+    std::unordered_set<std::string> names;
     for (int at = unzGoToFirstFile(handle); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(handle)) {
         unz_file_info64 info{};
         char name[1024];
@@ -43,7 +45,17 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
                                       std::to_string(info.compression_method) + ", " + memberName + ")");
             return nullptr;
         }
-        if (!memberName.empty() && memberName.back() == '/') continue; // a folder
+        if (std::optional<std::string_view> problem = memberNameProblem(memberName)) {
+            error = errorOf(path, "a zip archive with a member named \"" + memberName + "\" (" +
+                                      std::string(*problem) + "), which could name a file outside it");
+            return nullptr;
+        }
+        if (memberName.back() == '/') continue; // a folder
+        if (!names.insert(memberName).second) {
+            error = errorOf(path, "a zip archive with two members named \"" + memberName +
+                                      "\", which Faldrane cannot tell apart");
+            return nullptr;
+        }
         unz64_file_pos place{};
         unzGetFilePos64(handle, &place);
         archive->m_members.push_back({memberName, info.uncompressed_size});

@@ -25,8 +25,10 @@ struct ZipError {
 class ZipArchive {
   public:
     // Opens the archive and reads its directory. A file that is no zip archive or whose
-    // directory is damaged, and an archive with an encrypted member or one packed by a method
-    // other than storing and deflating, give an error and no archive.
+    // directory is damaged, an archive with an encrypted member or one packed by a method
+    // other than storing and deflating, and one with a member whose name is no plain name
+    // inside it (memberNameProblem) or with two members of one name give an error and no
+    // archive.
     static std::unique_ptr<ZipArchive> open(const std::string& path, ZipError& error);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;

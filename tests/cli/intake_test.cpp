@@ -101,6 +101,43 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     EXPECT_NE(shown.out.find("title: a odd\n"), std::string::npos) << shown.out;
 }
 
+// A member's name is a name inside its archive and nothing else: no path that leads out of an
+// archive reaches a file on the disk, neither from the archive's own names nor as an argument.
+TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
+    TempFolder dir;
+    const fs::path work = dir.path() / "a" / "b" / "c";
+    fs::create_directories(work / "roms");
+    writePieces(dir, smallPieces());
+    for (const char* piece :
+         {"faldrane_debug.bin", "background.bin", "background.pal", "font.bin", "font.pal"})
+        fs::copy_file(dir.path() / piece, work / piece);
+    const std::string secret = "secret notes, three folders up";
+    writeFile(dir.file("secret_notes"), secret);
+    test::writeZip((work / "roms" / "evil.zip").string(),
+                   {{"G.smc", romBytes(4096, 1)}, {"../../../secret_notes", {'d', 'e', 'c', 'o', 'y'}}});
+    test::writeZip((work / "roms" / "set.zip").string(), {{"G.smc", romBytes(4096, 2)}});
+
+    RunResult evil = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/evil.zip"});
+    EXPECT_EQ(evil.status, 1);
+    EXPECT_EQ(evil.err, "faldrane-cli: roms/evil.zip: a zip archive with a member named "
+                        "\"../../../secret_notes\" (a \"..\" folder), which could name a file outside it\n");
+    EXPECT_FALSE(fs::exists(work / "out.gba"));
+
+    // The same path named on the command line, where tidying it would reach the file.
+    const std::string climb = "roms/set.zip/../../../../../secret_notes";
+    const std::string why =
+        "roms/set.zip: no member can be named \"../../../../../secret_notes\" (a \"..\" folder)";
+    RunResult built = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/set.zip/G.smc", climb});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
+    EXPECT_FALSE(fs::exists(work / "out.gba"));
+    RunResult shown = runCli(work, {"show", climb});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err, "faldrane-cli: can't open ROM " + climb + ": " + why + "\n");
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(readFileBytes(dir.file("secret_notes")), std::vector<uint8_t>(secret.begin(), secret.end()));
+}
+
 TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten) {
     TempFolder dir;
     writePieces(dir, smallPieces());

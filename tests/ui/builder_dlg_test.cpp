@@ -521,6 +521,38 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(again.entryAt(0)->member, "sub/A Game.sfc");
     EXPECT_TRUE(next.messages.empty());
 }
+
+// A member's name never leads out of its archive: an archive whose names would is left out
+// and named, and a remembered path that climbs out of an archive restores nothing from the disk.
+TEST_F(DialogTest, ArchiveMembersNeverLeadToFilesOutsideTheirArchive) {
+    const ZipReader zip;
+    archives = &zip;
+    start();
+    const std::string secret = rom("secret.smc", 4096, 1);
+    const std::string evil = (fs::path(romFolder()) / "evil.zip").string();
+    test::writeZip(evil, {{"Game.smc", std::vector<uint8_t>(4096, 2)}, {"../secret.smc", {1, 2, 3, 4}}});
+    const std::string set = (fs::path(romFolder()) / "set.zip").string();
+    test::writeZip(set, {{"Game.smc", std::vector<uint8_t>(4096, 3)}});
+    dlg->OnDropFiles({evil});
+    EXPECT_EQ(fake.listCount(), 0);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + evil +
+                                         ": a zip archive with a member named \"../secret.smc\" (a \"..\" "
+                                         "folder), which could name a file outside it");
+
+    const std::string climb = memberPath(set, "../secret.smc");
+    writeFile(dir.file("faldrane.ini"),
+              "[romlist]\ncount=2\n0=" + climb + "\n1=" + memberPath(set, "Game.smc") + "\n");
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str(), &zip});
+    again.OnInitDialog();
+    ASSERT_EQ(next.listCount(), 1);
+    EXPECT_EQ(again.entryAt(0)->member, "Game.smc");
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.messages[0].text, "These archives could not be read and were left out:\n\n" + set +
+                                         ": no member can be named \"../secret.smc\" (a \"..\" folder)");
+    EXPECT_TRUE(fs::exists(secret));
+}
 #endif
 
 TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {

@@ -89,6 +89,56 @@ TEST(ZipArchive, RefusesWhatItCannotReadWithAMessageNamingTheArchive) {
     }
 }
 
+// A member's name is a name inside the archive: one that could name a file outside it refuses
+// the whole archive, and so do two members of one name, of which a path could name one only.
+TEST(ZipArchive, RefusesMemberNamesThatLeaveTheArchiveOrRepeat) {
+    TempFolder dir("zip");
+    const std::vector<uint8_t> rom = pattern(4096, 5);
+    struct Case {
+        std::vector<std::string> names;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"G.smc", "../../../secret_notes"},
+         "a zip archive with a member named \"../../../secret_notes\" (a \"..\" folder), which could name a "
+         "file outside it"},
+        {{"sub/../../x.smc"},
+         "a zip archive with a member named \"sub/../../x.smc\" (a \"..\" folder), which could name a file "
+         "outside it"},
+        {{"../"},
+         "a zip archive with a member named \"../\" (a \"..\" folder), which could name a file outside it"},
+        {{"/etc/passwd"},
+         "a zip archive with a member named \"/etc/passwd\" (an absolute name), which could name a file "
+         "outside it"},
+        {{"C:/x.smc"},
+         "a zip archive with a member named \"C:/x.smc\" (a drive letter), which could name a file outside "
+         "it"},
+        {{"..\\..\\x.smc"},
+         "a zip archive with a member named \"..\\..\\x.smc\" (a backslash), which could name a file "
+         "outside it"},
+        {{"Game.smc", "Other.smc", "Game.smc"},
+         "a zip archive with two members named \"Game.smc\", which Faldrane cannot tell apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<ZipMemberData> members;
+        for (const std::string& name : c.names)
+            members.push_back({name, rom});
+        writeZip(dir.file("hostile.zip"), members);
+        ZipError error;
+        EXPECT_FALSE(ZipArchive::open(dir.file("hostile.zip"), error));
+        EXPECT_EQ(error.message, dir.file("hostile.zip") + ": " + c.message);
+    }
+    // Names that only look odd stay inside and are read by exactly that name.
+    writeZip(dir.file("odd.zip"),
+             {{"./x.smc", rom}, {"a//x.smc", rom}, {"..x/y..smc", rom}, {"ab:c.smc", rom}});
+    ZipError error;
+    std::unique_ptr<ZipArchive> odd = ZipArchive::open(dir.file("odd.zip"), error);
+    ASSERT_TRUE(odd) << error.message;
+    ASSERT_EQ(odd->members().size(), 4u);
+    EXPECT_EQ(odd->members()[1].name, "a//x.smc");
+}
+
 TEST(ZipArchive, DamagedDataIsAnErrorNotWrongBytes) {
     TempFolder dir("zip");
     std::vector<uint8_t> data = pattern(20000, 4);
