@@ -462,14 +462,28 @@ TEST(AtomicFile, EndingSignalsRemoveTheTemporaryFile) {
         TempFolder dir;
         const std::string target = dir.file("faldrane.dat");
         test::writeFile(target, std::string_view("keep"));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
             AtomicFile out(target);
-            if (!out.open() || !out.write("half", 4) || std::fflush(out.stream()) != 0) ::_exit(100);
-            ::raise(signal);
+            char byte = out.open() && out.write("half", 4) && std::fflush(out.stream()) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &byte, 1);
+            // The signal comes from outside while the process waits, as a Ctrl-C does. A
+            // sanitizer may hold a signal back to the next call it intercepts: sleeping is one.
+            ::pause();
+            for (int i = 0; i < 1000; ++i)
+                ::usleep(10000);
             ::_exit(101); // the signal did not end the process
         }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(byte, 'y');
+        ASSERT_EQ(::kill(pid, signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)

@@ -369,6 +369,15 @@ void BuilderWindow::setText(int id, std::string_view text) {
     fitStatic(id);
 }
 
+// The control's place in pixels as the dialog manager puts it there: position and size each
+// mapped from dialog units on their own (mapping the right edge instead can give a width one
+// pixel off, with some fonts).
+RECT BuilderWindow::pixelRect(const ControlTemplate& c) const {
+    RECT r{c.x, c.y, c.w, c.h};
+    MapDialogRect(m_hwnd, &r);
+    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
+}
+
 // The total, its label and the game's size are never cut: a right-aligned static grows to the
 // left, keeping its right edge, and a labelled left-aligned one to the right, to the width of
 // its text in its font. The template's width stays the least. The file name, left of the
@@ -387,15 +396,13 @@ void BuilderWindow::fitStatic(int id) {
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    RECT r{c->x, c->y, c->x + c->w, c->y + c->h};
-    MapDialogRect(m_hwnd, &r);
+    RECT r = pixelRect(*c);
     int width = std::max<int>(r.right - r.left, extent.cx);
     int x = growsLeft ? r.right - width : r.left;
     SetWindowPos(control, nullptr, x, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (id != IDC_GAMESIZE) return;
     if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
-        RECT n{name->x, name->y, name->x + name->w, name->y + name->h};
-        MapDialogRect(m_hwnd, &n);
+        RECT n = pixelRect(*name);
         RECT gap{0, 0, 2, 0};
         MapDialogRect(m_hwnd, &gap);
         int nameWidth = n.right - n.left;

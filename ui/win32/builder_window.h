@@ -6,6 +6,7 @@
 // ui's identifiers come before <windows.h>, whose IDOK and IDCANCEL macros would otherwise
 // rewrite their declarations.
 #include "ui/builder_dlg.h"
+#include "ui/dialog_layout.h"
 #include "ui/dialog_controls.h"
 #include "ui/resource_ids.h"
 
@@ -144,6 +145,7 @@ class BuilderWindow : public DialogControls {
     void onDropFiles(HDROP drop);
     void addTooltips();
     void fitStatic(int id);
+    RECT pixelRect(const ControlTemplate& c) const;
     void showProgressWindow();
     void pumpMessages();
     static INT_PTR CALLBACK progressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
