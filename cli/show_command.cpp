@@ -68,8 +68,14 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
     if (!expanded) return kExitFailed;
     const std::vector<std::string>& roms = *expanded;
 
+    // What adding gives depends on the database: one that is there but cannot be read would make
+    // every game look new.
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
 
     // Names that cannot be opened are reported with their reason; the others are read ahead
     // on several threads and reported in argument order.

@@ -219,15 +219,38 @@ TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
 }
 
+// show as set and build: what adding gives depends on the database, so one that is there but
+// cannot be read is named, not taken for an empty one.
 TEST(CliSet, ADatabaseThatCannotBeReadIsReportedAndLeftAlone) {
     TempFolder dir;
     writeFile(dir.file("game.smc"), romBytes(400, 36));
     fs::create_directory(dir.path() / "faldrane.dat");
-    RunResult r = runCli(dir.path(), {"set", "game.smc", "--offset", "1"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "game.smc", "--offset", "1"}, {"show", "game.smc"}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult r = runCli(dir.path(), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "faldrane.dat"));
+    }
+}
+
+// A lock file that is a link is never followed: the save is refused, and the file the link
+// names is not made.
+TEST(CliSet, ALinkInPlaceOfTheLockFileIsRefused) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "work");
+    const fs::path work = dir.path() / "work";
+    writeFile((work / "a.smc").string(), romBytes(400, 37));
+    fs::create_symlink("../victim", work / "faldrane.dat.lock");
+    RunResult r = runCli(work, {"set", "a.smc", "--sram", "on"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
+    EXPECT_EQ(r.err, "faldrane-cli: can't write to " + (work / "faldrane.dat").string() +
+                         ": its lock faldrane.dat.lock is a symbolic link, not a regular file\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "faldrane.dat"));
+    EXPECT_FALSE(fs::exists(dir.path() / "victim"));
+    EXPECT_FALSE(fs::exists(work / "faldrane.dat"));
 }
 
 TEST(CliSet, BadValuesChangeNothing) {
