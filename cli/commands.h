@@ -25,7 +25,8 @@ struct BuildOptions {
     std::optional<std::string> output; // default: start-up folder + "Faldrane.GBA"
     std::optional<bool> remember;      // default: "savelist" of the configuration file
     std::vector<std::string> roms;
-    bool cleanTitles = false; // titles of new games by cleanTitleFromFileName ("cleantitles" too)
+    bool cleanTitles = false;        // titles of new games by cleanTitleFromFileName ("cleantitles" too)
+    std::optional<std::string> list; // the list file the ROMs were read from (--list), an input too
 };
 int runBuild(const StartFolder& start, const BuildOptions& options);
 
@@ -57,6 +58,8 @@ struct GfxOptions {
 };
 // Writes background.bin and .pal, or font.bin and .pal, into the start-up folder.
 int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath, const GfxOptions& options);
-int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath);
+// Writes a picture of a block; the output is never one of the program's own files in the start-up folder.
+int runGfxUnpack(const StartFolder& start, const std::string& blockPath, const std::string& palettePath,
+                 const std::string& pngPath);
 
 } // namespace faldrane::cli

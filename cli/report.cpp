@@ -41,6 +41,24 @@ std::string format(const char* fmt, ...) {
     return text;
 }
 
+std::string outputRefused(std::string_view output, const OutputConflict& conflict, const char* inputFormat) {
+    std::string what;
+    switch (conflict.kind) {
+    case OutputConflict::Kind::Input: {
+        std::string text(inputFormat);
+        what = text.replace(text.find("%s"), 2, conflict.path);
+        break;
+    }
+    case OutputConflict::Kind::OwnFile:
+        what = "one of Faldrane's own files (" + conflict.path + ")";
+        break;
+    case OutputConflict::Kind::Rom:
+        what = "a ROM file (a name ending in .smc, .sfc, .swc, .fig or .zip)";
+        break;
+    }
+    return "the output " + std::string(output) + " is " + what + "; nothing was written";
+}
+
 std::string cantWrite(std::string_view path, std::string_view reason) {
     std::string text = "can't write to ";
     text += path;

@@ -2,6 +2,7 @@
 // program's name; small formatting helpers shared by the commands.
 #pragma once
 
+#include "app/output_check.h"
 #include "core/game_entry.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ void printOut(std::string_view text);        // to standard output, as is
 
 // printf into a std::string.
 std::string format(const char* fmt, ...) FALDRANE_PRINTF_FORMAT;
+
+// Why an output was refused, ending "; nothing was written". inputFormat words the input it would
+// have overwritten ("an input of the build (%s)", "the input %s").
+std::string outputRefused(std::string_view output, const OutputConflict& conflict, const char* inputFormat);
 
 // "can't write to PATH: REASON", or without ": REASON" when the reason is not known.
 std::string cantWrite(std::string_view path, std::string_view reason);

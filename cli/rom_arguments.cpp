@@ -62,6 +62,18 @@ std::string absoluteRomPath(const std::string& path) {
     return memberPath(absolutePath(place->archivePath), place->member);
 }
 
+std::optional<uint64_t> romLength(const std::string& path) {
+    const ArchiveReader* archives = archiveReader();
+    if (std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt)
+        return archives->memberSize(place->archivePath, place->member);
+    std::error_code ec;
+    const std::filesystem::path file = pathFromUtf8(path);
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
 std::optional<std::string> romUnreadableReason(const std::string& path) {
     const ArchiveReader* archives = archiveReader();
     if (archives && findMemberPlace(path, *archives)) return std::nullopt;

@@ -2,6 +2,7 @@
 // ROMs refused.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
 // The ROM path made absolute (absolutePath), except that the name of a ROM inside an archive
 // stays exactly as written: it names a member, not a place on the disk.
 std::string absoluteRomPath(const std::string& path);
+
+// The length of the ROM a path names, from the disk or the archive's directory, without
+// reading it; nothing when it cannot be told (the scan then finds out why).
+std::optional<uint64_t> romLength(const std::string& path);
 
 // Why a ROM path cannot be read: unreadableReason for a file of its own; nothing for a ROM
 // inside an archive (core/rom_archive.h), whose scan tells (scanFailure).

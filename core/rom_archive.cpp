@@ -58,9 +58,8 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string());
     entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
     entry.member = place.member;
-    const uint64_t padded = padTo4(bytes->size());
-    entry.headerSkip = headerSkipFor(padded);
-    entry.settings.romSize = static_cast<uint32_t>(padded > entry.headerSkip ? padded - entry.headerSkip : 0);
+    entry.headerSkip = headerSkipFor(padTo4(bytes->size()));
+    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(bytes->size()));
     // The CRC and the probe see the bytes behind the copier header, as for a ROM file.
     std::span<const uint8_t> rom(*bytes);
     rom = rom.subspan(std::min<size_t>(rom.size(), entry.headerSkip));

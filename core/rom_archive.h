@@ -36,9 +36,33 @@ class ArchiveReader {
     // the reader cannot unpack gives nothing, and why in `error`, a sentence naming the archive.
     virtual std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
                                                               std::string& error) const = 0;
+    // The unpacked size of one member as the archive's directory gives it, without unpacking
+    // anything; nothing when the archive or the member cannot be read.
+    virtual std::optional<uint64_t> memberSize(const std::string& archivePath,
+                                               std::string_view member) const = 0;
     // The unpacked bytes of one member; members larger than maxSize are refused unread.
     virtual std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
                                                      uint64_t maxSize, std::string& error) const = 0;
+    // Between a hold and its release (ArchiveHold) the reader may keep archives open, so that
+    // one command opens each archive once; after the last release it keeps none.
+    virtual void hold() const = 0;
+    virtual void release() const = 0;
+};
+
+// Holds a reader (none: nothing) for the life of one command that reads archives.
+class ArchiveHold {
+  public:
+    explicit ArchiveHold(const ArchiveReader* reader) : m_reader(reader) {
+        if (m_reader) m_reader->hold();
+    }
+    ~ArchiveHold() {
+        if (m_reader) m_reader->release();
+    }
+    ArchiveHold(const ArchiveHold&) = delete;
+    ArchiveHold& operator=(const ArchiveHold&) = delete;
+
+  private:
+    const ArchiveReader* m_reader;
 };
 
 // Where a ROM inside an archive lies.

@@ -153,9 +153,16 @@ std::optional<std::string_view> notRomReason(std::string_view fileName, uint64_t
             if (known.extension == extension) return known.kind;
     }
     if (fileSize == 0) return "empty file";
-    const uint64_t padded = padTo4(fileSize);
-    if (padded - headerSkipFor(padded) == 0) return "nothing behind its copier header";
+    if (romSizeFor(fileSize) == 0) return "nothing behind its copier header";
     return std::nullopt;
+}
+
+bool hasRomName(std::string_view fileName) {
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string extension = lowerAscii(fileName.substr(dot + 1));
+    return std::find(std::begin(kRomExtensions), std::end(kRomExtensions), extension) !=
+           std::end(kRomExtensions);
 }
 
 std::optional<std::string_view> notRomFileReason(const std::string& path) {

@@ -17,6 +17,11 @@ class ArchiveReader;
 // keep working.
 std::optional<std::string_view> notRomReason(std::string_view fileName, uint64_t fileSize);
 
+// The extensions (lower case, without the dot) of the names that say SNES ROM, and zip archive
+// last: the files the open dialog offers as ROMs, in any case.
+inline constexpr std::string_view kRomExtensions[] = {"smc", "sfc", "swc", "fig", "zip"};
+bool hasRomName(std::string_view fileName);
+
 // notRomReason for a file on disk. Nothing when its size cannot be looked up: opening it
 // decides then.
 std::optional<std::string_view> notRomFileReason(const std::string& path);

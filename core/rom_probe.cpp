@@ -51,7 +51,7 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     std::optional<uint64_t> padded = paddedFileLength(file.get());
     if (!padded) return std::nullopt;
     uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
+    uint64_t romSize = *padded - headerSkip;
     if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
     Measured measured{std::move(file), GameEntry{}};
     measured.entry.folder = std::move(folder);

@@ -75,6 +75,13 @@ constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, I
 
 } // namespace
 
+std::string romFilterPatterns() {
+    std::string patterns;
+    for (std::string_view extension : kRomExtensions)
+        patterns.append(patterns.empty() ? "*." : ";*.").append(extension);
+    return patterns;
+}
+
 CBuilderDlg::CBuilderDlg(DialogControls& controls, DialogOptions options)
     : m_controls(controls), m_pieces(options.pieces ? *options.pieces : builtinPieces()),
       m_szStartDir(std::move(options.startDir)), m_archives(options.archives) {}
@@ -172,6 +179,7 @@ void CBuilderDlg::readTitleRule() {
 
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    ArchiveHold hold(m_archives);
     readTitleRule();
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
@@ -195,7 +203,7 @@ void CBuilderDlg::RestoreRememberedList() {
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, romFilterPatterns()}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
     // The filter last chosen; a value that names none shows the first.
     int filter = readRomFilter(m_szConfigPath);
     if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
@@ -203,6 +211,7 @@ void CBuilderDlg::OnAddFiles() {
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
+    ArchiveHold hold(m_archives);
     readTitleRule();
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
@@ -236,6 +245,7 @@ void CBuilderDlg::OnAddFiles() {
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    ArchiveHold hold(m_archives);
     readTitleRule();
     std::optional<std::string> firstFolder;
     for (const std::string& path : paths) {
@@ -489,7 +499,11 @@ void CBuilderDlg::RunBuild(bool quick) {
     request.archives = m_archives;
 
     m_controls.beginWaitCursor();
-    BuildResult result = buildImage(request);
+    BuildResult result;
+    {
+        ArchiveHold hold(m_archives);
+        result = buildImage(request);
+    }
     // The image's own warning belongs to the build, under its wait cursor.
     for (size_t i = 0; i < result.missingPieces.size(); ++i)
         m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
@@ -498,7 +512,7 @@ void CBuilderDlg::RunBuild(bool quick) {
     switch (result.status) {
     case BuildStatus::Ok:
         break;
-    case BuildStatus::OutputIsInput:
+    case BuildStatus::OutputRefused:
     case BuildStatus::CannotWriteOutput:
         messageCantWrite(outputPath);
         break;
@@ -510,6 +524,9 @@ void CBuilderDlg::RunBuild(bool quick) {
         break;
     case BuildStatus::OutOfMemory:
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
+        break;
+    case BuildStatus::TooLarge:
+        m_controls.messageBox(kSizeLimitText, kSizeLimitCaption, MessageIcon::Error);
         break;
     }
     if (result.database == Written::Failed && !result.databaseUnreadable())

@@ -51,7 +51,8 @@ inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and w
 inline constexpr const char* kUnreadableArchivesText =
     "These archives could not be read and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
-inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
+// The open dialog's patterns of that filter: "*.smc;*.sfc;..." for each of kRomExtensions.
+std::string romFilterPatterns();
 
 class CBuilderDlg {
   public:

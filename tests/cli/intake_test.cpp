@@ -1,12 +1,17 @@
 // faldrane-cli build and show with folders among the ROMs named.
 #include "cli_fixture.h"
 
+#include "assets/builtin_pieces.h"
+#include "core/image_builder.h"
+
 #ifdef FALDRANE_HAVE_ZIP
 #include "core/rom_archive.h"
 #include "zip/zip_writer.h"
 #endif
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace faldrane::cli::testing {
 namespace {
@@ -138,6 +143,34 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
     EXPECT_EQ(readFileBytes(dir.file("secret_notes")), std::vector<uint8_t>(secret.begin(), secret.end()));
 }
 
+// The sizes in an archive's directory give the running estimate before anything is unpacked:
+// a member that unpacks past the limit stops the build at once. (Its CRC-32 in the archive is
+// wrong here, so unpacking it would end with another message.)
+TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    test::writeZip(dir.file("bomb.zip"),
+                   {{"a.smc", romBytes(4096, 1)}, {"bomb.smc", std::vector<uint8_t>(33u << 20, 0)}});
+    std::vector<uint8_t> zip = readFileBytes(dir.file("bomb.zip"));
+    // The member's CRC-32 stands in its local header (at 14) and in its directory entry (at 16).
+    for (const auto& [signature, crcAt] :
+         {std::pair<std::string, size_t>{"PK\x03\x04", 14}, {"PK\x01\x02", 16}}) {
+        auto at = zip.begin();
+        for (int k = 0; k < 2; ++k)
+            at = std::search(at + (k ? 1 : 0), zip.end(), signature.begin(), signature.end());
+        ASSERT_NE(at, zip.end());
+        at[static_cast<ptrdiff_t>(crcAt)] ^= 0x55;
+    }
+    writeFile(dir.file("bomb.zip"), zip);
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "bomb.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at " + memberPath("bomb.zip", "bomb.smc") +
+                         " (the games before it take " +
+                         std::to_string((builtinEstimate(builtinPieces()) + 4096 + 68) / 1024) +
+                         "k of 32768k).\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
+}
+
 TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten) {
     TempFolder dir;
     writePieces(dir, smallPieces());
@@ -145,6 +178,9 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
     test::writeZip(dir.file("locked.zip"), {{"secret.smc", romBytes(2048, 5), Z_DEFLATED, "pw"}});
     writeFile(dir.file("damaged.zip"), std::string_view("PK\x03\x04 and nothing more"));
     test::writeZip(dir.file("texts.zip"), {{"readme.txt", {'h', 'i'}}});
+    test::writeZip(dir.file("empty.zip"), {});
+    test::writeZip(dir.file("twice.zip"), {{"Game.smc", std::vector<uint8_t>(4096, 'A')},
+                                           {"Game.smc", std::vector<uint8_t>(4096, 'B')}});
     struct Case {
         const char* archive;
         std::string message;
@@ -153,6 +189,10 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
         {"locked.zip", "locked.zip: an encrypted zip archive (secret.smc), which Faldrane cannot read"},
         {"damaged.zip", "damaged.zip: not a zip archive, or a damaged one"},
         {"texts.zip", "texts.zip: a zip archive without SNES ROMs"},
+        {"empty.zip", "empty.zip: a zip archive without SNES ROMs"},
+        {"twice.zip",
+         "twice.zip: a zip archive with two members named \"Game.smc\", which Faldrane cannot tell "
+         "apart"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -773,7 +773,7 @@ TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
 
     second.Store(makeSettings(5, "Epsilon"));   // new
     second.Store(makeSettings(3, "Gamma Two")); // changed where the first run stored it unchanged
-    // A build upper-cases a patch text in place: a change of this run too.
+    // A patch text changed through a block that shares it: a change of this run too.
     GameSettings patched = *second.Find(2);
     for (char& c : *patched.patchText)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

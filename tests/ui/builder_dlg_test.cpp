@@ -1138,6 +1138,23 @@ TEST_F(DialogTest, EightGamesOfFourMiBAreTooBigSevenAreNot) {
     EXPECT_EQ(fake.messages.size(), 2u);
 }
 
+// The estimate counts the built-in pieces; a build counts the override files that take their
+// place, and one that would pass the limit with them is refused with the same message.
+TEST_F(DialogTest, OverridePiecesThatTakeTheImagePastTheLimitRefuseTheBuild) {
+    start();
+    rom("a.smc", 4096, 1);
+    addFiles(romFolder(), {"a.smc"});
+    writeFile(dir.file("background.bin"), "");
+    fs::resize_file(fs::path(dir.str()) / "background.bin", 100'000'000);
+    dlg->OnQuickBuild();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded.\n(remove some games)");
+    EXPECT_EQ(fake.messages[0].caption, "Oh no!");
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_FALSE(fs::exists(fs::path(dir.str()) / "Faldrane.GBA"));
+    EXPECT_FALSE(fs::exists(dlg->databasePath()));
+}
+
 // ---- Builds -----------------------------------------------------------------------------
 
 TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {

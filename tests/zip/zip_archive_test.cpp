@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace faldrane {
@@ -138,6 +139,44 @@ TEST(ZipArchive, RefusesMemberNamesThatLeaveTheArchiveOrRepeat) {
     ASSERT_EQ(odd->members().size(), 4u);
     EXPECT_EQ(odd->members()[1].name, "a//x.smc");
 }
+
+// An archive of members and one without any, which minizip alone takes for a damaged file.
+TEST(ZipArchive, AnArchiveWithoutMembersIsEmptyNotDamaged) {
+    TempFolder dir("zip");
+    writeZip(dir.file("empty.zip"), {});
+    ASSERT_EQ(test::readFileBytes(dir.file("empty.zip")).size(), 22u);
+    ZipError error;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("empty.zip"), error);
+    ASSERT_TRUE(zip) << error.message;
+    EXPECT_TRUE(zip->members().empty());
+    EXPECT_FALSE(zip->find("x.smc"));
+}
+
+#ifndef _WIN32
+// While a command holds the reader, an archive is opened once and read from that one opening;
+// outside of a command each read opens it anew. (An archive replaced meanwhile tells which.)
+TEST(ZipReader, AHeldReaderOpensEachArchiveOnce) {
+    TempFolder dir("zip");
+    const std::string set = dir.file("set.zip");
+    const std::vector<uint8_t> first = pattern(4096, 6), second = pattern(4096, 7);
+    writeZip(set, {{"a.smc", first}, {"b.smc", first}});
+    writeZip(dir.file("new.zip"), {{"a.smc", second}, {"b.smc", second}});
+    ZipReader zip;
+    std::string error;
+    {
+        ArchiveHold hold(&zip);
+        ASSERT_EQ(zip.read(set, "a.smc", 1u << 20, error), first) << error;
+        std::filesystem::rename(dir.file("new.zip"), set);
+        EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), first) << error;
+        std::optional<std::vector<ArchiveMember>> members = zip.members(set, error);
+        ASSERT_TRUE(members) << error;
+        EXPECT_EQ(members->size(), 2u);
+    }
+    EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), second) << error;
+    EXPECT_FALSE(zip.read(set, "c.smc", 1u << 20, error));
+    EXPECT_EQ(error, set + ": no c.smc inside");
+}
+#endif
 
 TEST(ZipArchive, DamagedDataIsAnErrorNotWrongBytes) {
     TempFolder dir("zip");
