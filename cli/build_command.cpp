@@ -61,11 +61,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     }
 
     std::vector<RomFileName> files;
-    for (const std::string& rom : options.roms) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(rom));
-        files.push_back(parts ? RomFileName{std::make_shared<const std::string>(parts->first), parts->second}
-                              : RomFileName{});
-    }
+    for (const std::string& rom : options.roms)
+        files.push_back(romFileName(rom));
 
     // The entries are made as adding the files in the window makes them: read on several threads,
     // their settings taken from the database or defaults stored in it at once, in argument order.
@@ -84,12 +81,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
             std::optional<RomScan> scan = scanner.take(i);
             if (!scan) {
                 bar.finish();
-                const std::string& rom = options.roms[i];
-                if (std::optional<std::string> why = romUnreadableReason(rom))
-                    printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-                else
-                    printError(format("can't read ROM %s: %s", rom.c_str(),
-                                      scanFailure(rom, "not a ROM file that fits the image format").c_str()));
+                reportUnscannedRom(options.roms[i]);
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rom_scanner.h"
+
 namespace faldrane {
 class ArchiveReader;
 }
@@ -35,8 +37,24 @@ std::optional<uint64_t> romLength(const std::string& path);
 // inside an archive (core/rom_archive.h), whose scan tells (scanFailure).
 std::optional<std::string> romUnreadableReason(const std::string& path);
 
-// Why the scan of a readable ROM path gave nothing: for a ROM inside an archive the archive's
-// reason, else `otherwise`.
-std::string scanFailure(const std::string& path, const std::string& otherwise);
+// The file a ROM path names, split into its folder (shared) and name, as the scanner takes it:
+// absolute, a member's name as written.
+RomFileName romFileName(const std::string& path);
+
+// Reports why a ROM path gave no scan: "can't open ROM PATH: REASON" for one that cannot be
+// opened, else "can't read ROM PATH: REASON" (for a ROM inside an archive, the archive's reason).
+void reportUnscannedRom(const std::string& path);
+
+// A ROM read for a command, with the path that named it (an argument, or a file inside a folder
+// or an archive that an argument named).
+struct NamedScan {
+    std::string path;
+    RomScan scan;
+};
+
+// The ROMs the arguments name, as build takes them (romArguments: folders and archives opened
+// up, files that are not ROMs refused), each read as build reads it; nullopt after reporting
+// the first that cannot be read.
+std::optional<std::vector<NamedScan>> scanRomArguments(const std::vector<std::string>& arguments);
 
 } // namespace faldrane::cli

@@ -38,12 +38,6 @@ class ReadOnlyLookup : public SettingsLookup {
     const SettingsDatabase& m_database;
 };
 
-RomFileName romFileName(const std::string& path) {
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-    if (!parts) return {};
-    return {std::make_shared<const std::string>(parts->first), parts->second};
-}
-
 std::string textReport(const std::string& rom, const RomFacts& f) {
     const GameSettings& s = f.entry.settings;
     std::string text = rom + "\n";
@@ -79,11 +73,11 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
 
     // Names that cannot be opened are reported with their reason; the others are read ahead
     // on several threads and reported in argument order.
-    std::vector<std::optional<std::string>> unreadable;
+    std::vector<bool> unreadable;
     std::vector<RomFileName> files;
     for (const std::string& rom : roms) {
-        unreadable.push_back(romUnreadableReason(rom));
-        files.push_back(unreadable.back() ? RomFileName{} : romFileName(absoluteRomPath(rom)));
+        unreadable.push_back(romUnreadableReason(rom).has_value());
+        files.push_back(unreadable.back() ? RomFileName{} : romFileName(rom));
     }
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
@@ -96,10 +90,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         const std::string& rom = roms[i];
         std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
         if (!scan) {
-            const std::string why = unreadable[i]
-                                        ? *unreadable[i]
-                                        : scanFailure(rom, "not a ROM file that fits the image format");
-            printError(format("can't open ROM %s: %s", rom.c_str(), why.c_str()));
+            reportUnscannedRom(rom);
             status = kExitFailed;
             continue;
         }

@@ -138,7 +138,7 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
     EXPECT_FALSE(fs::exists(work / "out.gba"));
     RunResult shown = runCli(work, {"show", climb});
     EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.err, "faldrane-cli: can't open ROM " + climb + ": " + why + "\n");
+    EXPECT_EQ(shown.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(readFileBytes(dir.file("secret_notes")), std::vector<uint8_t>(secret.begin(), secret.end()));
 }
