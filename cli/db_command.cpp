@@ -151,8 +151,10 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
             out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
                    describeSettings(r.settings, "  ");
     }
-    printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}})
-                  : out);
+    if (json)
+        printJson(jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}));
+    else
+        printOut(out);
     return kExitOk;
 }
 

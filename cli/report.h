@@ -14,9 +14,17 @@ namespace faldrane::cli {
 
 inline constexpr const char* kProgramName = "faldrane-cli";
 
+// Text for a terminal: control characters (C0 but the line end and the tab, DEL, and the C1
+// ones, as raw bytes or as UTF-8) shown as "\x1B" or "\u009B", so that a name or a title never
+// moves the cursor, clears the screen or retitles the window. Every other byte stays.
+std::string visibleText(std::string_view text);
+
+// The text output of the commands goes through visibleText; JSON is printed as it is, its own
+// escapes keeping it exact.
 void printError(std::string_view message);   // "faldrane-cli: message"
 void printWarning(std::string_view message); // "faldrane-cli: warning: message"
-void printOut(std::string_view text);        // to standard output, as is
+void printOut(std::string_view text);        // to standard output
+void printJson(std::string_view document);   // to standard output, as is
 
 #if defined(__MINGW32__)
 #define FALDRANE_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))

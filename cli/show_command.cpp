@@ -111,7 +111,7 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
                            {"inDatabase", facts.known},
                            {"settings", jsonSettings(s)}});
     }
-    if (json) printOut(jsonDocument({{"roms", std::move(reports)}}));
+    if (json) printJson(jsonDocument({{"roms", std::move(reports)}}));
     return status;
 }
 
