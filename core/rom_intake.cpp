@@ -107,19 +107,39 @@ bool namesBefore(const fs::path& a, const fs::path& b) {
     return a.native() < b.native();
 }
 
-void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives) {
-    std::vector<fs::path> files;
+// The ROM files under folder, recursively (links to folders are not followed); a folder or an
+// entry that cannot be read is named in failures.
+void walkFolder(const fs::path& folder, const ArchiveReader* archives, std::vector<fs::path>& files,
+                std::vector<std::string>& failures) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        uint64_t size = it->file_size(typeError);
-        if (typeError) continue;
+        const fs::file_status linkStatus = it->symlink_status(typeError);
+        if (!typeError && fs::is_directory(linkStatus)) {
+            walkFolder(it->path(), archives, files, failures);
+            continue;
+        }
+        const bool regular = !typeError && it->is_regular_file(typeError);
+        const uint64_t size = regular ? it->file_size(typeError) : 0;
+        if (typeError) {
+            // A broken link is no file, as it is no file on its own either.
+            if (!fs::is_symlink(linkStatus) || typeError != std::errc::no_such_file_or_directory)
+                failures.push_back(utf8FromPath(it->path()) + ": can't read it: " + typeError.message());
+            continue;
+        }
+        if (!regular) continue;
         const std::string name = utf8FromPath(it->path().filename());
         if (notRomReason(name, size) && !(archives && archives->isArchiveName(name))) continue;
         files.push_back(it->path());
     }
+    if (ec) failures.push_back(utf8FromPath(folder) + ": can't read this folder: " + ec.message());
+}
+
+void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives,
+               std::vector<std::string>& failures) {
+    std::vector<fs::path> files;
+    walkFolder(folder, archives, files, failures);
     std::sort(files.begin(), files.end(), [&folder](const fs::path& a, const fs::path& b) {
         return namesBefore(a.lexically_relative(folder), b.lexically_relative(folder));
     });
@@ -183,15 +203,16 @@ bool isArchiveFile(const std::string& path, const ArchiveReader& archives) {
 
 std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths, const ArchiveReader* archives,
                                         std::vector<std::string>* failures) {
-    std::vector<std::string> files;
+    std::vector<std::string> files, unread;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::path folder = pathFromUtf8(path);
         if (fs::is_directory(folder, ec))
-            addFolder(folder, files, archives);
+            addFolder(folder, files, archives, unread);
         else
             files.push_back(path);
     }
+    if (failures) failures->insert(failures->end(), unread.begin(), unread.end());
     if (!archives) return files;
     std::vector<std::string> out;
     for (std::string& file : files) {

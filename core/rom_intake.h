@@ -28,10 +28,12 @@ std::optional<std::string_view> notRomFileReason(const std::string& path);
 
 // The paths with each folder replaced by the files inside it, recursively, in name order
 // (compared by path, letters without regard to case), leaving out the files notRomReason
-// refuses. With an archive reader, each archive (named, or found in a folder) is then replaced
-// by the ROMs inside it, in the archive's order, named by memberPath (core/rom_archive.h) and
-// chosen by notRomReason on their own names and sizes; an archive that cannot be read adds
-// nothing, and why goes to `failures`. Other paths stay as they are, in their place.
+// refuses; a folder inside that cannot be read, or a file whose kind cannot be looked up (a
+// path too long for the system), adds nothing and is named in `failures`. With an archive
+// reader, each archive (named, or found in a folder) is then replaced by the ROMs inside it,
+// in the archive's order, named by memberPath (core/rom_archive.h) and chosen by notRomReason
+// on their own names and sizes; an archive that cannot be read adds nothing, and why goes to
+// `failures`. Other paths stay as they are, in their place.
 std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths,
                                         const ArchiveReader* archives = nullptr,
                                         std::vector<std::string>* failures = nullptr);

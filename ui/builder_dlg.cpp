@@ -303,7 +303,7 @@ void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut,
         if (items.size() > kMaxNamed) text += "\n(and " + std::to_string(items.size() - kMaxNamed) + " more)";
     };
     list(kLeftOutText, leftOut);
-    list(kUnreadableArchivesText, unreadable);
+    list(kUnreadableText, unreadable);
     if (!text.empty()) m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 

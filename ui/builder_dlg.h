@@ -48,8 +48,7 @@ inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
-inline constexpr const char* kUnreadableArchivesText =
-    "These archives could not be read and were left out:\n";
+inline constexpr const char* kUnreadableText = "These could not be read and were left out:\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 // The open dialog's patterns of that filter: "*.smc;*.sfc;..." for each of kRomExtensions.
 std::string romFilterPatterns();

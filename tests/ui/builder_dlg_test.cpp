@@ -499,7 +499,7 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(dlg->entryAt(1)->settings.romSize, 65536u + 4);
     EXPECT_EQ(dlg->entryAt(1)->settings.crc, test::referenceCrc(a));
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + bad +
+    EXPECT_EQ(fake.messages[0].text, "These could not be read and were left out:\n\n" + bad +
                                          ": not a zip archive, or a damaged one\n" + broken +
                                          ": game.smc: damaged, cannot be unpacked");
     // Chosen in the open dialog, the archive gives the same games, from the dialog's folder.
@@ -536,7 +536,7 @@ TEST_F(DialogTest, ArchiveMembersNeverLeadToFilesOutsideTheirArchive) {
     dlg->OnDropFiles({evil});
     EXPECT_EQ(fake.listCount(), 0);
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + evil +
+    EXPECT_EQ(fake.messages[0].text, "These could not be read and were left out:\n\n" + evil +
                                          ": a zip archive with a member named \"../secret.smc\" (a \"..\" "
                                          "folder), which could name a file outside it");
 
@@ -549,7 +549,7 @@ TEST_F(DialogTest, ArchiveMembersNeverLeadToFilesOutsideTheirArchive) {
     ASSERT_EQ(next.listCount(), 1);
     EXPECT_EQ(again.entryAt(0)->member, "Game.smc");
     ASSERT_EQ(next.messages.size(), 1u);
-    EXPECT_EQ(next.messages[0].text, "These archives could not be read and were left out:\n\n" + set +
+    EXPECT_EQ(next.messages[0].text, "These could not be read and were left out:\n\n" + set +
                                          ": no member can be named \"../secret.smc\" (a \"..\" folder)");
     EXPECT_TRUE(fs::exists(secret));
 }
