@@ -69,6 +69,8 @@ class ImageRun {
         if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
             m_result.reason = m_out.error() != 0 ? m_out.errorText()
                               : m_copyError != 0 ? std::string(std::strerror(m_copyError))
+                              : m_seekError != 0 ? "a device that cannot go back to write the game count (" +
+                                                       std::string(std::strerror(m_seekError)) + ")"
                                                  : std::string();
         return m_result;
     }
@@ -85,6 +87,7 @@ class ImageRun {
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
     int m_copyError = 0;
+    int m_seekError = 0; // the output could not seek back to the game count
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -154,7 +157,10 @@ ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[mayb
         if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
     }
     // The stream's idea of its position must follow the bytes written past it.
-    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : copyFailed();
+    errno = 0;
+    if (seekTo(m_out.stream(), m_result.bytesWritten)) return Copied::All;
+    m_seekError = errno != 0 ? errno : ESPIPE;
+    return Copied::WriteFailed;
 #else
     return Copied::NotHere;
 #endif
@@ -304,8 +310,13 @@ ImageResult ImageRun::run() {
 
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
-    if (!seekTo(m_out.stream(), countOffset) || !m_out.write(count, sizeof count))
+    errno = 0;
+    if (!seekTo(m_out.stream(), countOffset)) {
+        // A device or a pipe written in place takes the bytes but cannot go back to the count.
+        m_seekError = errno != 0 ? errno : ESPIPE;
         return fail(ImageStatus::WriteFailed, outputPath);
+    }
+    if (!m_out.write(count, sizeof count)) return fail(ImageStatus::WriteFailed, outputPath);
     if (!m_out.commit(true)) return fail(ImageStatus::WriteFailed, outputPath);
     return m_result;
 }

@@ -139,6 +139,34 @@ done
 cmp "$work/names-linux/zip.GBA" "$work/names-win/zip.GBA"
 echo "ok: a zip archive builds the same image as on Linux"
 
+echo "== faldrane-cli.exe never leaves an archive through a member's name, and says why it can't write"
+mkdir -p "$work/hostile/roms"
+python3 - "$work/hostile" <<'PY'
+import os, sys, zipfile
+folder = sys.argv[1]
+with open(os.path.join(folder, "secret.smc"), "wb") as f:
+    f.write(os.urandom(4096))
+with open(os.path.join(folder, "roms", "g.smc"), "wb") as f:
+    f.write(os.urandom(4096))
+with zipfile.ZipFile(os.path.join(folder, "roms", "evil.zip"), "w") as z:
+    z.writestr("G.smc", b"x" * 4096)
+    z.writestr("..\\secret.smc", b"decoy")
+with zipfile.ZipFile(os.path.join(folder, "roms", "set.zip"), "w") as z:
+    z.writestr("G.smc", b"y" * 4096)
+PY
+hostile_run() { # expected message, arguments...
+  local expected=$1 status=0
+  shift
+  (cd "$work/hostile" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" "$@" </dev/null >/dev/null 2>"$work/hostile.err") || status=$?
+  [ "$status" -eq 1 ] && grep -qF "$expected" "$work/hostile.err" && [ ! -e "$work/hostile/out.gba" ] || {
+    echo "FAIL: faldrane-cli.exe $* (status $status):" >&2; cat "$work/hostile.err" >&2; exit 1; }
+}
+hostile_run 'a zip archive with a member named "..\secret.smc" (a backslash)' build --no-remember -o out.gba 'roms\evil.zip'
+hostile_run 'no member can be named "../secret.smc" (a ".." folder)' build --no-remember -o out.gba 'roms\set.zip\..\secret.smc'
+hostile_run 'no member can be named "../../secret.smc" (a ".." folder)' show 'roms\set.zip\..\..\secret.smc'
+hostile_run "can't write to aux.gba: a device that cannot go back" build --no-remember -o aux.gba 'roms\g.smc'
+echo "ok: members that climb out are refused by name; aux.gba says why it cannot be written"
+
 echo "== faldrane-cli.exe gfx (libpng) against the Linux build"
 mkdir -p "$work/gfx-linux" "$work/gfx-win"
 cp assets/graphics/src/background.png assets/graphics/src/font.png "$work/gfx-linux/"

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace faldrane::cli::testing {
 namespace {
 
@@ -229,6 +236,30 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
         EXPECT_FALSE(dir.has("faldrane.ini"));
     }
 }
+
+#ifndef _WIN32
+// A pipe written in place takes the games but cannot go back to the game count: the message
+// says so rather than nothing.
+TEST(CliBuild, AnOutputThatCannotSeekSaysWhy) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("a.smc"), romBytes(1024, 7));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.gba").c_str(), 0644), 0);
+    std::thread reader([&dir] {
+        std::FILE* pipe = std::fopen(dir.file("pipe.gba").c_str(), "rb");
+        char buffer[4096];
+        while (pipe && std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        if (pipe) std::fclose(pipe);
+    });
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "pipe.gba", "a.smc"});
+    reader.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: can't write to pipe.gba: a device that cannot go back to write the game "
+                     "count (Illegal "
+                     "seek)\n");
+}
+#endif
 
 TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
     // Through other paths and links too, and whether the file is there yet or not.

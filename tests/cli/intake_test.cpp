@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace faldrane::cli::testing {
 namespace {
@@ -141,6 +142,28 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
     EXPECT_EQ(shown.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(readFileBytes(dir.file("secret_notes")), std::vector<uint8_t>(secret.begin(), secret.end()));
+}
+
+// Member names that only look odd ("./x.smc", "a//x.smc") are names inside the archive like any
+// other: each is read by exactly that name, named on the command line too.
+TEST(CliIntake, OddMemberNamesAreReadByTheirNames) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    const std::vector<uint8_t> dot = romBytes(4096, 61), doubled = romBytes(4096, 62);
+    test::writeZip(dir.file("odd.zip"), {{"./x.smc", dot}, {"a//x.smc", doubled}});
+    RunResult whole = runCli(dir.path(), {"build", "--no-remember", "-o", "whole.gba", "odd.zip"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.out.find(": 2 games"), std::string::npos) << whole.out;
+    RunResult named =
+        runCli(dir.path(), {"build", "--no-remember", "-o", "named.gba", memberPath("odd.zip", "./x.smc"),
+                            memberPath("odd.zip", "a//x.smc")});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(readFileBytes(dir.file("whole.gba")), readFileBytes(dir.file("named.gba")));
+    RunResult shown = runCli(dir.path(), {"show", memberPath("odd.zip", "a//x.smc")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    char crc[32];
+    std::snprintf(crc, sizeof crc, "CRC: 0x%08X\n", referenceCrc(doubled.data() + 512, doubled.size() - 512));
+    EXPECT_NE(shown.out.find(crc), std::string::npos) << shown.out;
 }
 
 // The sizes in an archive's directory give the running estimate before anything is unpacked:
