@@ -45,9 +45,13 @@ int runSet(const StartFolder& start, const SetOptions& options);
 
 // The settings database commands, on the database file at databasePath.
 int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json);
-// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant.
-int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items);
-int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace);
+// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant. The two that
+// write refuse a database path that is another of the program's files in the start-up folder,
+// a file merged from or a ROM.
+int runDbRemove(const StartFolder& start, const std::string& databasePath,
+                const std::vector<std::string>& items);
+int runDbMerge(const StartFolder& start, const std::string& databasePath,
+               const std::vector<std::string>& others, bool replace);
 // The ROMs given tell the data lengths that their records' patch texts are checked against.
 int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms);
 

@@ -6,12 +6,14 @@
 #include "report.h"
 #include "rom_arguments.h"
 
+#include "app/output_check.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
 #include "core/utf8_path.h"
 #include "core/whole_file.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <cctype>
@@ -126,6 +128,16 @@ bool numberFieldReads(std::string_view field) {
     return p > digits && p == field.size();
 }
 
+// The database a command writes, by the rule of every output: never a file it merges from, one
+// of the program's other files or a ROM.
+bool databaseWritable(const StartFolder& start, const std::string& path,
+                      const std::vector<std::string>& inputs) {
+    std::optional<OutputConflict> conflict =
+        outputConflict(path, inputs, ownFiles(start.startDir, {kDatabaseFileName}));
+    if (conflict) printError(outputRefused(path, *conflict, "an input of the merge (%s)"));
+    return !conflict;
+}
+
 bool saveDatabase(SettingsDatabase& database, const std::string& path) {
     DatabaseSave saved = database.Save(path);
     if (saved) return true;
@@ -158,7 +170,9 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
     return kExitOk;
 }
 
-int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items) {
+int runDbRemove(const StartFolder& start, const std::string& databasePath,
+                const std::vector<std::string>& items) {
+    if (!databaseWritable(start, databasePath, {})) return kExitFailed;
     // Every item is made a CRC first: a name that is neither a ROM (as build takes ROMs, folders
     // and archives opened up) nor a CRC stops the command before the database is touched.
     std::vector<std::pair<std::string, uint32_t>> crcs;
@@ -205,7 +219,9 @@ int runDbRemove(const std::string& databasePath, const std::vector<std::string>&
     return status;
 }
 
-int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace) {
+int runDbMerge(const StartFolder& start, const std::string& databasePath,
+               const std::vector<std::string>& others, bool replace) {
+    if (!databaseWritable(start, databasePath, others)) return kExitFailed;
     std::vector<SettingsDatabase> sources(others.size());
     for (size_t i = 0; i < others.size(); ++i) {
         std::optional<std::string> why = unreadableReason(others[i]);

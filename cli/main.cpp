@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
         if (setCmd->parsed()) return runSet(start, set);
         const std::string database = dbPath ? *dbPath : start.databasePath;
         if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
-        if (dbRemove->parsed()) return runDbRemove(database, dbItems);
-        if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+        if (dbRemove->parsed()) return runDbRemove(start, database, dbItems);
+        if (dbMerge->parsed()) return runDbMerge(start, database, dbItems, dbReplace);
         if (dbCheck->parsed()) return runDbCheck(database, dbItems);
         if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
         if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
