@@ -69,7 +69,8 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
         std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
         return rest.first(std::min(rest.size(), kHeaderBlockSize));
     };
-    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+    scan.probeFlags =
+        probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
     return scan;
 }
 

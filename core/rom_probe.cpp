@@ -13,18 +13,13 @@ namespace {
 
 constexpr size_t kCrcBlockSize = size_t{256} << 10;
 
-constexpr size_t kMapModeByte = 5;
-constexpr size_t kSramSizeByte = 8;
-constexpr size_t kCountryByte = 9;
-constexpr size_t kResetHighByte = 45;
+using Block = std::array<uint8_t, kHeaderBlockSize>;
 
-uint8_t byteAt(std::span<const uint8_t> block, size_t index) {
-    return index < block.size() ? block[index] : 0;
-}
-
-bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
-    return (byteAt(block, kMapModeByte) & 0xE9) == layout && byteAt(block, kResetHighByte) >= 0x80 &&
-           byteAt(block, kSramSizeByte) < 8;
+// The block with zeros where the data ends.
+Block wholeBlock(std::span<const uint8_t> bytes) {
+    Block block{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    return block;
 }
 
 // Reads up to one block at offset; bytes past the end of the file stay 0.
@@ -86,20 +81,23 @@ uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
     return crc;
 }
 
-uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                           std::span<const uint8_t> exHiRomBlock) {
+    const Block lo = wholeBlock(loRomBlock), hi = wholeBlock(hiRomBlock), ex = wholeBlock(exHiRomBlock);
     uint32_t flags = 0;
-    std::span<const uint8_t> chosen = loRomBlock;
-    if (blockPasses(hiRomBlock, 0x21)) {
-        flags = FLAG_MODE21;
-        chosen = hiRomBlock;
+    const Block* chosen = &lo;
+    if (!internal_block_passes(lo.data(), INTERNAL_LOROM)) {
+        if (internal_block_passes(ex.data(), INTERNAL_HIROM)) {
+            flags = FLAG_MODE21;
+            chosen = &ex;
+        } else if (internal_block_passes(hi.data(), INTERNAL_HIROM)) {
+            flags = FLAG_MODE21;
+            chosen = &hi;
+        }
     }
-    if (blockPasses(loRomBlock, 0x20)) {
-        flags = 0;
-        chosen = loRomBlock;
-    }
-    uint8_t country = byteAt(chosen, kCountryByte);
+    uint8_t country = (*chosen)[INTERNAL_COUNTRY];
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
-    uint8_t sram = byteAt(chosen, kSramSizeByte);
+    uint8_t sram = (*chosen)[INTERNAL_SAVE_SIZE];
     if (sram >= 1 && sram <= 7) flags |= FLAG_SRAM;
     return flags;
 }
@@ -107,7 +105,8 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
 uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
-    return probeHeaderBlocks(lo, hi);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, uint64_t{headerSkip} + kExHiRomHeaderOffset);
+    return probeHeaderBlocks(lo, hi, ex);
 }
 
 std::string titleFromFileName(std::string_view fileName) {

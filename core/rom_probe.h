@@ -24,9 +24,11 @@ class SettingsLookup {
 };
 
 constexpr uint32_t kCopierHeaderSize = 512;
-constexpr uint64_t kLoRomHeaderOffset = 0x7FD0;
-constexpr uint64_t kHiRomHeaderOffset = 0xFFD0;
-constexpr size_t kHeaderBlockSize = 48;
+// The three places of the internal header's block that the probe reads (gba/include/faldrane_image.h).
+constexpr uint64_t kLoRomHeaderOffset = INTERNAL_BLOCK_LOROM;
+constexpr uint64_t kHiRomHeaderOffset = INTERNAL_BLOCK_HIROM;
+constexpr uint64_t kExHiRomHeaderOffset = INTERNAL_BLOCK_EXHIROM;
+constexpr size_t kHeaderBlockSize = INTERNAL_BLOCK_SIZE;
 
 // The standard CRC-32 (IEEE 802.3, reflected 0xEDB88320, preset and final complement).
 // crc32Update continues a running CRC: crc32Update(crc32Update(0, a), b) == crc32(a + b).
@@ -57,9 +59,12 @@ constexpr uint64_t romSizeFor(uint64_t length) {
     return padTo4(length) - headerSkipFor(padTo4(length));
 }
 
-// Flags from the two internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM.
-// Bytes of a block past the end of the data count as 0.
-uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);
+// Flags from the internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM. A LoROM
+// header decides; else an ExHiROM one (only a game larger than 4 MiB has one) and then a HiROM
+// one give Mode 21; with none, the LoROM block gives PAL and SRAM. Bytes of a block past the end
+// of the data count as 0.
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                           std::span<const uint8_t> exHiRomBlock = {});
 uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
 
 // The default title for a file name ('|' becomes a space, see GameSettings::setTitle).

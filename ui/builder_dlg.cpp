@@ -535,11 +535,14 @@ void CBuilderDlg::RunBuild(bool quick) {
     // is lost. The remembered list is recorded without a word.
     if (!result.complete()) return;
 
-    // A database that could not be read was left as it is: the final message says so.
-    if (result.databaseUnreadable())
-        m_controls.messageBox(std::string(kDoneText) + "\n" +
-                                  formatted(kSettingsNotSavedFormat, m_szDatabasePath),
-                              kAppTitle, MessageIcon::Warning);
+    // A database that could not be read was left as it is, and games that share save memory
+    // overwrite each other's saves: the final message says so.
+    std::string notes;
+    if (result.databaseUnreadable()) notes += "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath);
+    for (const std::string& line : sharedSaveLines(request, result))
+        notes += "\n" + line;
+    if (!notes.empty())
+        m_controls.messageBox(kDoneText + notes, kAppTitle, MessageIcon::Warning);
     else if (quick)
         m_controls.beep();
     else

@@ -21,10 +21,11 @@ constexpr std::array<ControlTip, 12> kTips = {{
     {IDC_OFFSET, "Lines by which the screen is shifted: more shows lower parts of the SNES picture"},
     {IDC_DIFFERENCE, "Move the screen by the first address's value minus the second address's value"},
     {IDC_16BIT, "Read the addresses as signed 16-bit values instead of single bytes"},
-    {IDC_MORE, "Option bits for the emulator's display, a 16-bit number (hexadecimal, e.g. 0x0001); "
-               "leave 0x0000 unless a game needs it"},
-    {IDC_EXTRA, "Further option bits for the emulator's display, a 32-bit number (hexadecimal, "
-                "e.g. 0x00000001); leave 0x00000000 unless a game needs it"},
+    {IDC_MORE, "Option bits for the emulator, a 16-bit number (hexadecimal): 0x0001 draws every second "
+               "frame, 0x0002 makes L and R the SNES's Y and X; leave 0x0000 unless a game needs it"},
+    {IDC_EXTRA, "Further option bits for the emulator's display, a 32-bit number (hexadecimal): 0x00000001 "
+                "shows the SNES picture's left columns, 0x00000002 its right ones, 0x00000004 squeezes "
+                "all its lines in; leave 0x00000000 unless a game needs it"},
 }};
 
 } // namespace

@@ -170,6 +170,27 @@ TEST(ProbeHeaderBlocks, MissingBytesCountAsZero) {
     EXPECT_EQ(probeHeaderBlocks(std::span<const uint8_t>(lo).first(9), {}), FLAG_SRAM);
 }
 
+// An ExHiROM game's header lies at 0x40FFC0, in the upper 4 MiB of a larger ROM: it gives Mode 21
+// and its own PAL and SRAM bytes, unless a LoROM header passes.
+TEST(ProbeHeaderBlocks, ExHiRomHeaderGivesMode21) {
+    const auto none = block(0, 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::array<uint8_t, kHeaderBlockSize> lo, hi, ex;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"only ExHiROM", none, none, block(0x25, 3, 1, 0x80), FLAG_MODE21 | FLAG_SRAM},
+        {"fast ExHiROM, PAL", none, none, block(0x35, 0, 2, 0x80), FLAG_MODE21 | FLAG_PAL},
+        {"ExHiROM over HiROM", none, block(0x21, 3, 2, 0x80), block(0x25, 0, 0, 0x80), FLAG_MODE21},
+        {"LoROM still decides", block(0x20, 0, 0, 0x80), none, block(0x25, 3, 2, 0x80), 0},
+        {"LoROM layout at the ExHiROM place", block(0, 0, 2, 0), none, block(0x20, 3, 0, 0x80), FLAG_PAL},
+        {"ExHiROM reset below 0x80", none, none, block(0x25, 3, 0, 0x7F), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(probeHeaderBlocks(c.lo, c.hi, c.ex), c.flags) << c.name;
+}
+
 // A ROM image with a header block placed at offset (behind headerSkip bytes).
 std::vector<uint8_t> romWithBlock(size_t length, uint32_t headerSkip, uint64_t offset,
                                   const std::array<uint8_t, kHeaderBlockSize>& b) {
@@ -196,6 +217,10 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
         {"LoROM behind a copier header", 0x8000 + 512, 512, kLoRomHeaderOffset, block(0x20, 1, 16, 0x80),
          FLAG_PAL | FLAG_SRAM},
         {"HiROM cut by the end of the file", 0xFFD0 + 20, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80), 0},
+        {"ExHiROM, 6 MiB", 0x600000, 0, kExHiRomHeaderOffset, block(0x25, 5, 1, 0x80),
+         FLAG_MODE21 | FLAG_SRAM},
+        {"ExHiROM behind a copier header", 0x600000 + 512, 512, kExHiRomHeaderOffset, block(0x25, 0, 2, 0x80),
+         FLAG_MODE21 | FLAG_PAL},
         {"empty", 0, 0, 0, block(0, 0, 0, 0), 0},
     };
     for (const Case& c : cases) {
@@ -207,6 +232,25 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
         // The probe leaves the file readable for whoever reads it next.
         EXPECT_FALSE(std::ferror(file.get()));
     }
+}
+
+// A 6 MiB ExHiROM game whose LoROM place holds game bytes that look like a PAL country code:
+// the ExHiROM header decides, so the game is Mode 21 and not PAL.
+TEST(ProbeRomHeader, SixMiBExHiRomGameIsMode21NotPal) {
+    TempFolder dir;
+    std::vector<uint8_t> rom = romWithBlock(0x600000, 0, kExHiRomHeaderOffset, block(0x25, 3, 1, 0x80));
+    rom[kLoRomHeaderOffset + 9] = 2; // PAL, were it a header
+    rom[kHiRomHeaderOffset + 9] = 8;
+    test::writeFile(dir.file("big.sfc"), rom);
+    FilePtr file = openRegularFile(dir.file("big.sfc"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(probeRomHeader(file.get(), 0), FLAG_MODE21 | FLAG_SRAM);
+    // The same bytes cut to 4 MiB have no ExHiROM header: the LoROM place decides, PAL.
+    rom.resize(0x400000);
+    test::writeFile(dir.file("cut.sfc"), rom);
+    file = openRegularFile(dir.file("cut.sfc"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(probeRomHeader(file.get(), 0), FLAG_PAL);
 }
 
 TEST(TitleFromFileName, Table) {

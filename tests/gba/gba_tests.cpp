@@ -170,7 +170,7 @@ TEST(EmulatorImage, HeaderIsWellFormedAndTheSizeIsWhole) {
     EXPECT_EQ(bin[3], 0xEA) << "entry branch";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xA0]), 12),
               std::string("FALDRANE\0\0\0\0", 12));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "FLDE00") << "game and maker code";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "BFLE00") << "game and maker code";
     EXPECT_EQ(bin[0xB2], 0x96);
     int sum = 0;
     for (size_t i = 0xA0; i <= 0xBC; i++)
@@ -269,8 +269,7 @@ TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
         EXPECT_EQ(read.info(f, 0), size + "CRC " + hex8(game.crc));
         for (size_t r = 0; r < c.lines.size(); r++)
             EXPECT_EQ(read.info(f, 1 + static_cast<int>(r)), c.lines[r]);
-        EXPECT_EQ(read.note(f, 0), "NO EMULATOR IN THIS IMAGE:");
-        EXPECT_EQ(read.note(f, 10), "ADD FALDRANE_DEBUG.BIN");
+        EXPECT_EQ(read.note(f, 0), "A: START");
         press(KeyB);
         for (int i = 0; i < c.downs; i++)
             press(KeyUp);
@@ -667,6 +666,7 @@ TEST_F(GbaTest, FramesMatchTheReferencePictures) {
         {"menu", three, {}},
         {"menu_third_selected", three, {KeyDown, KeyDown}},
         {"game", three, {KeyDown, KeyDown, KeyA}},
+        {"running", three, {KeyDown, KeyDown, KeyA, KeyA}},
         {"paging", [&] { return *maker.build(numberedGames(20), graphics); }, {KeyDown, KeyDown, KeyR}},
         {"plain", [&] { return maker.buildRaw("Plain.GBA", {}, {}); }, {}},
         {"menu_light", [&] { return *maker.build(threeGames(), makeLightPicture(graphics)); }, {KeyDown}},

@@ -1,6 +1,6 @@
 #include "test_graphics.h"
 
-#include "assets/emulator/pixel_font.h"
+#include "gba/menu/pixel_font.h"
 
 #include <algorithm>
 #include <string_view>
@@ -238,7 +238,7 @@ std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock
     g.picture = lz77Decode(pictureBlock);
     std::vector<uint8_t> palette = lz77Decode(paletteBlock);
     g.font = lz77Decode(fontBlock);
-    if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight || palette.size() != 512 ||
+    if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight || palette.size() != BACKGROUND_PAL_SIZE ||
         g.font.size() != kGlyphs * kGlyphBytes || fontPaletteBlock.size() < 32)
         return std::nullopt;
     for (size_t i = 0; i < 256; i++)
