@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "characters.h"
 #include "layout.h"
 #include "placement.h"
 #include "platform/ewram.h"
@@ -120,8 +121,14 @@ void line_yes_no(Line* line, uint32_t on) {
 }
 
 void line_title(Line* line, const GameHeader* game) {
-    for (int i = 0; i < GAME_TITLE_SIZE && game->title[i]; i++)
-        line_char(line, (uint8_t)game->title[i]);
+    const uint8_t* title = (const uint8_t*)game->title;
+    int length = 0;
+    while (length < GAME_TITLE_SIZE && title[length])
+        length++;
+    for (int at = 0; at < length;) {
+        uint8_t code = title_code(title, length, &at);
+        if (code != CODE_NO_CELL) line_char(line, code);
+    }
 }
 
 /* The percent the user typed for a scale the header holds as p * 256 / 100: the least p that

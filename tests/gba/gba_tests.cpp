@@ -459,6 +459,43 @@ TEST_F(GbaTest, LowerCaseAndHighBytesHaveGlyphs) {
     EXPECT_EQ(read.row(frame(), 0), expected);
 }
 
+// Titles are UTF-8: one glyph per character, accented letters as their plain capitals, other
+// characters as one box each, bytes that form no character (Latin-1) one box each as before.
+TEST_F(GbaTest, Utf8TitlesShowOneGlyphPerCharacter) {
+    const std::string box(1, kBoxCode);
+    struct Case {
+        std::string title, shown;
+    };
+    const Case cases[] = {
+        {"\xC3\x89lan Vital", "ELAN VITAL"},
+        {"Cora\xC3\xA7\xC3\xA3o", "CORACAO"},
+        {"\xC3\x9C"
+         "ber \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "UBER LODZ"}, // Latin Extended-A too
+        {"\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\xA2\xE3\x83\xB3 64", box + box + box + box + " 64"}, // Japanese
+        {"Poke\xCC\x81mon \xE2\x80\x93 Blue", "POKEMON - BLUE"},        // a combining accent, a dash
+        {"\xF0\x9F\x8E\xAE \xEF\xBC\xA6\xEF\xBD\x95ll", box + " FULL"}, // 4 bytes; full width
+        {std::string(15, 'x') + "\xC3\xA9\xC3", std::string(15, 'X') + "E" + box}, // cut inside a character
+        {"Caf\xE9 \xC3(\xA9)", "CAF" + box + " " + box + "(" + box + ")"},         // Latin-1, stray bytes
+    };
+    std::vector<TestGame> games;
+    for (const Case& c : cases)
+        games.push_back({.title = c.title});
+    boot(games);
+    const int count = static_cast<int>(std::size(cases));
+    for (int i = 0, top = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].shown);
+        if (i == kMenuRows) {
+            press(KeySelect | KeyDown); // to the last game: the last page
+            top = count - kMenuRows;
+        }
+        EXPECT_EQ(read.row(frame(), i - top), cases[i].shown);
+    }
+    press(KeyA); // the last game's screen: the title read the same way
+    EXPECT_EQ(read.gameTitle(frame(), 0), cases[std::size(cases) - 1].shown);
+}
+
 TEST_F(GbaTest, NoGamesIsSaid) {
     bootFile(maker.buildEmpty(graphics));
     Frame f = frame();
