@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -197,6 +198,89 @@ TEST(TestGraphics, GlyphsAreDistinctAndTheEncoderRoundTrips) {
     for (size_t a = 0; a < glyphs.size(); a++)
         for (size_t b = a + 1; b < glyphs.size(); b++)
             EXPECT_NE(glyphs[a].pixels, glyphs[b].pixels) << glyphs[a].code << " and " << glyphs[b].code;
+}
+
+// A letter of the built-in font as a grid of dots: the font draws each dot as 2 x 2 pixels,
+// the menu, narrowed to 8 columns, as 1 x 2. A dot is set where both its rows show the letter's
+// fill (the colours brighter than mid grey: not the outline, not the shadow).
+using Dots = std::vector<std::string>;
+Dots dotsOf(const std::function<bool(int, int)>& fill, int left, int top, int dotWidth) {
+    Dots dots;
+    for (int y = top; y + 1 < kCell; y += 2) {
+        std::string row;
+        for (int x = left; x < kCell; x += dotWidth) {
+            auto rowHas = [&](int py) { return fill(x, py) || (dotWidth == 2 && fill(x + 1, py)); };
+            row += rowHas(y) && rowHas(y + 1) ? '#' : '.';
+        }
+        dots.push_back(row);
+    }
+    return dots;
+}
+
+bool brighterThanGrey(uint32_t rgb) {
+    return (rgb >> 16) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 3 * 128;
+}
+
+// Every letter of the built-in font keeps its dots as the menu shows it, narrowed to 8 columns,
+// and no two glyphs are the same: not two letters as the menu shows them, not two of all the
+// glyphs the menu makes for the codes 32 to 126 and the box.
+TEST(BuiltinFont, EveryGlyphKeepsItsDotsAndNoTwoAreTheSame) {
+    const BuiltinPieces& pieces = builtinPieces();
+    std::optional<MenuGraphics> builtin =
+        unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
+    ASSERT_TRUE(builtin);
+    const std::vector<CellGlyph> shown = titleGlyphs(&*builtin, builtin->fontPalette);
+    ASSERT_EQ(shown.size(), 96u);
+    auto fontFill = [&](int code) {
+        return [&, code](int x, int y) {
+            int index = x < kCell ? builtin->glyphPixel(code, x, y) : 0;
+            return index != 0 && brighterThanGrey(rgbFrom555(builtin->fontPalette[index]));
+        };
+    };
+    auto shownFill = [&](int code) {
+        return [&, code](int x, int y) {
+            int64_t rgb = x < 8 ? shown[code - ' '].pixels[y * 8 + x] : -1;
+            return rgb >= 0 && brighterThanGrey(static_cast<uint32_t>(rgb));
+        };
+    };
+    // The codes the font draws, and where their letters begin, drawn and shown.
+    std::vector<int> letters;
+    int fontLeft = kCell, fontTop = kCell, shownLeft = 8, shownTop = kCell;
+    for (int code = '!'; code < kBoxCode; code++)
+        for (int y = 0; y < kCell; y++)
+            for (int x = 0; x < kCell; x++)
+                if (fontFill(code)(x, y)) {
+                    if (letters.empty() || letters.back() != code) letters.push_back(code);
+                    fontLeft = std::min(fontLeft, x);
+                    fontTop = std::min(fontTop, y);
+                }
+    for (int code : letters)
+        for (int y = 0; y < kCell; y++)
+            for (int x = 0; x < 8; x++)
+                if (shownFill(code)(x, y)) {
+                    shownLeft = std::min(shownLeft, x);
+                    shownTop = std::min(shownTop, y);
+                }
+    ASSERT_GE(letters.size(), 26u + 10u);
+
+    std::map<int, Dots> drawn, seen;
+    for (int code : letters) {
+        drawn[code] = dotsOf(fontFill(code), fontLeft, fontTop, 2);
+        seen[code] = dotsOf(shownFill(code), shownLeft, shownTop, 1);
+        seen[code].resize(drawn[code].size());
+        for (std::string& row : seen[code])
+            row.resize(drawn[code][0].size(), '.');
+        EXPECT_EQ(seen[code], drawn[code]) << static_cast<char>(code) << " as the menu shows it";
+    }
+    int pairs = 0;
+    for (size_t a = 0; a < letters.size(); a++)
+        for (size_t b = a + 1; b < letters.size(); b++, pairs++)
+            EXPECT_NE(seen[letters[a]], seen[letters[b]])
+                << static_cast<char>(letters[a]) << " and " << static_cast<char>(letters[b]);
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++)
+            EXPECT_NE(shown[a].pixels, shown[b].pixels) << shown[a].code << " and " << shown[b].code;
+    ::testing::Test::RecordProperty("letter_pairs", pairs);
 }
 
 TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
@@ -642,6 +726,29 @@ TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
     if (shots) writePng(std::string(shots) + "-game.png", f);
     EXPECT_EQ(builtinRead.gameTitle(f, 0), "THIRD (V1.1)");
     EXPECT_EQ(builtinRead.info(f, 5), "SCALE 150%    OFFSET -12");
+}
+
+// Every character the built-in font draws shows on the handheld as the glyphs the tests read
+// by (which keep every dot of their letters, BuiltinFont above).
+TEST_F(GbaTest, EveryCharacterOfTheBuiltinFontReadsBack) {
+    const BuiltinPieces& pieces = builtinPieces();
+    std::optional<MenuGraphics> builtin =
+        unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
+    ASSERT_TRUE(builtin);
+    std::string all;
+    for (char c = '!'; c <= '~'; c++)
+        if ((c < 'a' || c > 'z') && c != '|') all += c; // the builder writes neither
+    const std::vector<std::string> titles = {"GOLDEN GOLF 64", all.substr(0, 23), all.substr(23, 23),
+                                             all.substr(46)};
+    std::vector<TestGame> games;
+    for (const std::string& title : titles)
+        games.push_back({.title = title});
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(games);
+    ASSERT_TRUE(image);
+    bootFile(*image);
+    Reader builtinRead(*builtin);
+    for (size_t i = 0; i < titles.size(); i++)
+        EXPECT_EQ(builtinRead.row(frame(), static_cast<int>(i)), titles[i]);
 }
 
 TEST_F(GbaTest, PngFilesReadBackAsWritten) {
