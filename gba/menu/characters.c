@@ -52,6 +52,8 @@ uint8_t title_code(const uint8_t* text, int length, int* at) {
 }
 
 uint8_t title_initial(const char* title, int length) {
+    uint8_t first = capital((uint8_t)title[0]);
+    if (first < 0x80) return first >= 'A' && first <= 'Z' ? first : '#'; /* most titles */
     for (int at = 0; at < length && title[at];) {
         uint8_t c = capital(title_code((const uint8_t*)title, length, &at));
         if (c != CODE_NO_CELL) return c >= 'A' && c <= 'Z' ? c : '#';

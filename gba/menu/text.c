@@ -48,7 +48,7 @@ IWRAM_CODE void box_text(TextBox* box, int cell, int y, int cells, enum Font fon
         int g = p >= 0 ? p / 8 : -((7 - p) / 8);
         int shift = p - g * 8;
         const uint32_t* a = g >= 0 && g < length ? glyph_rows(font, text[g]) : blank;
-        const uint32_t* b = g + 1 >= 0 && g + 1 < length ? glyph_rows(font, text[g + 1]) : blank;
+        const uint32_t* b = shift && g + 1 >= 0 && g + 1 < length ? glyph_rows(font, text[g + 1]) : blank;
         uint32_t* word = 0;
         for (int r = 0; r < height; r++, word++) {
             if (r == 0 || (y + r) % 8 == 0) word = box_word(box, cell + i, y + r);

@@ -399,6 +399,95 @@ TEST_F(GbaTest, HeldKeysRepeatAndSpeedUp) {
     }
 }
 
+// 2,000 games with titles longer than a row: a held key moves once a frame at full speed, as it
+// does with few short titles (a row a frame, 10 pages a second; L/R a page a frame); the keys
+// and the position share the line at four digits.
+TEST_F(GbaTest, TwoThousandGamesAreMovedThroughAtFullSpeed) {
+    std::vector<TestGame> games;
+    for (int i = 1; i <= 2000; i++) {
+        char title[40];
+        std::snprintf(title, sizeof title, "%s RACING CHAMPIONSHIP %04d", i < 100 ? "ALPHA" : "BRAVO", i);
+        games.push_back({.title = title, .fileBytes = 64});
+    }
+    std::optional<std::string> image = maker.build(games, graphics);
+    ASSERT_TRUE(image);
+    struct Hold {
+        uint32_t keys;
+        int frames;
+        int selected; // 1 + 1 + 8 + 16 + (frames - 82) moves from the first game
+    };
+    for (Hold h :
+         {Hold{KeyDown, 120, 64}, Hold{KeyDown, 300, 244}, Hold{KeyUp, 300, 1758}, Hold{KeyR, 300, 1459}}) {
+        SCOPED_TRACE(h.frames);
+        bootFile(*image);
+        gba.run(h.frames, h.keys);
+        gba.run(2);
+        EXPECT_EQ(read.position(frame()), std::to_string(h.selected) + "/2000");
+    }
+
+    bootFile(*image);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN  L/R: PAGE    1/2000");
+    press(KeyUp);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN  L/R: PAGE 2000/2000");
+    for (int i = 0; i < 135; i++)
+        gba.press(KeyUp, 1);
+    gba.run(2);
+    Frame f = frame();
+    EXPECT_EQ(read.positionLine(f), "A: OPEN  L/R: PAGE 1865/2000");
+    EXPECT_EQ(read.row(f, 0), "BRAVO RACING CHAMPIONSHIP 18") << "the row shows 28 cells";
+    // The letters' runs reach over many checkpoints of the header table.
+    press(KeySelect | KeyLeft);
+    EXPECT_EQ(read.position(frame()), "100/2000");
+    press(KeySelect | KeyLeft);
+    EXPECT_EQ(read.position(frame()), "1/2000");
+    press(KeySelect | KeyRight);
+    EXPECT_EQ(read.position(frame()), "100/2000");
+    press(KeySelect | KeyRight);
+    EXPECT_EQ(read.position(frame()), "2000/2000");
+}
+
+// Select with Right goes to the first game of the next letter, with Left to the first of the
+// game's own letter, or of the letter before when it is there; accented letters count as their
+// plain ones, titles beginning with no letter as one. The letter's games show from the top row.
+// The hint line tells both Select keys in turn.
+TEST_F(GbaTest, SelectWithLeftOrRightJumpsByInitialLetter) {
+    const std::vector<std::string> titles = {"1942",        "3 NINJAS",    "ACTRAISER",  "AXELAY",
+                                             "BATMAN",      "\xC3\x89LAN", "EARTHBOUND", "F-ZERO",
+                                             "FINAL FIGHT", "GOLDEN GOLF", "ZELDA"};
+    std::vector<TestGame> games;
+    for (const std::string& title : titles)
+        games.push_back({.title = title});
+    boot(games);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+UP/DOWN: FIRST/LAST");
+    struct Step {
+        uint32_t keys;
+        int selected, row;
+    };
+    const Step steps[] = {
+        {KeySelect | KeyRight, 3, 0},  {KeySelect | KeyRight, 5, 0},
+        {KeySelect | KeyRight, 6, 0},  {KeySelect | KeyRight, 8, 2},
+        {KeySelect | KeyRight, 10, 4}, {KeySelect | KeyRight, 11, 5},
+        {KeySelect | KeyRight, 11, 5}, {KeySelect | KeyLeft, 10, 4},
+        {KeySelect | KeyLeft, 8, 2},   {KeyDown, 9, 3},
+        {KeySelect | KeyLeft, 8, 2},   {KeySelect | KeyLeft, 6, 0},
+        {KeySelect | KeyLeft, 5, 0},   {KeySelect | KeyLeft, 3, 0},
+        {KeySelect | KeyLeft, 1, 0},   {KeySelect | KeyLeft, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.selected);
+        press(s.keys);
+        Frame f = frame();
+        EXPECT_EQ(read.position(f), std::to_string(s.selected) + "/11");
+        EXPECT_EQ(highlightedRow(f), s.row);
+        std::string shown = titles[s.selected - 1] == "\xC3\x89LAN" ? "ELAN" : titles[s.selected - 1];
+        EXPECT_EQ(read.row(f, s.row), shown);
+    }
+    gba.run(240);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+LEFT/RIGHT: BY LETTER");
+    gba.run(240);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+UP/DOWN: FIRST/LAST");
+}
+
 // L/R and Left/Right move a screenful and keep the cursor on its row; at the ends they go to
 // the first or the last game. Select with Up or Down jumps to the first or the last.
 TEST_F(GbaTest, PagingKeepsTheRowAndSelectJumpsToTheEnds) {
@@ -531,6 +620,16 @@ std::vector<uint8_t> gamesTail(uint32_t count, const std::vector<std::vector<uin
 
 std::vector<std::vector<uint8_t>> blocksOf(const MenuGraphics& g) {
     return {g.pictureBlock(), g.paletteBlock(), g.fontBlock(), g.fontPaletteBlock()};
+}
+
+// Positions of five digits and more leave room for "A: OPEN" alone.
+TEST_F(GbaTest, LongPositionsKeepTheOpenKey) {
+    std::vector<std::vector<uint8_t>> headers(10000, rawGame("GAME", 0, 0));
+    bootFile(maker.buildRaw("Many.GBA", blocksOf(graphics), gamesTail(10000, headers)));
+    gba.run(20); // walking 10,000 headers takes the menu about 23 frames
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN              1/10000");
+    press(KeyUp);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN          10000/10000");
 }
 
 TEST_F(GbaTest, LowerCaseAndHighBytesHaveGlyphs) {
