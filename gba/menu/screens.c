@@ -127,6 +127,7 @@ static void menu_title(uint32_t game, int offset) {
 /* The keys and the position ("12/300"): "A: OPEN  L/R: PAGE" when a space is left before the
    longest position, up to 9,999 games; "A: OPEN" before longer ones. */
 static void menu_position(const View* view) {
+    static const char allKeys[] = "A: OPEN  L/R: PAGE";
     Line position = {{0}, 0}, keys = {{0}, 0};
     line_dec(&position, g_image->games);
     int longest = 2 * position.length + 1;
@@ -134,8 +135,7 @@ static void menu_position(const View* view) {
     line_dec(&position, view->selected + 1);
     line_char(&position, '/');
     line_dec(&position, g_image->games);
-    line_str(&keys, "A: OPEN  L/R: PAGE");
-    if (keys.length + 1 + longest > MENU_CELLS) keys.length = 7; /* "A: OPEN" */
+    line_str(&keys, (int)sizeof allKeys - 1 + 1 + longest <= MENU_CELLS ? allKeys : "A: OPEN");
     while (keys.length + position.length < MENU_CELLS)
         line_char(&keys, ' ');
     for (int i = 0; i < position.length; i++)
