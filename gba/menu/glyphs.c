@@ -52,12 +52,29 @@ static uint32_t nibbles_set(uint32_t x) {
     return (x & 0x11111111u) * 0x11111111u >> 28;
 }
 
+/* True when pairing the columns 1 and 2, 3 and 4, ... puts fewer unlike pixels together than
+   pairing 0 and 1, 2 and 3, ..., over the glyphs of the digits and capitals ('0' to 'Z'): a font
+   drawn with its dots doubled keeps every column of its letters with the better pairing. Run once
+   a menu, from the cartridge: kept out of the IWRAM code that calls it. */
+static __attribute__((noinline)) int pairs_from_second_column(const uint32_t* words) {
+    uint32_t unlike[2] = {0, 0};
+    const uint32_t glyphWords = FONT_GLYPH_BYTES / 4;
+    for (uint32_t i = ('0' - FONT_FIRST_CODE) * glyphWords; i < ('Z' + 1 - FONT_FIRST_CODE) * glyphWords;
+         i += 16)
+        for (uint32_t k = 0; k < 8; k++) {
+            /* Row k of two tiles side by side: 16 pixels, a nibble each. */
+            uint32_t l = words[i + k], r = words[i + k + 8], dl = l ^ l >> 4, dr = r ^ r >> 4;
+            unlike[0] += nibbles_set((dl & 0x0F0F0F0Fu) | (dr & 0x0F0F0F0Fu) << 4);
+            unlike[1] += nibbles_set((dl & 0x00F0F0F0u) >> 4 | (dr & 0x00F0F0F0u) | (l >> 28 ^ r) << 28);
+        }
+    return unlike[1] < unlike[0];
+}
+
 /* A font whose ink lies within 8 columns keeps those 8 columns; a wider one is narrowed by
-   taking of each pair of columns the pixel with ink, the brighter where both have. The pairs are
-   columns 0 and 1, 2 and 3, ..., or 1 and 2, 3 and 4, ..., whichever pairs fewer unlike pixels
-   over the whole font: a font drawn with its dots doubled keeps every column of its letters.
-   Blank glyphs, and every glyph when the font cannot be used, are the program's letters at
-   double height in the font's brightest colour with its darkest as shadow. */
+   taking of each pair of columns the pixel with ink, the brighter where both have, the columns
+   paired as pairs_from_second_column finds best. Blank glyphs, and every glyph when the font
+   cannot be used, are the program's letters at double height in the font's brightest colour
+   with its darkest as shadow. */
 IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
     for (int i = 0; i < TITLE_GLYPHS; i++)
         g_glyphs.titleReady[i] = 0;
@@ -73,19 +90,15 @@ IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
     g_glyphs.shadow = dark != ink ? dark : 0;
 
     int first = 16, last = -1;
-    uint32_t unlike[2] = {0, 0}; /* pairs of unlike pixels in columns 0 and 1, ...; 1 and 2, ... */
     if (font) {
         const uint32_t* words = (const uint32_t*)font;
         uint32_t left = 0, right = 0;
-        for (uint32_t i = 0; i < FONT_BIN_SIZE / 4; i += 16)
-            for (uint32_t k = 0; k < 8; k++) {
-                /* Row k of two tiles side by side: 16 pixels, a nibble each. */
-                uint32_t l = words[i + k], r = words[i + k + 8], dl = l ^ l >> 4, dr = r ^ r >> 4;
-                left |= l;
-                right |= r;
-                unlike[0] += nibbles_set((dl & 0x0F0F0F0Fu) | (dr & 0x0F0F0F0Fu) << 4);
-                unlike[1] += nibbles_set((dl & 0x00F0F0F0u) >> 4 | (dr & 0x00F0F0F0u) | (l >> 28 ^ r) << 28);
-            }
+        for (uint32_t i = 0; i < FONT_BIN_SIZE / 4; i += 16) {
+            for (uint32_t k = 0; k < 8; k++)
+                left |= words[i + k];
+            for (uint32_t k = 8; k < 16; k++)
+                right |= words[i + k];
+        }
         for (int x = 0; x < 16; x++)
             if ((x < 8 ? left : right) >> 4 * (x % 8) & 15) {
                 if (first > x) first = x;
@@ -93,7 +106,7 @@ IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
             }
     }
     g_glyphs.narrow = last - first >= 8;
-    g_glyphs.shifted = g_glyphs.narrow && last < 15 && unlike[1] < unlike[0];
+    g_glyphs.shifted = g_glyphs.narrow && last < 15 && pairs_from_second_column((const uint32_t*)font);
     int start = g_glyphs.narrow ? 0 : (first + last + 1) / 2 - 4;
     g_glyphs.start = start < 0 ? 0 : start > 8 ? 8 : start;
     for (uint32_t pair = 0; pair < 256; pair++) {

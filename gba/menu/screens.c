@@ -21,7 +21,7 @@ static uint32_t g_paletteData[BACKGROUND_PAL_SIZE / 4 + 8] MENU_EWRAM;
 static const ImageData* g_image;
 static uint16_t g_pictureColour0; /* the picture's colour 0, the backdrop behind it */
 static int g_pictureShown;
-static TextBox g_boxes[MENU_ROWS + 2];
+static TextBox g_boxes[MENU_ROWS + 2] MENU_EWRAM; /* set up by each screen */
 static int g_boxCount;
 
 /* The menu's boxes: the position line, one box per row and the hint line. Game g is shown by row
@@ -30,12 +30,12 @@ static int g_boxCount;
 #define BOX_ROW(game) (1 + (int)((game) % MENU_ROWS))
 #define BOX_HINT (1 + MENU_ROWS)
 #define NO_GAME 0xFFFFFFFFu
-#define HINT_FRAMES 240               /* each hint shows for 4 seconds */
-static uint32_t g_rowGame[MENU_ROWS]; /* the game each row box holds, or NO_GAME */
-static uint32_t g_scrolledGame;       /* the game whose title is drawn scrolled */
-static int g_scrollOffset;            /* by how many pixels, as drawn */
-static uint32_t g_menuFrames;         /* since the menu was drawn afresh */
-static int g_hint;                    /* which hint line shows */
+#define HINT_FRAMES 240                          /* each hint shows for 4 seconds */
+static uint32_t g_rowGame[MENU_ROWS] MENU_EWRAM; /* the game each row box holds, or NO_GAME */
+static uint32_t g_scrolledGame;                  /* the game whose title is drawn scrolled */
+static int g_scrollOffset;                       /* by how many pixels, as drawn */
+static uint32_t g_menuFrames;                    /* since the menu was drawn afresh */
+static int g_hint;                               /* which hint line shows */
 
 /* The picture as 600 tiles of 8-bit colour. */
 static IWRAM_CODE void show_picture(void) {

@@ -126,7 +126,7 @@ void line_title(Line* line, const GameHeader* game) {
     while (length < GAME_TITLE_SIZE && title[length])
         length++;
     for (int at = 0; at < length;) {
-        uint8_t code = title_code(title, length, &at);
+        uint8_t code = title[at] < 0x80 ? title[at++] : title_code(title, length, &at);
         if (code != CODE_NO_CELL) line_char(line, code);
     }
 }

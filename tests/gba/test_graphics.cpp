@@ -337,10 +337,10 @@ std::vector<CellGlyph> titleGlyphs(const MenuGraphics* graphics, const std::arra
     bool narrow = last - first >= 8;
     int start = std::clamp(narrow ? 0 : (first + last + 1) / 2 - 4, 0, 8);
     // A wide font is narrowed from the pairs of columns (0, 1), (2, 3), ... or, when that pairs
-    // fewer unlike pixels and the last column is empty, (1, 2), (3, 4), ...
+    // fewer unlike pixels in the digits and capitals and the last column is empty, (1, 2), (3, 4), ...
     int unlike[2] = {0, 0};
     if (graphics)
-        for (int c = kFirstCode; c < kFirstCode + kGlyphs; c++)
+        for (int c = '0'; c <= 'Z'; c++)
             for (int y = 0; y < kCell; y++)
                 for (int x = 0; x + 1 < kCell; x++)
                     unlike[x % 2] += graphics->glyphPixel(c, x, y) != graphics->glyphPixel(c, x + 1, y);
