@@ -414,7 +414,7 @@ TEST_F(GbaTest, TwoThousandGamesAreMovedThroughAtFullSpeed) {
     struct Hold {
         uint32_t keys;
         int frames;
-        int selected; // 1 + 1 + 8 + 16 + (frames - 82) moves from the first game
+        int selected; // behind 1 + 8 + 16 + (frames - 82) moves: rows, or pages with R; Up goes round
     };
     for (Hold h :
          {Hold{KeyDown, 120, 64}, Hold{KeyDown, 300, 244}, Hold{KeyUp, 300, 1758}, Hold{KeyR, 300, 1459}}) {
