@@ -56,6 +56,31 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     return measured;
 }
 
+bool isWordBreak(char c) {
+    return c == ' ' || c == '_' || c == '.' || c == '-';
+}
+
+// The part of a file name a title is made of. A name that fits is cut at its last '.'; a longer
+// one loses its extension and, when still too long, is cut behind the last whole word that fits
+// (the breaks in front of the cut go with it), or, for one word longer than a title, behind the
+// last whole UTF-8 character that fits.
+std::string_view titleTextOf(std::string_view name) {
+    if (name.size() <= kMaxTitleLength) return name.substr(0, name.rfind('.'));
+    std::string_view stem = name.substr(0, name.rfind('.'));
+    if (stem.size() <= kMaxTitleLength) return stem;
+    for (size_t cut = kMaxTitleLength; cut > 0; --cut) {
+        if (!isWordBreak(stem[cut])) continue;
+        size_t end = cut;
+        while (end > 0 && isWordBreak(stem[end - 1]))
+            --end;
+        if (end > 0) return stem.substr(0, end);
+    }
+    size_t end = kMaxTitleLength;
+    while (end > 0 && (static_cast<uint8_t>(stem[end]) & 0xC0) == 0x80)
+        --end;
+    return stem.substr(0, end);
+}
+
 } // namespace
 
 std::optional<uint64_t> paddedFileLength(std::FILE* file) {
@@ -110,9 +135,7 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
 }
 
 std::string titleFromFileName(std::string_view fileName) {
-    std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
-    if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
-    if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+    std::string title(titleTextOf(fileName.substr(0, fileName.find('\0'))));
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();

@@ -67,7 +67,10 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
                            std::span<const uint8_t> exHiRomBlock = {});
 uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
 
-// The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
+// The default title for a file name: the name without its extension, its underscores after the
+// first character turned into spaces and one trailing space removed ('|' becomes a space, see
+// GameSettings::setTitle). A name of at most 31 bytes loses what follows its last '.'; a longer
+// name loses its extension and is cut behind the last whole word that fits in 31 bytes.
 std::string titleFromFileName(std::string_view fileName);
 
 // What reading one ROM file gives: the entry with its place and size only (folder, file name,
