@@ -10,8 +10,8 @@ bash "$top/scripts/build.sh" >/dev/null
 status=0
 python3 "$top/bench/compare.py" --build "$top/build" "$@" || status=$?
 shopt -s nullglob
-roms=("$top"/build/tests/gba/*.sfc "$top"/build/tests/snes/roms/*.sfc)
+roms=("$top"/build/bench/roms/*.sfc "$top"/build/tests/snes/roms/exerciser_*.sfc)
 echo
-echo "The emulator image's SNES machine in mGBA (a real SNES is 1.0):"
+echo "The emulator image's SNES machine in mGBA against the judge (a real SNES is 1.0):"
 "$top/build/bench/gba-speed" "${roms[@]}" || status=1
 exit "$status"

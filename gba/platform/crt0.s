@@ -78,10 +78,27 @@ irq_handler:
     orr     r3, r3, r1
     strh    r3, [r2]
     tst     r1, #1                  @ a vertical blank: counted
-    ldrne   r2, =vblank_count
-    ldrne   r3, [r2]
-    addne   r3, r3, #1
-    strne   r3, [r2]
+    bxeq    lr
+    ldr     r2, =vblank_count
+    ldr     r3, [r2]
+    add     r3, r3, #1
+    str     r3, [r2]
+    ldr     r2, =vblank_hook        @ and its hook run, if there is one, in system mode on the
+    ldr     r2, [r2]                @ program's stack (the interrupt stack is small)
+    cmp     r2, #0
+    bxeq    lr
+    mrs     r3, spsr
+    stmfd   sp!, {r3, lr}
+    mov     r3, #0x9F               @ system mode, interrupts off
+    msr     cpsr_c, r3
+    stmfd   sp!, {r3, lr}           @ the interrupted program's lr (r3 keeps the stack aligned)
+    adr     lr, 1f
+    bx      r2
+1:  ldmfd   sp!, {r3, lr}
+    mov     r3, #0x92               @ back to interrupt mode
+    msr     cpsr_c, r3
+    ldmfd   sp!, {r3, lr}
+    msr     spsr_cxsf, r3
     bx      lr
 
     .pool

@@ -24,7 +24,10 @@
 
 #define DISPSTAT_VBLANK_IRQ (1 << 3)
 #define IRQ_VBLANK (1 << 0)
+#define DMA_DEST_RELOAD (3u << 21)
+#define DMA_REPEAT (1u << 25)
 #define DMA_32BIT (1u << 26)
+#define DMA_HBLANK (2u << 28)
 #define DMA_ENABLE (1u << 31)
 
 #endif

@@ -5,6 +5,7 @@
 extern void irq_handler(void);
 
 volatile uint32_t vblank_count;
+void (*volatile vblank_hook)(void); /* called by irq_handler */
 
 void system_init(void) {
     REG_WAITCNT = 0x4317; /* cartridge ROM at 3 and 1 wait states, with the prefetch buffer */
@@ -15,6 +16,21 @@ void vblank_irq_on(void) {
     REG_DISPSTAT = DISPSTAT_VBLANK_IRQ;
     REG_IE = IRQ_VBLANK;
     REG_IME = 1;
+}
+
+void vblank_hook_set(void (*hook)(void)) {
+    vblank_hook = hook;
+}
+
+void dma_hblank(unsigned channel, const void* src, volatile void* dst, uint32_t count, int halves) {
+    volatile uint32_t* dma = &REG32(0x040000B0 + 12 * channel);
+    dma[0] = (uint32_t)src;
+    dma[1] = (uint32_t)dst;
+    dma[2] = count | DMA_DEST_RELOAD | DMA_REPEAT | (halves ? 0 : DMA_32BIT) | DMA_HBLANK | DMA_ENABLE;
+}
+
+void dma_stop(unsigned channel) {
+    REG32(0x040000B8 + 12 * channel) = 0;
 }
 
 void vblank_wait(void) {

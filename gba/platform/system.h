@@ -28,6 +28,15 @@ extern volatile uint32_t vblank_count;
 #define KEY_L (1 << 9)
 uint32_t keys_held(void);
 
+/* Runs `hook` at each vertical blank, from the interrupt, on the program's stack with interrupts
+   off (NULL: none). */
+void vblank_hook_set(void (*hook)(void));
+
+/* Horizontal-blank DMA on channel 0-2: at the end of each drawn line, `count` 32-bit words (16-bit
+   halves with `halves`) from `src` onwards go to the same place at `dst`. Runs until stopped. */
+void dma_hblank(unsigned channel, const void* src, volatile void* dst, uint32_t count, int halves);
+void dma_stop(unsigned channel);
+
 /* Copies `words` 32-bit words by DMA 3; the CPU waits until it is done. */
 void dma_copy_words(volatile void* dst, const void* src, uint32_t words);
 

@@ -14,6 +14,7 @@
 #define VIDEO_SCREEN_BLOCK(n) ((volatile uint16_t*)(0x06000000 + (n)*0x800))
 #define VIDEO_OBJ_TILES ((volatile uint32_t*)0x06010000)
 #define VIDEO_OAM ((volatile uint16_t*)0x07000000)
+#define VIDEO_REGISTERS ((volatile uint16_t*)0x04000000) /* the display registers, 0x00-0x55 */
 
 /* Display control. */
 #define DISPLAY_FORCED_BLANK (1 << 7)

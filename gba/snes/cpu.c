@@ -205,6 +205,12 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 /* An instruction starting at most this far into a page has all its bytes in the page. */
 #define PAGE_CODE_LIMIT 0x1FFDu
 #define NEXT goto next
+/* The benchmark's host build counts instructions; every other build does nothing. */
+#ifdef FALDRANE_SNES_COUNT
+#define COUNT_INSTRUCTION() (s->instructions++)
+#else
+#define COUNT_INSTRUCTION() ((void)0)
+#endif
 /* Jumps, branches taken and block moves end the run once the budget is spent. */
 #define NEXT_CHECKED                                                                                         \
     do {                                                                                                     \
@@ -586,6 +592,7 @@ dispatch:
     knownLast = force ? -1 : 0;
     force = false;
     {
+        COUNT_INSTRUCTION();
         uint32_t op = FETCH();
         if (SNES_UNLIKELY(s->dmaPending)) {
             /* A DMA started by the last instruction runs after this fetch, and holds the CPU to
@@ -602,6 +609,7 @@ dispatch:
 next:
     if (SNES_UNLIKELY((uintptr_t)pcp >= pclimit)) goto boundary;
     {
+        COUNT_INSTRUCTION();
         uint32_t op = FETCH();
         goto* tbl[op];
     }

@@ -112,6 +112,7 @@ static int16_t sign13(int16_t value) {
 
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
     SnesPpu* p = &s->ppu;
+    s->ppuWritten = true;
     switch (reg) {
     case 0x00:
         p->inidisp = value;
@@ -153,7 +154,8 @@ void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {
     case 0x13: {
         unsigned bg = (reg - 0x0D) >> 1;
         if (reg == 0x0D) p->m7Hofs = (uint16_t)sign13(m7_value(p, value));
-        p->bgHofs[bg] = (uint16_t)((value << 8 | (p->scrollLatch & ~7u) | (p->bgHofs[bg] >> 8 & 7)) & 0x3FF);
+        /* As the judge shows it: the two bytes as written, like the vertical ones. */
+        p->bgHofs[bg] = (uint16_t)((value << 8 | p->scrollLatch) & 0x3FF);
         p->scrollLatch = value;
         break;
     }

@@ -131,6 +131,7 @@ struct Snes {
     uint8_t oam[544];
     uint32_t vramDirty[128]; /* a bit per 16-byte block written */
     bool cgramDirty, oamDirty;
+    bool ppuWritten; /* a PPU register ($2100-$2133) was written; the picture code clears it */
     SnesPpu ppu;
 
     /* The scheduler: the clock counts master cycles from the start of the current line. */
@@ -189,6 +190,8 @@ struct Snes {
     uint8_t apuState;  /* SnesApuState */
     uint8_t apuIndex;  /* the upload's next byte index */
     bool apuCommand;   /* $2140 was written since the ports last answered */
+
+    uint32_t instructions; /* instructions run, counted only in the benchmark's build */
 
     SnesLineHook lineHook; /* called after each line's HDMA, NULL for none */
     void* lineHookCtx;

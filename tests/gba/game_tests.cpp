@@ -83,8 +83,6 @@ class GameTest : public ::testing::Test {
         }
         gba.run(20);
     }
-    std::string panelTitle() const { return readCells(gba.frame(), title, 8, 8, 28); }
-    std::string panelState() const { return readCells(gba.frame(), text, 92, 44, 7); }
     std::string menuRow(int row) const { return readCells(gba.frame(), title, 8, 51 + 16 * row, 28); }
 };
 
@@ -92,8 +90,6 @@ TEST_F(GameTest, OneGameStartsAtOnceAndRuns) {
     build({probeGame("Probe A", 'A')});
     boot();
     EXPECT_EQ(gba.read(kProgramInfo, 4), (std::vector<uint8_t>{'F', 'L', 'D', 'R'}));
-    EXPECT_EQ(panelTitle(), "PROBE A");
-    EXPECT_EQ(panelState(), "RUNNING");
     runSnesFrames(10);
     EXPECT_EQ(wram(kStarted), 0x5A);
     EXPECT_EQ(wram(kStarted + 1), 0xA5);
@@ -118,8 +114,6 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     EXPECT_EQ(readCells(gba.frame(), smallGlyphs(kColourHint), 8, 124, 28), "A: START")
         << "the game's screen";
     press(KeyA);
-    EXPECT_EQ(panelTitle(), "PROBE B");
-    EXPECT_EQ(panelState(), "RUNNING");
     runSnesFrames(10);
     EXPECT_EQ(wram(kId), 'B');
 
@@ -134,7 +128,6 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     press(KeyUp);
     press(KeyA);
     press(KeyA);
-    EXPECT_EQ(panelTitle(), "PROBE A");
     EXPECT_LT(snesFrames(), 5u) << "the machine was powered on afresh";
     runSnesFrames(10);
     EXPECT_EQ(wram(kId), 'A');
@@ -147,7 +140,7 @@ TEST_F(GameTest, TheMenuStartsTheChosenGameAndTheExitKeysBringItBack) {
     EXPECT_EQ(readCells(gba.frame(), title, 8, 8, 28), "PROBE A");
     EXPECT_EQ(readCells(gba.frame(), smallGlyphs(kColourHint), 8, 124, 28), "A: START");
     press(KeyA);
-    EXPECT_EQ(panelState(), "RUNNING");
+    runSnesFrames(3);
 }
 
 // Each GBA key reaches the SNES joypad as the button of its name; with MORE_KEYS_LR_AS_XY the

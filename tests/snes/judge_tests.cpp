@@ -36,7 +36,7 @@ JudgeResult runJudge(const TestProgram& p, std::vector<uint8_t>& rom, int frames
     std::string error;
     std::optional<KeyScript> keys = keyScript(p, error);
     if (!keys) throw std::runtime_error(error);
-    JudgeRun run{rom, frames, *keys, std::move(onFrame)};
+    JudgeRun run{rom, frames, *keys, std::move(onFrame), {}};
     std::optional<JudgeResult> result = judge().run(run, error);
     if (!result) throw std::runtime_error(error);
     return *result;

@@ -178,7 +178,7 @@ TEST_P(Judged, MachineEqualsTheJudge) {
     ASSERT_TRUE(keys) << error;
     Judge* judge = Judge::open(error);
     ASSERT_NE(judge, nullptr) << error;
-    std::optional<JudgeResult> judged = judge->run(JudgeRun{*rom, p.frames, *keys, {}}, error);
+    std::optional<JudgeResult> judged = judge->run(JudgeRun{*rom, p.frames, *keys, {}, {}}, error);
     ASSERT_TRUE(judged) << error;
     ASSERT_EQ(endingProblem(judged->wram), "") << p.name << " on the judge, in " << p.frames << " frames";
 

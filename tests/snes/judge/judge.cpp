@@ -211,8 +211,14 @@ std::optional<JudgeResult> Judge::run(const JudgeRun& run, std::string& error) {
     api.setControllerPortDevice(0, RETRO_DEVICE_JOYPAD);
     api.setControllerPortDevice(1, RETRO_DEVICE_JOYPAD);
     result.pal = api.getRegion() == RETRO_REGION_PAL;
-    for (g_session.frame = 0; g_session.frame < run.frames; g_session.frame++)
+    const auto* wram = static_cast<const uint8_t*>(api.getMemoryData(RETRO_MEMORY_SYSTEM_RAM));
+    const size_t wramSize = api.getMemorySize(RETRO_MEMORY_SYSTEM_RAM);
+    while (g_session.frame < run.frames) {
         api.run();
+        g_session.frame++;
+        if (run.until && wram && run.until({wram, wramSize})) break;
+    }
+    result.frames = g_session.frame;
 
     result.wram = memory(api, RETRO_MEMORY_SYSTEM_RAM);
     result.vram = memory(api, RETRO_MEMORY_VIDEO_RAM);

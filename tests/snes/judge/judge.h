@@ -34,9 +34,12 @@ struct JudgeRun {
     KeyScript keys; // joypad 1
     // Called after each frame with its number (0-based) and picture; empty: no pictures.
     std::function<void(int frame, const Picture& picture)> onFrame;
+    // Called after each frame with work RAM; the run ends after the first frame it accepts.
+    std::function<bool(std::span<const uint8_t> wram)> until;
 };
 
 struct JudgeResult {
+    int frames = 0;            // frames run
     std::vector<uint8_t> wram; // 131072 bytes
     std::vector<uint8_t> vram; // 65536 bytes, low byte of word n at 2n
     std::vector<uint8_t> sram; // as large as the ROM's header declares; empty without save RAM
