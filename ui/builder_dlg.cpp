@@ -42,6 +42,69 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
     return path + "." + extension;
 }
 
+// A heading and the items below it, one a line; a long list names twenty and counts the rest,
+// so that its box still fits on the screen.
+std::string namedList(std::string_view heading, const std::vector<std::string>& items) {
+    constexpr size_t kMaxNamed = 20;
+    std::string text(heading);
+    for (size_t i = 0; i < items.size() && i < kMaxNamed; ++i)
+        text += "\n" + items[i];
+    if (items.size() > kMaxNamed) text += "\n(and " + std::to_string(items.size() - kMaxNamed) + " more)";
+    return text;
+}
+
+// What a finished build wrote: "PATH: 3 games, 1374k; 31393k of 32768k left".
+std::string builtSummary(const std::string& path, size_t games, uint64_t bytes) {
+    const uint64_t left = bytes < kSizeLimit ? kSizeLimit - bytes : 0;
+    return path + ": " + std::to_string(games) + (games == 1 ? " game, " : " games, ") +
+           std::to_string(bytes / 1024) + "k; " + std::to_string(left / 1024) + "k of " +
+           std::to_string(kSizeLimit / 1024) + "k left";
+}
+
+// The editor's number fields: how the note names each, the range its text must lie in, and
+// how the entry's value shows.
+struct NumberField {
+    int id;
+    const char* label;
+    int64_t min, max;
+};
+constexpr int64_t kMin32 = INT32_MIN;
+constexpr int64_t kMax32 = UINT32_MAX;
+constexpr NumberField kNumberFields[] = {
+    {IDC_SCROLLADDR, "Autoscroll address", kMin32, kMax32},
+    {IDC_SCROLLADDR2, "Second autoscroll address", kMin32, kMax32},
+    {IDC_SCALE, "Scale %", kMin32, kMax32},
+    {IDC_OFFSET, "Offset \xC2\xB1", kMin32, kMax32},
+    {IDC_EXTRA, "Even more settings", kMin32, kMax32},
+    {IDC_MORE, "More settings", 0, 0xFFFF},
+};
+
+// The text a field shows for the entry's value.
+std::string shownValue(int id, const GameSettings& s) {
+    switch (id) {
+    case IDC_SCROLLADDR:
+        return formatHex(s.scrollAddress, 6);
+    case IDC_SCROLLADDR2:
+        return formatHex(s.scrollAddress2, 6);
+    case IDC_SCALE:
+        return std::to_string(s.scrollScale);
+    case IDC_OFFSET:
+        return std::to_string(s.scrollOffset);
+    case IDC_EXTRA:
+        return formatHex(s.extraSettings, 8);
+    case IDC_MORE:
+        return formatHex(moreSettings(s.flags), 4);
+    default:
+        return {};
+    }
+}
+
+// How much a list is over the limit, as the kilobytes to remove: "345k". An estimate of exactly
+// the limit is one byte over, and so 1k.
+std::string overLimit(int64_t estimate) {
+    return formatKilobytes((estimate - static_cast<int64_t>(kSizeLimit)) / 1024 * 1024 + 1024);
+}
+
 // "Total", or "Total (1 game)", "Total (12 games)" once the list holds games.
 std::string totalLabel(int games) {
     if (games <= 0) return "Total";
@@ -118,8 +181,37 @@ bool CBuilderDlg::OnCommand(unsigned wParam) {
 }
 
 void CBuilderDlg::OnClose() {
+    saveWork();
     writeSaveList(m_szConfigPath, m_controls.getCheck(IDC_REMEMBER) ? 1 : 0);
     m_controls.endDialog(IDCANCEL);
+}
+
+void CBuilderDlg::saveWork() {
+    if (m_bBuilt) return;
+    // The title field may still hold a title that no focus change has taken.
+    OnKillFocusTitle();
+    commitFields();
+    // An empty database and no file: nothing to keep, and no empty file to create.
+    if (m_database.size() > 0) {
+        DatabaseSave saved = m_database.Save(m_szDatabasePath);
+        if (saved.status == DatabaseSave::Status::Unreadable)
+            m_controls.messageBox(formatted(kSettingsNotSavedFormat, m_szDatabasePath), std::nullopt,
+                                  MessageIcon::Warning);
+        else if (!saved)
+            messageCantWrite(m_szDatabasePath);
+    }
+    if (m_controls.getCheck(IDC_REMEMBER) && !writeRememberedList(m_szConfigPath, listToRemember()))
+        messageCantWrite(m_szConfigPath);
+}
+
+std::vector<std::string> CBuilderDlg::listToRemember() const {
+    std::vector<std::string> paths;
+    for (int i = 0, n = m_controls.listCount(); i < n; ++i)
+        if (const GameEntry* entry = entryOfRow(i)) paths.push_back(entry->path());
+    // In ascending places, so that an untouched list comes back as it was remembered.
+    for (const auto& [place, path] : m_notRestored)
+        paths.insert(paths.begin() + static_cast<std::ptrdiff_t>(std::min(place, paths.size())), path);
+    return paths;
 }
 
 void CBuilderDlg::OnCancel() {
@@ -130,7 +222,7 @@ void CBuilderDlg::ShowTotal() {
     if (m_nTotalBytes < static_cast<int64_t>(kSizeLimit))
         m_controls.setText(IDC_TOTAL, formatKilobytes(m_nTotalBytes));
     else
-        m_controls.setText(IDC_TOTAL, kTooBigText);
+        m_controls.setText(IDC_TOTAL, std::string(kTooBigText) + " +" + overLimit(m_nTotalBytes));
     m_controls.setText(IDC_TOTALLABEL, totalLabel(m_controls.listCount()));
 }
 
@@ -175,15 +267,27 @@ void CBuilderDlg::RestoreRememberedList() {
     readTitleRule();
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
-    AddProgress progress(m_controls, remembered.size());
-    for (const std::string& path : remembered) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        // A bare name, an empty value or a value ending in a separator names no file.
-        if (!parts || parts->second.empty()) continue;
-        if (!progress.next(parts->second)) break;
-        // Each restored row gets a folder text of its own.
-        AddGameFile(std::make_shared<const std::string>(parts->first), parts->second);
+    std::vector<std::string> missing;
+    {
+        AddProgress progress(m_controls, remembered.size());
+        bool cancelled = false;
+        for (size_t i = 0; i < remembered.size(); ++i) {
+            const std::string& path = remembered[i];
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+            // A bare name, an empty value or a value ending in a separator names no file.
+            if (!parts || parts->second.empty()) continue;
+            cancelled = cancelled || !progress.next(parts->second);
+            // Each restored row gets a folder text of its own. A row that gives no game keeps
+            // its place in the remembered list.
+            if (cancelled || !AddGameFile(std::make_shared<const std::string>(parts->first), parts->second)) {
+                m_notRestored.emplace_back(i, path);
+                if (!cancelled) missing.push_back(path);
+            }
+        }
     }
+    if (!missing.empty())
+        m_controls.messageBox(namedList(kMissingRememberedText, missing) + "\n\n" + kStillRememberedText,
+                              std::nullopt, MessageIcon::Warning);
 }
 
 void CBuilderDlg::OnAddFiles() {
@@ -276,15 +380,11 @@ void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const 
 
 void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut,
                                 const std::vector<std::string>& unreadable) {
-    constexpr size_t kMaxNamed = 20; // a box that still fits on the screen
     std::string text;
     auto list = [&](const char* heading, const std::vector<std::string>& items) {
         if (items.empty()) return;
         if (!text.empty()) text += "\n\n";
-        text += heading;
-        for (size_t i = 0; i < items.size() && i < kMaxNamed; ++i)
-            text += "\n" + items[i];
-        if (items.size() > kMaxNamed) text += "\n(and " + std::to_string(items.size() - kMaxNamed) + " more)";
+        text += namedList(heading, items);
     };
     list(kLeftOutText, leftOut);
     list(kUnreadableArchivesText, unreadable);
@@ -313,7 +413,11 @@ void CBuilderDlg::OnDeleteKeyGameList() {
 void CBuilderDlg::OnSort() {
     int n = m_controls.listCount();
     if (n == 0) return;
-    CommitEditor();
+    // A field that was not taken stops the build: the image would not hold what the field shows.
+    if (std::vector<Refusal> refused = commitFields(); !refused.empty()) {
+        showRefusals(refused);
+        return;
+    }
     std::vector<GameEntry*> entries;
     entries.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -372,12 +476,8 @@ void CBuilderDlg::ShowSelectedEntry() {
         m_controls.setText(IDC_TITLE, s.titleText());
         m_controls.setText(IDC_FILENAME, entry->fileName);
         m_controls.setText(IDC_GAMESIZE, formatKilobytes(s.romSize));
-        m_controls.setText(IDC_SCROLLADDR, formatHex(s.scrollAddress, 6));
-        m_controls.setText(IDC_SCROLLADDR2, formatHex(s.scrollAddress2, 6));
-        m_controls.setText(IDC_SCALE, std::to_string(s.scrollScale));
-        m_controls.setText(IDC_OFFSET, std::to_string(s.scrollOffset));
-        m_controls.setText(IDC_MORE, formatHex(moreSettings(s.flags), 4));
-        m_controls.setText(IDC_EXTRA, formatHex(s.extraSettings, 8));
+        for (int id : {IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_MORE, IDC_EXTRA})
+            m_controls.setText(id, shownValue(id, s));
     }
     for (int id : kEditorControls) {
         bool on = entry != nullptr;
@@ -393,22 +493,47 @@ void CBuilderDlg::ShowSelectedEntry() {
 }
 
 void CBuilderDlg::CommitEditor() {
-    if (m_nSelected == -1) return;
+    showRefusals(commitFields());
+}
+
+std::vector<CBuilderDlg::Refusal> CBuilderDlg::commitFields() {
+    std::vector<Refusal> refused;
+    if (m_nSelected == -1) return refused;
     GameEntry* entry = entryOfRow(m_nSelected);
-    if (!entry) return;
+    if (!entry) return refused;
     GameSettings& s = entry->settings;
-    auto read = [&](int id) { return readFieldInteger(m_controls.getText(id)); };
+    auto read = [&](int id) -> std::optional<uint32_t> {
+        for (const NumberField& field : kNumberFields) {
+            if (field.id != id) continue;
+            FieldNumber number = readFieldNumber(m_controls.getText(id), field.min, field.max);
+            if (!number.value)
+                refused.push_back({id, std::string(field.label) + ": " + number.why + ". " +
+                                           std::string(s.titleText()) + " keeps " + shownValue(id, s) + "."});
+            return number.value;
+        }
+        return std::nullopt;
+    };
     if (auto v = read(IDC_SCROLLADDR)) s.scrollAddress = *v;
     if (auto v = read(IDC_SCROLLADDR2)) s.scrollAddress2 = *v;
     if (auto v = read(IDC_SCALE)) s.scrollScale = static_cast<int32_t>(*v);
     if (auto v = read(IDC_OFFSET)) s.scrollOffset = static_cast<int32_t>(*v);
     if (auto v = read(IDC_EXTRA)) s.extraSettings = *v;
-    // "More settings" that reads no number keeps the word it had, like every other field.
+    // "More settings" that is refused keeps the word it had, like every other field.
     uint32_t more = read(IDC_MORE).value_or(moreSettings(s.flags));
     s.flags = composeFlags(more, m_controls.getCheck(IDC_MODE21), m_controls.getCheck(IDC_PAL),
                            m_controls.getCheck(IDC_SRAM), m_controls.getCheck(IDC_DIFFERENCE),
                            m_controls.getCheck(IDC_16BIT));
     m_database.Store(s);
+    return refused;
+}
+
+// One note, at the first field refused, names every field refused.
+void CBuilderDlg::showRefusals(const std::vector<Refusal>& refused) {
+    if (refused.empty()) return;
+    std::string text;
+    for (const Refusal& r : refused)
+        text += (text.empty() ? "" : "\n") + r.note;
+    m_controls.showFieldNote(refused.front().id, text);
 }
 
 void CBuilderDlg::OnKillFocusTitle() {
@@ -454,12 +579,17 @@ void CBuilderDlg::messageCantWrite(const std::string& path) {
 
 void CBuilderDlg::RunBuild(bool quick) {
     if (m_nTotalBytes >= static_cast<int64_t>(kSizeLimit)) {
-        m_controls.messageBox(kSizeLimitText, kSizeLimitCaption, MessageIcon::Error);
+        m_controls.messageBox(formatted(kSizeLimitFormat, overLimit(m_nTotalBytes)), kSizeLimitCaption,
+                              MessageIcon::Error);
         return;
     }
     int n = m_controls.listCount();
     if (n == 0) return;
-    CommitEditor();
+    // A field that was not taken stops the build: the image would not hold what the field shows.
+    if (std::vector<Refusal> refused = commitFields(); !refused.empty()) {
+        showRefusals(refused);
+        return;
+    }
 
     std::string outputPath;
     if (quick) {
@@ -512,15 +642,20 @@ void CBuilderDlg::RunBuild(bool quick) {
     // is lost. The remembered list is recorded without a word.
     if (!result.complete()) return;
 
+    // The run's work is saved: the close that follows leaves the files as the build wrote them.
+    m_bBuilt = true;
+    const std::string done =
+        std::string(kDoneText) + "\n" + builtSummary(outputPath, result.gamesWritten, result.bytesWritten);
     // A database that could not be read was left as it is: the final message says so.
-    if (result.databaseUnreadable())
-        m_controls.messageBox(std::string(kDoneText) + "\n" +
-                                  formatted(kSettingsNotSavedFormat, m_szDatabasePath),
-                              kAppTitle, MessageIcon::Warning);
-    else if (quick)
+    if (result.databaseUnreadable()) {
+        m_controls.messageBox(done + "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath), kAppTitle,
+                              MessageIcon::Warning);
+    } else if (quick) {
         m_controls.beep();
-    else
-        m_controls.messageBox(kDoneText, kAppTitle, MessageIcon::None);
+        m_controls.timedMessageBox(done, kAppTitle, kQuickBuildMessageMs);
+    } else {
+        m_controls.messageBox(done, kAppTitle, MessageIcon::None);
+    }
     m_controls.postClose();
 }
 

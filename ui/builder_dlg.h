@@ -33,7 +33,8 @@ struct DialogOptions {
 
 // Texts of the dialog's messages.
 inline constexpr const char* kAppTitle = "Faldrane";
-inline constexpr const char* kSizeLimitText = "32MB size limit exceeded.\n(remove some games)";
+// "32MB size limit exceeded by %s.\n(remove some games)", with the kilobytes to remove.
+inline constexpr const char* kSizeLimitFormat = "32MB size limit exceeded by %s.\n(remove some games)";
 inline constexpr const char* kSizeLimitCaption = "Oh no!";
 inline constexpr const char* kCantWriteFormat = "Can't write to %s.";
 inline constexpr const char* kCantReadFormat = "Can't read %s.";
@@ -42,8 +43,14 @@ inline constexpr const char* kRequiredFileText = "Required file missing.";
 inline constexpr const char* kWarningCaption = "Warning";
 inline constexpr const char* kOutOfMemoryText = "Out of memory.";
 inline constexpr const char* kDoneText = "Done!";
+// How long the message of a finished "!!" build stays before the window closes.
+inline constexpr int kQuickBuildMessageMs = 4000;
+inline constexpr const char* kMissingRememberedText =
+    "These games of the remembered list were not found and are left out:\n";
+inline constexpr const char* kStillRememberedText = "They stay remembered until the next build.";
 // The last line of the final message of a build that left an unreadable database alone.
 inline constexpr const char* kSettingsNotSavedFormat = "The settings were not saved: can't read %s.";
+// The total at or above the limit: "TOO BIG!", then the kilobytes to remove ("TOO BIG! +345k").
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
@@ -68,7 +75,9 @@ class CBuilderDlg {
     // Returns true when the command was taken here: IDOK (the Enter key outside a push button)
     // does nothing; everything else is left to the default handling.
     bool OnCommand(unsigned wParam);
-    void OnClose();  // writes "savelist", then ends the dialog
+    // Keeps the run's work (the editor taken, the settings database saved as a build saves it,
+    // the list recorded while "Remember list" is checked), writes "savelist", ends the dialog.
+    void OnClose();
     void OnCancel(); // Esc: ends the dialog without writing anything
 
     // Game list.
@@ -87,6 +96,8 @@ class CBuilderDlg {
 
     // Entry editor.
     void ShowSelectedEntry();
+    // Takes the fields into the entry; a field that is not a whole number in range keeps the
+    // entry's value, and a note at the field says so.
     void CommitEditor();
     void OnKillFocusTitle();
     void OnDifference();
@@ -110,7 +121,20 @@ class CBuilderDlg {
     const GameEntry* entryAt(int row) const;
 
   private:
+    // A field the editor's commit could not take.
+    struct Refusal {
+        int id;
+        std::string note;
+    };
     GameEntry* entryOfRow(int row) const;
+    // The commit without its notes: the fields it refused, in the editor's order.
+    std::vector<Refusal> commitFields();
+    void showRefusals(const std::vector<Refusal>& refused);
+    // Closing: the editor taken and the settings database and the list saved, unless a build
+    // saved them already.
+    void saveWork();
+    // The rows' paths, with the remembered rows that were not found back in their places.
+    std::vector<std::string> listToRemember() const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
     // One message naming the files an add left out ("name (kind)"), when there are any.
@@ -135,6 +159,12 @@ class CBuilderDlg {
     // that adds.
     TitleRule m_titleRule = TitleRule::FileName;
     const ArchiveReader* m_archives;
+    // Rows of the remembered list that gave no game at start-up (the file was not found, or
+    // the restore was cancelled before it): their place in the list and their path. They stay
+    // remembered until a build records the list.
+    std::vector<std::pair<size_t, std::string>> m_notRestored;
+    // A build has saved the settings database and recorded the list: closing leaves them.
+    bool m_bBuilt = false;
 };
 
 } // namespace faldrane::ui

@@ -88,6 +88,12 @@ class DialogControls {
     // A modal message box with an OK button; no caption means the application's default one.
     virtual void messageBox(std::string_view text, std::optional<std::string_view> caption,
                             MessageIcon icon) = 0;
+    // A message box without an icon that closes itself after `milliseconds`, or sooner when the
+    // user dismisses it; returns once it is gone.
+    virtual void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) = 0;
+    // A short note that points at a control (a balloon beside it) and goes by itself after a
+    // few seconds, or when another note takes its place.
+    virtual void showFieldNote(int id, std::string_view text) = 0;
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;

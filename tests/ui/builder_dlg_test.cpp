@@ -190,6 +190,57 @@ TEST_F(DialogTest, CloseWritesSaveListAsTheBoxShows) {
     }
 }
 
+// Closing without a build keeps the run's work: the edits, even those no focus change took,
+// go into "faldrane.dat" by the same merging save a build does, and with "Remember list" checked
+// the list into "faldrane.ini"; the next start has them back.
+TEST_F(DialogTest, ClosingKeepsTheEditsAndTheList) {
+    start();
+    addNew({"a.smc", "b.smc", "c.smc"});
+    select(1);
+    fake.type(IDC_TITLE, "Bee Deluxe"); // typed, not yet taken
+    fake.setCheck(IDC_SRAM, true);
+    fake.type(IDC_OFFSET, "-8");
+    // Another program saved the database meanwhile: its record stays.
+    writeFile(dir.file("faldrane.dat"), "12345678|Other|0|0|0|0|0|0\n");
+    dlg->OnClose();
+    EXPECT_EQ(fake.endResult, IDCANCEL);
+    EXPECT_TRUE(fake.messages.empty());
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    EXPECT_EQ(saved.size(), 4u);
+    EXPECT_NE(saved.Find(0x12345678), nullptr);
+    const GameSettings* bee = saved.Find(dlg->entryAt(1)->settings.crc);
+    ASSERT_NE(bee, nullptr);
+    EXPECT_EQ(bee->titleText(), "Bee Deluxe");
+    EXPECT_EQ(bee->flags & FLAG_SRAM, FLAG_SRAM);
+    EXPECT_EQ(bee->scrollOffset, -8);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str()});
+    again.OnInitDialog();
+    EXPECT_EQ(std::vector<std::string>({next.rows[0].text, next.rows[1].text, next.rows[2].text}),
+              (std::vector<std::string>{"  a", "  Bee Deluxe", "  c"}));
+    EXPECT_TRUE(next.messages.empty());
+}
+
+TEST_F(DialogTest, ClosingWithRememberOffKeepsTheRememberedListAndAnEmptyRunWritesNoDatabase) {
+    start();
+    dlg->OnClose();
+    EXPECT_FALSE(fs::exists(dlg->databasePath())); // nothing to keep
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "0");
+
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=1\n0=/old/game.smc\n");
+    fake = FakeControls();
+    start();
+    fake.setCheck(IDC_REMEMBER, false);
+    addNew({"a.smc"});
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "0"), "/old/game.smc");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "0");
+    EXPECT_TRUE(fs::exists(dlg->databasePath()));
+}
+
 TEST(BuilderApp, RunsTheDialogOnceAndReturnsFalse) {
     TempFolder dir;
     OwnPieces pieces(8, 4, 4, 4, 4);
@@ -824,23 +875,31 @@ struct CommitCase {
     int control;
     const char* typed;
     int64_t expected; // the field's value after the commit
+    const char* note; // the note a refused text gives, empty when the text is taken
 };
 
-TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
+// What the "%i" rules read in full is taken; any other text keeps the entry's value and a note
+// at the field says why.
+TEST_F(DialogTest, CommitTakesWholeNumbersAndNotesTheRest) {
     const CommitCase cases[] = {
-        {IDC_OFFSET, "010", 8},
-        {IDC_OFFSET, "0x10", 16},
-        {IDC_OFFSET, "-8", -8},
-        {IDC_OFFSET, "", 5}, // no number: unchanged
-        {IDC_OFFSET, "abc", 5},
-        {IDC_OFFSET, "12abc", 12},
-        {IDC_OFFSET, "  +7", 7},
-        {IDC_SCALE, "250", 250},
-        {IDC_SCROLLADDR, "0X7E0010", 0x7E0010},
-        {IDC_SCROLLADDR2, "0xffffff", 0xFFFFFF},
-        {IDC_EXTRA, "0xffffffff", 0xFFFFFFFF},
-        {IDC_EXTRA, "-1", 0xFFFFFFFF},
-        {IDC_EXTRA, "4294967297", 1}, // modulo 2^32
+        {IDC_OFFSET, "010", 8, ""},
+        {IDC_OFFSET, "0x10", 16, ""},
+        {IDC_OFFSET, "-8", -8, ""},
+        {IDC_OFFSET, "  +7 ", 7, ""},
+        {IDC_SCALE, "250", 250, ""},
+        {IDC_SCROLLADDR, "0X7E0010", 0x7E0010, ""},
+        {IDC_SCROLLADDR2, "0xffffff", 0xFFFFFF, ""},
+        {IDC_EXTRA, "0xffffffff", 0xFFFFFFFF, ""},
+        {IDC_EXTRA, "-1", 0xFFFFFFFF, ""},
+        {IDC_OFFSET, "", 5, "Offset \xC2\xB1: \"\" is not a number. a keeps 5."},
+        {IDC_OFFSET, "abc", 5, "Offset \xC2\xB1: \"abc\" is not a number. a keeps 5."},
+        {IDC_OFFSET, "12abc", 5,
+         "Offset \xC2\xB1: \"12abc\" is not a number: \"abc\" is left over. a keeps 5."},
+        {IDC_SCROLLADDR, "7E0100", 0,
+         "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000."},
+        {IDC_EXTRA, "4294967297", 0,
+         "Even more settings: \"4294967297\" is out of range (-2147483648 to 0xffffffff). a keeps "
+         "0x00000000."},
     };
     for (const CommitCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.control));
@@ -871,11 +930,69 @@ TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
             break;
         }
         EXPECT_EQ(got, c.expected);
+        if (*c.note) {
+            ASSERT_EQ(fake.notes.size(), 1u);
+            EXPECT_EQ(fake.notes[0].id, c.control);
+            EXPECT_EQ(fake.notes[0].text, c.note);
+        } else {
+            EXPECT_TRUE(fake.notes.empty());
+        }
         // Every commit stores the whole block.
         const GameSettings* stored = dlg->database().Find(s.crc);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->scrollOffset, s.scrollOffset);
         EXPECT_EQ(stored->extraSettings, s.extraSettings);
+    }
+}
+
+// Several refused fields give one note, at the first of them, naming each; a selection change
+// still moves on, the refused values kept.
+TEST_F(DialogTest, OneNoteNamesEveryRefusedFieldAndTheSelectionMovesOn) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fake.type(IDC_SCALE, "50");
+    fake.type(IDC_MORE, "12345678");
+    fake.type(IDC_SCROLLADDR, "7E0100");
+    select(1);
+    const GameSettings& a = dlg->entryAt(0)->settings;
+    EXPECT_EQ(a.scrollScale, 50);
+    EXPECT_EQ(a.scrollAddress, 0u);
+    EXPECT_EQ(moreSettings(a.flags), 0u);
+    ASSERT_EQ(fake.notes.size(), 1u);
+    EXPECT_EQ(fake.notes[0].id, IDC_SCROLLADDR);
+    EXPECT_EQ(fake.notes[0].text,
+              "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.\n"
+              "More settings: \"12345678\" is out of range (0 to 0xffff). a keeps 0x0000.");
+    EXPECT_EQ(dlg->selected(), 1);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "b");
+}
+
+// A refused field stops a build before anything is asked or written: the image would not hold
+// what the field shows.
+TEST_F(DialogTest, ARefusedFieldStopsTheBuild) {
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "!!" : "Save...");
+        fake = FakeControls();
+        fs::remove(dir.file("Faldrane.GBA"));
+        start();
+        addNew({"a.smc"});
+        fake.type(IDC_OFFSET, "-8");
+        fake.type(IDC_EXTRA, "0x1G");
+        if (quick)
+            dlg->OnQuickBuild();
+        else
+            dlg->OnSave();
+        ASSERT_EQ(fake.notes.size(), 1u);
+        EXPECT_EQ(fake.notes[0].id, IDC_EXTRA);
+        EXPECT_TRUE(fake.saveRequests.empty());
+        EXPECT_EQ(fake.closesPosted, 0);
+        EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+        EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, -8); // the fields that read are taken
+        fake.type(IDC_EXTRA, "0x1F");
+        if (quick) {
+            dlg->OnQuickBuild();
+            EXPECT_EQ(fake.closesPosted, 1);
+        }
     }
 }
 
@@ -886,10 +1003,11 @@ TEST_F(DialogTest, CommitBuildsTheFlagWord) {
         bool mode21, sram, sixteen, difference;
         uint32_t expected;
     } cases[] = {
-        {0, "0x12345", false, false, false, false, 0x23450000u},    // high bits of More are lost
-        {0x0080u, "0x0000", false, false, false, false, 0},         // bit 7 from the database goes
-        {0xFFE0u, "0", true, true, true, true, 0x1Du},              // bits 5 to 15 always clear
-        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u}, // no number keeps More
+        {0x00110000u, "0x12345", false, false, false, false, 0x00110000u}, // out of range: kept
+        {0x0080u, "0x0000", false, false, false, false, 0},                // bit 7 from the database goes
+        {0xFFE0u, "0", true, true, true, true, 0x1Du},                     // bits 5 to 15 always clear
+        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u},        // no number keeps More
+        {0, "0xffff", false, false, false, false, 0xFFFF0000u},
         {0xABCD0000u, "zz", true, false, false, false, 0xABCD0001u},
         {FLAG_PAL, "1", false, false, false, false, 0x00010000u | FLAG_PAL}, // PAL keeps what was shown
     };
@@ -1015,7 +1133,43 @@ TEST_F(DialogTest, RememberedListIsRestoredInOrderSkippingWhatIsGone) {
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a"}));
     EXPECT_EQ(dlg->selected(), 0);
     EXPECT_EQ(fake.getText(IDC_TITLE), "c");
-    EXPECT_TRUE(fake.messages.empty());
+    // One message names what was not found; the values that name no file are no games.
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text,
+              "These games of the remembered list were not found and are left out:\n\n" + b +
+                  "\n\nThey stay remembered until the next build.");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+}
+
+// A remembered game that was not found (an unplugged drive) keeps its row in "faldrane.ini"
+// through a close, in its place, until a build records the list.
+TEST_F(DialogTest, RememberedGamesNotFoundStayRememberedUntilABuild) {
+    std::string a = rom("a.smc"), b = rom("b.smc"), c = rom("c.smc");
+    const std::string gone = joinPath(romFolder(), "unplugged/b.smc");
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=3\n0=" + a + "\n1=" + gone + "\n2=" + c + "\n");
+    start();
+    ASSERT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c"}));
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), gone);
+
+    // A game added meanwhile goes in with them; the next start names the missing one again.
+    fake = FakeControls();
+    start();
+    addNew({"d.smc"});
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "4");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), gone);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "3"), joinPath(romFolder(), "d.smc"));
+
+    // A build records the list it built.
+    fake = FakeControls();
+    start();
+    EXPECT_EQ(fake.messages.size(), 1u);
+    dlg->OnQuickBuild();
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), c);
 }
 
 TEST_F(DialogTest, RememberedListCountTable) {
@@ -1063,7 +1217,7 @@ TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
         EXPECT_EQ(fs::file_size(image), pieces.sum() + 16 + 4 + 64 + romBytes);
     } else {
         ASSERT_EQ(fake.messages.size(), 1u);
-        EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded.\n(remove some games)");
+        EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded by 1k.\n(remove some games)");
         EXPECT_EQ(fake.messages[0].caption, "Oh no!");
         EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
         EXPECT_FALSE(fs::exists(image));
@@ -1077,7 +1231,7 @@ TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
 
 INSTANTIATE_TEST_SUITE_P(Build, SizeLimitTest,
                          ::testing::Values(LimitCase{33554431, "32767k", true},
-                                           LimitCase{33554432, "TOO BIG!", false}),
+                                           LimitCase{33554432, "TOO BIG! +1k", false}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return info.param.builds ? std::string("Below") : std::string("AtLimit");
                          });
@@ -1094,10 +1248,11 @@ TEST_F(DialogTest, EightGamesOfFourMiBAreTooBigSevenAreNot) {
     EXPECT_EQ(dlg->totalBytes(), 29719272);
     addFiles(romFolder(), {names[7]});
     EXPECT_EQ(dlg->totalBytes(), 33913644);
-    EXPECT_EQ(fake.getText(IDC_TOTAL), "TOO BIG!");
+    EXPECT_EQ(fake.getText(IDC_TOTAL), "TOO BIG! +351k"); // 359,212 bytes over
     dlg->OnSave();
     dlg->OnQuickBuild();
     ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "32MB size limit exceeded by 351k.\n(remove some games)");
     EXPECT_EQ(fake.messages[1].caption, "Oh no!");
     dlg->OnRemove();
     EXPECT_EQ(fake.getText(IDC_TOTAL), "29022k");
@@ -1123,7 +1278,13 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     EXPECT_EQ(fake.beeps, 1);
     EXPECT_EQ(fake.closesPosted, 1);
     EXPECT_EQ(fake.waitDepth, 0);
-    EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "beep", "postClose"}));
+    // The beep, then a message that closes itself says what was written, then the close.
+    const std::string done = "Done!\n" + dir.file("Faldrane.GBA") + ": 2 games, 2k; 32765k of 32768k left";
+    EXPECT_EQ(fake.events,
+              (std::vector<std::string>{"wait", "endwait", "beep", "timed:" + done, "postClose"}));
+    ASSERT_EQ(fake.timedMessages.size(), 1u);
+    EXPECT_EQ(fake.timedMessages[0].caption, "Faldrane");
+    EXPECT_EQ(fake.timedMessages[0].milliseconds, 4000);
 
     std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
     ASSERT_EQ(image.size(), 24u + 16 + 4 + 64 + 2048 + 64 + 256);
@@ -1195,12 +1356,15 @@ TEST_F(DialogTest, SaveBuildAsksForTheFileAndSaysDone) {
         EXPECT_EQ(req.filters[0].pattern, "*.GBA");
         EXPECT_EQ(req.filters[1].pattern, "*.*");
         EXPECT_TRUE(fs::exists(dir.file(c.written)));
+        // What was written: the path, the games, the size and the room left of 32 MiB.
+        const std::string done = "Done!\n" + dir.file(c.written) + ": 1 game, 0k; 32767k of 32768k left";
         ASSERT_EQ(fake.messages.size(), 1u);
-        EXPECT_EQ(fake.messages[0].text, "Done!");
+        EXPECT_EQ(fake.messages[0].text, done);
         EXPECT_EQ(fake.messages[0].caption, "Faldrane");
         EXPECT_EQ(fake.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(fake.beeps, 0);
-        EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "message:Done!", "postClose"}));
+        EXPECT_TRUE(fake.timedMessages.empty());
+        EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "message:" + done, "postClose"}));
         EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
         fs::remove(dir.file(c.written));
     }
@@ -1306,8 +1470,10 @@ TEST_F(DialogTest, UnreadableDatabaseIsReportedAtStartAndNeverReplaced) {
         }
         // The image is written and the run ends as after any build, saying what was not saved.
         ASSERT_EQ(fake.messages.size(), 2u);
-        EXPECT_EQ(fake.messages[1].text,
-                  "Done!\nThe settings were not saved: can't read " + dir.file("faldrane.dat") + ".");
+        EXPECT_EQ(fake.messages[1].text, "Done!\n" + dir.file("Faldrane.GBA") +
+                                             ": 1 game, 0k; 32767k of 32768k left\n"
+                                             "The settings were not saved: can't read " +
+                                             dir.file("faldrane.dat") + ".");
         EXPECT_EQ(fake.messages[1].caption, std::optional<std::string>("Faldrane"));
         EXPECT_EQ(fake.messages[1].icon, MessageIcon::Warning);
         EXPECT_EQ(fake.beeps, 0);

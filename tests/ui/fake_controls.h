@@ -22,6 +22,17 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
+struct TimedMessage {
+    std::string text;
+    std::string caption;
+    int milliseconds;
+};
+
+struct FieldNote {
+    int id;
+    std::string text;
+};
+
 class FakeControls : public DialogControls {
   public:
     struct Control {
@@ -114,6 +125,14 @@ class FakeControls : public DialogControls {
         messages.push_back(m);
         events.push_back("message:" + m.text);
     }
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override {
+        timedMessages.push_back({std::string(text), std::string(caption), milliseconds});
+        events.push_back("timed:" + std::string(text));
+    }
+    void showFieldNote(int id, std::string_view text) override {
+        notes.push_back({id, std::string(text)});
+        events.push_back("note:" + std::to_string(id));
+    }
     void beginWaitCursor() override {
         ++waitDepth;
         events.push_back("wait");
@@ -162,6 +181,8 @@ class FakeControls : public DialogControls {
     std::vector<OpenFilesRequest> openRequests;
     std::vector<SaveFileRequest> saveRequests;
     std::vector<ShownMessage> messages;
+    std::vector<TimedMessage> timedMessages;
+    std::vector<FieldNote> notes;
     std::vector<std::string> events;
     int waitDepth = 0;
     // The progress of the last command that reported one; the user cancels once the given

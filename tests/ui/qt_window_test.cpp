@@ -13,6 +13,7 @@
 
 #include "core/file_io.h"
 #include "store/private_profile.h"
+#include "store/settings_database.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,9 @@ TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
     EXPECT_FALSE(fs::exists(dlg->databasePath()));
 
     // On a focused push button Enter presses it: "!!" builds and the window closes.
+    ModalAnswers answers(&window);
+    SeenBox done;
+    answers.add(acceptBox(done));
     window.control(IDC_QUICKBUILD)->setFocus();
     QTest::keyClick(window.control(IDC_QUICKBUILD), Qt::Key_Return);
     EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
@@ -612,7 +616,7 @@ TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
     expectWhole(IDC_TOTALLABEL, "Total (1 game)");
     std::string huge = rom("huge.smc", 41943040);
     ASSERT_TRUE(drop({QString::fromStdString(huge)}));
-    expectWhole(IDC_TOTAL, "TOO BIG!");
+    expectWhole(IDC_TOTAL, "TOO BIG! +40961k");
     expectWhole(IDC_TOTALLABEL, "Total (2 games)");
     EXPECT_EQ(total->geometry().right(), rightEdge);
     clickRow(1);
@@ -693,7 +697,8 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
     EXPECT_EQ(answers.answered(), 2);
     EXPECT_EQ(suffix, "GBA");
     EXPECT_TRUE(fs::exists(dir.file("mygame.GBA")));
-    EXPECT_EQ(done.text, "Done!");
+    EXPECT_EQ(done.text.toStdString(),
+              "Done!\n" + dir.file("mygame.GBA") + ": 1 game, 0k; 32767k of 32768k left");
     EXPECT_EQ(done.title, "Faldrane");
     EXPECT_EQ(done.icon, QMessageBox::NoIcon);
     EXPECT_FALSE(done.waitCursor); // the wait cursor covers the build only
@@ -707,9 +712,12 @@ TEST_F(QtWindowTest, WaitCursorShowsDuringTheBuild) {
     start(&noFont.pieces());
     dropNew({"a.smc"});
     ModalAnswers answers(&window);
-    SeenBox warning;
+    SeenBox warning, done;
     answers.add(acceptBox(warning));
+    answers.add(acceptBox(done));
     QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
+    EXPECT_TRUE(done.text.startsWith("Done!\n"));
+    EXPECT_FALSE(done.waitCursor);
     EXPECT_EQ(warning.text, "Required file missing.");
     EXPECT_EQ(warning.title, "Warning");
     EXPECT_EQ(warning.icon, QMessageBox::Warning);
@@ -743,15 +751,80 @@ TEST_F(QtWindowTest, SizeLimitMessageHasItsCaptionAndIcon) {
     OwnPieces big(33554432 - 68 - 256 - 16, 4, 4, 4, 4);
     start(&big.pieces());
     dropNew({"a.smc"});
-    EXPECT_EQ(text(IDC_TOTAL), "TOO BIG!");
+    EXPECT_EQ(text(IDC_TOTAL), "TOO BIG! +1k");
     ModalAnswers answers(&window);
     SeenBox box;
     answers.add(acceptBox(box));
     QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
-    EXPECT_EQ(box.text, "32MB size limit exceeded.\n(remove some games)");
+    EXPECT_EQ(box.text, "32MB size limit exceeded by 1k.\n(remove some games)");
     EXPECT_EQ(box.title, "Oh no!");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_TRUE(window.isVisible());
+}
+
+// "!!" says what it wrote in a message that closes itself, nobody answering it; then the window
+// closes.
+TEST_F(QtWindowTest, QuickBuildSaysWhatItWroteInAMessageThatClosesItself) {
+    start();
+    dropNew({"a.smc"});
+    QString seen;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && seen.isEmpty()) {
+            seen = box->text();
+            icon = box->icon();
+        }
+    });
+    watch.start(20);
+    QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton); // returns once the box is gone
+    EXPECT_EQ(seen.toStdString(),
+              "Done!\n" + dir.file("Faldrane.GBA") + ": 1 game, 0k; 32767k of 32768k left");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+}
+
+// The close box with a title still in its field: the close takes the title and the other
+// fields and saves them, with the list.
+TEST_F(QtWindowTest, TheCloseBoxKeepsWhatWasTyped) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, "Typed and closed");
+    QTest::mouseClick(window.control(IDC_SRAM), Qt::LeftButton, Qt::NoModifier,
+                      window.control(IDC_SRAM)->rect().center());
+    ASSERT_TRUE(title->hasFocus() || window.control(IDC_SRAM)->hasFocus());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    const GameSettings* a = saved.Find(dlg->entryAt(0)->settings.crc);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->titleText(), "Typed and closed");
+    EXPECT_EQ(a->flags & FLAG_SRAM, FLAG_SRAM);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "2");
+}
+
+// A number the field cannot take keeps the game's value, and a note under the field says so.
+TEST_F(QtWindowTest, ARefusedNumberIsNotedAtItsField) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    QLineEdit* address = widget<QLineEdit>(IDC_SCROLLADDR);
+    address->setText("7E0100");
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollAddress, 0u);
+    QLabel* note = window.fieldNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(),
+              "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.");
+    // Under the field, beginning at its left edge.
+    EXPECT_EQ(note->pos(), address->mapToGlobal(QPoint(0, address->height())));
+    EXPECT_EQ(text(IDC_SCROLLADDR), "0x000000"); // the next game shows
 }
 
 // The real modal loop: the close box writes "savelist", Esc does not.

@@ -8,6 +8,7 @@
 #include "ui/dialog_layout.h"
 
 #include "store/private_profile.h"
+#include "store/settings_database.h"
 #include "support/main_dialog.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
     std::string first = rom("alpha.smc", 32768, 1);
     std::string second = rom("other\\beta.smc", 32768 + 512 + 2, 2); // copier header; 32,770 padded to 32,772
     CBuilderDlg dlg(window, options());
-    bool closed = false;
+    bool closed = false, boxClosedItself = false;
+    std::string doneText;
     int result = runDriven(dlg, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, IDC_GAMELIST);
         drop(dialog, {first, second});
@@ -134,12 +136,22 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
         // 1,280 + 32,768 + 68 + 32,770 + 68 = 66,954 bytes.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "65k");
         EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str());
-        click(dialog, IDC_QUICKBUILD);
+        focusControl(dialog, IDC_QUICKBUILD);
+        PostMessageA(GetDlgItem(dialog, IDC_QUICKBUILD), BM_CLICK, 0, 0);
+        // What was written shows in a box that closes itself; then the window closes.
+        HWND done = findDialogTitled("Faldrane", dialog, 10000);
+        ASSERT_NE(done, nullptr) << "no message after the build";
+        doneText = windowText(GetDlgItem(done, 0xFFFF));
+        for (int i = 0; i < 1000 && IsWindow(done); ++i)
+            Sleep(10);
+        boxClosedItself = !IsWindow(done);
         // The posted close arrives once the build's handler has returned.
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
             Sleep(10);
         closed = !IsWindow(dialog);
     });
+    EXPECT_EQ(doneText, "Done!\n" + folder.file("Faldrane.GBA") + ": 2 games, 65k; 32702k of 32768k left");
+    EXPECT_TRUE(boxClosedItself);
     EXPECT_TRUE(closed);
     EXPECT_EQ(result, IDCANCEL);
     std::vector<uint8_t> image = readFile(folder.file("Faldrane.GBA"));
@@ -298,6 +310,77 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
         EXPECT_EQ(entry->settings.titleText(), "A NEW TITLE");
         EXPECT_EQ(after, faldrane::listRowText(*entry));
     });
+}
+
+// The close box takes what was typed, even a title whose field still has the focus, and saves
+// it with the list.
+TEST_F(WindowTest, ClosingKeepsWhatWasTyped) {
+    std::vector<std::string> paths = {rom("first.smc", 1024, 30), rom("second.smc", 1024, 31)};
+    CBuilderDlg dlg(window, options());
+    uint32_t crc = 0;
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        crc = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0))->settings.crc;
+        send(GetDlgItem(dialog, IDC_OFFSET), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("-8"));
+        focusControl(dialog, IDC_TITLE);
+        send(GetDlgItem(dialog, IDC_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Typed and closed"));
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+            Sleep(10);
+    });
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(folder.file("faldrane.dat")));
+    const GameSettings* first = saved.Find(crc);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->titleText(), "Typed and closed");
+    EXPECT_EQ(first->scrollOffset, -8);
+    EXPECT_EQ(profileValue(configPath(), "romlist", "count"), "2");
+    EXPECT_EQ(profileValue(configPath(), "romlist", "1"), paths[1]);
+}
+
+// A number a field cannot take keeps the game's value; a balloon at the field says so.
+TEST_F(WindowTest, ARefusedNumberIsNotedInABalloonAtItsField) {
+    std::vector<std::string> paths = {rom("a.smc", 1024, 32), rom("b.smc", 1024, 33)};
+    CBuilderDlg dlg(window, options());
+    std::string note;
+    bool shown = false;
+    RECT balloon{}, field{};
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        send(GetDlgItem(dialog, IDC_SCROLLADDR), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("7E0100"));
+        RECT rect{};
+        send(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rect));
+        LPARAM inRow = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+        send(list, WM_LBUTTONDOWN, MK_LBUTTON, inRow);
+        send(list, WM_LBUTTONUP, 0, inRow);
+        HWND tip = window.noteBalloon();
+        ASSERT_NE(tip, nullptr);
+        shown = IsWindowVisible(tip) != FALSE;
+        char text[512] = {};
+        TTTOOLINFOA info{};
+        info.cbSize = TTTOOLINFOA_V2_SIZE;
+        info.hwnd = dialog;
+        info.uId = reinterpret_cast<UINT_PTR>(dialog);
+        info.lpszText = text;
+        send(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+        note = text;
+        GetWindowRect(tip, &balloon);
+        GetWindowRect(GetDlgItem(dialog, IDC_SCROLLADDR), &field);
+        const GameEntry* a = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->settings.scrollAddress, 0u);
+    });
+    EXPECT_TRUE(shown);
+    const std::string expected =
+        "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.";
+    ASSERT_FALSE(note.empty());
+    EXPECT_EQ(expected.substr(0, note.size()), note); // the ANSI getter may cut a long text
+    // The balloon points at the field from below.
+    EXPECT_GE(balloon.top, field.top);
 }
 
 // Painting while iconic: the window's icon is drawn by hand, its background erased through
@@ -485,7 +568,11 @@ TEST_F(WindowTest, NamesBeyondTheAnsiCodePageAreDroppedOpenedRememberedAndRestor
             for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 3; ++i)
                 Sleep(10);
             expectRows(list);
-            click(dialog, IDC_QUICKBUILD);
+            focusControl(dialog, IDC_QUICKBUILD);
+            PostMessageA(GetDlgItem(dialog, IDC_QUICKBUILD), BM_CLICK, 0, 0);
+            // The message of the build, answered at once.
+            if (HWND done = findDialogTitled("Faldrane", dialog, 10000))
+                PostMessageA(done, WM_COMMAND, IDOK, 0);
             for (int i = 0; i < 500 && IsWindow(dialog); ++i)
                 Sleep(10);
         });
@@ -502,7 +589,7 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
     std::string path = rom("game.smc", 32768, 12);
     writeFile(folder.file("built.GBA"), {1, 2, 3});
     CBuilderDlg dlg(window, options());
-    bool doneShown = false;
+    std::string doneText;
     bool closed = false;
     runDriven(dlg, [&](HWND dialog) {
         drop(dialog, {path});
@@ -516,13 +603,21 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
         answerFileDialog(save, "built"); // over an earlier file, without asking
         HWND done = findDialogTitled("Faldrane", dialog, 10000);
         ASSERT_NE(done, nullptr) << "no \"Done!\" box";
-        doneShown = windowText(GetDlgItem(done, 0xFFFF)) == "Done!";
+        doneText = windowText(GetDlgItem(done, 0xFFFF));
         PostMessageA(done, WM_COMMAND, IDOK, 0);
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
             Sleep(10);
         closed = !IsWindow(dialog);
     });
-    EXPECT_TRUE(doneShown);
+    // What was written: the path (as the dialog gives it, in any case), the games, the size and
+    // the room left of 32 MiB.
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    EXPECT_EQ(lower(doneText),
+              lower("Done!\n" + folder.file("built.GBA") + ": 1 game, 33k; 32734k of 32768k left"));
     EXPECT_TRUE(closed);
     EXPECT_EQ(readFile(folder.file("built.GBA")).size(), kSmallPiecesSize + 4 * 4 + 4 + 64 + 32768);
     EXPECT_FALSE(fileExists(folder.file("Faldrane.GBA")));
@@ -540,7 +635,8 @@ TEST_F(WindowTest, RefusedBuildsShowTheirMessageBoxes) {
     };
     const Case cases[] = {
         // A copier header and 33,553,084 bytes: 1,280 + 33,553,084 + 68 = 33,554,432, the limit.
-        {"size limit", 33553084 + 512, false, "Oh no!", "32MB size limit exceeded.\n(remove some games)", ""},
+        {"size limit", 33553084 + 512, false, "Oh no!",
+         "32MB size limit exceeded by 1k.\n(remove some games)", ""},
         {"output cannot be created", 32768, true, "win32_tests", "", "Can't write to "},
     };
     for (const Case& c : cases) {
@@ -627,7 +723,8 @@ TEST_F(WindowTest, TotalAndSizeTextsAreNeverCut) {
         struct Shown {
             int id;
             const char* text;
-        } shown[] = {{IDC_GAMESIZE, "40960k"}, {IDC_TOTAL, "TOO BIG!"}, {IDC_TOTALLABEL, "Total (1 game)"}};
+        } shown[] = {
+            {IDC_GAMESIZE, "40960k"}, {IDC_TOTAL, "TOO BIG! +8194k"}, {IDC_TOTALLABEL, "Total (1 game)"}};
         for (const Shown& s : shown) {
             SCOPED_TRACE(s.text);
             HWND control = GetDlgItem(dialog, s.id);

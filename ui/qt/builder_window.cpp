@@ -26,7 +26,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -600,6 +602,34 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
     QMessageBox box(qicon, title, fromText(text), QMessageBox::Ok, this);
     box.exec();
+}
+
+void BuilderWindow::timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) {
+    QMessageBox box(QMessageBox::NoIcon, fromText(caption), fromText(text), QMessageBox::Ok, this);
+    QTimer::singleShot(milliseconds, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+// A window of its own in the look of a tooltip, under the field: a tooltip would go with the
+// release of the click that brought it.
+void BuilderWindow::showFieldNote(int id, std::string_view text) {
+    constexpr int kNoteMs = 10000;
+    QWidget* w = control(id);
+    if (!w) return;
+    if (!m_note) {
+        m_note = new QLabel(this, Qt::ToolTip);
+        m_note->setPalette(QToolTip::palette());
+        m_note->setFont(QToolTip::font());
+        m_note->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_note->setMargin(4);
+        m_noteTimer.setSingleShot(true);
+        connect(&m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+    }
+    m_note->setText(fromText(text));
+    m_note->adjustSize();
+    m_note->move(w->mapToGlobal(QPoint(0, w->height())));
+    m_note->show();
+    m_noteTimer.start(kNoteMs);
 }
 
 void BuilderWindow::beginWaitCursor() {

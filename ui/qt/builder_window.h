@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QListWidget>
 #include <QWidget>
 
@@ -102,6 +104,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
+    void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beginProgress(std::string_view title, int count) override;
@@ -113,6 +117,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     // The progress window of the command running now, or null; it shows once the command has
     // lasted half a second.
     QProgressDialog* progressDialog() const { return m_progress; }
+    // The note of the field last refused, while it shows; null before the first.
+    QLabel* fieldNote() const { return m_note; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,6 +142,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     int m_baseY = 0;
     int m_waitDepth = 0;
     QProgressDialog* m_progress = nullptr;
+    QLabel* m_note = nullptr;
+    QTimer m_noteTimer;
     int m_progressValue = 0;
     QElapsedTimer m_progressClock; // since the window was last brought up to date
     bool m_ending = false;

@@ -10,6 +10,27 @@ namespace faldrane::ui::win32 {
 
 namespace {
 
+// The timer that hides a field note.
+constexpr UINT_PTR kNoteTimer = 1;
+constexpr UINT kNoteMs = 10000;
+
+// The window whose timed message box is showing, for the timer that closes the box.
+thread_local HWND t_timedBoxOwner = nullptr;
+
+// Closes the message box that the owner shows: the box's own modal loop dispatches this timer.
+void CALLBACK closeTimedBox(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM) -> BOOL {
+            char cls[16] = {};
+            GetClassNameA(hwnd, cls, sizeof cls);
+            if (GetWindow(hwnd, GW_OWNER) != t_timedBoxOwner || std::strcmp(cls, "#32770") != 0) return TRUE;
+            PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+            return FALSE;
+        },
+        0);
+}
+
 // The Win32 calls want zero-terminated texts.
 std::string terminated(std::string_view text) {
     return std::string(text);
@@ -179,6 +200,11 @@ INT_PTR BuilderWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kNoteTimer) return FALSE;
+        KillTimer(m_hwnd, kNoteTimer);
+        if (m_noteBalloon) SendMessageA(m_noteBalloon, TTM_TRACKACTIVATE, FALSE, 0);
         return TRUE;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -462,6 +488,42 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
                                MessageIcon icon) {
     std::string title = caption ? terminated(*caption) : applicationName();
     MessageBoxA(m_hwnd, terminated(text).c_str(), title.c_str(), iconFlags(icon));
+}
+
+void BuilderWindow::timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) {
+    t_timedBoxOwner = m_hwnd;
+    UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(std::max(milliseconds, 1)), closeTimedBox);
+    MessageBoxA(m_hwnd, terminated(text).c_str(), terminated(caption).c_str(), MB_OK);
+    KillTimer(nullptr, timer);
+    t_timedBoxOwner = nullptr;
+}
+
+// A tracking balloon of its own, pointing at the middle of the field's lower edge.
+void BuilderWindow::showFieldNote(int id, std::string_view text) {
+    HWND field = item(id);
+    if (!field) return;
+    std::string shown(text);
+    TTTOOLINFOA info{};
+    info.cbSize = TTTOOLINFOA_V2_SIZE;
+    info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    info.hwnd = m_hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(m_hwnd);
+    info.lpszText = shown.data();
+    if (!m_noteBalloon) {
+        m_noteBalloon = CreateWindowExA(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
+        if (!m_noteBalloon) return;
+        SendMessageA(m_noteBalloon, TTM_SETMAXTIPWIDTH, 0, 360);
+        SendMessageA(m_noteBalloon, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    } else {
+        SendMessageA(m_noteBalloon, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    RECT r;
+    GetWindowRect(field, &r);
+    SendMessageA(m_noteBalloon, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom));
+    SendMessageA(m_noteBalloon, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+    SetTimer(m_hwnd, kNoteTimer, kNoteMs, nullptr);
 }
 
 void BuilderWindow::beginWaitCursor() {

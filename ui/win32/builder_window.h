@@ -121,6 +121,8 @@ class BuilderWindow : public DialogControls {
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
+    void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beginProgress(std::string_view title, int count) override;
@@ -131,6 +133,8 @@ class BuilderWindow : public DialogControls {
 
     // The tooltip control of the window's controls.
     HWND tooltips() const { return m_tooltips; }
+    // The balloon of the field notes (shown while visible).
+    HWND noteBalloon() const { return m_noteBalloon; }
     // The progress window of the command running now, once it shows; null otherwise.
     HWND progressWindow() const { return m_progressWnd; }
 
@@ -160,6 +164,7 @@ class BuilderWindow : public DialogControls {
     int m_waitDepth = 0;
     HCURSOR m_savedCursor = nullptr;
     HWND m_tooltips = nullptr;
+    HWND m_noteBalloon = nullptr;
     // The progress of the command running now.
     bool m_progressActive = false;
     bool m_progressCancelled = false;
