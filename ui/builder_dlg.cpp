@@ -161,6 +161,7 @@ bool CBuilderDlg::OnInitDialog() {
     m_szDatabasePath = joinPath(m_szStartDir, kDatabaseFileName);
 
     m_controls.setCheck(IDC_REMEMBER, readSaveList(m_szConfigPath) != 0);
+    m_controls.setCheck(IDC_CLEANTITLES, readCleanTitles(m_szConfigPath));
     // Loaded before any game is added, so that restored games find their settings. A file that
     // is there but cannot be read is never replaced: builds write the image only.
     if (m_database.Load(m_szDatabasePath).status == DatabaseLoad::Status::Unreadable)
@@ -243,7 +244,7 @@ void CBuilderDlg::appendRow(GameEntry* entry) {
 
 bool CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName) {
     std::optional<GameEntry> made =
-        makeGameEntry(std::move(folder), fileName, m_database, m_titleRule, m_archives);
+        makeGameEntry(std::move(folder), fileName, m_database, titleRule(), m_archives);
     if (!made) return false;
     m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
     GameEntry* entry = m_entries.back().get();
@@ -258,13 +259,16 @@ bool CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     return true;
 }
 
-void CBuilderDlg::readTitleRule() {
-    m_titleRule = readCleanTitles(m_szConfigPath) ? TitleRule::Clean : TitleRule::FileName;
+TitleRule CBuilderDlg::titleRule() const {
+    return m_controls.getCheck(IDC_CLEANTITLES) ? TitleRule::Clean : TitleRule::FileName;
+}
+
+void CBuilderDlg::OnCleanTitles() {
+    writeCleanTitles(m_szConfigPath, m_controls.getCheck(IDC_CLEANTITLES));
 }
 
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
-    readTitleRule();
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
     std::vector<std::string> missing;
@@ -301,7 +305,6 @@ void CBuilderDlg::OnAddFiles() {
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
-    readTitleRule();
 
     auto folder = std::make_shared<const std::string>(chosen->folder);
     std::vector<std::string> leftOut, unreadable;
@@ -334,7 +337,6 @@ void CBuilderDlg::OnAddFiles() {
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
-    readTitleRule();
     std::optional<std::string> firstFolder;
     for (const std::string& path : paths) {
         std::optional<std::pair<std::string, std::string>> parts = splitPath(path);

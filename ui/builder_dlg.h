@@ -101,6 +101,8 @@ class CBuilderDlg {
     void CommitEditor();
     void OnKillFocusTitle();
     void OnDifference();
+    // The "Clean titles" box: the rule for new games' titles, kept as "cleantitles".
+    void OnCleanTitles();
 
     // Builds.
     void OnSave();
@@ -142,7 +144,8 @@ class CBuilderDlg {
     void addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
                       std::vector<std::string>& unreadable);
     void reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable);
-    void readTitleRule();
+    // How games new to the database get their titles: the "Clean titles" box.
+    TitleRule titleRule() const;
 
     DialogControls& m_controls;
     const BuiltinPieces& m_pieces;
@@ -155,9 +158,6 @@ class CBuilderDlg {
     std::string m_szDatabasePath;
     std::string m_szConfigPath;
     std::string m_szStartDir;
-    // How games new to the database get their titles ("cleantitles"), read by each command
-    // that adds.
-    TitleRule m_titleRule = TitleRule::FileName;
     const ArchiveReader* m_archives;
     // Rows of the remembered list that gave no game at start-up (the file was not found, or
     // the restore was cancelled before it): their place in the list and their path. They stay

@@ -574,13 +574,18 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
 }
 #endif
 
+// "Clean titles" shows and sets the "cleantitles" key; checked, games new to the database get
+// their titles without dump tags, and stored titles stay.
 TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     start();
+    EXPECT_FALSE(fake.getCheck(IDC_CLEANTITLES));
     std::string plain = rom("Big Quest (U) [!].smc", 256, 1);
     dlg->OnDropFiles({plain});
     EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
 
-    WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
+    fake.setCheck(IDC_CLEANTITLES, true);
+    dlg->OnCleanTitles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "cleantitles"), "1");
     dlg->OnDropFiles({rom("\xDC"
                           "ber Kart (E) [h1].sfc",
                           256, 2)});
@@ -588,10 +593,18 @@ TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     // A game the database knows keeps its stored title under any rule.
     dlg->OnDropFiles({plain});
     EXPECT_EQ(titleAt(2), "Big Quest (U) [!]");
-    // The open dialog follows the key too.
+    // The open dialog follows the box too.
     rom("Sky Tale (Europe) (V1.1).fig", 256, 3);
     addFiles(romFolder(), {"Sky Tale (Europe) (V1.1).fig"});
     EXPECT_EQ(titleAt(3), "Sky Tale");
+
+    // The next start shows the key; unchecked, the key goes back to 0.
+    fake = FakeControls();
+    start();
+    EXPECT_TRUE(fake.getCheck(IDC_CLEANTITLES));
+    fake.setCheck(IDC_CLEANTITLES, false);
+    dlg->OnCleanTitles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "cleantitles"), "0");
 }
 
 // ---- Removing ---------------------------------------------------------------------------

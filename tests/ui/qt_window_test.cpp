@@ -23,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -625,23 +626,46 @@ TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
     EXPECT_LT(window.control(IDC_FILENAME)->geometry().right(), window.control(IDC_GAMESIZE)->x());
 }
 
-// Every control with a tooltip in the window carries its text; "!!" and the address field
-// say what they do in plain words.
+// Every control that takes input carries its tooltip, the disabled "PAL" too; the option words
+// say what their bits are.
 TEST_F(QtWindowTest, ControlsCarryTheirTooltips) {
     start();
-    EXPECT_EQ(window.control(IDC_QUICKBUILD)->toolTip(),
-              "Build Faldrane.GBA in the start-up folder at once, without asking");
-    EXPECT_TRUE(
-        window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
-    for (int id : {IDC_ADD, IDC_REMOVE, IDC_MOVE, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_DIFFERENCE,
-                   IDC_16BIT, IDC_MORE, IDC_EXTRA}) {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(window.control(id)->toolTip().toStdString(), std::string(controlTip(id)));
-        EXPECT_FALSE(window.control(id)->toolTip().isEmpty());
+    for (const ControlTemplate& c : mainDialogControls()) {
+        if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) continue;
+        SCOPED_TRACE(c.id);
+        EXPECT_FALSE(window.control(c.id)->toolTip().isEmpty());
+        EXPECT_EQ(window.control(c.id)->toolTip().toStdString(), std::string(controlTip(c.id)));
     }
-    // Controls whose label says it all have none.
-    for (int id : {IDC_TITLE, IDC_SORT, IDC_SAVE, IDC_REMEMBER, IDC_MODE21, IDC_SRAM})
-        EXPECT_TRUE(window.control(id)->toolTip().isEmpty()) << id;
+    for (int id : {IDC_MORE, IDC_EXTRA}) {
+        EXPECT_TRUE(window.control(id)->toolTip().contains("option bits the emulator image reads",
+                                                           Qt::CaseInsensitive));
+        EXPECT_TRUE(window.control(id)->toolTip().endsWith("0 gives the defaults"));
+    }
+    // A disabled control still shows its tip.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), window.control(IDC_PAL)->mapToGlobal(QPoint(2, 2)));
+    EXPECT_FALSE(window.control(IDC_PAL)->isEnabled());
+    QApplication::sendEvent(window.control(IDC_PAL), &help);
+    EXPECT_TRUE(help.isAccepted());
+}
+
+// The window grows: the list with it, the editor keeping its distance to the right edge, the
+// buttons under the list theirs to the bottom, the total both; it does not shrink below the
+// template.
+TEST_F(QtWindowTest, TheWindowGrowsAndTheListWithIt) {
+    start();
+    const QSize least = window.size();
+    EXPECT_EQ(window.minimumSize(), least);
+    const QRect list = window.control(IDC_GAMELIST)->geometry(),
+                title = window.control(IDC_TITLE)->geometry(), save = window.control(IDC_SAVE)->geometry(),
+                total = window.control(IDC_TOTAL)->geometry();
+    window.resize(least + QSize(200, 150));
+    EXPECT_EQ(window.control(IDC_GAMELIST)->geometry(), list.adjusted(0, 0, 200, 150));
+    EXPECT_EQ(window.control(IDC_TITLE)->geometry(), title.translated(200, 0));
+    EXPECT_EQ(window.control(IDC_SAVE)->geometry(), save.translated(0, 150));
+    EXPECT_EQ(window.control(IDC_TOTAL)->geometry(), total.translated(200, 150));
+    window.resize(least - QSize(50, 50));
+    EXPECT_EQ(window.size(), least);
+    EXPECT_EQ(window.control(IDC_GAMELIST)->geometry(), list);
 }
 
 // The progress of a long command: after half a second a window modal to the main one shows

@@ -81,8 +81,13 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&shown), 2);
             EXPECT_EQ(shown.left, expected.left) << "control " << f.id;
             EXPECT_EQ(shown.top, expected.top) << "control " << f.id;
-            // The up-down control takes its own width (16 pixels under Wine).
-            if (f.id != IDC_MOVE) {
+            // The up-down control takes its own width (16 pixels under Wine); a label or check
+            // box whose text is wider than its place in this font grows to the right.
+            const bool mayGrow = f.id == IDC_REMEMBER || f.id == IDC_CLEANTITLES || f.id == IDC_MODE21 ||
+                                 f.id == IDC_SRAM || f.id == IDC_PAL || f.id == IDC_EXTRALABEL;
+            if (mayGrow) {
+                EXPECT_GE(shown.right - shown.left, expected.right) << "control " << f.id << ": width";
+            } else if (f.id != IDC_MOVE) {
                 EXPECT_EQ(shown.right - shown.left, expected.right) << "control " << f.id << ": width";
             }
             EXPECT_EQ(shown.bottom - shown.top, expected.bottom) << "control " << f.id << ": height";
@@ -740,30 +745,91 @@ TEST_F(WindowTest, TotalAndSizeTextsAreNeverCut) {
     });
 }
 
-// The controls whose label does not tell what they do carry a tooltip with the table's text.
+// Every control that takes input carries a tooltip with the table's text; the always disabled
+// "PAL" through a place the window watches, since it takes no mouse messages itself.
 TEST_F(WindowTest, ControlsCarryTheirTooltips) {
     CBuilderDlg dlg(window, options());
     runDriven(dlg, [&](HWND dialog) {
         HWND tips = window.tooltips();
         ASSERT_NE(tips, nullptr);
         EXPECT_EQ(send(tips, TTM_GETTOOLCOUNT), static_cast<LRESULT>(controlTips().size()));
-        for (int id : {IDC_QUICKBUILD, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_DIFFERENCE, IDC_16BIT, IDC_MORE,
-                       IDC_EXTRA, IDC_ADD, IDC_REMOVE, IDC_MOVE}) {
-            SCOPED_TRACE(id);
+        for (const ControlTemplate& c : mainDialogControls()) {
+            if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) continue;
+            SCOPED_TRACE(c.id);
             char text[512] = {};
             TTTOOLINFOA info{};
             info.cbSize = TTTOOLINFOA_V2_SIZE;
             info.hwnd = dialog;
-            info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
+            info.uId = c.id == IDC_PAL ? static_cast<UINT_PTR>(IDC_PAL)
+                                       : reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, c.id));
             info.lpszText = text;
             send(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
             // The ANSI getter hands out some 80 characters of a tip at most; the tip shows it whole.
-            std::string got(text), tip(controlTip(id));
+            std::string got(text), tip(controlTip(c.id));
+            ASSERT_FALSE(tip.empty());
             EXPECT_EQ(tip.substr(0, got.size()), got);
             EXPECT_GE(got.size(), std::min<size_t>(tip.size(), 79));
-            EXPECT_NE(text[0], '\0');
         }
         PostMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+}
+
+// Every label shows its whole text, whatever the font: "More settings" and "Even more settings"
+// read as they do in the Qt window.
+TEST_F(WindowTest, LabelsShowTheirWholeText) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        int labels = 0;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char cls[16] = {};
+            GetClassNameA(child, cls, sizeof cls);
+            LONG style = GetWindowLongA(child, GWL_STYLE);
+            if (std::string(cls) != "Static" || (style & SS_TYPEMASK) != SS_LEFT || windowText(child).empty())
+                continue;
+            SCOPED_TRACE(windowText(child));
+            ++labels;
+            RECT r;
+            GetWindowRect(child, &r);
+            EXPECT_GE(r.right - r.left, textWidth(child));
+        }
+        EXPECT_EQ(labels, 6); // Total, Offset, Scale, Autoscroll, More settings, Even more settings
+    });
+}
+
+// The window grows: the list with it, the editor keeping its distance to the right edge, the
+// buttons under the list theirs to the bottom, the total both; it does not shrink below the
+// template.
+TEST_F(WindowTest, TheWindowGrowsAndTheListWithIt) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        auto placeOf = [&](int id) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        RECT frame;
+        GetWindowRect(dialog, &frame);
+        MINMAXINFO limits{};
+        send(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+        EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+        const RECT list = placeOf(IDC_GAMELIST), title = placeOf(IDC_TITLE), save = placeOf(IDC_SAVE),
+                   total = placeOf(IDC_TOTAL), add = placeOf(IDC_ADD);
+        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        send(dialog, WM_NULL);
+        RECT grown = placeOf(IDC_GAMELIST);
+        EXPECT_EQ(grown.left, list.left);
+        EXPECT_EQ(grown.right - grown.left, list.right - list.left + 200);
+        EXPECT_EQ(grown.bottom - grown.top, list.bottom - list.top + 150);
+        EXPECT_EQ(placeOf(IDC_TITLE).left, title.left + 200);
+        EXPECT_EQ(placeOf(IDC_TITLE).top, title.top);
+        EXPECT_EQ(placeOf(IDC_SAVE).left, save.left);
+        EXPECT_EQ(placeOf(IDC_SAVE).top, save.top + 150);
+        EXPECT_EQ(placeOf(IDC_ADD).top, add.top + 150);
+        EXPECT_EQ(placeOf(IDC_TOTAL).right, total.right + 200);
+        EXPECT_EQ(placeOf(IDC_TOTAL).top, total.top + 150);
     });
 }
 

@@ -194,11 +194,14 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
     m_baseX = (letters / 26 + 1) / 2;
     m_baseY = fm.height();
 
-    createControls();
-    connectHandlers();
     const DialogTemplate& t = mainDialogTemplate();
     PixelRect size = dialogUnitsToPixels(0, 0, t.width, t.height, m_baseX, m_baseY);
-    setFixedSize(size.w, size.h);
+    m_templateSize = QSize(size.w, size.h);
+    createControls();
+    connectHandlers();
+    // The template's size is the least; a larger window gives the list the room.
+    setMinimumSize(m_templateSize);
+    resize(m_templateSize);
 }
 
 BuilderWindow::~BuilderWindow() {
@@ -260,13 +263,8 @@ void BuilderWindow::createControls() {
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;
         }
-        PixelRect r = dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY);
-        // A font wider than the one the template was laid out for would clip a label's last
-        // letters; left-aligned texts may run on to the right instead.
-        bool growsRight = (c.kind == ControlKind::Static && c.align == TextAlign::Left && !c.text.empty()) ||
-                          (c.kind == ControlKind::CheckBox && !(c.styles & STYLE_LEFTTEXT));
-        if (growsRight) r.w = std::max(r.w, w->sizeHint().width());
-        w->setGeometry(r.x, r.y, r.w, r.h);
+        m_placed.emplace_back(&c, w);
+        placeControl(c, w);
         if (c.styles & STYLE_TABSTOP) {
             w->setFocusPolicy(Qt::StrongFocus);
             if (previousTabStop) QWidget::setTabOrder(previousTabStop, w);
@@ -297,6 +295,7 @@ void BuilderWindow::connectHandlers() {
     onClick(IDC_SAVE, &CBuilderDlg::OnSave);
     onClick(IDC_QUICKBUILD, &CBuilderDlg::OnQuickBuild);
     onClick(IDC_DIFFERENCE, &CBuilderDlg::OnDifference);
+    onClick(IDC_CLEANTITLES, &CBuilderDlg::OnCleanTitles);
 
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_dlg && !m_quietSelection) m_dlg->OnSelChangeGameList();
@@ -474,27 +473,49 @@ void BuilderWindow::setText(int id, std::string_view text) {
         b->setText(t);
 }
 
-// The total, its label and the game's size are never cut: a right-aligned label grows to the
-// left, keeping its right edge, and a labelled left-aligned one to the right. The template's
-// width stays the least. The file name, left of the game's size, gives way to it.
+// A control in its place for the window's size, at least as wide as its text where it may grow
+// (textGrowth): a font wider than the template's cuts no letters.
+void BuilderWindow::placeControl(const ControlTemplate& c, QWidget* w) {
+    PixelRect r = grownRect(c, dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY),
+                            width() - m_templateSize.width(), height() - m_templateSize.height());
+    const int fit = std::max(r.w, w->sizeHint().width());
+    switch (textGrowth(c)) {
+    case TextGrowth::Right:
+        r.w = fit;
+        break;
+    case TextGrowth::Left:
+        r.x += r.w - fit;
+        r.w = fit;
+        break;
+    case TextGrowth::None:
+        break;
+    }
+    w->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+// The total, its label and the game's size are never cut; the file name, left of the game's
+// size, gives way to it.
 void BuilderWindow::fitLabel(int id) {
     const ControlTemplate* c = findControl(id);
-    auto* label = qobject_cast<QLabel*>(control(id));
-    if (!c || !label) return;
-    bool growsLeft = c->align == TextAlign::Right;
-    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
-    if (!growsLeft && !growsRight) return;
-    PixelRect r = dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY);
-    int width = std::max(r.w, label->sizeHint().width());
-    int x = growsLeft ? r.x + r.w - width : r.x;
-    label->setGeometry(x, r.y, width, r.h);
+    QWidget* label = control(id);
+    if (!c || !label || textGrowth(*c) == TextGrowth::None) return;
+    placeControl(*c, label);
     if (id != IDC_GAMESIZE) return;
-    if (const ControlTemplate* name = findControl(IDC_FILENAME); name && control(IDC_FILENAME)) {
-        PixelRect n = dialogUnitsToPixels(name->x, name->y, name->w, name->h, m_baseX, m_baseY);
+    QWidget* name = control(IDC_FILENAME);
+    if (const ControlTemplate* n = findControl(IDC_FILENAME); n && name) {
+        placeControl(*n, name);
+        if (label->width() <= dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY).w) return;
         int gap = dialogUnitsToPixels(2, 0, 0, 0, m_baseX, m_baseY).x;
-        int nameWidth = width > r.w ? std::clamp(x - gap - n.x, 0, n.w) : n.w;
-        control(IDC_FILENAME)->setGeometry(n.x, n.y, nameWidth, n.h);
+        QRect g = name->geometry();
+        name->setGeometry(g.x(), g.y(), std::clamp(label->x() - gap - g.x(), 0, g.width()), g.height());
     }
+}
+
+void BuilderWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    for (const auto& [c, w] : m_placed)
+        placeControl(*c, w);
+    fitLabel(IDC_GAMESIZE);
 }
 
 std::string BuilderWindow::getText(int id) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/dialog_controls.h"
+#include "ui/dialog_layout.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 class QProgressDialog;
 class QToolButton;
@@ -123,16 +126,21 @@ class BuilderWindow : public QDialog, public DialogControls {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createControls();
     void connectHandlers();
     void selectRow(int index); // without reporting a selection change
+    void placeControl(const ControlTemplate& c, QWidget* w);
     // A label whose text must be read whole grows to it, away from its aligned edge.
     void fitLabel(int id);
 
     std::map<int, QWidget*> m_controls;
+    // Every control with its template, in template order, to place again when the window grows.
+    std::vector<std::pair<const ControlTemplate*, QWidget*>> m_placed;
+    QSize m_templateSize;
     std::map<int, std::string> m_bytes; // the text each control was last given
     std::map<int, size_t> m_byteLimits; // limitText, in bytes
     GameListWidget* m_list = nullptr;

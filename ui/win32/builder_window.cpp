@@ -201,6 +201,18 @@ INT_PTR BuilderWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
+    case WM_SIZE:
+        // The first one comes before the window is set up; its size is the template's.
+        if (m_templateClient.cx == 0 || wParam == SIZE_MINIMIZED) return FALSE;
+        m_growX = std::max<int>(LOWORD(lParam) - m_templateClient.cx, 0);
+        m_growY = std::max<int>(HIWORD(lParam) - m_templateClient.cy, 0);
+        placeControls();
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        if (m_minTrack.cx == 0) return FALSE;
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {m_minTrack.cx, m_minTrack.cy};
+        return TRUE;
     case WM_TIMER:
         if (wParam != kNoteTimer) return FALSE;
         KillTimer(m_hwnd, kNoteTimer);
@@ -232,6 +244,13 @@ void BuilderWindow::onInitDialog() {
         SetWindowLongPtrA(games, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gameListProc)));
     addTooltips();
     m_dlg->OnInitDialog();
+    // The template's size is the least; a larger window gives the list the room.
+    RECT client, frame;
+    GetClientRect(m_hwnd, &client);
+    GetWindowRect(m_hwnd, &frame);
+    m_templateClient = {client.right, client.bottom};
+    m_minTrack = {frame.right - frame.left, frame.bottom - frame.top};
+    placeControls();
 }
 
 // One tooltip control for the window, with a tool for each control that has a tip; it watches
@@ -246,10 +265,18 @@ void BuilderWindow::addTooltips() {
         std::string text(tip.text); // the control keeps a copy of its own
         TTTOOLINFOA info{};
         info.cbSize = TTTOOLINFOA_V2_SIZE;
-        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         info.hwnd = m_hwnd;
-        info.uId = reinterpret_cast<UINT_PTR>(item(tip.id));
         info.lpszText = text.data();
+        const ControlTemplate* c = findControl(tip.id);
+        if (c && (c->styles & STYLE_DISABLED)) {
+            // A disabled control takes no mouse messages: the window watches its place instead
+            // (placeControl keeps the place up to date).
+            info.uFlags = TTF_SUBCLASS;
+            info.uId = static_cast<UINT_PTR>(tip.id);
+        } else {
+            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            info.uId = reinterpret_cast<UINT_PTR>(item(tip.id));
+        }
         SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
     }
 }
@@ -293,6 +320,9 @@ void BuilderWindow::onCommand(WPARAM wParam) {
         break;
     case IDC_DIFFERENCE:
         if (code == BN_CLICKED) m_dlg->OnDifference();
+        break;
+    case IDC_CLEANTITLES:
+        if (code == BN_CLICKED) m_dlg->OnCleanTitles();
         break;
     case IDC_QUICKBUILD:
         if (code == BN_CLICKED) m_dlg->OnQuickBuild();
@@ -395,38 +425,85 @@ void BuilderWindow::setText(int id, std::string_view text) {
     fitStatic(id);
 }
 
-// The total, its label and the game's size are never cut: a right-aligned static grows to the
-// left, keeping its right edge, and a labelled left-aligned one to the right, to the width of
-// its text in its font. The template's width stays the least. The file name, left of the
-// game's size, gives way to it.
-void BuilderWindow::fitStatic(int id) {
-    const ControlTemplate* c = findControl(id);
-    if (!c || c->kind != ControlKind::Static) return;
-    bool growsLeft = c->align == TextAlign::Right;
-    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
-    if (!growsLeft && !growsRight) return;
-    HWND control = item(id);
-    std::string text = getText(id);
+// A template rectangle in pixels as the dialog manager maps it: the position and the size each
+// on their own.
+PixelRect BuilderWindow::mappedRect(const ControlTemplate& c) const {
+    RECT r{c.x, c.y, c.w, c.h};
+    MapDialogRect(m_hwnd, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// The width the control's text takes in its font, with the box of a check box.
+int BuilderWindow::textWidth(HWND control, const ControlTemplate& c) const {
+    int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(std::max(GetWindowTextA(control, text.data(), length + 1), 0)));
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
     SIZE extent{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    RECT r{c->x, c->y, c->x + c->w, c->y + c->h};
-    MapDialogRect(m_hwnd, &r);
-    int width = std::max<int>(r.right - r.left, extent.cx);
-    int x = growsLeft ? r.right - width : r.left;
-    SetWindowPos(control, nullptr, x, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.kind == ControlKind::CheckBox)
+        extent.cx += GetSystemMetrics(SM_CXMENUCHECK) + 4 * GetSystemMetrics(SM_CXEDGE);
+    return extent.cx;
+}
+
+// A control in its place for the window's size, at least as wide as its text where it may grow
+// (textGrowth): a font wider than the template's cuts no letters.
+void BuilderWindow::placeControl(HWND control, const ControlTemplate& c) {
+    PixelRect r = grownRect(c, mappedRect(c), m_growX, m_growY);
+    if (c.kind == ControlKind::UpDown) { // the control keeps the width it takes for itself
+        RECT own;
+        GetWindowRect(control, &own);
+        r.w = own.right - own.left;
+    }
+    if (TextGrowth growth = textGrowth(c); growth != TextGrowth::None) {
+        const int fit = std::max(r.w, textWidth(control, c));
+        if (growth == TextGrowth::Left) r.x += r.w - fit;
+        r.w = fit;
+    }
+    SetWindowPos(control, nullptr, r.x, r.y, r.w, r.h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_tooltips && (c.styles & STYLE_DISABLED)) { // a tip the window itself shows, by place
+        TTTOOLINFOA info{};
+        info.cbSize = TTTOOLINFOA_V2_SIZE;
+        info.hwnd = m_hwnd;
+        info.uId = static_cast<UINT_PTR>(c.id);
+        info.rect = {r.x, r.y, r.x + r.w, r.y + r.h};
+        SendMessageA(m_tooltips, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+// Every control in its place; the dialog made them in template order.
+void BuilderWindow::placeControls() {
+    HWND child = GetWindow(m_hwnd, GW_CHILD);
+    for (const ControlTemplate& c : mainDialogControls()) {
+        if (!child) break;
+        placeControl(child, c);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    fitStatic(IDC_GAMESIZE);
+}
+
+// The total, its label and the game's size are never cut; the file name, left of the game's
+// size, gives way to it.
+void BuilderWindow::fitStatic(int id) {
+    const ControlTemplate* c = findControl(id);
+    if (!c || textGrowth(*c) == TextGrowth::None) return;
+    placeControl(item(id), *c);
     if (id != IDC_GAMESIZE) return;
     if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
-        RECT n{name->x, name->y, name->x + name->w, name->y + name->h};
-        MapDialogRect(m_hwnd, &n);
+        placeControl(item(IDC_FILENAME), *name);
+        RECT size, shown;
+        GetWindowRect(item(IDC_GAMESIZE), &size);
+        if (size.right - size.left <= mappedRect(*c).w) return;
+        GetWindowRect(item(IDC_FILENAME), &shown);
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&shown), 2);
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&size), 2);
         RECT gap{0, 0, 2, 0};
         MapDialogRect(m_hwnd, &gap);
-        int nameWidth = n.right - n.left;
-        if (width > r.right - r.left) nameWidth = std::clamp<int>(x - gap.right - n.left, 0, nameWidth);
-        SetWindowPos(item(IDC_FILENAME), nullptr, n.left, n.top, nameWidth, n.bottom - n.top,
+        int width = std::clamp<int>(size.left - gap.right - shown.left, 0, shown.right - shown.left);
+        SetWindowPos(item(IDC_FILENAME), nullptr, shown.left, shown.top, width, shown.bottom - shown.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }

@@ -7,6 +7,7 @@
 // rewrite their declarations.
 #include "ui/builder_dlg.h"
 #include "ui/dialog_controls.h"
+#include "ui/dialog_layout.h"
 #include "ui/resource_ids.h"
 
 #ifndef NOMINMAX
@@ -147,6 +148,10 @@ class BuilderWindow : public DialogControls {
     bool onPaint();
     void onDropFiles(HDROP drop);
     void addTooltips();
+    PixelRect mappedRect(const ControlTemplate& c) const;
+    int textWidth(HWND control, const ControlTemplate& c) const;
+    void placeControl(HWND control, const ControlTemplate& c);
+    void placeControls();
     void fitStatic(int id);
     void showProgressWindow();
     void pumpMessages();
@@ -164,6 +169,11 @@ class BuilderWindow : public DialogControls {
     int m_waitDepth = 0;
     HCURSOR m_savedCursor = nullptr;
     HWND m_tooltips = nullptr;
+    // The client size of the template, the least window size, and how much the window has grown.
+    SIZE m_templateClient{};
+    SIZE m_minTrack{};
+    int m_growX = 0;
+    int m_growY = 0;
     HWND m_noteBalloon = nullptr;
     // The progress of the command running now.
     bool m_progressActive = false;
