@@ -14,6 +14,21 @@ const std::string kDatabase = datLine(0x30, "Zeta Force", 0x5) + "this line is n
                               "00000020|Beta Racer|1|0|0|0|0|0|100=EAEA\n" +
                               datLine(0x10, "Alpha Quest II", 0x00120019, 7, 0x7E0010, 0x7E0020, 100, -8);
 
+// Every save orders the records as the window's Sort does: by the letters a reader sees.
+TEST(CliDbOrder, ASaveSortsAccentedTitlesBesideTheirPlainLetters) {
+    TempFolder dir;
+    writeFile(dir.file("other.dat"), datLine(0x1, "Zipped") +
+                                         datLine(0x2, "\xC3\x9C"
+                                                      "ber Kart") +
+                                         datLine(0x3, "\xC3\x89lan") + datLine(0x4, "Dam"));
+    RunResult r = runCli(dir.path(), {"db", "merge", "other.dat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x4, "Dam") + datLine(0x3, "\xC3\x89lan") +
+                                                      datLine(0x2, "\xC3\x9C"
+                                                                   "ber Kart") +
+                                                      datLine(0x1, "Zipped"));
+}
+
 TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
     TempFolder dir;
     writeFile(dir.file("faldrane.dat"), kDatabase);

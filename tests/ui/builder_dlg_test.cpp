@@ -739,6 +739,21 @@ TEST_F(DialogTest, SortOrdersTitlesFoldingCase) {
     expectRowsMatchEntries();
 }
 
+// Accented titles stand beside their plain letters, not behind "Zipped"; plain ones keep the
+// order above.
+TEST_F(DialogTest, SortOrdersByTheLettersAReaderSees) {
+    start();
+    addNew({"Zipped.smc",
+            "\xC3\x9C"
+            "ber.smc",
+            "\xC3\x89lan.smc", "Dam.smc", "ab.smc"});
+    dlg->OnSort();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  ab", "  Dam", "  \xC3\x89lan",
+                                                    "  \xC3\x9C"
+                                                    "ber",
+                                                    "  Zipped"}));
+}
+
 TEST_F(DialogTest, SortCommitsTheEditorFirst) {
     start();
     addNew({"b.smc", "a.smc"});
