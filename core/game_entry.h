@@ -61,6 +61,9 @@ struct GameEntry {
     std::string member;
     uint32_t headerSkip = 0; // 0 or 512: the copier header ahead of the ROM data
     GameSettings settings;
+    // The title the ROM's internal header gives, where a reader can read it (readableHeaderTitle,
+    // core/rom_probe.h); empty otherwise. Offered to the user, never taken on its own.
+    std::string headerTitle;
 
     // The ROM file: folder, the platform's separator, file name.
     std::string path() const;

@@ -51,6 +51,16 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
         return rest.first(std::min(rest.size(), kHeaderBlockSize));
     };
     scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+    switch (passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset))) {
+    case HeaderPlace::LoRom:
+        entry.headerTitle = readableHeaderTitle(block(kLoRomHeaderOffset - kHeaderTitleBack));
+        break;
+    case HeaderPlace::HiRom:
+        entry.headerTitle = readableHeaderTitle(block(kHiRomHeaderOffset - kHeaderTitleBack));
+        break;
+    case HeaderPlace::None:
+        break;
+    }
     return scan;
 }
 

@@ -86,16 +86,31 @@ uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
     return crc;
 }
 
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
+    if (blockPasses(loRomBlock, 0x20)) return HeaderPlace::LoRom;
+    if (blockPasses(hiRomBlock, 0x21)) return HeaderPlace::HiRom;
+    return HeaderPlace::None;
+}
+
+std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
+    std::string title;
+    int letters = 0;
+    for (uint8_t b : titleBytes.first(std::min(titleBytes.size(), kHeaderTitleSize))) {
+        if (b < 0x20 || b > 0x7E) return {};
+        letters += (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        title.push_back(static_cast<char>(b));
+    }
+    size_t first = title.find_first_not_of(' ');
+    if (letters < 2 || first == std::string::npos) return {};
+    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
     uint32_t flags = 0;
     std::span<const uint8_t> chosen = loRomBlock;
-    if (blockPasses(hiRomBlock, 0x21)) {
+    if (passingHeader(loRomBlock, hiRomBlock) == HeaderPlace::HiRom) {
         flags = FLAG_MODE21;
         chosen = hiRomBlock;
-    }
-    if (blockPasses(loRomBlock, 0x20)) {
-        flags = 0;
-        chosen = loRomBlock;
     }
     uint8_t country = byteAt(chosen, kCountryByte);
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
@@ -109,6 +124,23 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
     return probeHeaderBlocks(lo, hi);
 }
+
+namespace {
+
+// The probe's flags and the readable title of the header it chose, read from the file.
+void probeFile(std::FILE* file, uint32_t headerSkip, RomScan& scan) {
+    const uint64_t base = headerSkip;
+    std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, base + kLoRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, base + kHiRomHeaderOffset);
+    scan.probeFlags = probeHeaderBlocks(lo, hi);
+    HeaderPlace place = passingHeader(lo, hi);
+    if (place == HeaderPlace::None) return;
+    const uint64_t block = place == HeaderPlace::LoRom ? kLoRomHeaderOffset : kHiRomHeaderOffset;
+    std::array<uint8_t, kHeaderBlockSize> title = readBlock(file, base + block - kHeaderTitleBack);
+    scan.entry.headerTitle = readableHeaderTitle(title);
+}
+
+} // namespace
 
 std::string titleFromFileName(std::string_view fileName) {
     std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
@@ -137,8 +169,8 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
     RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
     scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
-    scan.probeFlags = probeRomHeader(measured->file.get(), measured->entry.headerSkip);
     scan.entry = std::move(measured->entry);
+    probeFile(measured->file.get(), scan.entry.headerSkip, scan);
     return scan;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace faldrane::ui {
@@ -306,51 +307,41 @@ void CBuilderDlg::OnAddFiles() {
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
 
-    auto folder = std::make_shared<const std::string>(chosen->folder);
-    std::vector<std::string> leftOut, unreadable;
-    {
-        // An archive among the chosen files gives the ROMs inside it, named from the same folder.
-        std::vector<std::string> names;
-        for (const std::string& name : chosen->names) {
-            if (name.empty()) break;
-            const std::string path = joinPath(*folder, name);
-            if (!m_archives || !isArchiveFile(path, *m_archives)) {
-                names.push_back(name);
-                continue;
-            }
-            for (const std::string& member : expandRomPaths({path}, m_archives, &unreadable))
-                names.push_back(member.substr(folder->size() + 1));
-        }
-        AddProgress progress(m_controls, names.size());
-        for (const std::string& name : names) {
-            if (!progress.next(name)) break;
-            if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
-                leftOut.push_back(name + " (" + std::string(*why) + ")");
-            else
-                addOrTellWhy(folder, name, unreadable);
-        }
+    std::vector<std::string> paths;
+    for (const std::string& name : chosen->names) {
+        if (name.empty()) break;
+        paths.push_back(joinPath(chosen->folder, name));
     }
-    writeRomDir(m_szConfigPath, *folder);
+    AddReport added = addPaths(paths);
+    writeRomDir(m_szConfigPath, chosen->folder);
     if (chosen->filterIndex != request.filterIndex && chosen->filterIndex < request.filters.size())
         writeRomFilter(m_szConfigPath, static_cast<int>(chosen->filterIndex));
-    reportLeftOut(leftOut, unreadable);
+    reportAdded(added);
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
-    std::optional<std::string> firstFolder;
+    AddReport added = addPaths(paths);
     for (const std::string& path : paths) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-        if (parts) {
-            firstFolder = parts->first;
+        if (std::optional<std::pair<std::string, std::string>> parts = splitPath(path)) {
+            writeRomDir(m_szConfigPath, parts->first);
             break;
         }
     }
-    // A dropped folder gives the ROM files inside it; a file dropped itself that is not a ROM
-    // is left out and named.
-    std::vector<std::string> leftOut, unreadable;
+    reportAdded(added);
+}
+
+CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& paths) {
+    const int before = m_controls.listCount();
+    // A folder gives the ROM files inside it, an archive the ROMs inside it; a file named itself
+    // that is not a ROM is left out and named, as are the archives a folder walk passes over and
+    // the parts of split ROMs.
+    AddReport report;
+    std::vector<std::string>& leftOut = report.leftOut;
+    std::vector<std::string>& unreadable = report.unreadable;
+    std::vector<LeftOutFile> passedOver;
     std::shared_ptr<const std::string> folder;
     {
-        std::vector<std::string> expanded = expandRomPaths(paths, m_archives, &unreadable);
+        std::vector<std::string> expanded = expandRomPaths(paths, m_archives, &unreadable, &passedOver);
         AddProgress progress(m_controls, expanded.size());
         for (const std::string& path : expanded) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
@@ -366,8 +357,22 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
             addOrTellWhy(folder, parts->second, unreadable);
         }
     }
-    if (firstFolder) writeRomDir(m_szConfigPath, *firstFolder);
-    reportLeftOut(leftOut, unreadable);
+    for (const LeftOutFile& file : passedOver) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(file.path);
+        leftOut.push_back((parts ? parts->second : file.path) + " (" + std::string(file.reason) + ")");
+    }
+    // The same game twice stays twice (a user may want that), but not without a word.
+    std::map<uint32_t, int> firstRow;
+    for (int row = 0, n = m_controls.listCount(); row < n; ++row) {
+        const GameEntry* entry = entryOfRow(row);
+        if (!entry) continue;
+        auto [first, isNew] = firstRow.emplace(entry->settings.crc, row);
+        if (!isNew && row >= before)
+            report.duplicates.push_back(std::string(entry->romName()) + " (the same as row " +
+                                        std::to_string(first->second + 1) + ", " +
+                                        std::string(entryOfRow(first->second)->settings.titleText()) + ")");
+    }
+    return report;
 }
 
 void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
@@ -380,16 +385,16 @@ void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const 
     if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
 }
 
-void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut,
-                                const std::vector<std::string>& unreadable) {
+void CBuilderDlg::reportAdded(const AddReport& report) {
     std::string text;
     auto list = [&](const char* heading, const std::vector<std::string>& items) {
         if (items.empty()) return;
         if (!text.empty()) text += "\n\n";
         text += namedList(heading, items);
     };
-    list(kLeftOutText, leftOut);
-    list(kUnreadableArchivesText, unreadable);
+    list(kLeftOutText, report.leftOut);
+    list(kUnreadableArchivesText, report.unreadable);
+    list(kDuplicatesText, report.duplicates);
     if (!text.empty()) m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
 
@@ -481,6 +486,9 @@ void CBuilderDlg::ShowSelectedEntry() {
         for (int id : {IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_MORE, IDC_EXTRA})
             m_controls.setText(id, shownValue(id, s));
     }
+    m_controls.setFieldOffer(IDC_TITLE, entry && !entry->headerTitle.empty()
+                                            ? formatted(kHeaderTitleOfferFormat, entry->headerTitle)
+                                            : std::string());
     for (int id : kEditorControls) {
         bool on = entry != nullptr;
         if (id == IDC_SCROLLADDR2) on = on && (flags & FLAG_DIFFERENCE) != 0;
@@ -548,6 +556,13 @@ void CBuilderDlg::OnKillFocusTitle() {
     m_controls.listInsertRow(m_nSelected, listRowText(*entry), entry);
     m_controls.listSetCurSel(m_nSelected);
     m_database.Store(entry->settings);
+}
+
+void CBuilderDlg::OnTakeOffer(int id) {
+    const GameEntry* entry = m_nSelected == -1 ? nullptr : entryOfRow(m_nSelected);
+    if (id != IDC_TITLE || !entry || entry->headerTitle.empty()) return;
+    m_controls.setText(IDC_TITLE, entry->headerTitle);
+    OnKillFocusTitle();
 }
 
 void CBuilderDlg::OnDifference() {

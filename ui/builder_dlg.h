@@ -53,10 +53,14 @@ inline constexpr const char* kSettingsNotSavedFormat = "The settings were not sa
 // The total at or above the limit: "TOO BIG!", then the kilobytes to remove ("TOO BIG! +345k").
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+// The title field's context menu entry: "Use the ROM's own title: \"SKY TALE\"".
+inline constexpr const char* kHeaderTitleOfferFormat = "Use the ROM's own title: \"%s\"";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
 inline constexpr const char* kUnreadableArchivesText =
     "These archives could not be read and were left out:\n";
+inline constexpr const char* kDuplicatesText =
+    "These games are in the list more than once, with the same data (they stay added):\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
 inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
 
@@ -100,6 +104,8 @@ class CBuilderDlg {
     // entry's value, and a note at the field says so.
     void CommitEditor();
     void OnKillFocusTitle();
+    // The title field's offer: the title of the ROM's own header, put into the field and taken.
+    void OnTakeOffer(int id);
     void OnDifference();
     // The "Clean titles" box: the rule for new games' titles, kept as "cleantitles".
     void OnCleanTitles();
@@ -139,11 +145,18 @@ class CBuilderDlg {
     std::vector<std::string> listToRemember() const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
-    // One message naming the files an add left out ("name (kind)"), when there are any.
+    // What an add has to say: the files it left out ("name (kind)"), the archives it could not
+    // read, and the games it added that the list held already.
+    struct AddReport {
+        std::vector<std::string> leftOut, unreadable, duplicates;
+    };
+    // Adds the files, folders and archives in order.
+    AddReport addPaths(const std::vector<std::string>& paths);
     // AddGameFile; a ROM inside an archive that could not be read adds its reason to `unreadable`.
     void addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
                       std::vector<std::string>& unreadable);
-    void reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable);
+    // One message with what the add has to say, when it has anything.
+    void reportAdded(const AddReport& report);
     // How games new to the database get their titles: the "Clean titles" box.
     TitleRule titleRule() const;
 

@@ -85,6 +85,10 @@ class DialogControls {
     virtual std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) = 0;
     virtual std::optional<std::string> saveFile(const SaveFileRequest& request) = 0;
 
+    // Offers a command in an edit field's context menu, named `label`, which calls the dialog's
+    // OnTakeOffer(id); an empty label takes the offer away.
+    virtual void setFieldOffer(int id, std::string_view label) = 0;
+
     // A modal message box with an OK button; no caption means the application's default one.
     virtual void messageBox(std::string_view text, std::optional<std::string_view> caption,
                             MessageIcon icon) = 0;

@@ -508,7 +508,9 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     EXPECT_EQ(fake.listCount(), 3);
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[1].text,
-              "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+              "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)\n\n"
+              "These games are in the list more than once, with the same data (they "
+              "stay added):\n\ngame.smc (the same as row 1, game)");
 
     // A long list names twenty and counts the rest.
     std::vector<std::string> many;
@@ -521,6 +523,35 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     EXPECT_NE(fake.messages[2].text.find("\nn19.nfo (text file)\n(and 3 more)"), std::string::npos)
         << fake.messages[2].text;
     EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
+}
+
+// A collection as it comes: the archives a folder walk cannot open, the parts of a split ROM and
+// the same game twice are named in the one message after the add; the duplicates stay added.
+TEST_F(DialogTest, ArchivesSplitPartsAndDuplicatesAreNamedAfterTheAdd) {
+    start();
+    rom("Alpha.smc", 256, 1, "col");
+    rom("Alpha copy.sfc", 256, 1, "col"); // the same data
+    rom("big.1", 256, 2, "col");
+    rom("big.2", 256, 3, "col");
+    rom("lone.1", 256, 4, "col"); // one numbered file alone is a game
+    writeFile((fs::path(romFolder("col")) / "pack.7z").string(), "7z bytes");
+    writeFile((fs::path(romFolder("col")) / "sub.gz").string(), "gz bytes");
+    writeFile((fs::path(romFolder("col")) / "notes.txt").string(), "still passed over without a word");
+    dlg->OnDropFiles({romFolder("col")});
+    // The second copy finds the first one's settings stored, its title among them.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Alpha copy", "  Alpha copy", "  lone"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "pack.7z (7-Zip archive)\nsub.gz (gzip file)\n"
+                                     "big.1 (part of a split ROM)\nbig.2 (part of a split ROM)\n\n"
+                                     "These games are in the list more than once, with the same data (they "
+                                     "stay added):\n\nAlpha.smc (the same as row 1, Alpha copy)");
+    // Chosen in the open dialog, the parts are told apart the same way.
+    addFiles(romFolder("col"), {"big.1", "big.2"});
+    EXPECT_EQ(fake.listCount(), 3);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "big.1 (part of a split ROM)\nbig.2 (part of a split ROM)");
 }
 
 #ifdef FALDRANE_HAVE_ZIP
@@ -553,11 +584,16 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + bad +
                                          ": not a zip archive, or a damaged one\n" + broken +
                                          ": game.smc: damaged, cannot be unpacked");
-    // Chosen in the open dialog, the archive gives the same games, from the dialog's folder.
+    // Chosen in the open dialog, the archive gives the same games, from the dialog's folder;
+    // they are in the list twice now, which the message says.
     addFiles(romFolder(), {"set.zip"});
     EXPECT_EQ(fake.listCount(), 4);
     EXPECT_EQ(dlg->entryAt(3)->fileName, memberPath("set.zip", "sub/A Game.sfc"));
-    EXPECT_EQ(fake.messages.size(), 1u);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text,
+              "These games are in the list more than once, with the same data (they stay "
+              "added):\n\nB Game.smc (the same as row 1, B Game)\nA Game.sfc (the same as "
+              "row 2, A Game)");
 
     // The remembered list holds each member's path, which the next start reads from the archive.
     writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + memberPath(set, "sub/A Game.sfc") +
@@ -1111,6 +1147,33 @@ TEST_F(DialogTest, TitleIsTakenOnFocusLoss) {
         dlg->OnRemove();
         EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c"}));
     }
+}
+
+// A ROM whose header gives a readable title has it offered in the title field; taking the offer
+// takes the title as typing it would.
+TEST_F(DialogTest, TheTitleFieldOffersTheHeadersTitle) {
+    start();
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20; // LoROM
+    bytes[0x7FFD] = 0x80; // reset vector, high byte
+    fs::create_directories(romFolder());
+    writeFile(joinPath(romFolder(), "sky_tale_(e).smc"), bytes);
+    rom("plain.smc");
+    addFiles(romFolder(), {"sky_tale_(e).smc", "plain.smc"});
+    EXPECT_EQ(fake.offers[IDC_TITLE], "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_EQ(fake.getText(IDC_TITLE), "sky tale (e)");
+    dlg->OnTakeOffer(IDC_TITLE);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "SKY TALE");
+    EXPECT_EQ(titleAt(0), "SKY TALE");
+    EXPECT_EQ(fake.rows[0].text, "  SKY TALE");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "SKY TALE");
+    // A game without one offers nothing.
+    select(1);
+    EXPECT_EQ(fake.offers[IDC_TITLE], "");
+    dlg->OnTakeOffer(IDC_TITLE);
+    EXPECT_EQ(titleAt(1), "plain");
 }
 
 TEST_F(DialogTest, TitleTypedBeforeMovingGoesWithTheGame) {

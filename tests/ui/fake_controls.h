@@ -125,6 +125,7 @@ class FakeControls : public DialogControls {
         messages.push_back(m);
         events.push_back("message:" + m.text);
     }
+    void setFieldOffer(int id, std::string_view label) override { offers[id] = label; }
     void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override {
         timedMessages.push_back({std::string(text), std::string(caption), milliseconds});
         events.push_back("timed:" + std::string(text));
@@ -183,6 +184,7 @@ class FakeControls : public DialogControls {
     std::vector<ShownMessage> messages;
     std::vector<TimedMessage> timedMessages;
     std::vector<FieldNote> notes;
+    std::map<int, std::string> offers;
     std::vector<std::string> events;
     int waitDepth = 0;
     // The progress of the last command that reported one; the user cancels once the given

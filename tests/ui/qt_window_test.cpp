@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -849,6 +850,33 @@ TEST_F(QtWindowTest, ARefusedNumberIsNotedAtItsField) {
     // Under the field, beginning at its left edge.
     EXPECT_EQ(note->pos(), address->mapToGlobal(QPoint(0, address->height())));
     EXPECT_EQ(text(IDC_SCROLLADDR), "0x000000"); // the next game shows
+}
+
+// The title field's context menu offers the ROM's own title above the field's own commands.
+TEST_F(QtWindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
+    start();
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20;
+    bytes[0x7FFD] = 0x80;
+    fs::create_directories(romFolder());
+    writeFile(joinPath(romFolder(), "sky.smc"), bytes);
+    ASSERT_TRUE(drop({QString::fromStdString(joinPath(romFolder(), "sky.smc"))}));
+    std::unique_ptr<QMenu> menu(window.fieldMenu(IDC_TITLE));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* offer = menu->actions().first();
+    EXPECT_EQ(offer->text(), "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_GT(menu->actions().size(), 3); // the field's own commands follow
+    offer->trigger();
+    EXPECT_EQ(text(IDC_TITLE), "SKY TALE");
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  SKY TALE");
+    // Without an offer the menu is the field's own.
+    dropNew({"plain.smc"});
+    clickRow(1);
+    menu.reset(window.fieldMenu(IDC_TITLE));
+    for (QAction* action : menu->actions())
+        EXPECT_FALSE(action->text().startsWith("Use the ROM")) << action->text().toStdString();
 }
 
 // The real modal loop: the close box writes "savelist", Esc does not.

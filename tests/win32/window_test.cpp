@@ -388,6 +388,45 @@ TEST_F(WindowTest, ARefusedNumberIsNotedInABalloonAtItsField) {
     EXPECT_GE(balloon.top, field.top);
 }
 
+// The title field's context menu offers the ROM's own title above the field's own commands.
+TEST_F(WindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20; // LoROM
+    bytes[0x7FFD] = 0x80; // reset vector, high byte
+    std::string path = folder.file("sky_tale.smc");
+    writeFile(path, bytes);
+    CBuilderDlg dlg(window, options());
+    std::string first, title;
+    runDriven(dlg, [&](HWND dialog) {
+        drop(dialog, {path});
+        HWND field = GetDlgItem(dialog, IDC_TITLE);
+        RECT r;
+        GetWindowRect(field, &r);
+        PostMessageA(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field),
+                     MAKELPARAM(r.left + 5, r.top + 5));
+        HWND menu = nullptr;
+        for (int i = 0; i < 500 && !menu; ++i, Sleep(10))
+            menu = FindWindowA("#32768", nullptr);
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        for (int i = 0; i < 100 && !IsWindowVisible(menu); ++i)
+            Sleep(10);
+        HMENU items = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
+        char text[128] = {};
+        GetMenuStringA(items, 0, text, sizeof text, MF_BYPOSITION);
+        first = text;
+        EXPECT_GT(GetMenuItemCount(items), 5); // the field's own commands follow
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+        for (int i = 0; i < 300 && windowText(field) != "SKY TALE"; ++i)
+            Sleep(10);
+        title = windowText(field);
+    });
+    EXPECT_EQ(first, "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_EQ(title, "SKY TALE");
+}
+
 // Painting while iconic: the window's icon is drawn by hand, its background erased through
 // WM_ICONERASEBKGND sent to the window itself; a window that is not iconic paints as usual.
 // A hook in the window's thread records, for each WM_PAINT, whether the window was iconic then

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -32,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace faldrane::ui::qt {
 
@@ -314,6 +316,12 @@ void BuilderWindow::connectHandlers() {
         if (m_dlg) m_dlg->OnDeltaPosMove(delta);
     });
     control(IDC_TITLE)->installEventFilter(this);
+    auto* title = qobject_cast<QLineEdit*>(control(IDC_TITLE));
+    title->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(title, &QWidget::customContextMenuRequested, this, [this, title](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(fieldMenu(IDC_TITLE));
+        menu->exec(title->mapToGlobal(at));
+    });
 }
 
 bool BuilderWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -623,6 +631,28 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
     QMessageBox box(qicon, title, fromText(text), QMessageBox::Ok, this);
     box.exec();
+}
+
+void BuilderWindow::setFieldOffer(int id, std::string_view label) {
+    if (label.empty())
+        m_offers.erase(id);
+    else
+        m_offers[id] = fromText(label);
+}
+
+QMenu* BuilderWindow::fieldMenu(int id) {
+    auto* field = qobject_cast<QLineEdit*>(control(id));
+    QMenu* menu = field->createStandardContextMenu();
+    auto offer = m_offers.find(id);
+    if (offer == m_offers.end()) return menu;
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    auto* take = new QAction(offer->second, menu);
+    connect(take, &QAction::triggered, this, [this, id] {
+        if (m_dlg) m_dlg->OnTakeOffer(id);
+    });
+    menu->insertAction(first, take);
+    menu->insertSeparator(first);
+    return menu;
 }
 
 void BuilderWindow::timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) {

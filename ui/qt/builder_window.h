@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QMenu;
 class QProgressDialog;
 class QToolButton;
 
@@ -107,6 +108,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void setFieldOffer(int id, std::string_view label) override;
     void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
     void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
@@ -120,6 +122,9 @@ class BuilderWindow : public QDialog, public DialogControls {
     // The progress window of the command running now, or null; it shows once the command has
     // lasted half a second.
     QProgressDialog* progressDialog() const { return m_progress; }
+    // The context menu of an edit field: its standard commands, behind the field's offer when it
+    // has one. The caller owns it.
+    QMenu* fieldMenu(int id);
     // The note of the field last refused, while it shows; null before the first.
     QLabel* fieldNote() const { return m_note; }
 
@@ -143,6 +148,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     QSize m_templateSize;
     std::map<int, std::string> m_bytes; // the text each control was last given
     std::map<int, size_t> m_byteLimits; // limitText, in bytes
+    std::map<int, QString> m_offers;    // setFieldOffer
     GameListWidget* m_list = nullptr;
     UpDownWidget* m_move = nullptr;
     CBuilderDlg* m_dlg = nullptr;

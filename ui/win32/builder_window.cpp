@@ -3,6 +3,8 @@
 #include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -242,6 +244,11 @@ void BuilderWindow::onInitDialog() {
     SetWindowLongPtrA(games, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_listProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(games, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gameListProc)));
+    // The title field's context menu carries its offer.
+    HWND title = item(IDC_TITLE);
+    SetWindowLongPtrA(title, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_titleProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(titleProc)));
     addTooltips();
     m_dlg->OnInitDialog();
     // The template's size is the least; a larger window gives the list the room.
@@ -292,6 +299,78 @@ LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wPa
         return 0;
     }
     return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK BuilderWindow::titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_CONTEXTMENU && self->m_dlg && self->m_offers.count(IDC_TITLE)) {
+        self->titleMenu(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    }
+    return CallWindowProcA(self->m_titleProc, hwnd, message, wParam, lParam);
+}
+
+// The edit control's own commands, rebuilt, below the offer: a menu of one's own replaces the
+// control's whole menu.
+void BuilderWindow::titleMenu(HWND field, POINT at) {
+    enum Command : UINT { kOffer = 1, kUndo, kCut, kCopy, kPaste, kDelete, kSelectAll };
+    DWORD start = 0, end = 0;
+    SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kOffer, m_offers[IDC_TITLE].c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | (SendMessageA(field, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED), kUndo,
+                "&Undo");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | selected, kCut, "Cu&t");
+    AppendMenuA(menu, MF_STRING | selected, kCopy, "&Copy");
+    AppendMenuA(menu, MF_STRING | (IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED), kPaste,
+                "&Paste");
+    AppendMenuA(menu, MF_STRING | selected, kDelete, "&Delete");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kSelectAll, "Select &All");
+    if (at.x == -1 && at.y == -1) {
+        RECT r;
+        GetWindowRect(field, &r);
+        at = {r.left, r.bottom};
+    }
+    SetFocus(field);
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, field, nullptr));
+    DestroyMenu(menu);
+    switch (chosen) {
+    case kOffer:
+        m_dlg->OnTakeOffer(IDC_TITLE);
+        break;
+    case kUndo:
+        SendMessageA(field, EM_UNDO, 0, 0);
+        break;
+    case kCut:
+        SendMessageA(field, WM_CUT, 0, 0);
+        break;
+    case kCopy:
+        SendMessageA(field, WM_COPY, 0, 0);
+        break;
+    case kPaste:
+        SendMessageA(field, WM_PASTE, 0, 0);
+        break;
+    case kDelete:
+        SendMessageA(field, WM_CLEAR, 0, 0);
+        break;
+    case kSelectAll:
+        SendMessageA(field, EM_SETSEL, 0, -1);
+        break;
+    default:
+        break;
+    }
+}
+
+void BuilderWindow::setFieldOffer(int id, std::string_view label) {
+    if (label.empty())
+        m_offers.erase(id);
+    else
+        m_offers[id] = std::string(label);
 }
 
 void BuilderWindow::onCommand(WPARAM wParam) {

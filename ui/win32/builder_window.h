@@ -20,6 +20,7 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,7 @@ class BuilderWindow : public DialogControls {
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void setFieldOffer(int id, std::string_view label) override;
     void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
     void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
@@ -142,6 +144,10 @@ class BuilderWindow : public DialogControls {
   private:
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The title field's context menu with its offer on top; at the point given, or under the
+    // field's caret for the keyboard's menu key (-1, -1).
+    void titleMenu(HWND field, POINT at);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onInitDialog();
     void onCommand(WPARAM wParam);
@@ -165,6 +171,8 @@ class BuilderWindow : public DialogControls {
     HICON m_hRemoveIcon = nullptr;
     HWND m_hwnd = nullptr;
     WNDPROC m_listProc = nullptr;
+    WNDPROC m_titleProc = nullptr;
+    std::map<int, std::string> m_offers; // setFieldOffer
     CBuilderDlg* m_dlg = nullptr;
     int m_waitDepth = 0;
     HCURSOR m_savedCursor = nullptr;
