@@ -319,6 +319,15 @@ void CBuilderDlg::OnAddFiles() {
     reportAdded(added);
 }
 
+void CBuilderDlg::OnAddFolder() {
+    FolderRequest request;
+    request.title = kAddFolderTitle;
+    request.initialDir = readRomDir(m_szConfigPath);
+    std::optional<std::string> chosen = m_controls.chooseFolder(request);
+    if (!chosen || chosen->empty()) return;
+    OnDropFiles({*chosen});
+}
+
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
     AddReport added = addPaths(paths);
     for (const std::string& path : paths) {
@@ -399,14 +408,19 @@ void CBuilderDlg::reportAdded(const AddReport& report) {
 }
 
 void CBuilderDlg::OnRemove() {
-    int i = m_controls.listCurSel();
-    GameEntry* entry = entryOfRow(i);
-    if (!entry) return;
-    m_nTotalBytes -= static_cast<int64_t>(gameEstimate(*entry));
-    m_controls.listDeleteRow(i);
-    // The settings block stays in the database; only the entry goes.
-    std::erase_if(m_entries, [entry](const std::unique_ptr<GameEntry>& e) { return e.get() == entry; });
-    if (i >= m_controls.listCount()) --i;
+    std::vector<int> rows = m_controls.listSelection();
+    if (rows.empty()) return;
+    // From the last up, so that the rows still to go keep their places.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        GameEntry* entry = entryOfRow(*row);
+        if (!entry) continue;
+        m_nTotalBytes -= static_cast<int64_t>(gameEstimate(*entry));
+        m_controls.listDeleteRow(*row);
+        // The settings block stays in the database; only the entry goes.
+        std::erase_if(m_entries, [entry](const std::unique_ptr<GameEntry>& e) { return e.get() == entry; });
+    }
+    // The row that followed the first one removed takes its place, or the new last row.
+    int i = std::min(rows.front(), m_controls.listCount() - 1);
     m_controls.listSetCurSel(i);
     m_nSelected = i;
     ShowSelectedEntry();
@@ -442,29 +456,43 @@ void CBuilderDlg::OnSort() {
 
 int CBuilderDlg::OnDeltaPosMove(int delta) {
     constexpr int kResult = 1; // the control's own position never changes
-    int i = m_controls.listCurSel();
-    int neighbour;
-    if (delta < 0) {
-        if (i <= 0) return kResult;
-        neighbour = i - 1;
-    } else {
-        if (i == -1 || i >= m_controls.listCount() - 1) return kResult;
-        neighbour = i + 1;
+    std::vector<int> rows = m_controls.listSelection();
+    const int n = m_controls.listCount();
+    if (rows.empty() || m_nSelected == -1) return kResult;
+    const int step = delta < 0 ? -1 : 1;
+    if (step < 0 ? rows.front() == 0 : rows.back() >= n - 1) return kResult;
+    // Each selected game trades places with the game beside it, the ones nearest the way first:
+    // the neighbour moves, as with one game, and a block of games moves as one.
+    std::vector<int> order = rows;
+    if (step > 0) std::reverse(order.begin(), order.end());
+    for (int row : order) {
+        const int neighbour = row + step;
+        GameEntry* moved = entryOfRow(neighbour);
+        m_controls.listDeleteRow(neighbour);
+        m_controls.listInsertRow(row, listRowText(*moved), moved);
     }
-    // The neighbour moves to the selected row's place; the selected entry takes the
-    // neighbour's index.
-    GameEntry* moved = entryOfRow(neighbour);
-    m_controls.listDeleteRow(neighbour);
-    m_controls.listInsertRow(i, listRowText(*moved), moved);
-    m_nSelected += delta < 0 ? -1 : 1;
-    m_controls.listSetCurSel(m_nSelected);
+    for (int& row : rows)
+        row += step;
+    m_nSelected += step;
+    m_controls.listSetSelection(rows, m_nSelected);
     m_controls.setFocus(IDC_MOVE);
     return kResult;
 }
 
+void CBuilderDlg::OnMoveKey(int delta) {
+    OnDeltaPosMove(delta);
+}
+
 void CBuilderDlg::OnSelChangeGameList() {
     CommitEditor();
-    m_nSelected = m_controls.listCurSel();
+    // The list never goes without a current game while it holds games: a click that took every
+    // row out of the selection gives the last one back.
+    int current = m_controls.listCurSel();
+    if (current == -1 && m_controls.listCount() > 0) {
+        current = std::clamp(m_nSelected, 0, m_controls.listCount() - 1);
+        m_controls.listSetCurSel(current);
+    }
+    m_nSelected = current;
     ShowSelectedEntry();
 }
 
@@ -551,11 +579,12 @@ void CBuilderDlg::OnKillFocusTitle() {
     GameEntry* entry = entryOfRow(m_nSelected);
     if (!entry) return;
     entry->settings.setTitle(m_controls.getText(IDC_TITLE));
-    // Deleting the selected row clears the selection, so it is set again.
-    m_controls.listDeleteRow(m_nSelected);
-    m_controls.listInsertRow(m_nSelected, listRowText(*entry), entry);
-    m_controls.listSetCurSel(m_nSelected);
+    m_controls.listSetRowText(m_nSelected, listRowText(*entry));
     m_database.Store(entry->settings);
+}
+
+void CBuilderDlg::OnEnterTitle() {
+    OnKillFocusTitle();
 }
 
 void CBuilderDlg::OnTakeOffer(int id) {

@@ -53,6 +53,7 @@ inline constexpr const char* kSettingsNotSavedFormat = "The settings were not sa
 // The total at or above the limit: "TOO BIG!", then the kilobytes to remove ("TOO BIG! +345k").
 inline constexpr const char* kTooBigText = "TOO BIG!";
 inline constexpr const char* kAddFilesTitle = "Add files...";
+inline constexpr const char* kAddFolderTitle = "Add folder...";
 // The title field's context menu entry: "Use the ROM's own title: \"SKY TALE\"".
 inline constexpr const char* kHeaderTitleOfferFormat = "Use the ROM's own title: \"%s\"";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
@@ -89,13 +90,19 @@ class CBuilderDlg {
     bool AddGameFile(std::shared_ptr<const std::string> folder, const std::string& fileName);
     void RestoreRememberedList();
     void OnAddFiles();
+    // "Add folder...": the ROMs of a folder chosen in the folder dialog, as a dropped folder gives.
+    void OnAddFolder();
     void OnDropFiles(const std::vector<std::string>& paths);
+    // Removes the selected games.
     void OnRemove();
     // The Delete key while the list has the focus: the same as the red cross.
     void OnDeleteKeyGameList();
     void OnSort();
-    // A step of the move control (negative: up); returns the notification result, always 1.
+    // A step of the move control (negative: up) for the selected games together; returns the
+    // notification result, always 1.
     int OnDeltaPosMove(int delta);
+    // Ctrl+Up and Ctrl+Down: the move control's steps from anywhere in the window.
+    void OnMoveKey(int delta);
     void OnSelChangeGameList();
 
     // Entry editor.
@@ -104,6 +111,8 @@ class CBuilderDlg {
     // entry's value, and a note at the field says so.
     void CommitEditor();
     void OnKillFocusTitle();
+    // Enter in the title field takes the title, as leaving the field does.
+    void OnEnterTitle();
     // The title field's offer: the title of the ROM's own header, put into the field and taken.
     void OnTakeOffer(int id);
     void OnDifference();

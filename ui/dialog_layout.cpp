@@ -18,7 +18,8 @@ using A = TextAlign;
 
 constexpr std::array<ControlTemplate, 32> kControls = {{
     {IDC_GAMELIST, K::ListBox, "", 3, 4, 148, 121,
-     STYLE_TABSTOP | STYLE_BORDER | STYLE_VSCROLL | STYLE_NOTIFY | STYLE_NOINTEGRALHEIGHT | STYLE_ACCEPTFILES,
+     STYLE_TABSTOP | STYLE_BORDER | STYLE_VSCROLL | STYLE_NOTIFY | STYLE_NOINTEGRALHEIGHT |
+         STYLE_ACCEPTFILES | STYLE_EXTENDEDSEL,
      A::Left, 0},
     {IDC_ADD, K::PushButton, "", 4, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_ADD},
     {IDC_REMOVE, K::PushButton, "", 24, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_REMOVE},

@@ -22,11 +22,12 @@ enum ControlStyle : uint32_t {
     STYLE_NUMBER = 1u << 5,      // edit accepts digits only
     STYLE_NOTIFY = 1u << 6,      // list box reports selection changes
     STYLE_NOINTEGRALHEIGHT = 1u << 7,
-    STYLE_ACCEPTFILES = 1u << 8, // target of dropped files
-    STYLE_ICON = 1u << 9,        // push button shows an icon, top left
-    STYLE_LEFTTEXT = 1u << 10,   // check box right of its text
-    STYLE_DISABLED = 1u << 11,   // disabled in the template
-    STYLE_ARROWKEYS = 1u << 12,  // up-down control takes the arrow keys
+    STYLE_ACCEPTFILES = 1u << 8,  // target of dropped files
+    STYLE_ICON = 1u << 9,         // push button shows an icon, top left
+    STYLE_LEFTTEXT = 1u << 10,    // check box right of its text
+    STYLE_DISABLED = 1u << 11,    // disabled in the template
+    STYLE_ARROWKEYS = 1u << 12,   // up-down control takes the arrow keys
+    STYLE_EXTENDEDSEL = 1u << 13, // list box takes several rows, with Ctrl and Shift
 };
 
 // Texts are UTF-8.

@@ -750,6 +750,97 @@ TEST_F(DialogTest, MovingTheSelectedGame) {
     }
 }
 
+// Several selected games move together, a block as one, the gaps kept; at an end of the list
+// nothing moves.
+TEST_F(DialogTest, SelectedGamesMoveTogether) {
+    struct Case {
+        std::vector<int> selected; // the last one is the current one
+        int delta;
+        std::vector<std::string> rowsAfter;
+        std::vector<int> selectedAfter;
+    } cases[] = {
+        {{2, 3}, -1, {"  a", "  c", "  d", "  b", "  e"}, {1, 2}},
+        {{1, 3}, -1, {"  b", "  a", "  d", "  c", "  e"}, {0, 2}},
+        {{1, 3}, +1, {"  a", "  c", "  b", "  e", "  d"}, {2, 4}},
+        {{0, 2}, -1, {"  a", "  b", "  c", "  d", "  e"}, {0, 2}},
+        {{3, 4}, +1, {"  a", "  b", "  c", "  d", "  e"}, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selected.front()) + " by " + std::to_string(c.delta));
+        fake = FakeControls();
+        start();
+        addNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+        select(c.selected.front());
+        for (size_t i = 1; i < c.selected.size(); ++i) {
+            fake.addToSelection(c.selected[i]);
+            dlg->OnSelChangeGameList();
+        }
+        ItemData current = fake.rows[static_cast<size_t>(c.selected.back())].data;
+        dlg->OnMoveKey(c.delta); // Ctrl+Up, Ctrl+Down
+        EXPECT_EQ(rowTexts(), c.rowsAfter);
+        EXPECT_EQ(fake.listSelection(), c.selectedAfter);
+        EXPECT_EQ(fake.rows[static_cast<size_t>(dlg->selected())].data, current); // the editor's game
+        EXPECT_EQ(fake.curSel, dlg->selected());
+        expectRowsMatchEntries();
+    }
+}
+
+TEST_F(DialogTest, SelectedGamesAreRemovedTogether) {
+    start();
+    addNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+    const int64_t before = dlg->totalBytes();
+    select(1);
+    fake.addToSelection(3);
+    dlg->OnSelChangeGameList();
+    EXPECT_EQ(fake.getText(IDC_TITLE), "d");
+    dlg->OnDeleteKeyGameList();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c", "  e"}));
+    EXPECT_EQ(dlg->totalBytes(), before - 2 * (256 + 68));
+    EXPECT_EQ(fake.listSelection(), std::vector<int>{1}); // the row behind the first one removed
+    EXPECT_EQ(fake.getText(IDC_TITLE), "c");
+    // The last rows: the new last row is selected.
+    select(1);
+    fake.addToSelection(2);
+    dlg->OnSelChangeGameList();
+    dlg->OnRemove();
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"  a"});
+    EXPECT_EQ(dlg->selected(), 0);
+}
+
+// Enter in the title field takes the title at once, as leaving the field does.
+TEST_F(DialogTest, EnterInTheTitleFieldTakesTheTitle) {
+    start();
+    addNew({"a.smc"});
+    fake.type(IDC_TITLE, "Entered");
+    dlg->OnEnterTitle();
+    EXPECT_EQ(titleAt(0), "Entered");
+    EXPECT_EQ(fake.rows[0].text, "  Entered");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Entered");
+}
+
+// "Add folder..." adds a folder's ROMs as dropping the folder does.
+TEST_F(DialogTest, AddFolderAddsAFolderAsADropDoes) {
+    start();
+    rom("b.smc", 256, 1, "col/sub");
+    rom("a.smc", 256, 2, "col");
+    writeFile((fs::path(romFolder("col")) / "pack.7z").string(), "7z");
+    fake.folderReplies.push_back(std::nullopt); // cancelled: nothing
+    dlg->OnAddFolder();
+    EXPECT_EQ(fake.listCount(), 0);
+    ASSERT_EQ(fake.folderRequests.size(), 1u);
+    EXPECT_EQ(fake.folderRequests[0].title, "Add folder...");
+    EXPECT_EQ(fake.folderRequests[0].initialDir, ".");
+    fake.folderReplies.push_back(romFolder("col"));
+    dlg->OnAddFolder();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text,
+              "These files are not SNES ROMs and were left out:\n\npack.7z (7-Zip archive)");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
+    dlg->OnAddFolder();
+    EXPECT_EQ(fake.folderRequests.back().initialDir, dir.str());
+}
+
 TEST_F(DialogTest, MovingInAnEmptyListDoesNothing) {
     start();
     fake.focus = IDC_TITLE;

@@ -879,6 +879,94 @@ TEST_F(QtWindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
         EXPECT_FALSE(action->text().startsWith("Use the ROM")) << action->text().toStdString();
 }
 
+// Ctrl+click and Shift+click select several games, which the Delete key removes and Ctrl+Up
+// and Ctrl+Down move together; a Ctrl+click on the only game selected keeps it.
+TEST_F(QtWindowTest, SeveralGamesAreSelectedMovedAndRemovedTogether) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < window.gameList()->count(); ++i)
+            texts.push_back(window.gameList()->item(i)->text().toStdString());
+        return texts;
+    };
+    auto clickWith = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QListWidget* list = window.gameList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    clickRow(1);
+    clickWith(1, Qt::ControlModifier);
+    EXPECT_EQ(window.listSelection(), std::vector<int>{1});
+    clickWith(3, Qt::ShiftModifier);
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{1, 2, 3}));
+    clickWith(2, Qt::ControlModifier);
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(text(IDC_TITLE), "b"); // the row clicked last left the selection: the first one shows
+    QTest::keyClick(window.gameList(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  b", "  a", "  d", "  c", "  e"}));
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{0, 2}));
+    QTest::keyClick(window.gameList(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  a", "  b", "  c", "  d", "  e"}));
+    EXPECT_EQ(text(IDC_TITLE), "b");
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  a", "  c", "  e"}));
+    EXPECT_EQ(window.listSelection(), std::vector<int>{1});
+    EXPECT_EQ(text(IDC_TITLE), "c");
+}
+
+// Ctrl+O opens "Add files..." from anywhere in the window; Enter in the title field takes the
+// title and leaves the focus there.
+TEST_F(QtWindowTest, CtrlOAddsAndEnterTakesTheTitle) {
+    start();
+    dropNew({"a.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, "Entered");
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  Entered");
+    EXPECT_TRUE(title->hasFocus());
+    ModalAnswers answers(&window);
+    QString seen;
+    answers.add([&](QWidget* w) {
+        seen = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(title, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_EQ(seen, "Add files...");
+}
+
+// The folder button's menu offers "Add folder...", whose dialog picks a folder that is added as
+// a dropped one.
+TEST_F(QtWindowTest, AddFolderFromTheFolderButtonsMenu) {
+    start();
+    rom("a.smc");
+    rom("b.smc");
+    std::unique_ptr<QMenu> menu(window.addMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Add files...");
+    EXPECT_EQ(menu->actions()[1]->text(), "Add folder...");
+    ModalAnswers answers(&window);
+    QString title;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        title = fd->windowTitle();
+        EXPECT_EQ(fd->fileMode(), QFileDialog::Directory);
+        fd->setDirectory(QString::fromStdString(dir.str()));
+        fd->selectFile("roms");
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_EQ(title, "Add folder...");
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
+}
+
 // The real modal loop: the close box writes "savelist", Esc does not.
 TEST(QtModal, CloseWritesSaveListAndEscDoesNot) {
     struct Case {

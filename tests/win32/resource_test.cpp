@@ -195,6 +195,7 @@ uint32_t expectedStyle(const ControlTemplate& c) {
     case ControlKind::ListBox:
         if (c.styles & STYLE_NOTIFY) s |= LBS_NOTIFY;
         if (c.styles & STYLE_NOINTEGRALHEIGHT) s |= LBS_NOINTEGRALHEIGHT;
+        if (c.styles & STYLE_EXTENDEDSEL) s |= LBS_EXTENDEDSEL;
         break;
     case ControlKind::PushButton:
         s |= BS_PUSHBUTTON;

@@ -24,6 +24,15 @@ using namespace faldrane::ui::win32::testing;
 
 namespace {
 
+// The rows selected in a list box that takes several.
+std::vector<int> selectedRows(HWND list) {
+    LRESULT count = send(list, LB_GETSELCOUNT);
+    std::vector<int> rows(static_cast<size_t>(std::max<LRESULT>(count, 0)));
+    if (count > 0)
+        send(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    return rows;
+}
+
 std::string profileValue(const std::string& file, const char* section, const char* key) {
     char buffer[256] = {};
     faldrane::GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof buffer, file.c_str());
@@ -134,7 +143,7 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
             ASSERT_NE(entry, nullptr);
             EXPECT_EQ(listText(list, row), faldrane::listRowText(*entry));
         }
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "alpha.smc");
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_GAMESIZE)), "32k");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
@@ -263,7 +272,7 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         LPARAM inRow = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
         send(list, WM_LBUTTONDOWN, MK_LBUTTON, inRow);
         send(list, WM_LBUTTONUP, 0, inRow);
-        ASSERT_EQ(send(list, LB_GETCURSEL), 2);
+        ASSERT_EQ(selectedRows(list), std::vector<int>{2});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
 
         RECT arrows{};
@@ -276,7 +285,7 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         EXPECT_EQ(entryAt(0), a);
         EXPECT_EQ(entryAt(1), c);
         EXPECT_EQ(entryAt(2), b);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 1);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{1});
         // The editor still shows the moved game, and the control's own position stays put.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
         EXPECT_EQ(send(move, UDM_GETPOS), position);
@@ -285,12 +294,12 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         send(move, WM_LBUTTONUP, 0, down);
         EXPECT_EQ(entryAt(1), b);
         EXPECT_EQ(entryAt(2), c);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{2});
         // Down on the last row changes nothing.
         send(move, WM_LBUTTONDOWN, MK_LBUTTON, down);
         send(move, WM_LBUTTONUP, 0, down);
         EXPECT_EQ(entryAt(2), c);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{2});
     });
 }
 
@@ -309,7 +318,7 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
         focusControl(dialog, IDC_GAMELIST);
         std::string after = listText(list, 0);
         EXPECT_NE(after.find("A NEW TITLE"), std::string::npos) << after;
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         const GameEntry* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->settings.titleText(), "A NEW TITLE");
@@ -425,6 +434,133 @@ TEST_F(WindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
     });
     EXPECT_EQ(first, "Use the ROM's own title: \"SKY TALE\"");
     EXPECT_EQ(title, "SKY TALE");
+}
+
+// Presses keys as the keyboard does, through the system's input: the dialog is in front and
+// its focus takes them.
+void pressKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Shift+click and Ctrl+click select several games; Ctrl+Down moves them together and the
+// Delete key removes them; Enter in the title field takes the title.
+TEST_F(WindowTest, SeveralGamesAreSelectedMovedAndRemovedTogether) {
+    std::vector<std::string> paths;
+    for (const char* name : {"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"})
+        paths.push_back(rom(name, 1024, static_cast<uint8_t>(name[0])));
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 5);
+        auto names = [&] {
+            std::vector<std::string> shown;
+            for (int row = 0; row < send(list, LB_GETCOUNT); ++row)
+                shown.push_back(
+                    reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, row))->fileName);
+            return shown;
+        };
+        auto clickRow = [&](int row, WPARAM keys) {
+            RECT rect{};
+            send(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+            LPARAM at = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+            send(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+            send(list, WM_LBUTTONUP, keys, at);
+        };
+        clickRow(1, 0);
+        clickRow(2, MK_SHIFT);
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{1, 2}));
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc"); // the row clicked last
+        focusControl(dialog, IDC_GAMELIST);
+        pressKeys({VK_CONTROL, VK_DOWN});
+        for (int i = 0; i < 200 && names()[1] != "d.smc"; ++i)
+            Sleep(10);
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.smc", "d.smc", "b.smc", "c.smc", "e.smc"}));
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{2, 3}));
+        clickRow(0, MK_CONTROL);
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{0, 2, 3}));
+        send(list, WM_KEYDOWN, VK_DELETE, 1);
+        EXPECT_EQ(names(), (std::vector<std::string>{"d.smc", "e.smc"}));
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
+
+        focusControl(dialog, IDC_TITLE);
+        send(GetDlgItem(dialog, IDC_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Entered"));
+        pressKeys({VK_RETURN});
+        for (int i = 0; i < 200 && listText(list, 0) != "  Entered"; ++i)
+            Sleep(10);
+        EXPECT_EQ(listText(list, 0), "  Entered");
+    });
+}
+
+// Ctrl+O opens "Add files..."; the folder button's menu offers "Add folder...", which adds
+// the folder chosen as a dropped one.
+TEST_F(WindowTest, CtrlOAndAddFolder) {
+    CreateDirectoryA(folder.file("col").c_str(), nullptr);
+    rom("col\\one.smc", 1024, 40);
+    rom("col\\two.smc", 1024, 41);
+    faldrane::WritePrivateProfileStringA("config", "romdir", folder.file("col").c_str(),
+                                         configPath().c_str());
+    CBuilderDlg dlg(window, options());
+    int rows = 0;
+    bool filesDialog = false;
+    std::string firstItem;
+    runDriven(dlg, [&](HWND dialog) {
+        focusControl(dialog, IDC_GAMELIST);
+        pressKeys({VK_CONTROL, 'O'});
+        HWND open = findDialogTitled("Add files...", dialog, 10000);
+        filesDialog = open != nullptr;
+        if (open) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 300 && open && IsWindow(open); ++i)
+            Sleep(10);
+
+        HWND add = GetDlgItem(dialog, IDC_ADD);
+        RECT r;
+        GetWindowRect(add, &r);
+        PostMessageA(add, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(add), MAKELPARAM(r.left + 3, r.top + 3));
+        HWND menu = nullptr;
+        for (int i = 0; i < 500 && !menu; ++i, Sleep(10))
+            menu = FindWindowA("#32768", nullptr);
+        ASSERT_NE(menu, nullptr) << "no menu on the folder button";
+        for (int i = 0; i < 100 && !IsWindowVisible(menu); ++i)
+            Sleep(10);
+        HMENU items = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
+        char text[128] = {};
+        GetMenuStringA(items, 1, text, sizeof text, MF_BYPOSITION);
+        firstItem = text;
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+        HWND browse = nullptr;
+        for (int i = 0; i < 500 && !browse; ++i, Sleep(10)) {
+            HWND found = GetForegroundWindow();
+            if (found && found != dialog && GetWindow(found, GW_OWNER) == dialog) browse = found;
+        }
+        ASSERT_NE(browse, nullptr) << "no folder dialog";
+        // The dialog opens at "romdir", the folder chosen here.
+        PostMessageA(browse, WM_COMMAND, IDOK, 0);
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
+            Sleep(10);
+        rows = static_cast<int>(send(list, LB_GETCOUNT));
+    });
+    EXPECT_TRUE(filesDialog);
+    EXPECT_EQ(firstItem, "Add folder...\tCtrl+Shift+O");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str()); // as after a drop
 }
 
 // Painting while iconic: the window's icon is drawn by hand, its background erased through
@@ -572,7 +708,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         ASSERT_TRUE(first->folder && second->folder);
         EXPECT_EQ(first->folder.get(), second->folder.get()); // one folder text for the selection
         EXPECT_EQ(*first->folder, folder.file("roms"));
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
     });
     EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.file("roms"));
     EXPECT_EQ(profileValue(configPath(), "config", "romfilter"), "2");
@@ -734,11 +870,11 @@ TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_SCROLLADDR2)) != FALSE, !differenceOn);
         click(dialog, IDC_REMOVE);
         EXPECT_EQ(send(list, LB_GETCOUNT), 1);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "two.smc");
         click(dialog, IDC_REMOVE);
         EXPECT_EQ(send(list, LB_GETCOUNT), 0);
-        EXPECT_EQ(send(list, LB_GETCURSEL), LB_ERR);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE)));
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k");

@@ -27,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -92,7 +93,7 @@ class QuietSelection {
 // ---- GameListWidget ---------------------------------------------------------------------
 
 GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setAcceptDrops(true);
@@ -102,12 +103,16 @@ GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-// A list box never loses its selection to a click on empty space or a Ctrl+click.
+// Several rows may be selected with Ctrl and Shift; a click on empty space, or a Ctrl+click on
+// the one row selected, leaves the selection as it is, as a list box does.
 QItemSelectionModel::SelectionFlags GameListWidget::selectionCommand(const QModelIndex& index,
                                                                      const QEvent* event) const {
     if (!index.isValid()) return QItemSelectionModel::NoUpdate;
-    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
-    return QItemSelectionModel::ClearAndSelect;
+    QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if ((command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) &&
+        selectionModel()->isSelected(index) && selectionModel()->selectedRows().size() == 1)
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 static bool hasLocalFiles(const QMimeData* mime) {
@@ -315,6 +320,31 @@ void BuilderWindow::connectHandlers() {
     connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
         if (m_dlg) m_dlg->OnDeltaPosMove(delta);
     });
+    connect(qobject_cast<QLineEdit*>(control(IDC_TITLE)), &QLineEdit::returnPressed, this, [this] {
+        if (m_dlg) m_dlg->OnEnterTitle();
+    });
+
+    // Keys of the whole window, before any control takes them.
+    auto shortcut = [this](QKeySequence keys, auto handler) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, handler] {
+            if (m_dlg) handler(*m_dlg);
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [](CBuilderDlg& dlg) { dlg.OnAddFiles(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](CBuilderDlg& dlg) { dlg.OnAddFolder(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [](CBuilderDlg& dlg) { dlg.OnMoveKey(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [](CBuilderDlg& dlg) { dlg.OnMoveKey(+1); });
+
+    // "Add files..." and "Add folder..." on the right button, over the folder button and the list.
+    for (QWidget* w : {control(IDC_ADD), static_cast<QWidget*>(m_list)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(addMenu());
+            menu->exec(w->mapToGlobal(at));
+        });
+    }
     control(IDC_TITLE)->installEventFilter(this);
     auto* title = qobject_cast<QLineEdit*>(control(IDC_TITLE));
     title->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -413,20 +443,27 @@ int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     return m_list->count() - 1;
 }
 
-// Inserting and deleting keep the Win32 list box's rule: the selection stays with its row,
-// and deleting the selected row clears it.
+// Inserting and deleting keep the rule of a list box: the selection stays with its rows, and a
+// deleted row leaves it.
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
-    int selected = listCurSel();
+    std::vector<int> selected = listSelection();
+    int current = listCurSel();
     m_list->insertItem(index, newRow(text, data));
-    selectRow(selected >= index && selected != -1 ? selected + 1 : selected);
+    for (int& row : selected)
+        row += row >= index;
+    restoreSelection(selected, current == -1 ? -1 : current + (current >= index));
 }
 
 void BuilderWindow::listDeleteRow(int index) {
     QuietSelection quiet(m_quietSelection);
-    int selected = listCurSel();
+    std::vector<int> selected = listSelection();
+    int current = listCurSel();
     delete m_list->takeItem(index);
-    selectRow(selected == index ? -1 : selected > index ? selected - 1 : selected);
+    std::erase(selected, index);
+    for (int& row : selected)
+        row -= row > index;
+    restoreSelection(selected, current == index ? -1 : current - (current > index));
 }
 
 void BuilderWindow::listReset() {
@@ -435,12 +472,49 @@ void BuilderWindow::listReset() {
 }
 
 int BuilderWindow::listCurSel() const {
+    QListWidgetItem* current = m_list->currentItem();
+    if (current && current->isSelected()) return m_list->row(current);
     QList<QListWidgetItem*> items = m_list->selectedItems();
-    return items.isEmpty() ? -1 : m_list->row(items.first());
+    if (items.isEmpty()) return -1;
+    int first = m_list->row(items.first());
+    for (QListWidgetItem* item : items)
+        first = std::min(first, m_list->row(item));
+    return first;
 }
 
 void BuilderWindow::listSetCurSel(int index) {
     selectRow(index);
+}
+
+std::vector<int> BuilderWindow::listSelection() const {
+    std::vector<int> rows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        rows.push_back(m_list->row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void BuilderWindow::listSetSelection(const std::vector<int>& rows, int current) {
+    QuietSelection quiet(m_quietSelection);
+    restoreSelection(rows, current);
+    if (QListWidgetItem* item = m_list->item(current)) m_list->scrollToItem(item);
+}
+
+void BuilderWindow::restoreSelection(const std::vector<int>& rows, int current) {
+    m_list->clearSelection();
+    if (QListWidgetItem* item = m_list->item(current))
+        m_list->selectionModel()->setCurrentIndex(m_list->indexFromItem(item), QItemSelectionModel::NoUpdate);
+    else
+        m_list->selectionModel()->clearCurrentIndex();
+    for (int row : rows)
+        if (QListWidgetItem* item = m_list->item(row)) item->setSelected(true);
+}
+
+void BuilderWindow::listSetRowText(int index, std::string_view text) {
+    QListWidgetItem* item = m_list->item(index);
+    if (!item) return;
+    item->setText(showBytes(text).text);
+    item->setData(kRowBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void BuilderWindow::selectRow(int index) {
@@ -597,6 +671,16 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     return result;
 }
 
+std::optional<std::string> BuilderWindow::chooseFolder(const FolderRequest& request) {
+    QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return toPath(chosen.first());
+}
+
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
     QFileDialog dialog(this, QString(), fromPath(request.initialDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -631,6 +715,19 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
     QMessageBox box(qicon, title, fromText(text), QMessageBox::Ok, this);
     box.exec();
+}
+
+QMenu* BuilderWindow::addMenu() {
+    auto* menu = new QMenu(this);
+    QAction* files = menu->addAction(fromText(kAddFilesTitle), this, [this] {
+        if (m_dlg) m_dlg->OnAddFiles();
+    });
+    files->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* folder = menu->addAction(fromText(kAddFolderTitle), this, [this] {
+        if (m_dlg) m_dlg->OnAddFolder();
+    });
+    folder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    return menu;
 }
 
 void BuilderWindow::setFieldOffer(int id, std::string_view label) {

@@ -22,8 +22,8 @@ class QToolButton;
 
 namespace faldrane::ui::qt {
 
-// The game list: a list box that keeps exactly one row selected once one is, and takes
-// files dropped from a file manager.
+// The game list: a list box that keeps a row selected once one is (several with Ctrl and Shift),
+// and takes files dropped from a file manager.
 class GameListWidget : public QListWidget {
     Q_OBJECT
   public:
@@ -94,6 +94,9 @@ class BuilderWindow : public QDialog, public DialogControls {
     void listReset() override;
     int listCurSel() const override;
     void listSetCurSel(int index) override;
+    std::vector<int> listSelection() const override;
+    void listSetSelection(const std::vector<int>& rows, int current) override;
+    void listSetRowText(int index, std::string_view text) override;
     ItemData listItemData(int index) const override;
     std::string listRowText(int index) const override;
     void setText(int id, std::string_view text) override;
@@ -106,6 +109,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
     void setFieldOffer(int id, std::string_view label) override;
@@ -122,6 +126,9 @@ class BuilderWindow : public QDialog, public DialogControls {
     // The progress window of the command running now, or null; it shows once the command has
     // lasted half a second.
     QProgressDialog* progressDialog() const { return m_progress; }
+    // The menu of the folder button and the list: "Add files..." and "Add folder...". The caller
+    // owns it.
+    QMenu* addMenu();
     // The context menu of an edit field: its standard commands, behind the field's offer when it
     // has one. The caller owns it.
     QMenu* fieldMenu(int id);
@@ -138,6 +145,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     void createControls();
     void connectHandlers();
     void selectRow(int index); // without reporting a selection change
+    void restoreSelection(const std::vector<int>& rows, int current);
     void placeControl(const ControlTemplate& c, QWidget* w);
     // A label whose text must be read whole grows to it, away from its aligned edge.
     void fitLabel(int id);

@@ -19,6 +19,15 @@ constexpr UINT kNoteMs = 10000;
 // The window whose timed message box is showing, for the timer that closes the box.
 thread_local HWND t_timedBoxOwner = nullptr;
 
+// The window running its dialog on this thread, for the hook that sees its keys.
+thread_local BuilderWindow* t_keysWindow = nullptr;
+
+// The folder dialog opens at the folder given.
+int CALLBACK startFolderDialogAt(HWND hwnd, UINT message, LPARAM, LPARAM folder) {
+    if (message == BFFM_INITIALIZED && folder) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, folder);
+    return 0;
+}
+
 // Closes the message box that the owner shows: the box's own modal loop dispatches this timer.
 void CALLBACK closeTimedBox(HWND, UINT, UINT_PTR, DWORD) {
     EnumThreadWindows(
@@ -168,8 +177,12 @@ BuilderWindow::~BuilderWindow() {
 
 int BuilderWindow::runModal(CBuilderDlg& dlg) {
     m_dlg = &dlg;
+    t_keysWindow = this;
+    HHOOK keys = SetWindowsHookExA(WH_MSGFILTER, windowKeys, nullptr, GetCurrentThreadId());
     INT_PTR result = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, dialogProc,
                                      reinterpret_cast<LPARAM>(this));
+    if (keys) UnhookWindowsHookEx(keys);
+    t_keysWindow = nullptr;
     m_dlg = nullptr;
     m_hwnd = nullptr;
     return static_cast<int>(result);
@@ -215,6 +228,18 @@ INT_PTR BuilderWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_minTrack.cx == 0) return FALSE;
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {m_minTrack.cx, m_minTrack.cy};
         return TRUE;
+    case WM_CONTEXTMENU: {
+        auto from = reinterpret_cast<HWND>(wParam);
+        if (from != item(IDC_ADD) && from != list()) return FALSE;
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (at.x == -1 && at.y == -1) { // the keyboard's menu key: under the control
+            RECT r;
+            GetWindowRect(from, &r);
+            at = {r.left, r.bottom};
+        }
+        addMenu(at);
+        return TRUE;
+    }
     case WM_TIMER:
         if (wParam != kNoteTimer) return FALSE;
         KillTimer(m_hwnd, kNoteTimer);
@@ -301,6 +326,43 @@ LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wPa
     return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK BuilderWindow::windowKeys(int code, WPARAM wParam, LPARAM lParam) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    BuilderWindow* self = t_keysWindow;
+    if (code == MSGF_DIALOGBOX && self && self->m_dlg && self->m_hwnd && msg->message == WM_KEYDOWN &&
+        GetKeyState(VK_CONTROL) < 0 && GetAncestor(msg->hwnd, GA_ROOT) == self->m_hwnd) {
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        switch (msg->wParam) {
+        case 'O':
+            if (shift)
+                self->m_dlg->OnAddFolder();
+            else
+                self->m_dlg->OnAddFiles();
+            return TRUE;
+        case VK_UP:
+        case VK_DOWN:
+            if (shift) break;
+            self->m_dlg->OnMoveKey(msg->wParam == VK_UP ? -1 : +1);
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void BuilderWindow::addMenu(POINT at) {
+    enum Command : UINT { kFiles = 1, kFolder };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kFiles, (std::string(kAddFilesTitle) + "\tCtrl+O").c_str());
+    AppendMenuA(menu, MF_STRING, kFolder, (std::string(kAddFolderTitle) + "\tCtrl+Shift+O").c_str());
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kFiles) m_dlg->OnAddFiles();
+    if (chosen == kFolder) m_dlg->OnAddFolder();
+}
+
 LRESULT CALLBACK BuilderWindow::titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (message == WM_CONTEXTMENU && self->m_dlg && self->m_offers.count(IDC_TITLE)) {
@@ -374,6 +436,11 @@ void BuilderWindow::setFieldOffer(int id, std::string_view label) {
 }
 
 void BuilderWindow::onCommand(WPARAM wParam) {
+    // Enter in the title field takes the title.
+    if (wParam == IDOK && GetFocus() == item(IDC_TITLE)) {
+        m_dlg->OnEnterTitle();
+        return;
+    }
     // IDOK (Enter outside a push button) is swallowed here, IDCANCEL (Esc) ends the dialog.
     if (m_dlg->OnCommand(static_cast<unsigned>(wParam))) return;
     int id = LOWORD(wParam);
@@ -473,12 +540,58 @@ void BuilderWindow::listReset() {
     SendMessageA(list(), LB_RESETCONTENT, 0, 0);
 }
 
+// The list box takes several rows (LBS_EXTENDEDSEL): its caret is the current row, the one
+// clicked last, when it is selected.
 int BuilderWindow::listCurSel() const {
-    return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0));
+    if (SendMessageA(list(), LB_GETSELCOUNT, 0, 0) <= 0) return -1;
+    auto caret = static_cast<int>(SendMessageA(list(), LB_GETCARETINDEX, 0, 0));
+    if (caret >= 0 && SendMessageA(list(), LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0) return caret;
+    std::vector<int> selected = listSelection();
+    return selected.empty() ? -1 : selected.front();
 }
 
 void BuilderWindow::listSetCurSel(int index) {
-    SendMessageA(list(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    listSetSelection(index < 0 ? std::vector<int>{} : std::vector<int>{index}, index);
+}
+
+std::vector<int> BuilderWindow::listSelection() const {
+    auto count = static_cast<int>(SendMessageA(list(), LB_GETSELCOUNT, 0, 0));
+    std::vector<int> rows(static_cast<size_t>(std::max(count, 0)));
+    if (count > 0)
+        rows.resize(static_cast<size_t>(
+            std::max<LRESULT>(SendMessageA(list(), LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                           reinterpret_cast<LPARAM>(rows.data())),
+                              0)));
+    return rows;
+}
+
+void BuilderWindow::listSetSelection(const std::vector<int>& rows, int current) {
+    SendMessageA(list(), LB_SETSEL, FALSE, -1);
+    for (int row : rows)
+        SendMessageA(list(), LB_SETSEL, TRUE, row);
+    if (current >= 0) {
+        // Shift+click extends from here; the row is scrolled into view.
+        SendMessageA(list(), LB_SETANCHORINDEX, static_cast<WPARAM>(current), 0);
+        SendMessageA(list(), LB_SETCARETINDEX, static_cast<WPARAM>(current), FALSE);
+    }
+}
+
+void BuilderWindow::listSetRowText(int index, std::string_view text) {
+    LRESULT data = SendMessageA(list(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR) return;
+    const bool selected = SendMessageA(list(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+    const LRESULT caret = SendMessageA(list(), LB_GETCARETINDEX, 0, 0);
+    const LRESULT top = SendMessageA(list(), LB_GETTOPINDEX, 0, 0);
+    SendMessageA(list(), WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(terminated(text).c_str()));
+    SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    if (selected) SendMessageA(list(), LB_SETSEL, TRUE, index);
+    if (caret >= 0) SendMessageA(list(), LB_SETCARETINDEX, static_cast<WPARAM>(caret), FALSE);
+    SendMessageA(list(), LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    SendMessageA(list(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list(), nullptr, TRUE);
 }
 
 ItemData BuilderWindow::listItemData(int index) const {
@@ -628,6 +741,25 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     return showOpenDialog(
         m_hwnd, setup, kOpenResultBufferSize, [](OPENFILENAMEA& ofn) { return GetOpenFileNameA(&ofn); },
         [] { return CommDlgExtendedError(); });
+}
+
+std::optional<std::string> BuilderWindow::chooseFolder(const FolderRequest& request) {
+    char start[MAX_PATH] = {};
+    if (!GetFullPathNameA(request.initialDir.c_str(), MAX_PATH, start, nullptr)) start[0] = '\0';
+    std::string title = request.title;
+    BROWSEINFOA info{};
+    info.hwndOwner = m_hwnd;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = startFolderDialogAt;
+    info.lParam = reinterpret_cast<LPARAM>(start[0] ? start : nullptr);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+    if (!chosen) return std::nullopt;
+    char path[MAX_PATH] = {};
+    const bool named = SHGetPathFromIDListA(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    if (!named || !path[0]) return std::nullopt;
+    return std::string(path);
 }
 
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {

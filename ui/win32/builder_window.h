@@ -18,6 +18,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <map>
@@ -109,6 +110,9 @@ class BuilderWindow : public DialogControls {
     void listReset() override;
     int listCurSel() const override;
     void listSetCurSel(int index) override;
+    std::vector<int> listSelection() const override;
+    void listSetSelection(const std::vector<int>& rows, int current) override;
+    void listSetRowText(int index, std::string_view text) override;
     ItemData listItemData(int index) const override;
     std::string listRowText(int index) const override;
     void setText(int id, std::string_view text) override;
@@ -121,6 +125,7 @@ class BuilderWindow : public DialogControls {
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
     void setFieldOffer(int id, std::string_view label) override;
@@ -145,6 +150,11 @@ class BuilderWindow : public DialogControls {
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Keys of the whole window (Ctrl+O, Ctrl+Shift+O, Ctrl+Up, Ctrl+Down), seen in the dialog's
+    // own loop before any control takes them.
+    static LRESULT CALLBACK windowKeys(int code, WPARAM wParam, LPARAM lParam);
+    // "Add files..." and "Add folder...", at a point on the screen.
+    void addMenu(POINT at);
     // The title field's context menu with its offer on top; at the point given, or under the
     // field's caret for the keyboard's menu key (-1, -1).
     void titleMenu(HWND field, POINT at);
