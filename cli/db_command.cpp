@@ -4,6 +4,7 @@
 #include "input_file.h"
 #include "json_out.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/number_text.h"
@@ -162,6 +163,8 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
             out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
                    describeSettings(r.settings, "  ");
     }
+    if (pattern && out.empty() && records.empty())
+        printError(format("no title in %s contains \"%s\"", databasePath.c_str(), pattern->c_str()));
     printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}})
                   : out);
     return kExitOk;
@@ -249,10 +252,14 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
     return kExitOk;
 }
 
-int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms) {
-    // The ROMs given tell the length of their data, against which patch texts are checked.
+int runDbCheck(const std::string& databasePath, const std::vector<std::string>& arguments) {
+    // The ROMs given, folders as build takes them, tell the length of their data, against which
+    // patch texts are checked.
+    std::optional<std::vector<std::string>> roms =
+        arguments.empty() ? std::vector<std::string>{} : romArguments(arguments);
+    if (!roms) return kExitFailed;
     std::map<uint32_t, std::pair<std::string, uint32_t>> known;
-    for (const std::string& rom : roms) {
+    for (const std::string& rom : *roms) {
         std::optional<RomScan> scan = scanRom(rom);
         if (!scan) return kExitFailed;
         known[scan->crc] = {rom, scan->entry.settings.romSize};
