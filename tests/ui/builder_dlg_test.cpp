@@ -870,10 +870,16 @@ TEST_F(DialogTest, SortOrdersTitlesFoldingCase) {
 // order above.
 TEST_F(DialogTest, SortOrdersByTheLettersAReaderSees) {
     start();
-    addNew({"Zipped.smc",
-            "\xC3\x9C"
-            "ber.smc",
-            "\xC3\x89lan.smc", "Dam.smc", "ab.smc"});
+    addNew({"1.smc", "2.smc", "3.smc", "4.smc", "5.smc"});
+    const char* titles[] = {"Zipped",
+                            "\xC3\x9C"
+                            "ber",
+                            "\xC3\x89lan", "Dam", "ab"};
+    for (int row = 0; row < 5; ++row) {
+        select(row);
+        fake.type(IDC_TITLE, titles[row]);
+        dlg->OnKillFocusTitle();
+    }
     dlg->OnSort();
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  ab", "  Dam", "  \xC3\x89lan",
                                                     "  \xC3\x9C"

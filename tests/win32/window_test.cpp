@@ -745,7 +745,14 @@ TEST_F(WindowTest, NamesBeyondTheAnsiCodePageAreDroppedOpenedRememberedAndRestor
             HWND open = findDialogTitled("Add files...", dialog, 10000);
             ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
             answerFileDialog(open, "ゲーム.sfc");
-            for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 3; ++i)
+            // The game is in the list twice now, which one message says.
+            HWND twice = findDialogTitled("win32_tests", dialog, 10000);
+            ASSERT_NE(twice, nullptr) << "no message about the game added again";
+            EXPECT_EQ(windowText(GetDlgItem(twice, 0xFFFF)),
+                      "These games are in the list more than once, with the same data (they stay added):\n\n"
+                      "ゲーム.sfc (the same as row 2, ゲーム)");
+            PostMessageA(twice, WM_COMMAND, IDOK, 0);
+            for (int i = 0; i < 500 && (send(list, LB_GETCOUNT) < 3 || IsWindow(twice)); ++i)
                 Sleep(10);
             expectRows(list);
             focusControl(dialog, IDC_QUICKBUILD);
