@@ -437,6 +437,13 @@ TEST_F(DialogTest, CancellingAnAddKeepsTheGamesAddedSoFar) {
         EXPECT_EQ(fake.getText(IDC_TITLE), "a");
         if (command != Command::Restore) {
             EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+        } else {
+            // The games the cancel left out stay remembered, in their places, through a close.
+            EXPECT_TRUE(fake.messages.empty());
+            dlg->OnClose();
+            EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "5");
+            for (size_t i = 0; i < paths.size(); ++i)
+                EXPECT_EQ(iniValue(dlg->configPath(), "romlist", std::to_string(i).c_str()), paths[i]);
         }
     }
 }
