@@ -434,11 +434,7 @@ void CBuilderDlg::OnDeleteKeyGameList() {
 void CBuilderDlg::OnSort() {
     int n = m_controls.listCount();
     if (n == 0) return;
-    // A field that was not taken stops the build: the image would not hold what the field shows.
-    if (std::vector<Refusal> refused = commitFields(); !refused.empty()) {
-        showRefusals(refused);
-        return;
-    }
+    CommitEditor();
     std::vector<GameEntry*> entries;
     entries.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -485,8 +481,8 @@ void CBuilderDlg::OnMoveKey(int delta) {
 
 void CBuilderDlg::OnSelChangeGameList() {
     CommitEditor();
-    // The list never goes without a current game while it holds games: a click that took every
-    // row out of the selection gives the last one back.
+    // The list never goes without a current game while it holds games: a Ctrl+click that took
+    // the one selected row out of the selection selects the game shown again.
     int current = m_controls.listCurSel();
     if (current == -1 && m_controls.listCount() > 0) {
         current = std::clamp(m_nSelected, 0, m_controls.listCount() - 1);
