@@ -903,6 +903,13 @@ TEST_F(DialogTest, SortCommitsTheEditorFirst) {
     EXPECT_EQ(dlg->entryAt(1)->settings.scrollOffset, -3);
     EXPECT_EQ(fake.getText(IDC_TITLE), "a");
     EXPECT_EQ(dlg->database().Find(dlg->entryAt(1)->settings.crc)->scrollOffset, -3);
+    // A field it cannot take is noted, and the sort goes on, as a change of selection does.
+    select(1);
+    fake.type(IDC_SCALE, "fifty");
+    dlg->OnSort();
+    ASSERT_EQ(fake.notes.size(), 1u);
+    EXPECT_EQ(fake.notes[0].id, IDC_SCALE);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "a");
 }
 
 TEST_F(DialogTest, SortingAnEmptyListDoesNothing) {
