@@ -3,7 +3,10 @@
 #include "commands.h"
 #include "option_number.h"
 #include "report.h"
+#include "rom_arguments.h"
 #include "rom_list.h"
+
+#include "core/rom_archive.h"
 
 #include <CLI/CLI.hpp>
 
@@ -243,6 +246,7 @@ int main(int argc, char** argv) {
         if (buildCmd->parsed()) {
             if (!buildList && build.roms.empty()) return usageError("build: give ROM files, or --list FILE");
             if (buildList) {
+                build.list = buildList;
                 std::string why;
                 std::optional<std::vector<std::string>> listed = readRomList(*buildList, why);
                 if (!listed) {
@@ -262,16 +266,18 @@ int main(int argc, char** argv) {
         if (setCmd->parsed()) return runSet(start, set);
         const std::string database = dbPath ? *dbPath : start.databasePath;
         if (dbList->parsed()) return runDbList(database, dbPattern, dbJson);
-        if (dbRemove->parsed()) return runDbRemove(database, dbItems);
-        if (dbMerge->parsed()) return runDbMerge(database, dbItems, dbReplace);
+        if (dbRemove->parsed()) return runDbRemove(start, database, dbItems);
+        if (dbMerge->parsed()) return runDbMerge(start, database, dbItems, dbReplace);
         if (dbCheck->parsed()) return runDbCheck(database, dbItems);
         if (gfxBackground->parsed()) return runGfxPack(start, GfxKind::Background, gfxPng, gfxOptions);
         if (gfxFont->parsed()) return runGfxPack(start, GfxKind::Font, gfxPng, {});
-        if (gfxUnpack->parsed()) return runGfxUnpack(gfxBlock, gfxPalette, gfxPng);
+        if (gfxUnpack->parsed()) return runGfxUnpack(start, gfxBlock, gfxPalette, gfxPng);
         return kExitUsage;
     };
     int status = kExitUsage;
     try {
+        // One command: each archive it reads is opened once.
+        faldrane::ArchiveHold hold(archiveReader());
         status = dispatch();
     } catch (const std::bad_alloc&) {
         // The unwinding has closed every file and removed every temporary file on its way.

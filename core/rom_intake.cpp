@@ -119,17 +119,30 @@ std::optional<std::string_view> archiveKind(std::string_view fileName) {
     return std::nullopt;
 }
 
-void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives,
-               std::vector<LeftOutFile>* leftOut) {
-    std::vector<fs::path> files;
-    std::vector<std::pair<fs::path, std::string_view>> archivesPassed;
+// The ROM files under folder, recursively (links to folders are not followed); a folder or an
+// entry that cannot be read is named in failures, an archive of a kind that is not read in
+// archivesPassed.
+void walkFolder(const fs::path& folder, const ArchiveReader* archives, std::vector<fs::path>& files,
+                std::vector<std::string>& failures,
+                std::vector<std::pair<fs::path, std::string_view>>& archivesPassed) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        uint64_t size = it->file_size(typeError);
-        if (typeError) continue;
+        const fs::file_status linkStatus = it->symlink_status(typeError);
+        if (!typeError && fs::is_directory(linkStatus)) {
+            walkFolder(it->path(), archives, files, failures, archivesPassed);
+            continue;
+        }
+        const bool regular = !typeError && it->is_regular_file(typeError);
+        const uint64_t size = regular ? it->file_size(typeError) : 0;
+        if (typeError) {
+            // A broken link is no file, as it is no file on its own either.
+            if (!fs::is_symlink(linkStatus) || typeError != std::errc::no_such_file_or_directory)
+                failures.push_back(utf8FromPath(it->path()) + ": can't read it: " + typeError.message());
+            continue;
+        }
+        if (!regular) continue;
         const std::string name = utf8FromPath(it->path().filename());
         if (notRomReason(name, size) && !(archives && archives->isArchiveName(name))) {
             if (std::optional<std::string_view> kind = archiveKind(name))
@@ -138,6 +151,14 @@ void addFolder(const fs::path& folder, std::vector<std::string>& out, const Arch
         }
         files.push_back(it->path());
     }
+    if (ec) failures.push_back(utf8FromPath(folder) + ": can't read this folder: " + ec.message());
+}
+
+void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives,
+               std::vector<std::string>& failures, std::vector<LeftOutFile>* leftOut) {
+    std::vector<fs::path> files;
+    std::vector<std::pair<fs::path, std::string_view>> archivesPassed;
+    walkFolder(folder, archives, files, failures, archivesPassed);
     auto inNameOrder = [&folder](const fs::path& a, const fs::path& b) {
         return namesBefore(a.lexically_relative(folder), b.lexically_relative(folder));
     };
@@ -208,9 +229,16 @@ std::optional<std::string_view> notRomReason(std::string_view fileName, uint64_t
             if (known.extension == extension) return known.kind;
     }
     if (fileSize == 0) return "empty file";
-    const uint64_t padded = padTo4(fileSize);
-    if (padded - headerSkipFor(padded) == 0) return "nothing behind its copier header";
+    if (romSizeFor(fileSize) == 0) return "nothing behind its copier header";
     return std::nullopt;
+}
+
+bool hasRomName(std::string_view fileName) {
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string extension = lowerAscii(fileName.substr(dot + 1));
+    return std::find(std::begin(kRomExtensions), std::end(kRomExtensions), extension) !=
+           std::end(kRomExtensions);
 }
 
 std::optional<std::string_view> notRomFileReason(const std::string& path) {
@@ -232,15 +260,16 @@ bool isArchiveFile(const std::string& path, const ArchiveReader& archives) {
 std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths, const ArchiveReader* archives,
                                         std::vector<std::string>* failures,
                                         std::vector<LeftOutFile>* leftOut) {
-    std::vector<std::string> files;
+    std::vector<std::string> files, unread;
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::path folder = pathFromUtf8(path);
         if (fs::is_directory(folder, ec))
-            addFolder(folder, files, archives, leftOut);
+            addFolder(folder, files, archives, unread, leftOut);
         else
             files.push_back(path);
     }
+    if (failures) failures->insert(failures->end(), unread.begin(), unread.end());
     std::vector<std::string> out;
     if (archives) {
         for (std::string& file : files) {

@@ -51,7 +51,7 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     std::optional<uint64_t> padded = paddedFileLength(file.get());
     if (!padded) return std::nullopt;
     uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
+    uint64_t romSize = *padded - headerSkip;
     if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
     Measured measured{std::move(file), GameEntry{}};
     measured.entry.folder = std::move(folder);
@@ -157,14 +157,15 @@ std::string titleFromFileName(std::string_view fileName) {
 std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                    const ArchiveReader* archives) {
     if (fileName.empty()) return std::nullopt; // names no file, only the folder
-    std::optional<Measured> measured = openAndMeasure(folder, fileName);
-    if (!measured && archives) {
-        // Perhaps a ROM inside an archive, named as if the archive were a folder.
-        std::string error;
+    if (archives) {
+        // A ROM inside an archive, named as if the archive were a folder, is read from there
+        // alone: the system would resolve a ".." in the member's name against the disk.
         std::optional<MemberPlace> place =
             findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
-        return place ? scanArchiveMember(*place, *archives, error) : std::nullopt;
+        std::string error;
+        if (place) return scanArchiveMember(*place, *archives, error);
     }
+    std::optional<Measured> measured = openAndMeasure(folder, fileName);
     if (!measured) return std::nullopt;
     RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.

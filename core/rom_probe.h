@@ -52,6 +52,11 @@ constexpr uint32_t headerSkipFor(uint64_t paddedLength) {
     return (paddedLength & 0x7FFF) >= kCopierHeaderSize ? kCopierHeaderSize : 0;
 }
 
+// romSize of a ROM of that length in bytes: its padded length less the copier header.
+constexpr uint64_t romSizeFor(uint64_t length) {
+    return padTo4(length) - headerSkipFor(padTo4(length));
+}
+
 // Flags from the two internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM.
 // Bytes of a block past the end of the data count as 0.
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);

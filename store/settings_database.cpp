@@ -52,15 +52,24 @@ class LineScanner {
     }
 
     bool literal(char c) {
-        if (m_at == m_line.size() || m_line[m_at] != c) return false;
+        if (!next(c)) return false;
         ++m_at;
         return true;
     }
+
+    bool next(char c) const { return m_at < m_line.size() && m_line[m_at] == c; }
 
   private:
     std::string_view m_line;
     size_t m_at = 0;
 };
+
+// Reads the CRC a line's record is filed under; false for a line that makes no record: it does
+// not begin with a hexadecimal number, or the number is 0 without the '|' that the writer puts
+// behind a record's CRC (a blank line or a stray "0" is no record of CRC 0).
+bool recordCrc(LineScanner& scan, uint32_t& crc) {
+    return scan.hex(crc) && (crc != 0 || scan.next('|'));
+}
 
 // One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd.
 void appendRecord(std::string& text, const GameSettings& s, std::string_view lineEnd) {
@@ -184,7 +193,7 @@ bool SettingsDatabase::parseLine(std::string_view line, bool hadNewline, GameSet
     LineScanner scan(line);
     std::string_view title;
     uint32_t numbers[6] = {};
-    if (!scan.hex(out.crc) || out.crc == 0) return false;
+    if (!recordCrc(scan, out.crc)) return false;
     if (scan.literal('|')) {
         // An empty title field reads as an empty title and reading goes on: the writer lays out
         // an empty title that way, and stopping would lose the numbers behind it.
@@ -248,7 +257,7 @@ void SettingsDatabase::loadText(std::string_view text) {
         while (hadNewline && length > 0 && text[at + length - 1] == '\r')
             --length;
         uint32_t crc = 0;
-        if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0)
+        if (LineScanner scan(text.substr(at, length)); recordCrc(scan, crc))
             refs.push_back({crc, static_cast<uint32_t>(refs.size()), at, length});
         at = hadNewline ? newline + 1 : text.size();
     }

@@ -139,6 +139,13 @@ constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, I
 
 } // namespace
 
+std::string romFilterPatterns() {
+    std::string patterns;
+    for (std::string_view extension : kRomExtensions)
+        patterns.append(patterns.empty() ? "*." : ";*.").append(extension);
+    return patterns;
+}
+
 CBuilderDlg::CBuilderDlg(DialogControls& controls, DialogOptions options)
     : m_controls(controls), m_pieces(options.pieces ? *options.pieces : builtinPieces()),
       m_szStartDir(std::move(options.startDir)), m_archives(options.archives) {}
@@ -270,9 +277,12 @@ void CBuilderDlg::OnCleanTitles() {
 
 void CBuilderDlg::RestoreRememberedList() {
     if (!m_controls.getCheck(IDC_REMEMBER)) return;
+    ArchiveHold hold(m_archives);
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
-    std::vector<std::string> missing;
+    // A file that is gone is named with the others gone; a ROM inside an archive that cannot be
+    // read is named with why, as when it is added. Both stay remembered.
+    AddReport report;
     {
         AddProgress progress(m_controls, remembered.size());
         bool cancelled = false;
@@ -284,21 +294,21 @@ void CBuilderDlg::RestoreRememberedList() {
             cancelled = cancelled || !progress.next(parts->second);
             // Each restored row gets a folder text of its own. A row that gives no game keeps
             // its place in the remembered list.
-            if (cancelled || !AddGameFile(std::make_shared<const std::string>(parts->first), parts->second)) {
+            const size_t unreadable = report.unreadable.size();
+            if (cancelled || !addOrTellWhy(std::make_shared<const std::string>(parts->first), parts->second,
+                                           report.unreadable)) {
                 m_notRestored.emplace_back(i, path);
-                if (!cancelled) missing.push_back(path);
+                if (!cancelled && report.unreadable.size() == unreadable) report.missing.push_back(path);
             }
         }
     }
-    if (!missing.empty())
-        m_controls.messageBox(namedList(kMissingRememberedText, missing) + "\n\n" + kStillRememberedText,
-                              std::nullopt, MessageIcon::Warning);
+    reportAdded(report);
 }
 
 void CBuilderDlg::OnAddFiles() {
     OpenFilesRequest request;
     request.title = kAddFilesTitle;
-    request.filters = {{kRomFilterLabel, kRomFilterPatterns}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    request.filters = {{kRomFilterLabel, romFilterPatterns()}, {"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
     // The filter last chosen; a value that names none shows the first.
     int filter = readRomFilter(m_szConfigPath);
     if (filter > 0 && static_cast<size_t>(filter) < request.filters.size())
@@ -306,6 +316,7 @@ void CBuilderDlg::OnAddFiles() {
     request.initialDir = readRomDir(m_szConfigPath);
     std::optional<OpenFilesResult> chosen = m_controls.openFiles(request);
     if (!chosen || chosen->names.empty()) return;
+    ArchiveHold hold(m_archives);
 
     std::vector<std::string> paths;
     for (const std::string& name : chosen->names) {
@@ -329,6 +340,7 @@ void CBuilderDlg::OnAddFolder() {
 }
 
 void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    ArchiveHold hold(m_archives);
     AddReport added = addPaths(paths);
     for (const std::string& path : paths) {
         if (std::optional<std::pair<std::string, std::string>> parts = splitPath(path)) {
@@ -384,14 +396,16 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
     return report;
 }
 
-void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
+bool CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
                                std::vector<std::string>& unreadable) {
-    if (AddGameFile(folder, fileName) || !m_archives) return;
+    if (AddGameFile(folder, fileName)) return true;
+    if (!m_archives) return false;
     // A ROM inside an archive that could not be unpacked is named with the archive's reason; a
     // file that cannot be opened is passed over, as ever.
     std::optional<MemberPlace> place = findMemberPlace(joinPath(*folder, fileName), *m_archives);
     std::string error;
     if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
+    return false;
 }
 
 void CBuilderDlg::reportAdded(const AddReport& report) {
@@ -401,8 +415,10 @@ void CBuilderDlg::reportAdded(const AddReport& report) {
         if (!text.empty()) text += "\n\n";
         text += namedList(heading, items);
     };
+    list(kMissingRememberedText, report.missing);
+    if (!report.missing.empty()) text += std::string("\n\n") + kStillRememberedText;
     list(kLeftOutText, report.leftOut);
-    list(kUnreadableArchivesText, report.unreadable);
+    list(kUnreadableText, report.unreadable);
     list(kDuplicatesText, report.duplicates);
     if (!text.empty()) m_controls.messageBox(text, std::nullopt, MessageIcon::Warning);
 }
@@ -655,7 +671,11 @@ void CBuilderDlg::RunBuild(bool quick) {
     request.archives = m_archives;
 
     m_controls.beginWaitCursor();
-    BuildResult result = buildImage(request);
+    BuildResult result;
+    {
+        ArchiveHold hold(m_archives);
+        result = buildImage(request);
+    }
     // The image's own warning belongs to the build, under its wait cursor.
     for (size_t i = 0; i < result.missingPieces.size(); ++i)
         m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
@@ -664,7 +684,7 @@ void CBuilderDlg::RunBuild(bool quick) {
     switch (result.status) {
     case BuildStatus::Ok:
         break;
-    case BuildStatus::OutputIsInput:
+    case BuildStatus::OutputRefused:
     case BuildStatus::CannotWriteOutput:
         messageCantWrite(outputPath);
         break;
@@ -676,6 +696,10 @@ void CBuilderDlg::RunBuild(bool quick) {
         break;
     case BuildStatus::OutOfMemory:
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
+        break;
+    case BuildStatus::TooLarge:
+        m_controls.messageBox(formatted(kSizeLimitFormat, overLimit(static_cast<int64_t>(result.estimate))),
+                              kSizeLimitCaption, MessageIcon::Error);
         break;
     }
     if (result.database == Written::Failed && !result.databaseUnreadable())

@@ -58,12 +58,12 @@ inline constexpr const char* kAddFolderTitle = "Add folder...";
 inline constexpr const char* kHeaderTitleOfferFormat = "Use the ROM's own title: \"%s\"";
 inline constexpr const char* kAddingFilesTitle = "Adding files...";
 inline constexpr const char* kLeftOutText = "These files are not SNES ROMs and were left out:\n";
-inline constexpr const char* kUnreadableArchivesText =
-    "These archives could not be read and were left out:\n";
+inline constexpr const char* kUnreadableText = "These could not be read and were left out:\n";
 inline constexpr const char* kDuplicatesText =
     "These games are in the list more than once, with the same data (they stay added):\n";
 inline constexpr const char* kRomFilterLabel = "SNES ROMs";
-inline constexpr const char* kRomFilterPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip";
+// The open dialog's patterns of that filter: "*.smc;*.sfc;..." for each of kRomExtensions.
+std::string romFilterPatterns();
 
 class CBuilderDlg {
   public:
@@ -154,15 +154,17 @@ class CBuilderDlg {
     std::vector<std::string> listToRemember() const;
     void appendRow(GameEntry* entry);
     void messageCantWrite(const std::string& path);
-    // What an add has to say: the files it left out ("name (kind)"), the archives it could not
-    // read, and the games it added that the list held already.
+    // What an add has to say: the files it left out ("name (kind)"), what it could not read, and
+    // the games it added that the list held already.
     struct AddReport {
         std::vector<std::string> leftOut, unreadable, duplicates;
+        std::vector<std::string> missing; // of the remembered list, at start-up
     };
     // Adds the files, folders and archives in order.
     AddReport addPaths(const std::vector<std::string>& paths);
     // AddGameFile; a ROM inside an archive that could not be read adds its reason to `unreadable`.
-    void addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
+    // Whether the file gave a row.
+    bool addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
                       std::vector<std::string>& unreadable);
     // One message with what the add has to say, when it has anything.
     void reportAdded(const AddReport& report);

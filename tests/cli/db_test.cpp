@@ -236,6 +236,37 @@ TEST(CliDbCheck, TakesFoldersAsBuildDoes) {
         << r.out;
 }
 
+// The database a db command writes is an output like any other: never a database it merges
+// from, another of the program's files or a ROM.
+TEST(CliDbMerge, TheDatabaseWrittenIsNeverAnInputAnotherOwnFileOrARom) {
+    TempFolder dir;
+    writeFile(dir.file("theirs.dat"), datLine(0x10, "Given"));
+    writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+    writeFile(dir.file("game.smc"), romBytes(1024, 73));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"db", "--database", "theirs.dat", "merge", "theirs.dat"},
+         "the output theirs.dat is an input of the merge (theirs.dat)"},
+        {{"db", "--database", "faldrane.ini", "remove", "10"},
+         "the output faldrane.ini is one of Faldrane's own files (" + dir.file("faldrane.ini") + ")"},
+        {{"db", "--database", "game.smc", "merge", "theirs.dat"},
+         "the output game.smc is a ROM file (a name ending in .smc, .sfc, .swc, .fig or .zip)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const std::string before = dir.listingText();
+        RunResult r = runCli(dir.path(), c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "faldrane-cli: " + c.err + "; nothing was written\n");
+        EXPECT_EQ(dir.listingText(), before);
+    }
+    EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
+    EXPECT_EQ(readFileBytes(dir.file("game.smc")), romBytes(1024, 73));
+}
+
 TEST(CliDbCheck, ReportsEachKindOfProblemWithItsLine) {
     TempFolder dir;
     std::vector<uint8_t> rom = romBytes(0x200 + 0x100, 72); // behind a copier header: 256 bytes of data

@@ -136,5 +136,29 @@ TEST(ExpandRomPaths, NamesArchivesItPassesOverAndTakesOutSplitParts) {
     EXPECT_EQ(named, want);
 }
 
+// A ROM deep in a folder, its path past the 260 characters of Windows' MAX_PATH: the walk
+// either takes it or names what it could not read, never leaves it out without a word.
+TEST(ExpandRomPaths, AFileTheWalkCannotReachIsNamedNotLeftOut) {
+    TempFolder dir("intake");
+    fs::path deep = dir.path() / "roms";
+    while (deep.string().size() < 300)
+        deep /= "a long folder name";
+    std::error_code ec;
+    fs::create_directories(deep, ec);
+    if (ec) GTEST_SKIP() << "this system makes no folder that deep: " << ec.message();
+    test::writeFile((deep / "deep.smc").string(), std::string(1024, 'r'));
+    std::vector<std::string> failures;
+    std::vector<std::string> got = expandRomPaths({(dir.path() / "roms").string()}, nullptr, &failures);
+    if (got.empty()) {
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(failures[0].rfind((dir.path() / "roms" / "a long folder name").string(), 0), 0u)
+            << failures[0];
+    } else {
+        EXPECT_EQ(got, std::vector<std::string>{(deep / "deep.smc").string()});
+        EXPECT_TRUE(failures.empty()) << failures[0];
+    }
+    fs::remove_all(dir.path() / "roms", ec);
+}
+
 } // namespace
 } // namespace faldrane

@@ -588,7 +588,7 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(dlg->entryAt(1)->settings.romSize, 65536u + 4);
     EXPECT_EQ(dlg->entryAt(1)->settings.crc, test::referenceCrc(a));
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "These archives could not be read and were left out:\n\n" + bad +
+    EXPECT_EQ(fake.messages[0].text, "These could not be read and were left out:\n\n" + bad +
                                          ": not a zip archive, or a damaged one\n" + broken +
                                          ": game.smc: damaged, cannot be unpacked");
     // Chosen in the open dialog, the archive gives the same games, from the dialog's folder;
@@ -614,6 +614,38 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(again.entryAt(0)->path(), memberPath(set, "sub/A Game.sfc"));
     EXPECT_EQ(again.entryAt(0)->member, "sub/A Game.sfc");
     EXPECT_TRUE(next.messages.empty());
+}
+
+// A member's name never leads out of its archive: an archive whose names would is left out
+// and named, and a remembered path that climbs out of an archive restores nothing from the disk.
+TEST_F(DialogTest, ArchiveMembersNeverLeadToFilesOutsideTheirArchive) {
+    const ZipReader zip;
+    archives = &zip;
+    start();
+    const std::string secret = rom("secret.smc", 4096, 1);
+    const std::string evil = (fs::path(romFolder()) / "evil.zip").string();
+    test::writeZip(evil, {{"Game.smc", std::vector<uint8_t>(4096, 2)}, {"../secret.smc", {1, 2, 3, 4}}});
+    const std::string set = (fs::path(romFolder()) / "set.zip").string();
+    test::writeZip(set, {{"Game.smc", std::vector<uint8_t>(4096, 3)}});
+    dlg->OnDropFiles({evil});
+    EXPECT_EQ(fake.listCount(), 0);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These could not be read and were left out:\n\n" + evil +
+                                         ": a zip archive with a member named \"../secret.smc\" (a \"..\" "
+                                         "folder), which could name a file outside it");
+
+    const std::string climb = memberPath(set, "../secret.smc");
+    writeFile(dir.file("faldrane.ini"),
+              "[romlist]\ncount=2\n0=" + climb + "\n1=" + memberPath(set, "Game.smc") + "\n");
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str(), &zip});
+    again.OnInitDialog();
+    ASSERT_EQ(next.listCount(), 1);
+    EXPECT_EQ(again.entryAt(0)->member, "Game.smc");
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.messages[0].text, "These could not be read and were left out:\n\n" + set +
+                                         ": no member can be named \"../secret.smc\" (a \"..\" folder)");
+    EXPECT_TRUE(fs::exists(secret));
 }
 #endif
 
@@ -1461,6 +1493,31 @@ TEST_F(DialogTest, EightGamesOfFourMiBAreTooBigSevenAreNot) {
     dlg->OnSave(); // the save dialog is asked now (and cancelled)
     EXPECT_EQ(fake.saveRequests.size(), 1u);
     EXPECT_EQ(fake.messages.size(), 2u);
+}
+
+// The estimate counts the built-in pieces; a build counts the override files that take their
+// place, and one that would pass the limit with them is refused with the same message.
+TEST_F(DialogTest, OverridePiecesThatTakeTheImagePastTheLimitRefuseTheBuild) {
+    start();
+    rom("a.smc", 4096, 1);
+    addFiles(romFolder(), {"a.smc"});
+    writeFile(dir.file("background.bin"), "");
+    fs::resize_file(fs::path(dir.str()) / "background.bin", 100'000'000);
+    dlg->OnQuickBuild();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    // By how much: the 100 MB piece takes the image some 64,000k past the limit.
+    const std::string& text = fake.messages[0].text;
+    const std::string head = "32MB size limit exceeded by ", tail = "k.\n(remove some games)";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const int over = std::stoi(text.substr(head.size()));
+    EXPECT_GT(over, 64000);
+    EXPECT_LT(over, 65000);
+    EXPECT_EQ(fake.messages[0].caption, "Oh no!");
+    EXPECT_EQ(fake.closesPosted, 0);
+    EXPECT_FALSE(fs::exists(fs::path(dir.str()) / "Faldrane.GBA"));
+    EXPECT_FALSE(fs::exists(dlg->databasePath()));
 }
 
 // ---- Builds -----------------------------------------------------------------------------

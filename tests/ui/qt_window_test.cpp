@@ -97,6 +97,14 @@ class ModalAnswers {
     int m_answered = 0;
 };
 
+// Types names into a file dialog's name field, as a user does. (QFileDialog::selectFile leaves
+// the field alone once the field has the focus, which it gets at some moment of its own.)
+void typeNames(QFileDialog* dialog, const QString& names) {
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    field->setText(names);
+}
+
 struct SeenBox {
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -525,8 +533,12 @@ TEST_F(QtWindowTest, AddFilesThroughTheOpenDialog) {
         shownFirst = fd->selectedNameFilter();
         EXPECT_EQ(fd->fileMode(), QFileDialog::ExistingFiles);
         fd->setDirectory(QString::fromStdString(romFolder()));
-        fd->selectFile("\"b.SMC\" \"a.smc\"");
         if (filters.size() == 3) fd->selectNameFilter(filters[2]);
+        // The names are typed once the dialog has listed the folder (on a thread of its own).
+        auto* view = fd->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 20000));
+        typeNames(fd, "\"b.SMC\" \"a.smc\"");
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     QTest::mouseClick(window.control(IDC_ADD), Qt::LeftButton);
@@ -713,7 +725,7 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
             << fd->selectedFiles().first().toStdString();
         ASSERT_EQ(fd->nameFilters().size(), 2);
         EXPECT_TRUE(fd->nameFilters()[0].startsWith("*.GBA"));
-        fd->selectFile(QString::fromStdString(dir.file("mygame")));
+        typeNames(fd, QString::fromStdString(dir.file("mygame")));
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     SeenBox done;
@@ -759,7 +771,7 @@ TEST_F(QtWindowTest, UnwritableOutputKeepsTheWindowOpen) {
     answers.add([&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(fd, nullptr);
-        fd->selectFile(QString::fromStdString(target));
+        typeNames(fd, QString::fromStdString(target));
         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
     });
     SeenBox error;

@@ -65,6 +65,30 @@ class WindowTest : public ::testing::Test {
     BuilderWindow window;
 };
 
+// Dialog units in pixels, from the metrics of the dialog's font: a horizontal unit is a quarter
+// of the average width of the 52 letters, a vertical one an eighth of the font's height.
+class DialogUnits {
+  public:
+    explicit DialogUnits(HWND dialog) {
+        HDC dc = GetDC(dialog);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, letters, 52, &extent);
+        SelectObject(dc, old);
+        ReleaseDC(dialog, dc);
+        m_baseX = (extent.cx / 26 + 1) / 2;
+        m_baseY = metrics.tmHeight;
+    }
+    int x(int units) const { return MulDiv(units, m_baseX, 4); }
+    int y(int units) const { return MulDiv(units, m_baseY, 8); }
+
+  private:
+    int m_baseX = 0, m_baseY = 0;
+};
+
 TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
     CBuilderDlg dlg(window, options());
     int result = runDriven(dlg, [&](HWND dialog) {
@@ -76,15 +100,16 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
             EXPECT_TRUE(IsWindowVisible(control)) << "control " << c.id;
         }
         // Each control, found by its id, shows its text in its place.
+        const DialogUnits units(dialog);
         for (const faldrane::test::ControlFact& f : faldrane::test::kMainDialogControls) {
             HWND control = GetDlgItem(dialog, f.id);
             ASSERT_NE(control, nullptr) << "control " << f.id;
             if (f.text) {
                 EXPECT_EQ(windowText(control), f.text) << "control " << f.id;
             }
-            // The dialog manager maps the position and the size each on their own.
-            RECT expected{f.x, f.y, f.w, f.h};
-            MapDialogRect(dialog, &expected);
+            // The dialog manager maps the position and the size each on their own, by the base
+            // units of the dialog's font.
+            const RECT expected{units.x(f.x), units.y(f.y), units.x(f.w), units.y(f.h)};
             RECT shown;
             GetWindowRect(control, &shown);
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&shown), 2);

@@ -6,6 +6,7 @@
 // ui's identifiers come before <windows.h>, whose IDOK and IDCANCEL macros would otherwise
 // rewrite their declarations.
 #include "ui/builder_dlg.h"
+#include "ui/dialog_layout.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_layout.h"
 #include "ui/resource_ids.h"
