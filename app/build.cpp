@@ -72,6 +72,7 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
     result.gamesWritten = image.gamesWritten;
     result.bytesWritten = image.bytesWritten;
     result.estimate = image.estimate;
+    if (image.status == ImageStatus::Ok) result.sharedSaves = sharedSaves(image.savingGames);
 
     // An image refused for its size, an output that could not even be created, or a run out of
     // memory leaves every file as it was; after any other outcome the settings of this run are kept.
@@ -92,6 +93,40 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
 }
 
 } // namespace
+
+std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games) {
+    struct Slice {
+        uint32_t offset, size;
+    };
+    std::vector<Slice> slices;
+    std::vector<SharedSave> shared;
+    uint32_t end = 0;
+    for (const SavingGame& game : games) {
+        const Slice slice{save_slice_place(&end, game.saveSize), game.saveSize};
+        SharedSave overlaps{game.entry, {}};
+        for (size_t i = 0; i < slices.size(); ++i)
+            if (slice.offset < slices[i].offset + slices[i].size &&
+                slices[i].offset < slice.offset + slice.size)
+                overlaps.with.push_back(games[i].entry);
+        if (!overlaps.with.empty()) shared.push_back(std::move(overlaps));
+        slices.push_back(slice);
+    }
+    return shared;
+}
+
+std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result) {
+    auto quoted = [&](size_t entry) {
+        return "\"" + std::string(request.entries[entry]->settings.titleText()) + "\"";
+    };
+    std::vector<std::string> lines;
+    for (const SharedSave& save : result.sharedSaves) {
+        std::string line = quoted(save.entry) + " shares save memory with ";
+        for (size_t i = 0; i < save.with.size(); ++i)
+            line += (i == 0 ? "" : i + 1 == save.with.size() ? " and " : ", ") + quoted(save.with[i]);
+        lines.push_back(line + ": the " + std::to_string(SAVE_MEMORY_SIZE / 1024) + " KiB are full.");
+    }
+    return lines;
+}
 
 BuildResult buildImage(const BuildRequest& request) {
     BuildResult result;

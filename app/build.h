@@ -47,6 +47,14 @@ enum class BuildStatus {
 // written, or failed.
 enum class Written { NotTried, Yes, Failed };
 
+// A game whose save slice overlaps earlier games' slices because the cartridge's save memory is
+// full (gba/include/faldrane_image.h): it and they overwrite each other's saves. Entries are
+// indexes into BuildRequest::entries.
+struct SharedSave {
+    size_t entry = 0;
+    std::vector<size_t> with; // in image order
+};
+
 struct BuildResult {
     BuildStatus status = BuildStatus::Ok; // of the image
     // The file the status concerns: the output, the ROM or override file that could not be read,
@@ -58,6 +66,7 @@ struct BuildResult {
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
     uint64_t estimate = 0;                      // for TooLarge: the estimate with the pieces as written
+    std::vector<SharedSave> sharedSaves;        // of an image that is in place, in image order
     Written database = Written::NotTried;       // "faldrane.dat", after any image that was begun
     DatabaseSave databaseSave;                  // what its save found, when it was tried
     Written rememberedList = Written::NotTried; // "faldrane.ini", after an image that is in place
@@ -74,5 +83,13 @@ struct BuildResult {
 
 // Runs the build. Never throws: running out of memory gives BuildStatus::OutOfMemory.
 BuildResult buildImage(const BuildRequest& request);
+
+// The save slices of the games that keep saves, in image order, as the emulator image lays them
+// out: the games whose slices overlap earlier ones, with those.
+std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games);
+
+// One line per game of result.sharedSaves, for both front ends:
+// "TITLE" shares save memory with "OTHER" (and "MORE"...): the 32 KiB are full.
+std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result);
 
 } // namespace faldrane

@@ -161,6 +161,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // The window records the list silently; the command line at least says when it could not.
     if (result.rememberedList == Written::Failed)
         printWarning("the list was not remembered: " + cantWrite(start.configPath, {}));
+    for (const std::string& line : sharedSaveLines(request, result))
+        printWarning(line);
     if (result.gamesWritten < entries.size())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             entries.size() - result.gamesWritten, entries.size()));

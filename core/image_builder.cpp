@@ -30,6 +30,37 @@ uint64_t builtinEstimate(const BuiltinPieces& pieces) {
 
 namespace {
 
+using InternalBlock = std::array<uint8_t, INTERNAL_BLOCK_SIZE>;
+
+// The save memory a game asks for, from its ROM data as the image holds it: `read(at)` gives
+// the internal header's block at `at`, zeros past the data's end.
+template <class ReadBlock> uint32_t saveSizeOf(uint32_t flags, ReadBlock read) {
+    if (!(flags & FLAG_SRAM)) return 0;
+    const InternalBlock exHiRom = read(INTERNAL_BLOCK_EXHIROM);
+    const GameMapping mapping = game_mapping(flags, exHiRom.data());
+    const InternalBlock block = mapping == MAPPING_EXHIROM ? exHiRom : read(game_internal_block(mapping));
+    return save_size(flags, block.data());
+}
+
+// The block from bytes held in memory.
+InternalBlock blockIn(std::span<const uint8_t> data, uint32_t at) {
+    InternalBlock block;
+    internal_block_read(data.data(), static_cast<uint32_t>(data.size()), at, block.data());
+    return block;
+}
+
+// The block from the `raw` bytes of the file from `offset`.
+InternalBlock blockInFile(std::FILE* file, uint64_t offset, uint64_t raw, uint32_t at) {
+    InternalBlock block{};
+    if (at < raw && seekTo(file, offset + at)) {
+        size_t got = std::fread(block.data(), 1,
+                                static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)), file);
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
+    }
+    std::clearerr(file);
+    return block;
+}
+
 constexpr size_t kWriteChunk = size_t{1} << 20; // progress is reported per chunk
 
 // The scratch buffer starts on a page: reading a file into a buffer 16 bytes off a page made the
@@ -257,8 +288,10 @@ ImageResult ImageRun::run() {
     const uint64_t countOffset = m_result.bytesWritten;
     if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath);
 
-    for (const GameEntry* entry : m_job.entries) {
+    for (size_t index = 0; index < m_job.entries.size(); ++index) {
+        const GameEntry* entry = m_job.entries[index];
         const GameSettings& settings = entry->settings;
+        uint32_t saveSize = 0;
         m_total -= kGameHeaderSize + settings.romSize;
         std::string path = entry->path();
         FilePtr file;
@@ -285,7 +318,9 @@ ImageResult ImageRun::run() {
                 upperCaseInPlace(patch);
                 applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
             }
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            std::span<const uint8_t> data(m_scratch.get(), static_cast<size_t>(body));
+            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(data, at); });
+            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
             if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
                 return fail(ImageStatus::WriteFailed, outputPath);
             m_total += kGameHeaderSize + body;
@@ -294,13 +329,17 @@ ImageResult ImageRun::run() {
             std::optional<uint64_t> length = fileLength(file.get());
             uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
             if (!length || padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) {
+                return blockInFile(file.get(), entry->headerSkip, raw, at);
+            });
+            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
             if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
             if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
                 return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
             m_total += kGameHeaderSize + padTo4(raw);
         }
         ++m_result.gamesWritten;
+        if (saveSize) m_result.savingGames.push_back({index, saveSize});
     }
     // Peak memory is the largest body; nothing of it is needed past this point.
     m_scratch.reset();

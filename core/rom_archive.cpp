@@ -69,17 +69,12 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
         std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
         return rest.first(std::min(rest.size(), kHeaderBlockSize));
     };
-    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
-    switch (passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset))) {
-    case HeaderPlace::LoRom:
-        entry.headerTitle = readableHeaderTitle(block(kLoRomHeaderOffset - kHeaderTitleBack));
-        break;
-    case HeaderPlace::HiRom:
-        entry.headerTitle = readableHeaderTitle(block(kHiRomHeaderOffset - kHeaderTitleBack));
-        break;
-    case HeaderPlace::None:
-        break;
-    }
+    scan.probeFlags =
+        probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    const HeaderPlace header =
+        passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    if (header != HeaderPlace::None)
+        entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(header) - kHeaderTitleBack));
     return scan;
 }
 

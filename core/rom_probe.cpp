@@ -13,18 +13,13 @@ namespace {
 
 constexpr size_t kCrcBlockSize = size_t{256} << 10;
 
-constexpr size_t kMapModeByte = 5;
-constexpr size_t kSramSizeByte = 8;
-constexpr size_t kCountryByte = 9;
-constexpr size_t kResetHighByte = 45;
+using Block = std::array<uint8_t, kHeaderBlockSize>;
 
-uint8_t byteAt(std::span<const uint8_t> block, size_t index) {
-    return index < block.size() ? block[index] : 0;
-}
-
-bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
-    return (byteAt(block, kMapModeByte) & 0xE9) == layout && byteAt(block, kResetHighByte) >= 0x80 &&
-           byteAt(block, kSramSizeByte) < 8;
+// The block with zeros where the data ends.
+Block wholeBlock(std::span<const uint8_t> bytes) {
+    Block block{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    return block;
 }
 
 // Reads up to one block at offset; bytes past the end of the file stay 0.
@@ -61,6 +56,31 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     return measured;
 }
 
+bool isWordBreak(char c) {
+    return c == ' ' || c == '_' || c == '.' || c == '-';
+}
+
+// The part of a file name a title is made of. A name that fits is cut at its last '.'; a longer
+// one loses its extension and, when still too long, is cut behind the last whole word that fits
+// (the breaks in front of the cut go with it), or, for one word longer than a title, behind the
+// last whole UTF-8 character that fits.
+std::string_view titleTextOf(std::string_view name) {
+    if (name.size() <= kMaxTitleLength) return name.substr(0, name.rfind('.'));
+    std::string_view stem = name.substr(0, name.rfind('.'));
+    if (stem.size() <= kMaxTitleLength) return stem;
+    for (size_t cut = kMaxTitleLength; cut > 0; --cut) {
+        if (!isWordBreak(stem[cut])) continue;
+        size_t end = cut;
+        while (end > 0 && isWordBreak(stem[end - 1]))
+            --end;
+        if (end > 0) return stem.substr(0, end);
+    }
+    size_t end = kMaxTitleLength;
+    while (end > 0 && (static_cast<uint8_t>(stem[end]) & 0xC0) == 0x80)
+        --end;
+    return stem.substr(0, end);
+}
+
 } // namespace
 
 std::optional<uint64_t> paddedFileLength(std::FILE* file) {
@@ -86,10 +106,25 @@ uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
     return crc;
 }
 
-HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
-    if (blockPasses(loRomBlock, 0x20)) return HeaderPlace::LoRom;
-    if (blockPasses(hiRomBlock, 0x21)) return HeaderPlace::HiRom;
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                          std::span<const uint8_t> exHiRomBlock) {
+    if (internal_block_passes(wholeBlock(loRomBlock).data(), INTERNAL_LOROM)) return HeaderPlace::LoRom;
+    if (internal_block_passes(wholeBlock(exHiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::ExHiRom;
+    if (internal_block_passes(wholeBlock(hiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::HiRom;
     return HeaderPlace::None;
+}
+
+uint64_t headerBlockOffset(HeaderPlace place) {
+    switch (place) {
+    case HeaderPlace::HiRom:
+        return kHiRomHeaderOffset;
+    case HeaderPlace::ExHiRom:
+        return kExHiRomHeaderOffset;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
+    }
+    return kLoRomHeaderOffset;
 }
 
 std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
@@ -105,16 +140,27 @@ std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
     return title.substr(first, title.find_last_not_of(' ') - first + 1);
 }
 
-uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                           std::span<const uint8_t> exHiRomBlock) {
+    const Block lo = wholeBlock(loRomBlock), hi = wholeBlock(hiRomBlock), ex = wholeBlock(exHiRomBlock);
     uint32_t flags = 0;
-    std::span<const uint8_t> chosen = loRomBlock;
-    if (passingHeader(loRomBlock, hiRomBlock) == HeaderPlace::HiRom) {
+    const Block* chosen = &lo;
+    switch (passingHeader(lo, hi, ex)) {
+    case HeaderPlace::ExHiRom:
         flags = FLAG_MODE21;
-        chosen = hiRomBlock;
+        chosen = &ex;
+        break;
+    case HeaderPlace::HiRom:
+        flags = FLAG_MODE21;
+        chosen = &hi;
+        break;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
     }
-    uint8_t country = byteAt(chosen, kCountryByte);
+    uint8_t country = (*chosen)[INTERNAL_COUNTRY];
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
-    uint8_t sram = byteAt(chosen, kSramSizeByte);
+    uint8_t sram = (*chosen)[INTERNAL_SAVE_SIZE];
     if (sram >= 1 && sram <= 7) flags |= FLAG_SRAM;
     return flags;
 }
@@ -122,7 +168,8 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
 uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
-    return probeHeaderBlocks(lo, hi);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, uint64_t{headerSkip} + kExHiRomHeaderOffset);
+    return probeHeaderBlocks(lo, hi, ex);
 }
 
 namespace {
@@ -132,20 +179,19 @@ void probeFile(std::FILE* file, uint32_t headerSkip, RomScan& scan) {
     const uint64_t base = headerSkip;
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, base + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, base + kHiRomHeaderOffset);
-    scan.probeFlags = probeHeaderBlocks(lo, hi);
-    HeaderPlace place = passingHeader(lo, hi);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, base + kExHiRomHeaderOffset);
+    scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
+    HeaderPlace place = passingHeader(lo, hi, ex);
     if (place == HeaderPlace::None) return;
-    const uint64_t block = place == HeaderPlace::LoRom ? kLoRomHeaderOffset : kHiRomHeaderOffset;
-    std::array<uint8_t, kHeaderBlockSize> title = readBlock(file, base + block - kHeaderTitleBack);
+    std::array<uint8_t, kHeaderBlockSize> title =
+        readBlock(file, base + headerBlockOffset(place) - kHeaderTitleBack);
     scan.entry.headerTitle = readableHeaderTitle(title);
 }
 
 } // namespace
 
 std::string titleFromFileName(std::string_view fileName) {
-    std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
-    if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
-    if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+    std::string title(titleTextOf(fileName.substr(0, fileName.find('\0'))));
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();

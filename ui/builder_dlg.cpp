@@ -712,10 +712,14 @@ void CBuilderDlg::RunBuild(bool quick) {
     m_bBuilt = true;
     const std::string done =
         std::string(kDoneText) + "\n" + builtSummary(outputPath, result.gamesWritten, result.bytesWritten);
-    // A database that could not be read was left as it is: the final message says so.
-    if (result.databaseUnreadable()) {
-        m_controls.messageBox(done + "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath), kAppTitle,
-                              MessageIcon::Warning);
+    // A database that could not be read was left as it is, and games that share save memory
+    // overwrite each other's saves: the final message says so, and waits to be read.
+    std::string notes;
+    if (result.databaseUnreadable()) notes += "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath);
+    for (const std::string& line : sharedSaveLines(request, result))
+        notes += "\n" + line;
+    if (!notes.empty()) {
+        m_controls.messageBox(done + notes, kAppTitle, MessageIcon::Warning);
     } else if (quick) {
         m_controls.beep();
         m_controls.timedMessageBox(done, kAppTitle, kQuickBuildMessageMs);

@@ -36,10 +36,11 @@ constexpr ControlTip kTips[] = {
     {IDC_OFFSET, "Lines by which the screen is shifted: more shows lower parts of the SNES picture"},
     {IDC_DIFFERENCE, "Move the screen by the first address's value minus the second address's value"},
     {IDC_16BIT, "Read the addresses as signed 16-bit values instead of single bytes"},
-    {IDC_MORE, "Option bits the emulator image reads, a 16-bit number (hexadecimal, e.g. 0x0001); "
-               "0 gives the defaults"},
-    {IDC_EXTRA, "Further option bits the emulator image reads, a 32-bit number (hexadecimal, "
-                "e.g. 0x00000001); 0 gives the defaults"},
+    {IDC_MORE, "Option bits the emulator image reads, a 16-bit number (hexadecimal): 0x0001 draws every "
+               "second frame, 0x0002 makes L and R the SNES's Y and X; 0 gives the defaults"},
+    {IDC_EXTRA, "Further option bits the emulator image reads, for its display, a 32-bit number "
+                "(hexadecimal): 0x00000001 shows the SNES picture's left columns, 0x00000002 its right "
+                "ones, 0x00000004 squeezes all its lines in; 0 gives the defaults"},
 };
 
 } // namespace

@@ -189,7 +189,7 @@ TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at " + memberPath("bomb.zip", "bomb.smc") +
                          " (the games before it take " +
-                         std::to_string((builtinEstimate(builtinPieces()) + 4096 + 68) / 1024) +
+                         std::to_string((builtinEstimate(builtinPieces()) + romSizeFor(4096) + 68) / 1024) +
                          "k of 32768k).\n");
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }

@@ -1703,6 +1703,44 @@ TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
 
 #endif
 
+// Games that no longer fit the cartridge's save memory are named in the final message, which
+// "!!" shows in place of its beep.
+TEST_F(DialogTest, GamesThatShareSaveMemoryAreNamedWhenTheBuildIsDone) {
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "!!" : "Save...");
+        fs::remove_all(dir.file("Faldrane.GBA"));
+        fs::remove_all(dir.file("faldrane.ini")); // no list of the build before
+        fake = FakeControls();
+        start();
+        fs::create_directories(romFolder());
+        for (const char* name : {"First.smc", "Second.smc"}) {
+            std::vector<uint8_t> bytes(0x8000, static_cast<uint8_t>(name[0]));
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_MAP_MODE] = 0x20;
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_SAVE_SIZE] = 5; // 32 KiB
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_RESET_HIGH] = 0x80;
+            writeFile((fs::path(romFolder()) / name).string(), bytes);
+        }
+        addFiles(romFolder(), {"First.smc", "Second.smc"});
+        if (quick) {
+            dlg->OnQuickBuild();
+        } else {
+            fake.saveReplies.push_back(dir.file("Faldrane.GBA"));
+            dlg->OnSave();
+        }
+        ASSERT_EQ(fake.messages.size(), 1u);
+        // Behind what was written: 24 + 16 + 4 + 2 x (64 + 32,768) = 65,708 bytes.
+        EXPECT_EQ(fake.messages[0].text,
+                  "Done!\n" + dir.file("Faldrane.GBA") +
+                      ": 2 games, 64k; 32703k of 32768k left\n"
+                      "\"Second\" shares save memory with \"First\": the 32 KiB are full.");
+        EXPECT_EQ(fake.messages[0].caption, std::optional<std::string>("Faldrane"));
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(fake.beeps, 0);
+        EXPECT_EQ(fake.closesPosted, 1);
+        dlg.reset();
+    }
+}
+
 TEST_F(DialogTest, UnreadableDatabaseIsReportedAtStartAndNeverReplaced) {
     // A folder in the place of the file cannot be read on any platform, nor by the superuser.
     for (bool quick : {true, false}) {

@@ -1,5 +1,6 @@
-@ Start-up of the emulator image: cartridge header, stacks, .data and .bss, then main (Thumb).
-@ Also holds the interrupt handler that VBlankIntrWait needs.
+@ Start-up of the emulator image: cartridge header, stacks, IWRAM's code and data, the cleared
+@ variables, then main (Thumb). Also holds the interrupt handler that VBlankIntrWait needs. The
+@ linker script puts the section .program_info right behind the header, at 0x080000C0.
 
     .syntax unified
     .arm
@@ -14,7 +15,8 @@ _start:
 header_fields:
     .ascii  "FALDRANE"              @ game title, 12 bytes
     .byte   0, 0, 0, 0
-    .ascii  "FLDE"                  @ game code
+    .ascii  "BFLE"                  @ game code: B, as ordinary games (emulators take F for a
+                                    @ Classic NES cartridge, without SRAM), FL, E for English
     .ascii  "00"                    @ maker code
     .byte   0x96                    @ fixed value
     .byte   0                       @ main unit code
@@ -22,9 +24,11 @@ header_fields:
     .fill   7, 1, 0                 @ reserved
     .byte   0                       @ software version
     @ Complement check over 0xA0..0xBC: -(sum) - 0x19.
-    .byte   (-(0x46 + 0x41 + 0x4C + 0x44 + 0x52 + 0x41 + 0x4E + 0x45 + 0x46 + 0x4C + 0x44 + 0x45 + 0x30 + 0x30 + 0x96) - 0x19) & 0xFF
+    .byte   (-(0x46 + 0x41 + 0x4C + 0x44 + 0x52 + 0x41 + 0x4E + 0x45 + 0x42 + 0x46 + 0x4C + 0x45 + 0x30 + 0x30 + 0x96) - 0x19) & 0xFF
     .hword  0                       @ reserved
 
+    .text
+    .arm
 reset:
     mov     r0, #0x12               @ IRQ mode: its own small stack
     msr     cpsr_c, r0
@@ -33,20 +37,25 @@ reset:
     msr     cpsr_c, r0
     ldr     sp, =0x03007F00
 
-    ldr     r0, =__data_load        @ copy .data from ROM to IWRAM
-    ldr     r1, =__data_start
-    ldr     r2, =__data_end
+    ldr     r0, =__iwram_load       @ copy IWRAM's code and data from ROM
+    ldr     r1, =__iwram_start
+    ldr     r2, =__iwram_end
 1:  cmp     r1, r2
     ldrlo   r3, [r0], #4
     strlo   r3, [r1], #4
     blo     1b
 
-    ldr     r1, =__bss_start        @ clear .bss
-    ldr     r2, =__bss_end
     mov     r3, #0
+    ldr     r1, =__bss_start        @ clear .bss in IWRAM
+    ldr     r2, =__bss_end
 2:  cmp     r1, r2
     strlo   r3, [r1], #4
     blo     2b
+    ldr     r1, =__ewram_bss_start  @ and EWRAM_BSS
+    ldr     r2, =__ewram_bss_end
+3:  cmp     r1, r2
+    strlo   r3, [r1], #4
+    blo     3b
 
     ldr     r0, =main               @ Thumb entry: ARMv4T has no blx, bx switches the state
     adr     lr, hang
@@ -68,6 +77,11 @@ irq_handler:
     ldrh    r3, [r2]
     orr     r3, r3, r1
     strh    r3, [r2]
+    tst     r1, #1                  @ a vertical blank: counted
+    ldrne   r2, =vblank_count
+    ldrne   r3, [r2]
+    addne   r3, r3, #1
+    strne   r3, [r2]
     bx      lr
 
     .pool
