@@ -115,8 +115,12 @@ std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games) {
 }
 
 std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result) {
+    // Built up in place: a literal added to a temporary string trips GCC 12's -Wrestrict.
     auto quoted = [&](size_t entry) {
-        return "\"" + std::string(request.entries[entry]->settings.titleText()) + "\"";
+        std::string text(1, '"');
+        text += request.entries[entry]->settings.titleText();
+        text += '"';
+        return text;
     };
     std::vector<std::string> lines;
     for (const SharedSave& save : result.sharedSaves) {

@@ -29,12 +29,13 @@ const ArchiveReader* archiveReader() {
 std::optional<std::vector<std::string>> romArguments(const std::vector<std::string>& arguments) {
     const ArchiveReader* archives = archiveReader();
     std::vector<std::string> roms;
+    std::vector<LeftOutFile> leftOut;
     for (const std::string& argument : arguments) {
         std::error_code ec;
         const bool folder = std::filesystem::is_directory(pathFromUtf8(argument), ec);
         if (folder || (archives && isArchiveFile(argument, *archives))) {
             std::vector<std::string> failures;
-            std::vector<std::string> inside = expandRomPaths({argument}, archives, &failures);
+            std::vector<std::string> inside = expandRomPaths({argument}, archives, &failures, &leftOut);
             for (const std::string& failure : failures)
                 printError(failure);
             if (!failures.empty()) return std::nullopt;
@@ -53,6 +54,15 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
             return std::nullopt;
         }
         roms.push_back(argument);
+    }
+    // The parts of a split ROM, named themselves or found, are no games of their own.
+    roms = expandRomPaths(roms, nullptr, nullptr, &leftOut);
+    for (const LeftOutFile& file : leftOut)
+        printWarning(format("%s: left out (%.*s)", file.path.c_str(), static_cast<int>(file.reason.size()),
+                            file.reason.data()));
+    if (roms.empty() && !arguments.empty()) {
+        printError("no ROM file is left to add");
+        return std::nullopt;
     }
     return roms;
 }

@@ -22,7 +22,8 @@ const ArchiveReader* archiveReader();
 // the ROMs inside it (expandRomPaths). A file named itself that is not a SNES ROM, a folder or
 // an archive without one, and an archive that cannot be read are reported on standard error
 // ("faldrane-cli: readme.txt: not a SNES ROM (text file)") and give nullopt, before anything
-// is read or written.
+// is read or written. Archives of other kinds in a folder and the parts of split ROMs are left
+// out with a warning each ("faldrane-cli: warning: roms/big.1: left out (part of a split ROM)").
 std::optional<std::vector<std::string>> romArguments(const std::vector<std::string>& arguments);
 
 // The ROM path made absolute (absolutePath), except that the name of a ROM inside an archive

@@ -60,7 +60,7 @@ struct ImageResult {
     std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
-    uint64_t estimate = 0; // for TooLarge: the running estimate with the pieces as written
+    uint64_t estimate = 0;               // for TooLarge: the running estimate with the pieces as written
     std::vector<SavingGame> savingGames; // in image order
     explicit operator bool() const { return status == ImageStatus::Ok; }
 };

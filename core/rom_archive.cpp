@@ -71,6 +71,10 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     };
     scan.probeFlags =
         probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    const HeaderPlace header =
+        passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    if (header != HeaderPlace::None)
+        entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(header) - kHeaderTitleBack));
     return scan;
 }
 

@@ -106,19 +106,57 @@ uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
     return crc;
 }
 
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                          std::span<const uint8_t> exHiRomBlock) {
+    if (internal_block_passes(wholeBlock(loRomBlock).data(), INTERNAL_LOROM)) return HeaderPlace::LoRom;
+    if (internal_block_passes(wholeBlock(exHiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::ExHiRom;
+    if (internal_block_passes(wholeBlock(hiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::HiRom;
+    return HeaderPlace::None;
+}
+
+uint64_t headerBlockOffset(HeaderPlace place) {
+    switch (place) {
+    case HeaderPlace::HiRom:
+        return kHiRomHeaderOffset;
+    case HeaderPlace::ExHiRom:
+        return kExHiRomHeaderOffset;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
+    }
+    return kLoRomHeaderOffset;
+}
+
+std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
+    std::string title;
+    int letters = 0;
+    for (uint8_t b : titleBytes.first(std::min(titleBytes.size(), kHeaderTitleSize))) {
+        if (b < 0x20 || b > 0x7E) return {};
+        letters += (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        title.push_back(static_cast<char>(b));
+    }
+    size_t first = title.find_first_not_of(' ');
+    if (letters < 2 || first == std::string::npos) return {};
+    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
                            std::span<const uint8_t> exHiRomBlock) {
     const Block lo = wholeBlock(loRomBlock), hi = wholeBlock(hiRomBlock), ex = wholeBlock(exHiRomBlock);
     uint32_t flags = 0;
     const Block* chosen = &lo;
-    if (!internal_block_passes(lo.data(), INTERNAL_LOROM)) {
-        if (internal_block_passes(ex.data(), INTERNAL_HIROM)) {
-            flags = FLAG_MODE21;
-            chosen = &ex;
-        } else if (internal_block_passes(hi.data(), INTERNAL_HIROM)) {
-            flags = FLAG_MODE21;
-            chosen = &hi;
-        }
+    switch (passingHeader(lo, hi, ex)) {
+    case HeaderPlace::ExHiRom:
+        flags = FLAG_MODE21;
+        chosen = &ex;
+        break;
+    case HeaderPlace::HiRom:
+        flags = FLAG_MODE21;
+        chosen = &hi;
+        break;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
     }
     uint8_t country = (*chosen)[INTERNAL_COUNTRY];
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
@@ -133,6 +171,24 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, uint64_t{headerSkip} + kExHiRomHeaderOffset);
     return probeHeaderBlocks(lo, hi, ex);
 }
+
+namespace {
+
+// The probe's flags and the readable title of the header it chose, read from the file.
+void probeFile(std::FILE* file, uint32_t headerSkip, RomScan& scan) {
+    const uint64_t base = headerSkip;
+    std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, base + kLoRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, base + kHiRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, base + kExHiRomHeaderOffset);
+    scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
+    HeaderPlace place = passingHeader(lo, hi, ex);
+    if (place == HeaderPlace::None) return;
+    std::array<uint8_t, kHeaderBlockSize> title =
+        readBlock(file, base + headerBlockOffset(place) - kHeaderTitleBack);
+    scan.entry.headerTitle = readableHeaderTitle(title);
+}
+
+} // namespace
 
 std::string titleFromFileName(std::string_view fileName) {
     std::string title(titleTextOf(fileName.substr(0, fileName.find('\0'))));
@@ -160,8 +216,8 @@ std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, st
     RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
     scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
-    scan.probeFlags = probeRomHeader(measured->file.get(), measured->entry.headerSkip);
     scan.entry = std::move(measured->entry);
+    probeFile(measured->file.get(), scan.entry.headerSkip, scan);
     return scan;
 }
 

@@ -234,6 +234,62 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
     }
 }
 
+TEST(ReadableHeaderTitle, PrintableAsciiWithLetters) {
+    struct Case {
+        std::string bytes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"SUPER GAME DELUXE    ", "SUPER GAME DELUXE"},
+        {"  Pocket Kart 2      ", "Pocket Kart 2"},
+        {"F-ZERO               ", "F-ZERO"},
+        {"A1                   ", ""}, // one letter is no title
+        {"                     ", ""},
+        {"GAME\x01             ", ""},     // a control byte
+        {"\xBC\xDE\xC3\xDE   GAME  ", ""}, // the console's own characters
+        {std::string(21, '\0'), ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTU"}, // 21 bytes at most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(readableHeaderTitle(bytesOf(c.bytes)), c.title);
+    }
+}
+
+// The title of the header that the probe chose, behind any copier header; none where no
+// header passes.
+TEST(MakeGameEntry, TakesTheHeadersReadableTitle) {
+    TempFolder dir;
+    auto folder = std::make_shared<const std::string>(dir.str());
+    struct Case {
+        const char* name;
+        uint32_t skip;
+        uint64_t offset;
+        std::array<uint8_t, kHeaderBlockSize> b;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"LoROM", 0, kLoRomHeaderOffset, block(0x20, 0, 1, 0x80), "SKY TALE"},
+        {"HiROM behind a copier header", 512, kHiRomHeaderOffset, block(0x21, 0, 1, 0x80), "SKY TALE"},
+        {"ExHiROM", 0, kExHiRomHeaderOffset, block(0x21, 0, 1, 0x80), "SKY TALE"},
+        {"no header passes", 0, kLoRomHeaderOffset, block(0x20, 0, 1, 0x00), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = c.offset == kExHiRomHeaderOffset ? 0x600000 : 0x10000;
+        std::vector<uint8_t> rom = romWithBlock(size + c.skip, c.skip, c.offset, c.b);
+        const std::string title = "SKY TALE             ";
+        std::copy(title.begin(), title.end(),
+                  rom.begin() + static_cast<std::ptrdiff_t>(c.skip + c.offset - 16));
+        test::writeFile(dir.file("game.smc"), rom);
+        MemoryDatabase db;
+        std::optional<GameEntry> entry = makeGameEntry(folder, "game.smc", db);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->headerTitle, c.title);
+        EXPECT_EQ(entry->settings.titleText(), "game"); // offered, never taken on its own
+    }
+}
+
 // A 6 MiB ExHiROM game whose LoROM place holds game bytes that look like a PAL country code:
 // the ExHiROM header decides, so the game is Mode 21 and not PAL.
 TEST(ProbeRomHeader, SixMiBExHiRomGameIsMode21NotPal) {
