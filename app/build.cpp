@@ -1,56 +1,22 @@
 #include "app/build.h"
 
+#include "app/output_check.h"
+
 #include "core/file_io.h"
 #include "core/rom_archive.h"
 #include "core/utf8_path.h"
 #include "store/config_file.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
-#ifdef _WIN32
-#include <cwctype>
-#endif
 
 namespace faldrane {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The path a write would reach: absolute, links followed as far as they lead (a link to a file
-// not yet there still names that file), the rest normalised.
-fs::path resolvedPath(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(pathFromUtf8(path), ec);
-    if (ec) p = pathFromUtf8(path);
-    constexpr int kMaxLinks = 40; // as the system stops following a loop of links
-    for (int i = 0; i < kMaxLinks && fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
-        fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    fs::path canonical = fs::weakly_canonical(p, ec);
-    return (ec ? p : canonical).lexically_normal();
-}
-
-bool samePath(const fs::path& a, const fs::path& b) {
-#ifdef _WIN32
-    // File names on Windows match without regard to case.
-    std::wstring x = a.wstring(), y = b.wstring();
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::towlower(x[i]) != std::towlower(y[i])) return false;
-    return true;
-#else
-    return a == b;
-#endif
-}
-
-// Every file the build reads or owns: the ROMs of the list, the five override files,
-// "faldrane.dat" and "faldrane.ini".
+// Every file the build reads: the ROMs of the list (the archives of those inside one), the
+// other inputs, the five override files, "faldrane.dat" and "faldrane.ini".
 std::vector<std::string> filesOfTheBuild(const BuildRequest& request) {
-    std::vector<std::string> files;
+    std::vector<std::string> files = request.inputs;
     for (const GameEntry* entry : request.entries)
         files.push_back(entry->member.empty() ? entry->path() : memberPlaceOf(*entry).archivePath);
     for (Piece piece : kPieces)
@@ -73,6 +39,8 @@ BuildStatus buildStatusOf(ImageStatus status) {
         return BuildStatus::NoGameReadable;
     case ImageStatus::OutOfMemory:
         return BuildStatus::OutOfMemory;
+    case ImageStatus::TooLarge:
+        return BuildStatus::TooLarge;
     }
     return BuildStatus::CannotWriteOutput;
 }
@@ -82,9 +50,11 @@ Written written(bool ok) {
 }
 
 void runBuild(const BuildRequest& request, BuildResult& result) {
-    if (std::optional<std::string> input = overwrittenInput(request.outputPath, filesOfTheBuild(request))) {
-        result.status = BuildStatus::OutputIsInput;
-        result.path = std::move(*input);
+    if (std::optional<OutputConflict> conflict =
+            outputConflict(request.outputPath, filesOfTheBuild(request), ownFiles(request.startDir))) {
+        result.status = BuildStatus::OutputRefused;
+        result.conflict = conflict->kind;
+        result.path = std::move(conflict->path);
         return;
     }
 
@@ -101,11 +71,14 @@ void runBuild(const BuildRequest& request, BuildResult& result) {
     result.missingPieces = std::move(image.missing);
     result.gamesWritten = image.gamesWritten;
     result.bytesWritten = image.bytesWritten;
+    result.estimate = image.estimate;
     if (image.status == ImageStatus::Ok) result.sharedSaves = sharedSaves(image.savingGames);
 
-    // An output that could not even be created, or a run out of memory, leaves every file as it
-    // was; after any other outcome the settings of this run are kept.
-    if (image.status == ImageStatus::CannotOpenOutput || image.status == ImageStatus::OutOfMemory) return;
+    // An image refused for its size, an output that could not even be created, or a run out of
+    // memory leaves every file as it was; after any other outcome the settings of this run are kept.
+    if (image.status == ImageStatus::TooLarge || image.status == ImageStatus::CannotOpenOutput ||
+        image.status == ImageStatus::OutOfMemory)
+        return;
     if (request.database) {
         result.databaseSave = request.database->Save(request.databasePath);
         result.database = written(bool(result.databaseSave));
@@ -142,8 +115,12 @@ std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games) {
 }
 
 std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result) {
+    // Built up in place: a literal added to a temporary string trips GCC 12's -Wrestrict.
     auto quoted = [&](size_t entry) {
-        return "\"" + std::string(request.entries[entry]->settings.titleText()) + "\"";
+        std::string text(1, '"');
+        text += request.entries[entry]->settings.titleText();
+        text += '"';
+        return text;
     };
     std::vector<std::string> lines;
     for (const SharedSave& save : result.sharedSaves) {
@@ -153,28 +130,6 @@ std::vector<std::string> sharedSaveLines(const BuildRequest& request, const Buil
         lines.push_back(line + ": the " + std::to_string(SAVE_MEMORY_SIZE / 1024) + " KiB are full.");
     }
     return lines;
-}
-
-std::optional<std::string> overwrittenInput(const std::string& output,
-                                            const std::vector<std::string>& inputs) {
-    std::error_code ec;
-    const bool outputExists = fs::exists(pathFromUtf8(output), ec);
-    std::optional<fs::path> outputPath; // resolved when first needed
-    for (const std::string& input : inputs) {
-        // A path that names a file and one that names none cannot be the same file.
-        if (fs::exists(pathFromUtf8(input), ec) != outputExists) continue;
-        if (outputExists) {
-            bool same = fs::equivalent(pathFromUtf8(output), pathFromUtf8(input), ec);
-            if (!ec) {
-                if (same) return input;
-                continue;
-            }
-        }
-        // Neither is there yet: the same file once created if both paths lead to one place.
-        if (!outputPath) outputPath = resolvedPath(output);
-        if (samePath(*outputPath, resolvedPath(input))) return input;
-    }
-    return std::nullopt;
 }
 
 BuildResult buildImage(const BuildRequest& request) {

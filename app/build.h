@@ -3,6 +3,7 @@
 // result that each front end turns into its own messages.
 #pragma once
 
+#include "app/output_check.h"
 #include "core/game_entry.h"
 #include "core/image_builder.h"
 #include "store/settings_database.h"
@@ -28,15 +29,18 @@ struct BuildRequest {
     std::function<void(uint64_t done, uint64_t total)> progress;
     // Reads the entries that are ROMs inside archives (GameEntry::member).
     const ArchiveReader* archives = nullptr;
+    // Files the build read beside the ROMs and its own files (a list of ROMs): never the output.
+    std::vector<std::string> inputs;
 };
 
 enum class BuildStatus {
     Ok,
-    OutputIsInput,     // the output is a ROM of the list or one of the program's own files: nothing written
+    OutputRefused,     // the output is an input, one of the program's own files or a ROM: nothing written
     CannotWriteOutput, // the image could not be created or written whole
     CannotReadInput,   // an override or ROM file could not be read whole
     NoGameReadable,    // not one game's ROM file opened
     OutOfMemory,       // memory ran out: the build stopped where it was
+    TooLarge,          // with the override pieces as they are, the estimate reaches the size limit
 };
 
 // Whether a file was written: not tried (the build stopped before, or nothing asked for it),
@@ -54,12 +58,14 @@ struct SharedSave {
 struct BuildResult {
     BuildStatus status = BuildStatus::Ok; // of the image
     // The file the status concerns: the output, the ROM or override file that could not be read,
-    // or the input the output would have overwritten.
+    // or the file the output would have overwritten (and which kind of file it is).
     std::string path;
+    OutputConflict::Kind conflict = OutputConflict::Kind::Input;
     std::string reason;               // for CannotWriteOutput: why, in the system's words, when known
     std::vector<Piece> missingPieces; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
+    uint64_t estimate = 0;                      // for TooLarge: the estimate with the pieces as written
     std::vector<SharedSave> sharedSaves;        // of an image that is in place, in image order
     Written database = Written::NotTried;       // "faldrane.dat", after any image that was begun
     DatabaseSave databaseSave;                  // what its save found, when it was tried
@@ -85,11 +91,5 @@ std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games);
 // One line per game of result.sharedSaves, for both front ends:
 // "TITLE" shares save memory with "OTHER" (and "MORE"...): the 32 KiB are full.
 std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result);
-
-// The file of `inputs` that writing `output` would overwrite: the same file (through any path,
-// link or hard link) where both exist, else the same path once made absolute, links followed
-// and normalised. None when the output is none of them.
-std::optional<std::string> overwrittenInput(const std::string& output,
-                                            const std::vector<std::string>& inputs);
 
 } // namespace faldrane

@@ -9,6 +9,8 @@ Every figure is a ratio taken in one run against its anchor on the same machine:
   4. loading and saving a database of 100,000 lines against a line-by-line copy loop
   5. "faldrane-cli build" of 500 ROM files of 64 KiB against cat FILES > one file
   6. "faldrane-cli build" of 5,000 games with the list remembered against the same without
+  7. "faldrane-cli build" from a zip archive of 500 ROMs of 64 KiB, stored and deflated, against
+     unzip -p of the archive into a file
 The files live in a tmpfs folder by default (/dev/shm), so that the page cache is warm and
 neither side waits for the disk. Exit status 0 when every target is met, 1 otherwise.
 """
@@ -21,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 MIB = 1 << 20
 SIZE_LIMIT = 33_554_432  # the image's limit: an estimate at or above it is refused
@@ -128,7 +131,8 @@ def main():
     for program in (cli, bench):
         if not os.access(program, os.X_OK):
             sys.exit(f"missing {program}: build first (scripts/build.sh)")
-    for tool, path in (("hyperfine", shutil.which("hyperfine")), ("GNU time", "/usr/bin/time")):
+    for tool, path in (("hyperfine", shutil.which("hyperfine")), ("GNU time", "/usr/bin/time"),
+                       ("unzip", shutil.which("unzip"))):
         if not path or not os.access(path, os.X_OK):
             sys.exit(f"missing {tool} (bench/run.sh installs it)")
 
@@ -195,6 +199,20 @@ def main():
                                                os.path.join(work, "small.json"), args.runs, args.rounds)
         rows.append(("5", f"build of 500 x 64 KiB ROMs vs cat ({ours * 1e3:.1f} / {cat * 1e3:.1f} ms; "
                      f"rounds {' '.join(f'{r:.2f}' for r in rounds)})", f"{ratio:.2f}", "<= 2.00", ratio <= 2.0))
+
+        # 7: the same 500 ROMs inside a zip archive, where each member read once reopened the
+        # archive and walked its directory.
+        for method, label in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+            archive = f"{label}.zip"
+            with zipfile.ZipFile(os.path.join(small_dir, archive), "w", method) as z:
+                for name in small_roms:
+                    z.write(os.path.join(small_dir, name), name)
+            ratio, rounds, ours, unzip = timed_ratio(f"{cli} build --no-remember -o out.gba {archive}",
+                                                     f"unzip -p {archive} > unzip.out", small_dir,
+                                                     os.path.join(work, "zip.json"), args.runs, args.rounds)
+            rows.append(("7", f"build from a zip of 500 x 64 KiB ROMs, {label}, vs unzip -p "
+                         f"({ours * 1e3:.1f} / {unzip * 1e3:.1f} ms; rounds {' '.join(f'{r:.2f}' for r in rounds)})",
+                         f"{ratio:.2f}", "<= 1.50", ratio <= 1.5))
 
         # 6: the remembered list of a long list, written into "faldrane.ini" after the image.
         many_dir = os.path.join(work, "many")

@@ -18,6 +18,18 @@
 
 namespace faldrane::cli {
 
+namespace {
+
+// The game at which the running estimate reaches the limit, and the estimate of those before it.
+int sizeLimitExceeded(const std::string& rom, uint64_t before) {
+    printError(format("32MB size limit exceeded at %s (the games before it take %lluk of %lluk).",
+                      rom.c_str(), static_cast<unsigned long long>(before / 1024),
+                      static_cast<unsigned long long>(kSizeLimit / 1024)));
+    return kExitFailed;
+}
+
+} // namespace
+
 int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
     std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
@@ -36,12 +48,21 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         return kExitFailed;
     }
 
-    std::vector<RomFileName> files;
+    // The sizes on the disk and in the archives' directories give the running estimate before
+    // anything is read: a list past the limit, or an archive that unpacks to more, stops here.
+    const uint64_t builtin = builtinEstimate(builtinPieces());
+    uint64_t estimate = builtin;
     for (const std::string& rom : options.roms) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
-        files.push_back(parts ? RomFileName{std::make_shared<const std::string>(parts->first), parts->second}
-                              : RomFileName{});
+        std::optional<uint64_t> length = romLength(rom);
+        if (!length) continue; // the scan tells why
+        const uint64_t game = romSizeFor(*length) + kEstimatePerGame;
+        if (estimate + game >= kSizeLimit) return sizeLimitExceeded(rom, estimate);
+        estimate += game;
     }
+
+    std::vector<RomFileName> files;
+    for (const std::string& rom : options.roms)
+        files.push_back(romFileName(rom));
 
     // The entries are made as adding the files in the window makes them: read on several threads,
     // their settings taken from the database or defaults stored in it at once, in argument order.
@@ -50,9 +71,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     std::vector<GameEntry> entries;
     entries.reserve(files.size());
-    uint64_t estimate = builtinEstimate(builtinPieces());
-    // The game at which the running estimate reaches the limit, and the estimate without it.
-    std::optional<std::pair<size_t, uint64_t>> limitReached;
+    // Again as the games are read, for a file that has grown since: reading stops at the limit.
+    estimate = builtin;
     {
         RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
         ProgressBar bar("Adding", stderrIsTerminal());
@@ -61,28 +81,17 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
             std::optional<RomScan> scan = scanner.take(i);
             if (!scan) {
                 bar.finish();
-                const std::string& rom = options.roms[i];
-                if (std::optional<std::string> why = romUnreadableReason(rom))
-                    printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-                else
-                    printError(format("can't read ROM %s: %s", rom.c_str(),
-                                      scanFailure(rom, "not a ROM file that fits the image format").c_str()));
+                reportUnscannedRom(options.roms[i]);
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
-            if (!limitReached && estimate + gameEstimate(entries.back()) >= kSizeLimit)
-                limitReached = {i, estimate};
+            if (estimate + gameEstimate(entries.back()) >= kSizeLimit) {
+                bar.finish();
+                return sizeLimitExceeded(options.roms[i], estimate);
+            }
             estimate += gameEstimate(entries.back());
         }
         bar.update(scanner.size(), scanner.size());
-    }
-
-    if (limitReached) {
-        const auto [at, before] = *limitReached;
-        printError(format("32MB size limit exceeded at %s (the games before it take %lluk of %lluk).",
-                          options.roms[at].c_str(), static_cast<unsigned long long>(before / 1024),
-                          static_cast<unsigned long long>(kSizeLimit / 1024)));
-        return kExitFailed;
     }
 
     BuildRequest request;
@@ -96,6 +105,7 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     request.pieces = builtinPieces();
     request.database = &database;
     request.archives = archiveReader();
+    if (options.list) request.inputs.push_back(*options.list);
     ProgressBar bar("Writing", stderrIsTerminal());
     request.progress = [&bar](uint64_t done, uint64_t total) {
         bar.update(done, total, format("%lluk", static_cast<unsigned long long>(done / 1024)));
@@ -111,9 +121,8 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     switch (result.status) {
     case BuildStatus::Ok:
         break;
-    case BuildStatus::OutputIsInput:
-        printError(format("the output %s is an input of the build (%s); nothing was written",
-                          outputPath.c_str(), result.path.c_str()));
+    case BuildStatus::OutputRefused:
+        printError(outputRefused(outputPath, {result.conflict, result.path}, "an input of the build (%s)"));
         status = kExitFailed;
         break;
     case BuildStatus::CannotWriteOutput:
@@ -130,6 +139,13 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         break;
     case BuildStatus::OutOfMemory:
         printError("out of memory");
+        status = kExitFailed;
+        break;
+    case BuildStatus::TooLarge:
+        printError(format("32MB size limit exceeded: with the override pieces in %s the image would take "
+                          "%lluk of %lluk.",
+                          start.startDir.c_str(), static_cast<unsigned long long>(result.estimate / 1024),
+                          static_cast<unsigned long long>(kSizeLimit / 1024)));
         status = kExitFailed;
         break;
     }

@@ -25,7 +25,8 @@ struct BuildOptions {
     std::optional<std::string> output; // default: start-up folder + "Faldrane.GBA"
     std::optional<bool> remember;      // default: "savelist" of the configuration file
     std::vector<std::string> roms;
-    bool cleanTitles = false; // titles of new games by cleanTitleFromFileName ("cleantitles" too)
+    bool cleanTitles = false;        // titles of new games by cleanTitleFromFileName ("cleantitles" too)
+    std::optional<std::string> list; // the list file the ROMs were read from (--list), an input too
 };
 int runBuild(const StartFolder& start, const BuildOptions& options);
 
@@ -44,9 +45,13 @@ int runSet(const StartFolder& start, const SetOptions& options);
 
 // The settings database commands, on the database file at databasePath.
 int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json);
-// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant.
-int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items);
-int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace);
+// Each item is a CRC (hexadecimal, 0x optional) or a ROM file whose CRC is meant. The two that
+// write refuse a database path that is another of the program's files in the start-up folder,
+// a file merged from or a ROM.
+int runDbRemove(const StartFolder& start, const std::string& databasePath,
+                const std::vector<std::string>& items);
+int runDbMerge(const StartFolder& start, const std::string& databasePath,
+               const std::vector<std::string>& others, bool replace);
 // The ROMs given tell the data lengths that their records' patch texts are checked against.
 int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms);
 
@@ -57,6 +62,8 @@ struct GfxOptions {
 };
 // Writes background.bin and .pal, or font.bin and .pal, into the start-up folder.
 int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPath, const GfxOptions& options);
-int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath);
+// Writes a picture of a block; the output is never one of the program's own files in the start-up folder.
+int runGfxUnpack(const StartFolder& start, const std::string& blockPath, const std::string& palettePath,
+                 const std::string& pngPath);
 
 } // namespace faldrane::cli

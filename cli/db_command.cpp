@@ -4,15 +4,20 @@
 #include "input_file.h"
 #include "json_out.h"
 #include "report.h"
+#include "rom_arguments.h"
 
+#include "app/output_check.h"
 #include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
+#include "core/utf8_path.h"
 #include "core/whole_file.h"
+#include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -108,20 +113,6 @@ std::optional<uint32_t> readCrc(std::string_view text) {
     return value;
 }
 
-// The scan of a ROM file, or nullopt after reporting why there is none.
-std::optional<RomScan> scanRom(const std::string& rom) {
-    if (std::optional<std::string> why = unreadableReason(rom)) {
-        printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-        return std::nullopt;
-    }
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
-    std::optional<RomScan> scan;
-    if (parts) scan = scanRomFile(std::make_shared<const std::string>(parts->first), parts->second);
-    if (!scan)
-        printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
-    return scan;
-}
-
 // Whether a number field between two '|' reads whole by "%x": white space, a sign, 0x and
 // hexadecimal digits, nothing behind them (the reader then expects the next '|').
 bool numberFieldReads(std::string_view field) {
@@ -135,6 +126,16 @@ bool numberFieldReads(std::string_view field) {
     while (p < field.size() && std::isxdigit(static_cast<unsigned char>(field[p])))
         ++p;
     return p > digits && p == field.size();
+}
+
+// The database a command writes, by the rule of every output: never a file it merges from, one
+// of the program's other files or a ROM.
+bool databaseWritable(const StartFolder& start, const std::string& path,
+                      const std::vector<std::string>& inputs) {
+    std::optional<OutputConflict> conflict =
+        outputConflict(path, inputs, ownFiles(start.startDir, {kDatabaseFileName}));
+    if (conflict) printError(outputRefused(path, *conflict, "an input of the merge (%s)"));
+    return !conflict;
 }
 
 bool saveDatabase(SettingsDatabase& database, const std::string& path) {
@@ -162,24 +163,33 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
             out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
                    describeSettings(r.settings, "  ");
     }
-    printOut(json ? jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}})
-                  : out);
+    if (pattern && out.empty() && records.empty())
+        printError(format("no title in %s contains \"%s\"", databasePath.c_str(), pattern->c_str()));
+    if (json)
+        printJson(jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}));
+    else
+        printOut(out);
     return kExitOk;
 }
 
-int runDbRemove(const std::string& databasePath, const std::vector<std::string>& items) {
-    // Every item is made a CRC first: a name that is neither a readable file nor a CRC stops the
-    // command before the database is touched.
+int runDbRemove(const StartFolder& start, const std::string& databasePath,
+                const std::vector<std::string>& items) {
+    if (!databaseWritable(start, databasePath, {})) return kExitFailed;
+    // Every item is made a CRC first: a name that is neither a ROM (as build takes ROMs, folders
+    // and archives opened up) nor a CRC stops the command before the database is touched.
     std::vector<std::pair<std::string, uint32_t>> crcs;
     for (const std::string& item : items) {
+        std::error_code ec;
         std::optional<uint32_t> crc;
-        if (unreadableReason(item) && (crc = readCrc(item))) {
+        if (romUnreadableReason(item) && !std::filesystem::is_directory(pathFromUtf8(item), ec) &&
+            (crc = readCrc(item))) {
             crcs.emplace_back(item, *crc);
             continue;
         }
-        std::optional<RomScan> scan = scanRom(item);
-        if (!scan) return kExitFailed;
-        crcs.emplace_back(item, scan->crc);
+        std::optional<std::vector<NamedScan>> scans = scanRomArguments({item});
+        if (!scans) return kExitFailed;
+        for (const NamedScan& named : *scans)
+            crcs.emplace_back(named.path, named.scan.crc);
     }
     if (std::optional<std::string> why = unreadableReason(databasePath)) {
         printError(format("can't read the database %s: %s", databasePath.c_str(), why->c_str()));
@@ -211,7 +221,9 @@ int runDbRemove(const std::string& databasePath, const std::vector<std::string>&
     return status;
 }
 
-int runDbMerge(const std::string& databasePath, const std::vector<std::string>& others, bool replace) {
+int runDbMerge(const StartFolder& start, const std::string& databasePath,
+               const std::vector<std::string>& others, bool replace) {
+    if (!databaseWritable(start, databasePath, others)) return kExitFailed;
     std::vector<SettingsDatabase> sources(others.size());
     for (size_t i = 0; i < others.size(); ++i) {
         std::optional<std::string> why = unreadableReason(others[i]);
@@ -250,12 +262,14 @@ int runDbMerge(const std::string& databasePath, const std::vector<std::string>& 
 }
 
 int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms) {
-    // The ROMs given tell the length of their data, against which patch texts are checked.
+    // The ROMs given, folders and archives as build takes them, tell the length of their data,
+    // against which patch texts are checked.
     std::map<uint32_t, std::pair<std::string, uint32_t>> known;
-    for (const std::string& rom : roms) {
-        std::optional<RomScan> scan = scanRom(rom);
-        if (!scan) return kExitFailed;
-        known[scan->crc] = {rom, scan->entry.settings.romSize};
+    if (!roms.empty()) {
+        std::optional<std::vector<NamedScan>> scans = scanRomArguments(roms);
+        if (!scans) return kExitFailed;
+        for (const NamedScan& named : *scans)
+            known[named.scan.crc] = {named.path, named.scan.entry.settings.romSize};
     }
     std::optional<std::string> text = readDatabaseText(databasePath);
     if (!text) return kExitFailed;

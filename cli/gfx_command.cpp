@@ -5,13 +5,12 @@
 #ifdef FALDRANE_HAVE_GFX
 #include "input_file.h"
 
+#include "app/output_check.h"
 #include "core/file_io.h"
-#include "core/utf8_path.h"
+#include "core/image_format.h"
 #include "gfx/menu_graphics.h"
 
-#include <filesystem>
 #include <initializer_list>
-#include <system_error>
 #endif
 
 namespace faldrane::cli {
@@ -37,18 +36,15 @@ std::string writeFailure(const gfx::GfxError& error) {
     return cantWrite(error.file, error.problem);
 }
 
-// An output that is one of the command's inputs (also through a link or a hard link) would
-// destroy it: refused before anything is read or written.
-bool outputsApart(std::initializer_list<const std::string*> outputs,
-                  std::initializer_list<const std::string*> inputs) {
+// An output that is one of the command's inputs, one of the program's own files or a ROM
+// (also through a link or a hard link) would destroy it: refused before anything is read or
+// written.
+bool outputsAllowed(std::initializer_list<const std::string*> outputs, const std::vector<std::string>& inputs,
+                    const std::vector<std::string>& own) {
     for (const std::string* output : outputs)
-        for (const std::string* input : inputs) {
-            std::error_code ec;
-            if (std::filesystem::equivalent(pathFromUtf8(*output), pathFromUtf8(*input), ec) && !ec) {
-                printError(format("the output %s is the input %s; nothing was written", output->c_str(),
-                                  input->c_str()));
-                return false;
-            }
+        if (std::optional<OutputConflict> conflict = outputConflict(*output, inputs, own)) {
+            printError(outputRefused(*output, *conflict, "the input %s"));
+            return false;
         }
     return true;
 }
@@ -59,11 +55,15 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
                const GfxOptions& options) {
     if (!inputsReadable({&pngPath})) return kExitFailed;
     // Written where the builder looks for override files: the start-up folder.
-    const char* dataName = kind == GfxKind::Background ? "background.bin" : "font.bin";
-    const char* paletteName = kind == GfxKind::Background ? "background.pal" : "font.pal";
+    const std::string_view dataName =
+        overrideFileName(kind == GfxKind::Background ? Piece::BackgroundBin : Piece::FontBin);
+    const std::string_view paletteName =
+        overrideFileName(kind == GfxKind::Background ? Piece::BackgroundPal : Piece::FontPal);
     const std::string dataPath = joinPath(start.startDir, dataName);
     const std::string palettePath = joinPath(start.startDir, paletteName);
-    if (!outputsApart({&dataPath, &palettePath}, {&pngPath})) return kExitFailed;
+    if (!outputsAllowed({&dataPath, &palettePath}, {pngPath},
+                        ownFiles(start.startDir, {dataName, paletteName})))
+        return kExitFailed;
     gfx::BackgroundOptions background;
     background.quantise = options.quantise || options.dither;
     background.dither = options.dither;
@@ -84,9 +84,10 @@ int runGfxPack(const StartFolder& start, GfxKind kind, const std::string& pngPat
     return kExitOk;
 }
 
-int runGfxUnpack(const std::string& blockPath, const std::string& palettePath, const std::string& pngPath) {
+int runGfxUnpack(const StartFolder& start, const std::string& blockPath, const std::string& palettePath,
+                 const std::string& pngPath) {
     if (!inputsReadable({&blockPath, &palettePath})) return kExitFailed;
-    if (!outputsApart({&pngPath}, {&blockPath, &palettePath})) return kExitFailed;
+    if (!outputsAllowed({&pngPath}, {blockPath, palettePath}, ownFiles(start.startDir))) return kExitFailed;
     gfx::GfxStatus written = gfx::unpackToPngFile(blockPath, palettePath, pngPath);
     if (!written) {
         printError(writeFailure(written.error()));
@@ -103,7 +104,7 @@ int runGfxPack(const StartFolder&, GfxKind, const std::string&, const GfxOptions
     return kExitFailed;
 }
 
-int runGfxUnpack(const std::string&, const std::string&, const std::string&) {
+int runGfxUnpack(const StartFolder&, const std::string&, const std::string&, const std::string&) {
     printError("this build has no graphics converter (it needs libpng)");
     return kExitFailed;
 }

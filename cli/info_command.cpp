@@ -20,7 +20,8 @@ std::string pieceName(Piece piece) {
     return std::string(overrideFileName(piece));
 }
 
-std::string textReport(const std::string& path, const ImageLayout& layout) {
+// The report in text, printed as it goes: one game at a time.
+void printTextReport(const std::string& path, const ImageLayout& layout) {
     std::string text = format("%s: cartridge image of %llu bytes\n", path.c_str(),
                               static_cast<unsigned long long>(layout.fileSize));
     text += "pieces:\n";
@@ -30,9 +31,10 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
                        static_cast<unsigned long long>(p.length), p.builtin ? "built-in" : "not built-in");
     text += format("games: %u (count at %s)\n", layout.count,
                    formatHex(static_cast<uint32_t>(layout.countOffset), 8, HexLetters::Upper).c_str());
+    printOut(text);
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        text += format("  %zu: %s\n", i, std::string(g.title()).c_str());
+        text = format("  %zu: %s\n", i, std::string(g.title()).c_str());
         text += format("     header at %s, data at %s\n",
                        formatHex(static_cast<uint32_t>(g.headerOffset), 8, HexLetters::Upper).c_str(),
                        formatHex(static_cast<uint32_t>(g.dataOffset()), 8, HexLetters::Upper).c_str());
@@ -47,40 +49,40 @@ std::string textReport(const std::string& path, const ImageLayout& layout) {
                        formatHex(g.header.scrollAddress, 6, HexLetters::Upper).c_str(),
                        formatHex(g.header.scrollAddress2, 6, HexLetters::Upper).c_str(), g.header.scrollScale,
                        g.header.scrollOffset);
+        printOut(text);
     }
-    return text;
 }
 
-std::string jsonReport(const std::string& path, const ImageLayout& layout) {
+// The report in JSON, printed as it goes: one game at a time.
+void printJsonReport(const std::string& path, const ImageLayout& layout) {
     Json pieces = Json::array();
     for (const ImagePiece& p : layout.pieces)
         pieces.push_back({{"name", pieceName(p.piece)},
                           {"offset", p.offset},
                           {"length", p.length},
                           {"builtin", p.builtin}});
-    Json games = Json::array();
-    for (size_t i = 0; i < layout.games.size(); ++i) {
+    const Json head = {{"file", jsonText(path)},
+                       {"size", layout.fileSize},
+                       {"pieces", std::move(pieces)},
+                       {"countOffset", layout.countOffset},
+                       {"count", layout.count}};
+    auto game = [&layout](size_t i) {
         const ImageGame& g = layout.games[i];
-        games.push_back({{"index", i},
-                         {"headerOffset", g.headerOffset},
-                         {"dataOffset", g.dataOffset()},
-                         {"title", jsonText(std::string(g.title()))},
-                         {"romSize", g.header.romSize},
-                         {"crc", g.header.crc},
-                         {"crcMatches", g.crcMatches},
-                         {"flags", jsonFlags(g.header.flags)},
-                         {"extraSettings", g.header.extraSettings},
-                         {"scrollAddress", g.header.scrollAddress},
-                         {"scrollAddress2", g.header.scrollAddress2},
-                         {"scrollScale256", g.header.scrollScale},
-                         {"scrollOffset", g.header.scrollOffset}});
-    }
-    return jsonDocument({{"file", jsonText(path)},
-                         {"size", layout.fileSize},
-                         {"pieces", std::move(pieces)},
-                         {"countOffset", layout.countOffset},
-                         {"count", layout.count},
-                         {"games", std::move(games)}});
+        return Json{{"index", i},
+                    {"headerOffset", g.headerOffset},
+                    {"dataOffset", g.dataOffset()},
+                    {"title", jsonText(std::string(g.title()))},
+                    {"romSize", g.header.romSize},
+                    {"crc", g.header.crc},
+                    {"crcMatches", g.crcMatches},
+                    {"flags", jsonFlags(g.header.flags)},
+                    {"extraSettings", g.header.extraSettings},
+                    {"scrollAddress", g.header.scrollAddress},
+                    {"scrollAddress2", g.header.scrollAddress2},
+                    {"scrollScale256", g.header.scrollScale},
+                    {"scrollOffset", g.header.scrollOffset}};
+    };
+    writeJsonDocument(head, "games", layout.games.size(), game, printJson);
 }
 
 } // namespace
@@ -93,11 +95,13 @@ int runInfo(const std::string& imagePath, bool json) {
     }
     std::optional<ImageLayout> layout = readImageLayout(image.bytes, builtinPieces());
     if (!layout) {
-        printError(format("%s is not a cartridge image: no layout of pieces and games ends at its end",
-                          imagePath.c_str()));
+        printError(format("%s is not a cartridge image that Faldrane wrote", imagePath.c_str()));
         return kExitFailed;
     }
-    printOut(json ? jsonReport(imagePath, *layout) : textReport(imagePath, *layout));
+    if (json)
+        printJsonReport(imagePath, *layout);
+    else
+        printTextReport(imagePath, *layout);
     return kExitOk;
 }
 

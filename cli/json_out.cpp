@@ -70,4 +70,37 @@ std::string jsonDocument(const Json& document) {
     return document.dump(2) + "\n";
 }
 
+namespace {
+
+// A value's dump as it stands at a depth of `indent` spaces: every line after its first indented.
+std::string dumpAt(const Json& value, std::string_view indent) {
+    std::string text = value.dump(2);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
+} // namespace
+
+void writeJsonDocument(const Json& head, std::string_view key, size_t count,
+                       const std::function<Json(size_t)>& item,
+                       const std::function<void(std::string_view)>& write) {
+    std::string text = "{\n";
+    for (const auto& [name, value] : head.items())
+        text += "  " + Json(name).dump() + ": " + dumpAt(value, "  ") + ",\n";
+    text += "  " + Json(std::string(key)).dump() + ": [";
+    for (size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "\n    " : ",\n    ";
+        text += dumpAt(item(i), "    ");
+        write(text);
+        text.clear();
+    }
+    text += count == 0 ? "]\n}\n" : "\n  ]\n}\n";
+    write(text);
+}
+
 } // namespace faldrane::cli

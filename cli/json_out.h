@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ Json jsonSettings(const GameSettings& settings);
 
 // The document as printed: two-space indents, ending with a newline.
 std::string jsonDocument(const Json& document);
+
+// The document jsonDocument gives for the object `head` with the array `key` added as its last
+// field, handed to write piece by piece: the array's items come from item(0) .. item(count - 1),
+// made one at a time, so that a document of any length takes the memory of one item.
+void writeJsonDocument(const Json& head, std::string_view key, size_t count,
+                       const std::function<Json(size_t)>& item,
+                       const std::function<void(std::string_view)>& write);
 
 } // namespace faldrane::cli

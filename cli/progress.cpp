@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "report.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -39,7 +41,7 @@ void ProgressBar::update(uint64_t done, uint64_t total, const std::string& detai
     bar.append(static_cast<size_t>(kWidth - filled), '-');
     char line[256];
     int n = std::snprintf(line, sizeof line, "%-8s [%s] %3d%% %s", m_label.c_str(), bar.c_str(), percent,
-                          detail.c_str());
+                          visibleText(detail).c_str());
     size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 1);
     // Spaces over what a longer earlier line left behind: no terminal escapes, which not every
     // console understands.

@@ -9,19 +9,82 @@
 
 namespace faldrane::cli {
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[at] and its length; length 0 for a byte that
+// starts no valid sequence.
+std::pair<uint32_t, size_t> utf8At(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return {0, 0};
+    uint32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {0, 0};
+    return {code, length};
+}
+
+void printTo(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+} // namespace
+
+std::string visibleText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escape[8];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t') {
+            out += text[i++];
+            continue;
+        }
+        if (c >= 0x80) {
+            auto [code, length] = utf8At(text, i);
+            if (length != 0 && code > 0x9F) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+            if (length != 0) { // a C1 control written in UTF-8
+                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code));
+                out += escape;
+                i += length;
+                continue;
+            }
+            if (c >= 0xA0) { // a letter of an 8-bit code page, not a control in any
+                out += text[i++];
+                continue;
+            }
+        }
+        std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        out += escape;
+        ++i;
+    }
+    return out;
+}
+
 void printError(std::string_view message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %.*s\n", kProgramName, static_cast<int>(message.size()), message.data());
+    printTo(stderr, std::string(kProgramName) + ": " + visibleText(message) + "\n");
 }
 
 void printWarning(std::string_view message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: warning: %.*s\n", kProgramName, static_cast<int>(message.size()),
-                 message.data());
+    printTo(stderr, std::string(kProgramName) + ": warning: " + visibleText(message) + "\n");
 }
 
 void printOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    printTo(stdout, visibleText(text));
+}
+
+void printJson(std::string_view document) {
+    printTo(stdout, document);
 }
 
 std::string format(const char* fmt, ...) {
@@ -39,6 +102,24 @@ std::string format(const char* fmt, ...) {
     }
     va_end(again);
     return text;
+}
+
+std::string outputRefused(std::string_view output, const OutputConflict& conflict, const char* inputFormat) {
+    std::string what;
+    switch (conflict.kind) {
+    case OutputConflict::Kind::Input: {
+        std::string text(inputFormat);
+        what = text.replace(text.find("%s"), 2, conflict.path);
+        break;
+    }
+    case OutputConflict::Kind::OwnFile:
+        what = "one of Faldrane's own files (" + conflict.path + ")";
+        break;
+    case OutputConflict::Kind::Rom:
+        what = "a ROM file (a name ending in .smc, .sfc, .swc, .fig or .zip)";
+        break;
+    }
+    return "the output " + std::string(output) + " is " + what + "; nothing was written";
 }
 
 std::string cantWrite(std::string_view path, std::string_view reason) {

@@ -2,6 +2,7 @@
 // program's name; small formatting helpers shared by the commands.
 #pragma once
 
+#include "app/output_check.h"
 #include "core/game_entry.h"
 
 #include <cstdint>
@@ -13,9 +14,17 @@ namespace faldrane::cli {
 
 inline constexpr const char* kProgramName = "faldrane-cli";
 
+// Text for a terminal: control characters (C0 but the line end and the tab, DEL, and the C1
+// ones, as raw bytes or as UTF-8) shown as "\x1B" or "\u009B", so that a name or a title never
+// moves the cursor, clears the screen or retitles the window. Every other byte stays.
+std::string visibleText(std::string_view text);
+
+// The text output of the commands goes through visibleText; JSON is printed as it is, its own
+// escapes keeping it exact.
 void printError(std::string_view message);   // "faldrane-cli: message"
 void printWarning(std::string_view message); // "faldrane-cli: warning: message"
-void printOut(std::string_view text);        // to standard output, as is
+void printOut(std::string_view text);        // to standard output
+void printJson(std::string_view document);   // to standard output, as is
 
 #if defined(__MINGW32__)
 #define FALDRANE_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
@@ -25,6 +34,10 @@ void printOut(std::string_view text);        // to standard output, as is
 
 // printf into a std::string.
 std::string format(const char* fmt, ...) FALDRANE_PRINTF_FORMAT;
+
+// Why an output was refused, ending "; nothing was written". inputFormat words the input it would
+// have overwritten ("an input of the build (%s)", "the input %s").
+std::string outputRefused(std::string_view output, const OutputConflict& conflict, const char* inputFormat);
 
 // "can't write to PATH: REASON", or without ": REASON" when the reason is not known.
 std::string cantWrite(std::string_view path, std::string_view reason);

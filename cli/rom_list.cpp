@@ -5,6 +5,7 @@
 #include "core/utf8_path.h"
 #include "core/whole_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace faldrane::cli {
@@ -43,6 +44,13 @@ std::optional<std::vector<std::string>> readRomList(const std::string& listPath,
     WholeFile file = readWholeFile(listPath, kMaxListSize);
     if (file.status != WholeFile::Status::Read) {
         why = file.reason;
+        return std::nullopt;
+    }
+    // A path ends at a NUL for the system: the rest of such a line would name another file.
+    if (size_t nul = file.text().find('\0'); nul != std::string_view::npos) {
+        const std::string_view before = file.text().substr(0, nul);
+        const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        why = "line " + std::to_string(line) + " holds a NUL byte, which no path can hold";
         return std::nullopt;
     }
     return parseRomList(file.text(), utf8FromPath(pathFromUtf8(listPath).parent_path()));

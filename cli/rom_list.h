@@ -13,7 +13,8 @@ namespace faldrane::cli {
 // taken against folder, the list file's own folder (empty: the current folder).
 std::vector<std::string> parseRomList(std::string_view text, const std::string& folder);
 
-// The list file read and parsed; nullopt with the reason in why when it cannot be read.
+// The list file read and parsed; nullopt with the reason in why when it cannot be read or a line
+// holds a NUL byte.
 std::optional<std::vector<std::string>> readRomList(const std::string& listPath, std::string& why);
 
 } // namespace faldrane::cli

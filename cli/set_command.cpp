@@ -3,6 +3,7 @@
 #include "input_file.h"
 #include "option_number.h"
 #include "report.h"
+#include "rom_arguments.h"
 
 #include "core/file_io.h"
 #include "core/number_text.h"
@@ -80,26 +81,18 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
         return kExitFailed;
     }
-    std::vector<GameEntry> entries;
-    for (const std::string& rom : options.roms) {
-        if (std::optional<std::string> why = unreadableReason(rom)) {
-            printError(format("can't open ROM %s: %s", rom.c_str(), why->c_str()));
-            return kExitFailed;
-        }
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(absolutePath(rom));
-        std::optional<GameEntry> entry;
-        if (parts && !parts->second.empty())
-            entry = makeGameEntry(std::make_shared<const std::string>(parts->first), parts->second, database);
-        if (!entry) {
-            printError(format("can't read ROM %s: not a ROM file that fits the image format", rom.c_str()));
-            return kExitFailed;
-        }
-        entries.push_back(std::move(*entry));
+    // The ROMs as build takes them: folders and archives opened up, files that are not ROMs refused.
+    std::optional<std::vector<NamedScan>> scans = scanRomArguments(options.roms);
+    if (!scans) return kExitFailed;
+    if (options.title && scans->size() > 1) {
+        printError("--title names one game: the ROM files given hold several");
+        return kExitUsage;
     }
-
-    for (GameEntry& entry : entries) {
-        applyOptions(entry.settings, options, fields);
-        database.Store(entry.settings);
+    std::vector<GameEntry> entries;
+    for (NamedScan& named : *scans) {
+        entries.push_back(entryFromScan(std::move(named.scan), database));
+        applyOptions(entries.back().settings, options, fields);
+        database.Store(entries.back().settings);
     }
     if (DatabaseSave saved = database.Save(start.databasePath); !saved) {
         if (saved.status == DatabaseSave::Status::Unreadable)
@@ -110,7 +103,7 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const GameSettings& s = entries[i].settings;
-        printOut(options.roms[i] + " (CRC " + formatHex(s.crc, 8, HexLetters::Upper) + ")\n" +
+        printOut((*scans)[i].path + " (CRC " + formatHex(s.crc, 8, HexLetters::Upper) + ")\n" +
                  describeSettings(s, "  "));
     }
     return kExitOk;

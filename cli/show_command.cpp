@@ -38,12 +38,6 @@ class ReadOnlyLookup : public SettingsLookup {
     const SettingsDatabase& m_database;
 };
 
-RomFileName romFileName(const std::string& path) {
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-    if (!parts) return {};
-    return {std::make_shared<const std::string>(parts->first), parts->second};
-}
-
 std::string textReport(const std::string& rom, const RomFacts& f) {
     const GameSettings& s = f.entry.settings;
     std::string text = rom + "\n";
@@ -54,6 +48,7 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
     text += "  CRC: " + formatHex(s.crc, 8, HexLetters::Upper) + "\n";
     text += "  probed flags: " + formatHex(f.probeFlags, 8, HexLetters::Upper) + " (" +
             flagSummary(f.probeFlags) + ")\n";
+    if (!f.entry.headerTitle.empty()) text += "  header title: " + f.entry.headerTitle + "\n";
     text += f.known ? "  database: settings stored for this CRC\n"
                     : "  database: nothing stored for this CRC; adding stores these defaults\n";
     text += describeSettings(s, "    ");
@@ -68,16 +63,22 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
     if (!expanded) return kExitFailed;
     const std::vector<std::string>& roms = *expanded;
 
+    // What adding gives depends on the database: one that is there but cannot be read would make
+    // every game look new.
     SettingsDatabase database;
-    database.Load(start.databasePath);
+    if (DatabaseLoad loaded = database.Load(start.databasePath);
+        loaded.status == DatabaseLoad::Status::Unreadable) {
+        printError(format("can't read %s: %s", kDatabaseFileName, loaded.reason.c_str()));
+        return kExitFailed;
+    }
 
     // Names that cannot be opened are reported with their reason; the others are read ahead
     // on several threads and reported in argument order.
-    std::vector<std::optional<std::string>> unreadable;
+    std::vector<bool> unreadable;
     std::vector<RomFileName> files;
     for (const std::string& rom : roms) {
-        unreadable.push_back(romUnreadableReason(rom));
-        files.push_back(unreadable.back() ? RomFileName{} : romFileName(absolutePath(rom)));
+        unreadable.push_back(romUnreadableReason(rom).has_value());
+        files.push_back(unreadable.back() ? RomFileName{} : romFileName(rom));
     }
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
@@ -90,14 +91,11 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         const std::string& rom = roms[i];
         std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
         if (!scan) {
-            const std::string why = unreadable[i]
-                                        ? *unreadable[i]
-                                        : scanFailure(rom, "not a ROM file that fits the image format");
-            printError(format("can't open ROM %s: %s", rom.c_str(), why.c_str()));
+            reportUnscannedRom(rom);
             status = kExitFailed;
             continue;
         }
-        RomFacts facts{absolutePath(rom), scan->entry.headerSkip, scan->probeFlags,
+        RomFacts facts{absoluteRomPath(rom), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
         facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {
@@ -105,16 +103,19 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
             continue;
         }
         const GameSettings& s = facts.entry.settings;
-        reports.push_back({{"rom", jsonText(rom)},
-                           {"file", jsonText(facts.path)},
-                           {"headerSkip", facts.headerSkip},
-                           {"romSize", s.romSize},
-                           {"crc", s.crc},
-                           {"probedFlags", jsonFlags(facts.probeFlags)},
-                           {"inDatabase", facts.known},
-                           {"settings", jsonSettings(s)}});
+        reports.push_back(
+            {{"rom", jsonText(rom)},
+             {"file", jsonText(facts.path)},
+             {"headerSkip", facts.headerSkip},
+             {"romSize", s.romSize},
+             {"crc", s.crc},
+             {"probedFlags", jsonFlags(facts.probeFlags)},
+             {"headerTitle",
+              facts.entry.headerTitle.empty() ? Json(nullptr) : Json(jsonText(facts.entry.headerTitle))},
+             {"inDatabase", facts.known},
+             {"settings", jsonSettings(s)}});
     }
-    if (json) printOut(jsonDocument({{"roms", std::move(reports)}}));
+    if (json) printJson(jsonDocument({{"roms", std::move(reports)}}));
     return status;
 }
 

@@ -12,15 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(WINE_PROGRAM wine)
-find_program(SETARCH_PROGRAM setarch)
-if(WINE_PROGRAM AND SETARCH_PROGRAM)
-  # Debian's Wine starts without a preloader, so the kernel's heap randomisation (up to 1 GiB
-  # above the loader at 0x7d000000) now and then puts the loader's heap where Wine maps the
-  # shared user data (0x7ffe0000): such a start, one in a few thousand, ends at once with status
-  # 1 and no output. Without address randomisation the heap follows the loader, clear of it.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${SETARCH_PROGRAM} x86_64 -R ${WINE_PROGRAM})
-elseif(WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+if(WINE_PROGRAM)
+  # The tests run under Wine in a prefix of this build tree, which the wrapper makes on first use.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
 endif()
 # Test discovery runs the test programs; under Wine that belongs to ctest's run, not the build.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

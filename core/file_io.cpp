@@ -284,27 +284,6 @@ void removeFile(const std::string& path) {
 }
 
 #ifndef _WIN32
-// The file a path names once its chain of symbolic links is followed. A link to a missing
-// file gives that missing file, which the write then creates, as an open for writing would.
-bool followLinks(std::string& path, int& error) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        char to[PATH_MAX];
-        ssize_t n = ::readlink(path.c_str(), to, sizeof to);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof to) {
-            error = n < 0 ? errno : ENAMETOOLONG;
-            return false;
-        }
-        std::string next(to, static_cast<size_t>(n));
-        size_t at = path.rfind('/');
-        if (next.empty() || (next[0] != '/' && at != std::string::npos)) next = path.substr(0, at + 1) + next;
-        path = std::move(next);
-    }
-    error = ELOOP;
-    return false;
-}
-
 // Makes the folder's entry of a renamed file durable.
 void syncFolderOf(const std::string& path) {
     size_t at = path.rfind('/');
@@ -399,6 +378,31 @@ struct TemporaryNames {
 };
 
 } // namespace
+
+bool followLinks(std::string& path, int& error) {
+#ifdef _WIN32
+    (void)path;
+    (void)error;
+    return true;
+#else
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char to[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof to) {
+            error = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(to, static_cast<size_t>(n));
+        size_t at = path.rfind('/');
+        if (next.empty() || (next[0] != '/' && at != std::string::npos)) next = path.substr(0, at + 1) + next;
+        path = std::move(next);
+    }
+    error = ELOOP;
+    return false;
+#endif
+}
 
 void removeAbandonedTemporaryFiles(const std::string& targetPath) {
     TemporaryNames(targetPath).removeAbandoned();

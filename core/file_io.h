@@ -37,6 +37,11 @@ std::optional<uint64_t> fileLength(std::FILE* file);
 // Seeks to an absolute 64-bit offset.
 bool seekTo(std::FILE* file, uint64_t offset);
 
+// The file a write to path reaches: the end of its chain of symbolic links, a link to a file
+// not there yet naming that file; the path itself where it is no link (always, on Windows).
+// False, with the errno in `error` (ELOOP, ...), when the chain cannot be followed.
+bool followLinks(std::string& path, int& error);
+
 // The one writer of every file a user owns. A regular file is written to a temporary file in
 // its folder that replaces it only once every byte is written and flushed, so a failure leaves
 // the earlier file whole and no partial file behind. What the target is stays as it was:

@@ -56,6 +56,9 @@ struct GameEntry {
     std::string member;
     uint32_t headerSkip = 0; // 0 or 512: the copier header ahead of the ROM data
     GameSettings settings;
+    // The title the ROM's internal header gives, where a reader can read it (readableHeaderTitle,
+    // core/rom_probe.h); empty otherwise. Offered to the user, never taken on its own.
+    std::string headerTitle;
 
     // The ROM file: folder, the platform's separator, file name.
     std::string path() const;
@@ -67,8 +70,10 @@ struct GameEntry {
 // Text of the entry's list row: '*' when it has a patch text, else a space; a space; the title.
 std::string listRowText(const GameEntry& entry);
 
-// Compares two titles as the list sort and the database save order them: A-Z folded to a-z,
-// then unsigned bytes, a prefix first. Returns <0, 0 or >0.
+// Compares two titles as the list sort and the database save order them: by the letters a
+// reader sees (readerSortKey, core/clean_title.h), so that "\xC3\x89lan" stands beside "Elan";
+// titles that read alike, and plain ASCII titles, by A-Z folded to a-z, then unsigned bytes, a
+// prefix first. Returns <0, 0 or >0.
 int compareTitles(std::string_view a, std::string_view b);
 
 } // namespace faldrane

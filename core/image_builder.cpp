@@ -100,6 +100,8 @@ class ImageRun {
         if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
             m_result.reason = m_out.error() != 0 ? m_out.errorText()
                               : m_copyError != 0 ? std::string(std::strerror(m_copyError))
+                              : m_seekError != 0 ? "a device that cannot go back to write the game count (" +
+                                                       std::string(std::strerror(m_seekError)) + ")"
                                                  : std::string();
         return m_result;
     }
@@ -116,6 +118,7 @@ class ImageRun {
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
     int m_copyError = 0;
+    int m_seekError = 0; // the output could not seek back to the game count
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -185,7 +188,10 @@ ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[mayb
         if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
     }
     // The stream's idea of its position must follow the bytes written past it.
-    return seekTo(m_out.stream(), m_result.bytesWritten) ? Copied::All : copyFailed();
+    errno = 0;
+    if (seekTo(m_out.stream(), m_result.bytesWritten)) return Copied::All;
+    m_seekError = errno != 0 ? errno : ESPIPE;
+    return Copied::WriteFailed;
 #else
     return Copied::NotHere;
 #endif
@@ -232,6 +238,23 @@ bool ImageRun::putLe32(uint32_t value) {
 
 ImageResult ImageRun::run() {
     const std::string& outputPath = m_out.targetPath();
+
+    // The pieces as they will be written, an override file in place of a built-in piece: they
+    // count towards the size limit as the games do.
+    std::array<FilePtr, kPieces.size()> overrides;
+    uint64_t estimate = 0;
+    for (size_t i = 0; i < kPieces.size(); ++i) {
+        overrides[i] = openRegularFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
+        std::optional<uint64_t> length = overrides[i] ? fileLength(overrides[i].get()) : std::nullopt;
+        estimate += length ? padTo4(*length) : m_job.pieces.bytes(kPieces[i]).size();
+    }
+    for (const GameEntry* entry : m_job.entries)
+        estimate += gameEstimate(*entry);
+    if (estimate >= kSizeLimit) {
+        m_result.estimate = estimate;
+        return fail(ImageStatus::TooLarge, outputPath);
+    }
+
     if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
 
     for (Piece piece : kPieces)
@@ -240,15 +263,15 @@ ImageResult ImageRun::run() {
     for (const GameEntry* entry : m_job.entries)
         m_total += kGameHeaderSize + entry->settings.romSize;
 
-    for (Piece piece : kPieces) {
+    for (size_t i = 0; i < kPieces.size(); ++i) {
+        const Piece piece = kPieces[i];
         std::span<const uint8_t> builtin = m_job.pieces.bytes(piece);
         const uint64_t lengthField = hasLengthField(piece) ? 4 : 0;
         std::span<const uint8_t> bytes = builtin;
-        std::string path = joinPath(m_job.startDir, overrideFileName(piece));
-        if (FilePtr file = openRegularFile(path)) {
+        if (const FilePtr& file = overrides[i]) {
             uint64_t body = 0;
             if (ImageStatus read = readBody(file.get(), 0, body); read != ImageStatus::Ok)
-                return fail(read, path);
+                return fail(read, joinPath(m_job.startDir, overrideFileName(piece)));
             bytes = {m_scratch.get(), static_cast<size_t>(body)};
         } else if (builtin.empty()) {
             m_total -= lengthField;
@@ -288,9 +311,12 @@ ImageResult ImageRun::run() {
         }
         // The header takes the length written, which differs from romSize if the file changed.
         if (!file || settings.patchText) {
-            if (const PatchText& patch = settings.patchText) {
-                upperCaseInPlace(*patch);
-                applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), *patch);
+            if (settings.patchText) {
+                // Applied as if written in upper case; the text itself, which the entry shares with
+                // the database, stays as it was read.
+                std::string patch = *settings.patchText;
+                upperCaseInPlace(patch);
+                applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
             }
             std::span<const uint8_t> data(m_scratch.get(), static_cast<size_t>(body));
             saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(data, at); });
@@ -323,8 +349,13 @@ ImageResult ImageRun::run() {
 
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
-    if (!seekTo(m_out.stream(), countOffset) || !m_out.write(count, sizeof count))
+    errno = 0;
+    if (!seekTo(m_out.stream(), countOffset)) {
+        // A device or a pipe written in place takes the bytes but cannot go back to the count.
+        m_seekError = errno != 0 ? errno : ESPIPE;
         return fail(ImageStatus::WriteFailed, outputPath);
+    }
+    if (!m_out.write(count, sizeof count)) return fail(ImageStatus::WriteFailed, outputPath);
     if (!m_out.commit(true)) return fail(ImageStatus::WriteFailed, outputPath);
     return m_result;
 }

@@ -43,6 +43,7 @@ enum class ImageStatus {
     ReadFailed,       // an override or ROM file could not be read whole
     NoGameReadable,   // not one game's ROM file opened: nothing was written
     OutOfMemory,      // the buffer for a file's bytes could not be had: nothing was written
+    TooLarge,         // the estimate with the pieces as written reaches the size limit: nothing was written
 };
 
 // A written game that keeps its saves (FLAG_SRAM): its place among the job's entries and the bytes
@@ -59,15 +60,17 @@ struct ImageResult {
     std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
+    uint64_t estimate = 0;               // for TooLarge: the running estimate with the pieces as written
     std::vector<SavingGame> savingGames; // in image order
     explicit operator bool() const { return status == ImageStatus::Ok; }
 };
 
 // Writes the whole image to outputPath through a temporary file beside it, replacing outputPath
-// only when every byte is written. A game whose ROM file cannot be opened is left out; a piece
-// that is missing is left out and listed in the result. Patch texts of written games are
-// upper-cased in place. Each ROM file is opened once and read whole into one scratch buffer
-// that grows to the longest body.
+// only when every byte is written. An image whose running estimate, with each override file in
+// place of its built-in piece, reaches the size limit is refused before anything is written. A
+// game whose ROM file cannot be opened is left out; a piece that is missing is left out and
+// listed in the result. A patch text applies as if written in upper case; the run changes no
+// entry. Each ROM file is opened once.
 ImageResult writeImage(const std::string& outputPath, const ImageJob& job);
 
 } // namespace faldrane

@@ -21,6 +21,21 @@ bool isSeparator(char c) {
 
 } // namespace
 
+std::optional<std::string_view> memberNameProblem(std::string_view name) {
+    if (name.empty()) return "an empty name";
+    if (name.front() == '/') return "an absolute name";
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return "a drive letter";
+    if (name.find('\\') != std::string_view::npos) return "a backslash";
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..") return "a \"..\" folder";
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 MemberPlace memberPlaceOf(const GameEntry& entry) {
     std::string path = entry.path();
     path.resize(path.size() - std::min(path.size(), entry.member.size() + 1));
@@ -29,6 +44,11 @@ MemberPlace memberPlaceOf(const GameEntry& entry) {
 
 std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
                                          std::string& error) {
+    if (std::optional<std::string_view> problem = memberNameProblem(place.member)) {
+        error = place.archivePath + ": no member can be named \"" + place.member + "\" (" +
+                std::string(*problem) + ")";
+        return std::nullopt;
+    }
     std::optional<std::vector<uint8_t>> bytes =
         reader.read(place.archivePath, place.member, kMaxMemberSize, error);
     if (!bytes) return std::nullopt;
@@ -38,9 +58,8 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string());
     entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
     entry.member = place.member;
-    const uint64_t padded = padTo4(bytes->size());
-    entry.headerSkip = headerSkipFor(padded);
-    entry.settings.romSize = static_cast<uint32_t>(padded > entry.headerSkip ? padded - entry.headerSkip : 0);
+    entry.headerSkip = headerSkipFor(padTo4(bytes->size()));
+    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(bytes->size()));
     // The CRC and the probe see the bytes behind the copier header, as for a ROM file.
     std::span<const uint8_t> rom(*bytes);
     rom = rom.subspan(std::min<size_t>(rom.size(), entry.headerSkip));
@@ -52,6 +71,10 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     };
     scan.probeFlags =
         probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    const HeaderPlace header =
+        passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
+    if (header != HeaderPlace::None)
+        entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(header) - kHeaderTitleBack));
     return scan;
 }
 

@@ -23,7 +23,10 @@ struct ArchiveMember {
     uint64_t size = 0; // unpacked
 };
 
-// Reads archives; safe to use from several threads at once.
+// Reads archives; safe to use from several threads at once. An archive in which a member's
+// name is no plain name inside it (memberNameProblem), or two members share a name, cannot be
+// read: such a name could lead a path that names the member to another file, or to another
+// member.
 class ArchiveReader {
   public:
     virtual ~ArchiveReader() = default;
@@ -33,9 +36,33 @@ class ArchiveReader {
     // the reader cannot unpack gives nothing, and why in `error`, a sentence naming the archive.
     virtual std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
                                                               std::string& error) const = 0;
+    // The unpacked size of one member as the archive's directory gives it, without unpacking
+    // anything; nothing when the archive or the member cannot be read.
+    virtual std::optional<uint64_t> memberSize(const std::string& archivePath,
+                                               std::string_view member) const = 0;
     // The unpacked bytes of one member; members larger than maxSize are refused unread.
     virtual std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
                                                      uint64_t maxSize, std::string& error) const = 0;
+    // Between a hold and its release (ArchiveHold) the reader may keep archives open, so that
+    // one command opens each archive once; after the last release it keeps none.
+    virtual void hold() const = 0;
+    virtual void release() const = 0;
+};
+
+// Holds a reader (none: nothing) for the life of one command that reads archives.
+class ArchiveHold {
+  public:
+    explicit ArchiveHold(const ArchiveReader* reader) : m_reader(reader) {
+        if (m_reader) m_reader->hold();
+    }
+    ~ArchiveHold() {
+        if (m_reader) m_reader->release();
+    }
+    ArchiveHold(const ArchiveHold&) = delete;
+    ArchiveHold& operator=(const ArchiveHold&) = delete;
+
+  private:
+    const ArchiveReader* m_reader;
 };
 
 // Where a ROM inside an archive lies.
@@ -44,11 +71,18 @@ struct MemberPlace {
     std::string member; // folders joined by '/'
 };
 
+// Why a member's name names no file inside its archive: an empty name, an absolute one
+// ("/etc/passwd"), a drive letter ("C:x"), a backslash (which the zip format never uses and
+// Windows takes as a separator) or a ".." folder. Nothing for a plain name.
+std::optional<std::string_view> memberNameProblem(std::string_view name);
+
 // The path that names a member (above).
 std::string memberPath(std::string_view archivePath, std::string_view member);
 
 // The archive and member a path names: the first of its folders that is a regular file the
-// reader takes as an archive, and the rest. Nothing for a path without such a folder.
+// reader takes as an archive, and the rest, exactly as written (a member's name is never
+// resolved against the disk). Nothing for a path without such a folder: only such a path is
+// a file on the disk.
 std::optional<MemberPlace> findMemberPlace(std::string_view path, const ArchiveReader& reader);
 
 // Where the ROM of an entry for an archive member lies (entry.member not empty).

@@ -46,7 +46,7 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     std::optional<uint64_t> padded = paddedFileLength(file.get());
     if (!padded) return std::nullopt;
     uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded > headerSkip ? *padded - headerSkip : 0;
+    uint64_t romSize = *padded - headerSkip;
     if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
     Measured measured{std::move(file), GameEntry{}};
     measured.entry.folder = std::move(folder);
@@ -54,6 +54,31 @@ std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder
     measured.entry.headerSkip = headerSkip;
     measured.entry.settings.romSize = static_cast<uint32_t>(romSize);
     return measured;
+}
+
+bool isWordBreak(char c) {
+    return c == ' ' || c == '_' || c == '.' || c == '-';
+}
+
+// The part of a file name a title is made of. A name that fits is cut at its last '.'; a longer
+// one loses its extension and, when still too long, is cut behind the last whole word that fits
+// (the breaks in front of the cut go with it), or, for one word longer than a title, behind the
+// last whole UTF-8 character that fits.
+std::string_view titleTextOf(std::string_view name) {
+    if (name.size() <= kMaxTitleLength) return name.substr(0, name.rfind('.'));
+    std::string_view stem = name.substr(0, name.rfind('.'));
+    if (stem.size() <= kMaxTitleLength) return stem;
+    for (size_t cut = kMaxTitleLength; cut > 0; --cut) {
+        if (!isWordBreak(stem[cut])) continue;
+        size_t end = cut;
+        while (end > 0 && isWordBreak(stem[end - 1]))
+            --end;
+        if (end > 0) return stem.substr(0, end);
+    }
+    size_t end = kMaxTitleLength;
+    while (end > 0 && (static_cast<uint8_t>(stem[end]) & 0xC0) == 0x80)
+        --end;
+    return stem.substr(0, end);
 }
 
 } // namespace
@@ -81,19 +106,57 @@ uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
     return crc;
 }
 
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                          std::span<const uint8_t> exHiRomBlock) {
+    if (internal_block_passes(wholeBlock(loRomBlock).data(), INTERNAL_LOROM)) return HeaderPlace::LoRom;
+    if (internal_block_passes(wholeBlock(exHiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::ExHiRom;
+    if (internal_block_passes(wholeBlock(hiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::HiRom;
+    return HeaderPlace::None;
+}
+
+uint64_t headerBlockOffset(HeaderPlace place) {
+    switch (place) {
+    case HeaderPlace::HiRom:
+        return kHiRomHeaderOffset;
+    case HeaderPlace::ExHiRom:
+        return kExHiRomHeaderOffset;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
+    }
+    return kLoRomHeaderOffset;
+}
+
+std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
+    std::string title;
+    int letters = 0;
+    for (uint8_t b : titleBytes.first(std::min(titleBytes.size(), kHeaderTitleSize))) {
+        if (b < 0x20 || b > 0x7E) return {};
+        letters += (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        title.push_back(static_cast<char>(b));
+    }
+    size_t first = title.find_first_not_of(' ');
+    if (letters < 2 || first == std::string::npos) return {};
+    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
                            std::span<const uint8_t> exHiRomBlock) {
     const Block lo = wholeBlock(loRomBlock), hi = wholeBlock(hiRomBlock), ex = wholeBlock(exHiRomBlock);
     uint32_t flags = 0;
     const Block* chosen = &lo;
-    if (!internal_block_passes(lo.data(), INTERNAL_LOROM)) {
-        if (internal_block_passes(ex.data(), INTERNAL_HIROM)) {
-            flags = FLAG_MODE21;
-            chosen = &ex;
-        } else if (internal_block_passes(hi.data(), INTERNAL_HIROM)) {
-            flags = FLAG_MODE21;
-            chosen = &hi;
-        }
+    switch (passingHeader(lo, hi, ex)) {
+    case HeaderPlace::ExHiRom:
+        flags = FLAG_MODE21;
+        chosen = &ex;
+        break;
+    case HeaderPlace::HiRom:
+        flags = FLAG_MODE21;
+        chosen = &hi;
+        break;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
     }
     uint8_t country = (*chosen)[INTERNAL_COUNTRY];
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
@@ -109,10 +172,26 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
     return probeHeaderBlocks(lo, hi, ex);
 }
 
+namespace {
+
+// The probe's flags and the readable title of the header it chose, read from the file.
+void probeFile(std::FILE* file, uint32_t headerSkip, RomScan& scan) {
+    const uint64_t base = headerSkip;
+    std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, base + kLoRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, base + kHiRomHeaderOffset);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, base + kExHiRomHeaderOffset);
+    scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
+    HeaderPlace place = passingHeader(lo, hi, ex);
+    if (place == HeaderPlace::None) return;
+    std::array<uint8_t, kHeaderBlockSize> title =
+        readBlock(file, base + headerBlockOffset(place) - kHeaderTitleBack);
+    scan.entry.headerTitle = readableHeaderTitle(title);
+}
+
+} // namespace
+
 std::string titleFromFileName(std::string_view fileName) {
-    std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
-    if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
-    if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+    std::string title(titleTextOf(fileName.substr(0, fileName.find('\0'))));
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();
@@ -124,20 +203,21 @@ std::string titleFromFileName(std::string_view fileName) {
 std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                    const ArchiveReader* archives) {
     if (fileName.empty()) return std::nullopt; // names no file, only the folder
-    std::optional<Measured> measured = openAndMeasure(folder, fileName);
-    if (!measured && archives) {
-        // Perhaps a ROM inside an archive, named as if the archive were a folder.
-        std::string error;
+    if (archives) {
+        // A ROM inside an archive, named as if the archive were a folder, is read from there
+        // alone: the system would resolve a ".." in the member's name against the disk.
         std::optional<MemberPlace> place =
             findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
-        return place ? scanArchiveMember(*place, *archives, error) : std::nullopt;
+        std::string error;
+        if (place) return scanArchiveMember(*place, *archives, error);
     }
+    std::optional<Measured> measured = openAndMeasure(folder, fileName);
     if (!measured) return std::nullopt;
     RomScan scan;
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
     scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
-    scan.probeFlags = probeRomHeader(measured->file.get(), measured->entry.headerSkip);
     scan.entry = std::move(measured->entry);
+    probeFile(measured->file.get(), scan.entry.headerSkip, scan);
     return scan;
 }
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsDatabase first;
     first.loadText(text);
     for (const auto& [crc, block] : first.blocks()) {
-        fuzz::check(crc != 0 && crc == block.crc, "a record under CRC 0 or under another CRC");
+        fuzz::check(crc == block.crc, "a record under another CRC");
         fuzz::check(block.titleText().size() <= 31, "a title longer than 31 characters");
     }
     const std::string saved = first.saveText("\n");

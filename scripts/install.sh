@@ -25,7 +25,7 @@ declare -A groups=(
   # scripts/fuzz.sh: clang with its sanitizers and libFuzzer (scripts/test-sanitize.sh uses GCC's)
   [fuzz]="clang libclang-rt-14-dev"
   # bench/run.sh: Google Benchmark, the anchors and the timing tools
-  [bench]="libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine time python3"
+  [bench]="libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine time python3 unzip"
   # scripts/package.sh: the .deb's dependencies, found from the programs' shared libraries
   [package]="dpkg-dev file"
 )

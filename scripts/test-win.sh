@@ -8,8 +8,9 @@
 #   3. the real window under Xvfb (tests/win32/window_driver): a drop, "!!", the closing,
 #      and a screenshot into build-win/screenshot-win32.png.
 # The Linux build is $FALDRANE_LINUX_BUILD (default build/); its faldrane-cli is brought up to
-# date first, so that both programs embed the same pieces. Everything Wine writes lives in a
-# temporary prefix.
+# date first, so that both programs embed the same pieces. Every Windows program runs through
+# cmake/wine-run.sh in the build tree's own prefix (build-win/wine-prefix, made on first use), as
+# the cross-built tests do.
 set -euo pipefail
 # Every Wine process here runs without address randomisation, as the cross-built tests do (see
 # cmake/mingw-w64-x86_64.cmake): with it, one Wine start in a few thousand fails at once.
@@ -30,11 +31,12 @@ else
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/faldrane-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$root/build-win/wine-prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_run=("$root/cmake/wine-run.sh" "$WINEPREFIX")
 xvfb_pid=""
 cleanup() {
   # Only our own prefix's server is stopped; other Wine sessions are left alone.
-  wineserver -k >/dev/null 2>&1 || true
+  [ ! -e "$WINEPREFIX/.ready" ] || wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -47,14 +49,6 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
-
-# A persistent server with its streams on /dev/null: Wine's helper processes would otherwise
-# hold ctest's output pipes open and stall every test.
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
-# Without a window manager, closing a managed window waits for one; leave windows unmanaged.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 echo "== cross-built tests under Wine"
 (cd build-win && ctest --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)")
@@ -92,7 +86,7 @@ make_inputs "$work/win"
 roms_unix=("roms/Lo Game.smc" "roms/copier.smc" "roms/odd size.sfc")
 roms_win=('roms\Lo Game.smc' 'roms\copier.smc' 'roms\odd size.sfc')
 (cd "$work/linux" && "$root/$linux_build/faldrane-cli" build --no-remember "${roms_unix[@]}" >/dev/null)
-(cd "$work/win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember "${roms_win[@]}" </dev/null >/dev/null 2>"$work/win-cli.err") || {
+(cd "$work/win" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" build --no-remember "${roms_win[@]}" </dev/null >/dev/null 2>"$work/win-cli.err") || {
   cat "$work/win-cli.err" >&2; exit 1; }
 cmp "$work/linux/Faldrane.GBA" "$work/win/Faldrane.GBA"
 echo "ok: the same image bytes ($(stat -c %s "$work/win/Faldrane.GBA") bytes)"
@@ -114,16 +108,16 @@ for side in names-linux names-win; do
   cp "$work/$side/roms/copier.smc" "$work/$side/roms é/ゲーム.sfc"
 done
 (cd "$work/names-linux" && "$root/$linux_build/faldrane-cli" build --no-remember "roms é/Über Kart.smc" "roms é/ゲーム.sfc" >/dev/null)
-(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember 'roms é\Über Kart.smc' 'roms é\ゲーム.sfc' </dev/null >/dev/null 2>"$work/names.err") || {
+(cd "$work/names-win" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" build --no-remember 'roms é\Über Kart.smc' 'roms é\ゲーム.sfc' </dev/null >/dev/null 2>"$work/names.err") || {
   cat "$work/names.err" >&2; exit 1; }
 cmp "$work/names-linux/Faldrane.GBA" "$work/names-win/Faldrane.GBA"
 grep -q '|Über Kart|' "$work/names-win/faldrane.dat" || { echo "FAIL: the title lost its Ü" >&2; exit 1; }
 grep -q '|ゲーム|' "$work/names-win/faldrane.dat" || { echo "FAIL: the Japanese title was lost" >&2; exit 1; }
 # A folder of such names, and show naming them in UTF-8 on its output.
-(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember -o folder.GBA 'roms é' </dev/null >/dev/null 2>"$work/names.err") || {
+(cd "$work/names-win" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" build --no-remember -o folder.GBA 'roms é' </dev/null >/dev/null 2>"$work/names.err") || {
   cat "$work/names.err" >&2; exit 1; }
 cmp "$work/names-win/Faldrane.GBA" "$work/names-win/folder.GBA"
-(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" show 'roms é\ゲーム.sfc' </dev/null >"$work/names.out" 2>&1) || {
+(cd "$work/names-win" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" show 'roms é\ゲーム.sfc' </dev/null >"$work/names.out" 2>&1) || {
   cat "$work/names.out" >&2; exit 1; }
 grep -q 'roms é\\ゲーム.sfc' "$work/names.out" || { cat "$work/names.out" >&2; echo "FAIL: show did not name the file in UTF-8" >&2; exit 1; }
 echo "ok: é, Ü and Japanese names build the same image as on Linux, named and as a folder"
@@ -140,10 +134,38 @@ with zipfile.ZipFile(os.path.join(folder, "set é.zip"), "w") as z:
 PY
 done
 (cd "$work/names-linux" && "$root/$linux_build/faldrane-cli" build --no-remember -o zip.GBA "set é.zip" >/dev/null)
-(cd "$work/names-win" && timeout 120 wine "$root/build-win/faldrane-cli.exe" build --no-remember -o zip.GBA 'set é.zip' </dev/null >/dev/null 2>"$work/zip.err") || {
+(cd "$work/names-win" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" build --no-remember -o zip.GBA 'set é.zip' </dev/null >/dev/null 2>"$work/zip.err") || {
   cat "$work/zip.err" >&2; exit 1; }
 cmp "$work/names-linux/zip.GBA" "$work/names-win/zip.GBA"
 echo "ok: a zip archive builds the same image as on Linux"
+
+echo "== faldrane-cli.exe never leaves an archive through a member's name, and says why it can't write"
+mkdir -p "$work/hostile/roms"
+python3 - "$work/hostile" <<'PY'
+import os, sys, zipfile
+folder = sys.argv[1]
+with open(os.path.join(folder, "secret.smc"), "wb") as f:
+    f.write(os.urandom(4096))
+with open(os.path.join(folder, "roms", "g.smc"), "wb") as f:
+    f.write(os.urandom(4096))
+with zipfile.ZipFile(os.path.join(folder, "roms", "evil.zip"), "w") as z:
+    z.writestr("G.smc", b"x" * 4096)
+    z.writestr("..\\secret.smc", b"decoy")
+with zipfile.ZipFile(os.path.join(folder, "roms", "set.zip"), "w") as z:
+    z.writestr("G.smc", b"y" * 4096)
+PY
+hostile_run() { # expected message, arguments...
+  local expected=$1 status=0
+  shift
+  (cd "$work/hostile" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" "$@" </dev/null >/dev/null 2>"$work/hostile.err") || status=$?
+  [ "$status" -eq 1 ] && grep -qF "$expected" "$work/hostile.err" && [ ! -e "$work/hostile/out.gba" ] || {
+    echo "FAIL: faldrane-cli.exe $* (status $status):" >&2; cat "$work/hostile.err" >&2; exit 1; }
+}
+hostile_run 'a zip archive with a member named "..\secret.smc" (a backslash)' build --no-remember -o out.gba 'roms\evil.zip'
+hostile_run 'no member can be named "../secret.smc" (a ".." folder)' build --no-remember -o out.gba 'roms\set.zip\..\secret.smc'
+hostile_run 'no member can be named "../../secret.smc" (a ".." folder)' show 'roms\set.zip\..\..\secret.smc'
+hostile_run "can't write to aux.gba: a device that cannot go back" build --no-remember -o aux.gba 'roms\g.smc'
+echo "ok: members that climb out are refused by name; aux.gba says why it cannot be written"
 
 echo "== faldrane-cli.exe gfx (libpng) against the Linux build"
 mkdir -p "$work/gfx-linux" "$work/gfx-win"
@@ -154,7 +176,7 @@ gfx_steps() { # program...: the pictures made into blocks, and a block made into
     "$@" gfx unpack background.bin background.pal unpacked.png
 }
 (cd "$work/gfx-linux" && gfx_steps "$root/$linux_build/faldrane-cli" >/dev/null)
-(cd "$work/gfx-win" && gfx_steps timeout 120 wine "$root/build-win/faldrane-cli.exe" </dev/null >/dev/null 2>"$work/gfx.err") || {
+(cd "$work/gfx-win" && gfx_steps timeout 120 "${wine_run[@]}" "$root/build-win/faldrane-cli.exe" </dev/null >/dev/null 2>"$work/gfx.err") || {
   cat "$work/gfx.err" >&2; exit 1; }
 for f in background.bin background.pal font.bin font.pal unpacked.png; do
   cmp "$work/gfx-linux/$f" "$work/gfx-win/$f"
@@ -163,7 +185,7 @@ echo "ok: gfx background, font and unpack give the same bytes as on Linux"
 
 echo "== the window under Wine and Xvfb"
 mkdir -p "$work/window"
-(cd "$work/window" && timeout 180 wine "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &
+(cd "$work/window" && timeout 180 "${wine_run[@]}" "$root/build-win/window_driver.exe" ready done </dev/null >"$work/driver.out" 2>/dev/null) &
 driver=$!
 for _ in $(seq 300); do [ -f "$work/window/ready" ] && break; sleep 0.2; done
 if [ -f "$work/window/ready" ]; then
@@ -179,7 +201,7 @@ cat "$work/driver.out"
 
 echo "== the program itself opens its window"
 mkdir -p "$work/app"
-(cd "$work/app" && wine "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
+(cd "$work/app" && "${wine_run[@]}" "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
 app=$!
 found=""
 for _ in $(seq 150); do
@@ -201,12 +223,12 @@ echo "ok: closing faldrane.exe wrote savelist=1"
 echo "== faldrane.exe restores its remembered list and builds it with \"!!\""
 mkdir -p "$work/app2"
 make_inputs "$work/app2"
-rom_win=$(winepath -w "$work/app2/roms/Lo Game.smc" 2>/dev/null </dev/null)
+rom_win=$("${wine_run[@]}" winepath.exe -w "$work/app2/roms/Lo Game.smc" 2>/dev/null </dev/null | tr -d "\r")
 printf '[config]\r\nsavelist=1\r\n[romlist]\r\ncount=1\r\n0=%s\r\n' "$rom_win" >"$work/app2/faldrane.ini"
-(cd "$work/app2" && timeout 120 wine "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
+(cd "$work/app2" && timeout 120 "${wine_run[@]}" "$root/build-win/faldrane.exe" </dev/null >/dev/null 2>&1) &
 app=$!
 status=0
-timeout 120 wine build-win/window_driver.exe --quick-build-other </dev/null 2>/dev/null || status=$?
+timeout 120 "${wine_run[@]}" build-win/window_driver.exe --quick-build-other </dev/null 2>/dev/null || status=$?
 wait "$app" || true
 [ "$status" -eq 0 ] || { echo "FAIL: driving faldrane.exe failed $status checks" >&2; exit 1; }
 (cd "$work/linux" && "$root/$linux_build/faldrane-cli" build --no-remember -o one.GBA "roms/Lo Game.smc" >/dev/null)

@@ -1,5 +1,6 @@
 #include "store/settings_database.h"
 
+#include "core/clean_title.h"
 #include "core/game_entry.h"
 #include "core/number_text.h"
 #include "core/whole_file.h"
@@ -51,15 +52,24 @@ class LineScanner {
     }
 
     bool literal(char c) {
-        if (m_at == m_line.size() || m_line[m_at] != c) return false;
+        if (!next(c)) return false;
         ++m_at;
         return true;
     }
+
+    bool next(char c) const { return m_at < m_line.size() && m_line[m_at] == c; }
 
   private:
     std::string_view m_line;
     size_t m_at = 0;
 };
+
+// Reads the CRC a line's record is filed under; false for a line that makes no record: it does
+// not begin with a hexadecimal number, or the number is 0 without the '|' that the writer puts
+// behind a record's CRC (a blank line or a stray "0" is no record of CRC 0).
+bool recordCrc(LineScanner& scan, uint32_t& crc) {
+    return scan.hex(crc) && (crc != 0 || scan.next('|'));
+}
 
 // One record laid out by "%08X|%s|%X|%X|%X|%X|%X|%X%s", the final newline as lineEnd.
 void appendRecord(std::string& text, const GameSettings& s, std::string_view lineEnd) {
@@ -94,9 +104,10 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     text += lineEnd;
 }
 
-// The sort key of a block: the title folded as compareTitles folds it, padded with NULs (which
-// no title holds, so a prefix comes first) and read as four big-endian words, which compare as
-// the bytes do; equal titles in ascending CRC order.
+// The sort key of a block: the first 32 bytes of the title's readerSortKey, as compareTitles
+// orders titles, padded with NULs (which no title holds, so a prefix comes first) and read as
+// four big-endian words, which compare as the bytes do. Keys whose first 32 bytes are equal are
+// told apart by compareTitles (a longer key, or titles that read alike), then by CRC.
 struct SortItem {
     std::array<uint64_t, kTitleSize / 8> key;
     uint32_t crc;
@@ -104,7 +115,11 @@ struct SortItem {
 
     explicit SortItem(const GameSettings& b) : key{}, crc(b.crc), block(&b) {
         std::string_view title = b.titleText();
-        for (size_t i = 0; i < title.size(); ++i) {
+        const bool ascii = std::all_of(title.begin(), title.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string readerKey;
+        if (!ascii) title = readerKey = readerSortKey(title);
+        for (size_t i = 0; i < title.size() && i < kTitleSize; ++i) {
             auto c = static_cast<unsigned char>(title[i]);
             if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
             key[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
@@ -114,6 +129,7 @@ struct SortItem {
     friend bool operator<(const SortItem& a, const SortItem& b) {
         for (size_t w = 0; w < a.key.size(); ++w)
             if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+        if (int c = compareTitles(a.block->titleText(), b.block->titleText())) return c < 0;
         return a.crc < b.crc;
     }
 };
@@ -177,7 +193,7 @@ bool SettingsDatabase::parseLine(std::string_view line, bool hadNewline, GameSet
     LineScanner scan(line);
     std::string_view title;
     uint32_t numbers[6] = {};
-    if (!scan.hex(out.crc) || out.crc == 0) return false;
+    if (!recordCrc(scan, out.crc)) return false;
     if (scan.literal('|')) {
         // An empty title field reads as an empty title and reading goes on: the writer lays out
         // an empty title that way, and stopping would lose the numbers behind it.
@@ -241,7 +257,7 @@ void SettingsDatabase::loadText(std::string_view text) {
         while (hadNewline && length > 0 && text[at + length - 1] == '\r')
             --length;
         uint32_t crc = 0;
-        if (LineScanner(text.substr(at, length)).hex(crc) && crc != 0)
+        if (LineScanner scan(text.substr(at, length)); recordCrc(scan, crc))
             refs.push_back({crc, static_cast<uint32_t>(refs.size()), at, length});
         at = hadNewline ? newline + 1 : text.size();
     }

@@ -83,8 +83,8 @@ class SettingsDatabase : public SettingsLookup {
 
     // One database line as the reader takes it (without its line end; hadNewline says whether
     // one followed). False when the line makes no record. An empty title field reads as an
-    // empty title and the numbers behind it are still read, so that such a record survives a
-    // save and a load.
+    // empty title and the numbers behind it are still read, and a CRC of 0 followed by its '|'
+    // is a record like any other, so that every record a save writes survives a load.
     static bool parseLine(std::string_view line, bool hadNewline, GameSettings& out);
     // One record as the writer lays it, ending with a newline ('\n').
     static std::string formatLine(const GameSettings& settings);

@@ -3,6 +3,9 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace faldrane {
 
@@ -15,24 +18,46 @@ ZipError errorOf(const std::string& path, const std::string& what) {
     return {path + ": " + what};
 }
 
+// Whether the file is a zip archive without members: its end record alone, which minizip
+// does not find at the very start of a file.
+bool isEmptyArchive(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    uint8_t record[22];
+    bool read = std::fread(record, 1, sizeof record, file) == sizeof record;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fclose(file);
+    auto le16 = [&record](size_t at) { return record[at] | record[at + 1] << 8; };
+    return read && std::memcmp(record, "PK\x05\x06", 4) == 0 && le16(8) == 0 && le16(10) == 0 &&
+           size == static_cast<long>(sizeof record) + le16(20);
+}
+
 } // namespace
 
 std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& error) {
     unzFile handle = unzOpen64(path.c_str());
     if (!handle) {
+        if (isEmptyArchive(path)) return std::unique_ptr<ZipArchive>(new ZipArchive(path, nullptr));
         error = errorOf(path, "not a zip archive, or a damaged one");
         return nullptr;
     }
     std::unique_ptr<ZipArchive> archive(new ZipArchive(path, handle));
     for (int at = unzGoToFirstFile(handle); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(handle)) {
         unz_file_info64 info{};
-        char name[1024];
-        if (at != UNZ_OK ||
-            unzGetCurrentFileInfo64(handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        std::string memberName;
+        bool listed = at == UNZ_OK &&
+                      unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+        if (listed) {
+            memberName.resize(info.size_filename + 1);
+            listed = unzGetCurrentFileInfo64(handle, &info, memberName.data(), memberName.size(), nullptr, 0,
+                                             nullptr, 0) == UNZ_OK;
+            memberName.resize(info.size_filename);
+        }
+        if (!listed) {
             error = errorOf(path, "a damaged zip archive");
             return nullptr;
         }
-        std::string memberName(name, std::min<size_t>(info.size_filename, sizeof name - 1));
         if (info.flag & kFlagEncrypted) {
             error =
                 errorOf(path, "an encrypted zip archive (" + memberName + "), which Faldrane cannot read");
@@ -43,7 +68,17 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
                                       std::to_string(info.compression_method) + ", " + memberName + ")");
             return nullptr;
         }
-        if (!memberName.empty() && memberName.back() == '/') continue; // a folder
+        if (std::optional<std::string_view> problem = memberNameProblem(memberName)) {
+            error = errorOf(path, "a zip archive with a member named \"" + memberName + "\" (" +
+                                      std::string(*problem) + "), which could name a file outside it");
+            return nullptr;
+        }
+        if (memberName.back() == '/') continue; // a folder
+        if (!archive->m_index.emplace(memberName, archive->m_members.size()).second) {
+            error = errorOf(path, "a zip archive with two members named \"" + memberName +
+                                      "\", which Faldrane cannot tell apart");
+            return nullptr;
+        }
         unz64_file_pos place{};
         unzGetFilePos64(handle, &place);
         archive->m_members.push_back({memberName, info.uncompressed_size});
@@ -53,7 +88,13 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
 }
 
 ZipArchive::~ZipArchive() {
-    unzClose(m_handle);
+    if (m_handle) unzClose(m_handle);
+}
+
+std::optional<size_t> ZipArchive::find(std::string_view name) const {
+    auto it = m_index.find(std::string(name));
+    if (it == m_index.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize, ZipError& error) {
@@ -95,37 +136,82 @@ bool isZipName(std::string_view fileName) {
     return tail == ".zip";
 }
 
+// An archive kept open while the reader is held, read by one thread at a time.
+struct ZipReader::Open {
+    std::mutex mutex;
+    std::unique_ptr<ZipArchive> archive;
+};
+
+ZipReader::ZipReader() = default;
+ZipReader::~ZipReader() = default;
+
+void ZipReader::hold() const {
+    std::lock_guard lock(m_mutex);
+    ++m_holds;
+}
+
+void ZipReader::release() const {
+    std::lock_guard lock(m_mutex);
+    if (--m_holds == 0) m_open.clear(); // an archive still being read closes when its reader is done
+}
+
+std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, std::string& error) const {
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_open.begin(); it != m_open.end(); ++it)
+            if (it->first == path) {
+                // The most recently used comes first.
+                std::rotate(m_open.begin(), it, it + 1);
+                return m_open.front().second;
+            }
+    }
+    ZipError failure;
+    auto opened = std::make_shared<Open>();
+    opened->archive = ZipArchive::open(path, failure);
+    if (!opened->archive) {
+        error = failure.message;
+        return nullptr;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_holds > 0) {
+        m_open.insert(m_open.begin(), {path, opened});
+        if (m_open.size() > kKeptOpen) m_open.pop_back();
+    }
+    return opened;
+}
+
 std::optional<std::vector<ArchiveMember>> ZipReader::members(const std::string& archivePath,
                                                              std::string& error) const {
-    ZipError failure;
-    std::unique_ptr<ZipArchive> archive = ZipArchive::open(archivePath, failure);
-    if (!archive) {
-        error = failure.message;
-        return std::nullopt;
-    }
+    std::shared_ptr<Open> open = this->open(archivePath, error);
+    if (!open) return std::nullopt;
     std::vector<ArchiveMember> members;
-    for (const ZipMember& member : archive->members())
+    for (const ZipMember& member : open->archive->members())
         members.push_back({member.name, member.size});
     return members;
 }
 
+std::optional<uint64_t> ZipReader::memberSize(const std::string& archivePath, std::string_view member) const {
+    std::string error;
+    std::shared_ptr<Open> open = this->open(archivePath, error);
+    std::optional<size_t> index = open ? open->archive->find(member) : std::nullopt;
+    if (!index) return std::nullopt;
+    return open->archive->members()[*index].size;
+}
+
 std::optional<std::vector<uint8_t>> ZipReader::read(const std::string& archivePath, std::string_view member,
                                                     uint64_t maxSize, std::string& error) const {
-    ZipError failure;
-    std::unique_ptr<ZipArchive> archive = ZipArchive::open(archivePath, failure);
-    if (archive) {
-        const std::vector<ZipMember>& members = archive->members();
-        for (size_t index = 0; index < members.size(); ++index)
-            if (members[index].name == member) {
-                if (std::optional<std::vector<uint8_t>> bytes = archive->read(index, maxSize, failure))
-                    return bytes;
-                break;
-            }
-        if (failure.message.empty())
-            failure.message = archivePath + ": no " + std::string(member) + " inside";
+    std::shared_ptr<Open> open = this->open(archivePath, error);
+    if (!open) return std::nullopt;
+    std::optional<size_t> index = open->archive->find(member);
+    if (!index) {
+        error = archivePath + ": no " + std::string(member) + " inside";
+        return std::nullopt;
     }
-    error = failure.message;
-    return std::nullopt;
+    std::lock_guard lock(open->mutex);
+    ZipError failure;
+    std::optional<std::vector<uint8_t>> bytes = open->archive->read(*index, maxSize, failure);
+    if (!bytes) error = failure.message;
+    return bytes;
 }
 
 } // namespace faldrane

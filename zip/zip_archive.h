@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace faldrane {
@@ -25,8 +27,10 @@ struct ZipError {
 class ZipArchive {
   public:
     // Opens the archive and reads its directory. A file that is no zip archive or whose
-    // directory is damaged, and an archive with an encrypted member or one packed by a method
-    // other than storing and deflating, give an error and no archive.
+    // directory is damaged, an archive with an encrypted member or one packed by a method
+    // other than storing and deflating, and one with a member whose name is no plain name
+    // inside it (memberNameProblem) or with two members of one name give an error and no
+    // archive.
     static std::unique_ptr<ZipArchive> open(const std::string& path, ZipError& error);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -35,6 +39,9 @@ class ZipArchive {
     const std::string& path() const { return m_path; }
     // The files of the archive in its order; folder entries are left out.
     const std::vector<ZipMember>& members() const { return m_members; }
+
+    // The place of the member of that name in members().
+    std::optional<size_t> find(std::string_view name) const;
 
     // The unpacked bytes of members()[index]; an error when they cannot be unpacked or do not
     // match the archive's CRC-32 or size. Members larger than maxSize are refused unread.
@@ -47,23 +54,43 @@ class ZipArchive {
     ZipArchive(std::string path, void* handle) : m_path(std::move(path)), m_handle(handle) {}
 
     std::string m_path;
-    void* m_handle; // minizip's unzFile
+    void* m_handle; // minizip's unzFile; none for an archive without members
     std::vector<ZipMember> m_members;
     std::vector<Place> m_places;
+    std::unordered_map<std::string, size_t> m_index; // member name -> place in m_members
 };
 
 // Whether a file name says zip archive: ".zip" in any case.
 bool isZipName(std::string_view fileName);
 
-// The archive reader over ZipArchive that the front ends hand to core. Each call opens the
-// archive anew, so that calls from several threads share nothing.
+// The archive reader over ZipArchive that the front ends hand to core. While it is held
+// (ArchiveHold), the archives it reads stay open, the last few used, so that a command opens
+// each archive and reads its directory once however many members it reads; otherwise each call
+// opens the archive and closes it again, and nothing is kept open between commands.
 class ZipReader : public ArchiveReader {
   public:
+    ZipReader();
+    ~ZipReader() override;
     bool isArchiveName(std::string_view fileName) const override { return isZipName(fileName); }
     std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
                                                       std::string& error) const override;
+    std::optional<uint64_t> memberSize(const std::string& archivePath,
+                                       std::string_view member) const override;
     std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
                                              uint64_t maxSize, std::string& error) const override;
+    void hold() const override;
+    void release() const override;
+
+  private:
+    struct Open;
+    // Enough for a command that reads the archives of a folder one after the other, far below
+    // the files a process may have open.
+    static constexpr size_t kKeptOpen = 8;
+    std::shared_ptr<Open> open(const std::string& path, std::string& error) const;
+
+    mutable std::mutex m_mutex;
+    mutable int m_holds = 0;
+    mutable std::vector<std::pair<std::string, std::shared_ptr<Open>>> m_open; // most recent first
 };
 
 } // namespace faldrane

@@ -17,8 +17,7 @@ static uint32_t luminance(uint16_t colour) {
 
 /* Draws a letter of the program's font into 8-pixel rows, `scale` (1 or 2) rows for each of its
    rows, starting one pixel in; with a shadow colour, a shadow one pixel down and right. */
-static IWRAM_CODE void pixel_glyph(uint32_t* rows, int height, int code, int scale, uint32_t ink,
-                                   uint32_t shadow) {
+static void pixel_glyph(uint32_t* rows, int height, int code, int scale, uint32_t ink, uint32_t shadow) {
     int index = code >= PIXEL_FONT_FIRST && code <= PIXEL_FONT_LAST ? code - PIXEL_FONT_FIRST
                                                                     : PIXEL_FONT_BOX - PIXEL_FONT_FIRST;
     const PixelGlyph* glyph = &kPixelFont[index];
@@ -39,16 +38,43 @@ static IWRAM_CODE void pixel_glyph(uint32_t* rows, int height, int code, int sca
 static struct {
     const uint8_t* font; /* unpacked, or 0 when it cannot be used */
     int narrow, start;
+    int shifted; /* narrowed from columns 1 and 2, 3 and 4, ... rather than 0 and 1, 2 and 3, ... */
     uint32_t ink, shadow;
     uint8_t pick[256];
     uint8_t titleReady[TITLE_GLYPHS];
     uint8_t smallReady[SMALL_GLYPHS];
 } g_glyphs;
 
+/* The number of nibbles of x that are not 0. */
+static uint32_t nibbles_set(uint32_t x) {
+    x |= x >> 2;
+    x |= x >> 1;
+    return (x & 0x11111111u) * 0x11111111u >> 28;
+}
+
+/* True when pairing the columns 1 and 2, 3 and 4, ... puts fewer unlike pixels together than
+   pairing 0 and 1, 2 and 3, ..., over the glyphs of the digits and capitals ('0' to 'Z'): a font
+   drawn with its dots doubled keeps every column of its letters with the better pairing. Run once
+   a menu, from the cartridge: kept out of the IWRAM code that calls it. */
+static __attribute__((noinline)) int pairs_from_second_column(const uint32_t* words) {
+    uint32_t unlike[2] = {0, 0};
+    const uint32_t glyphWords = FONT_GLYPH_BYTES / 4;
+    for (uint32_t i = ('0' - FONT_FIRST_CODE) * glyphWords; i < ('Z' + 1 - FONT_FIRST_CODE) * glyphWords;
+         i += 16)
+        for (uint32_t k = 0; k < 8; k++) {
+            /* Row k of two tiles side by side: 16 pixels, a nibble each. */
+            uint32_t l = words[i + k], r = words[i + k + 8], dl = l ^ l >> 4, dr = r ^ r >> 4;
+            unlike[0] += nibbles_set((dl & 0x0F0F0F0Fu) | (dr & 0x0F0F0F0Fu) << 4);
+            unlike[1] += nibbles_set((dl & 0x00F0F0F0u) >> 4 | (dr & 0x00F0F0F0u) | (l >> 28 ^ r) << 28);
+        }
+    return unlike[1] < unlike[0];
+}
+
 /* A font whose ink lies within 8 columns keeps those 8 columns; a wider one is narrowed by
-   taking of each pair of columns the pixel with ink, the brighter where both have. Blank glyphs,
-   and every glyph when the font cannot be used, are the program's letters at double height in
-   the font's brightest colour with its darkest as shadow. */
+   taking of each pair of columns the pixel with ink, the brighter where both have, the columns
+   paired as pairs_from_second_column finds best. Blank glyphs, and every glyph when the font
+   cannot be used, are the program's letters at double height in the font's brightest colour
+   with its darkest as shadow. */
 IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
     for (int i = 0; i < TITLE_GLYPHS; i++)
         g_glyphs.titleReady[i] = 0;
@@ -80,6 +106,7 @@ IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
             }
     }
     g_glyphs.narrow = last - first >= 8;
+    g_glyphs.shifted = g_glyphs.narrow && last < 15 && pairs_from_second_column((const uint32_t*)font);
     int start = g_glyphs.narrow ? 0 : (first + last + 1) / 2 - 4;
     g_glyphs.start = start < 0 ? 0 : start > 8 ? 8 : start;
     for (uint32_t pair = 0; pair < 256; pair++) {
@@ -92,7 +119,7 @@ IWRAM_CODE void glyphs_setup(const uint8_t* font, const uint16_t* palette) {
 }
 
 /* Title glyph c (code 32 + c; FONT_GLYPHS for the box). */
-static IWRAM_CODE void make_title_glyph(int c) {
+static void make_title_glyph(int c) {
     uint32_t* rows = g_titleGlyphs[c];
     uint32_t ink = 0;
     if (g_glyphs.font && c < FONT_GLYPHS) {
@@ -102,6 +129,10 @@ static IWRAM_CODE void make_title_glyph(int c) {
             /* Tiles top left, top right, bottom left, bottom right; a word is a row of 8. */
             uint32_t left = glyph[(y / 8) * 16 + y % 8], right = glyph[(y / 8) * 16 + 8 + y % 8], row = 0;
             if (g_glyphs.narrow) {
+                if (g_glyphs.shifted) {
+                    right = right << 4 | left >> 28;
+                    left <<= 4;
+                }
                 for (int x = 0; x < 4; x++)
                     row |= (uint32_t)g_glyphs.pick[left >> 8 * x & 0xFF] << 4 * x |
                            (uint32_t)g_glyphs.pick[right >> 8 * x & 0xFF] << 4 * (x + 4);

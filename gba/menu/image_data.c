@@ -7,7 +7,6 @@
 /* Every game is reachable: the table keeps every 32nd header and the rest are stepped to. The
    smallest game takes 64 bytes, so 32 MiB hold at most 2^19 of them. */
 #define MAX_GAMES (1u << 19)
-#define CHECKPOINT_EVERY 32u
 
 static const GameHeader* g_checkpoints[MAX_GAMES / CHECKPOINT_EVERY] MENU_EWRAM;
 

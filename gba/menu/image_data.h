@@ -27,7 +27,9 @@ typedef struct {
    reason (the first found). Fills the table that image_game uses. */
 void image_data_read(ImageData* image);
 
-/* Game `index` (below image->games). */
+/* Game `index` (below image->games), stepped to from the game CHECKPOINT_EVERY * (index /
+   CHECKPOINT_EVERY). */
+#define CHECKPOINT_EVERY 32u
 const GameHeader* image_game(uint32_t index);
 
 #endif

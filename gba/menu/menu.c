@@ -56,7 +56,7 @@ uint32_t menu_run(MenuPlace* place, int returning) {
                 view.screen = SCREEN_GAME;
             } else if (navigate(&view, image->games, pressed, held, holdTime)) {
                 view.time = 0;
-                screen_draw(&view);
+                screen_menu_moved(&view);
             }
         } else if (view.screen == SCREEN_GAME) {
             if (pressed & (KEY_A | KEY_START))

@@ -21,9 +21,21 @@ static uint32_t g_paletteData[BACKGROUND_PAL_SIZE / 4 + 8] MENU_EWRAM;
 static const ImageData* g_image;
 static uint16_t g_pictureColour0; /* the picture's colour 0, the backdrop behind it */
 static int g_pictureShown;
-static TextBox g_boxes[3];
+static TextBox g_boxes[MENU_ROWS + 2] MENU_EWRAM; /* set up by each screen */
 static int g_boxCount;
-static int g_scrollOffset; /* pixels the selected title has scrolled by, as drawn */
+
+/* The menu's boxes: the position line, one box per row and the hint line. Game g is shown by row
+   box g % MENU_ROWS wherever its row is, so that a move by one row draws one title. */
+#define BOX_POSITION 0
+#define BOX_ROW(game) (1 + (int)((game) % MENU_ROWS))
+#define BOX_HINT (1 + MENU_ROWS)
+#define NO_GAME 0xFFFFFFFFu
+#define HINT_FRAMES 240                          /* each hint shows for 4 seconds */
+static uint32_t g_rowGame[MENU_ROWS] MENU_EWRAM; /* the game each row box holds, or NO_GAME */
+static uint32_t g_scrolledGame;                  /* the game whose title is drawn scrolled */
+static int g_scrollOffset;                       /* by how many pixels, as drawn */
+static uint32_t g_menuFrames;                    /* since the menu was drawn afresh */
+static int g_hint;                               /* which hint line shows */
 
 /* The picture as 600 tiles of 8-bit colour. */
 static IWRAM_CODE void show_picture(void) {
@@ -105,47 +117,87 @@ static int marquee(int length, uint32_t time) {
     return (int)(moved < (uint32_t)overflow ? moved : (uint32_t)overflow);
 }
 
-static void menu_title(TextBox* rows, uint32_t index, int row, int offset) {
+static void menu_title(uint32_t game, int offset) {
+    TextBox* box = &g_boxes[BOX_ROW(game)];
     Line line = {{0}, 0};
-    line_title(&line, image_game(index));
-    box_text(rows, 0, row * 16, MENU_CELLS, FONT_TITLE, line.text, line.length, -offset);
+    if (game < g_image->games) line_title(&line, image_game(game));
+    box_text(box, 0, 0, MENU_CELLS, FONT_TITLE, line.text, line.length, -offset);
+}
+
+/* The keys and the position ("12/300"): "A: OPEN  L/R: PAGE" when a space is left before the
+   longest position, up to 9,999 games; "A: OPEN" before longer ones. */
+static void menu_position(const View* view) {
+    static const char allKeys[] = "A: OPEN  L/R: PAGE";
+    Line position = {{0}, 0}, keys = {{0}, 0};
+    line_dec(&position, g_image->games);
+    int longest = 2 * position.length + 1;
+    position.length = 0;
+    line_dec(&position, view->selected + 1);
+    line_char(&position, '/');
+    line_dec(&position, g_image->games);
+    line_str(&keys, (int)sizeof allKeys - 1 + 1 + longest <= MENU_CELLS ? allKeys : "A: OPEN");
+    while (keys.length + position.length < MENU_CELLS)
+        line_char(&keys, ' ');
+    for (int i = 0; i < position.length; i++)
+        line_char(&keys, position.text[i]);
+    text_line(&g_boxes[BOX_POSITION], 0, 0, MENU_CELLS, FONT_SMALL, &keys);
+}
+
+/* The rows from the view's top: each row box placed at its game's row, and drawn when it holds
+   another game. */
+static void menu_rows(const View* view) {
+    for (uint32_t row = 0; row < MENU_ROWS; row++) {
+        uint32_t game = view->top + row;
+        g_boxes[BOX_ROW(game)].y = MENU_TEXT_Y + MENU_ROW_Y + (int)row * 16;
+        if (g_rowGame[game % MENU_ROWS] == game) continue;
+        g_rowGame[game % MENU_ROWS] = game;
+        menu_title(game, 0);
+    }
+}
+
+/* The hint lines, in turn. */
+static void menu_hint(int hint) {
+    static const char* const hints[2] = {"SELECT+UP/DOWN: FIRST/LAST", "SELECT+LEFT/RIGHT: BY LETTER"};
+    text_centred(&g_boxes[BOX_HINT], 0, FONT_SMALL, hints[hint]);
+    g_hint = hint;
 }
 
 /* The menu's text: the position line, the rows of titles, the hint line. */
 static void draw_menu(const View* view) {
     boxes_begin();
-    TextBox* info = box_new(MENU_TEXT_X, MENU_TEXT_Y, MENU_CELLS * 8, 8, BANK_TEXT);
-    TextBox* rows = box_new(MENU_TEXT_X, MENU_TEXT_Y + MENU_ROW_Y, MENU_CELLS * 8, MENU_ROWS * 16, BANK_FONT);
-    TextBox* hint = box_new(MENU_TEXT_X, MENU_TEXT_Y + MENU_HINT_Y, MENU_CELLS * 8, 8, BANK_HINT);
-
-    Line position = {{0}, 0}, keys = {{0}, 0};
-    line_dec(&position, view->selected + 1);
-    line_char(&position, '/');
-    line_dec(&position, g_image->games);
-    line_str(&keys, "A: OPEN  L/R: PAGE");
-    if (keys.length + 2 + position.length > MENU_CELLS) keys.length = 0;
-    line_pad(&keys, MENU_CELLS - position.length);
-    for (int i = 0; i < position.length; i++)
-        line_char(&keys, position.text[i]);
-    text_line(info, 0, 0, MENU_CELLS, FONT_SMALL, &keys);
-
-    for (uint32_t row = 0; row < MENU_ROWS; row++) {
-        if (view->top + row < g_image->games)
-            menu_title(rows, view->top + row, (int)row, 0);
-        else
-            box_text(rows, 0, (int)row * 16, MENU_CELLS, FONT_TITLE, 0, 0, 0);
+    box_new(MENU_TEXT_X, MENU_TEXT_Y, MENU_CELLS * 8, 8, BANK_TEXT);
+    for (int i = 0; i < MENU_ROWS; i++) {
+        box_new(MENU_TEXT_X, 0, MENU_CELLS * 8, 16, BANK_FONT);
+        g_rowGame[i] = NO_GAME;
     }
+    box_new(MENU_TEXT_X, MENU_TEXT_Y + MENU_HINT_Y, MENU_CELLS * 8, 8, BANK_HINT);
     g_scrollOffset = 0;
-    text_centred(hint, 0, FONT_SMALL, "SELECT+UP/DOWN: FIRST/LAST");
+    g_menuFrames = 0;
+    menu_position(view);
+    menu_rows(view);
+    menu_hint(0);
+}
+
+static void build_sprites(const View* view);
+
+void screen_menu_moved(const View* view) {
+    if (g_scrollOffset) g_rowGame[g_scrolledGame % MENU_ROWS] = NO_GAME; /* back to its start */
+    g_scrollOffset = 0;
+    menu_position(view);
+    menu_rows(view);
+    build_sprites(view);
 }
 
 void screen_update_menu(const View* view) {
+    int hint = (int)(++g_menuFrames / HINT_FRAMES % 2);
+    if (hint != g_hint) menu_hint(hint);
     Line line = {{0}, 0};
     line_title(&line, image_game(view->selected));
     int offset = marquee(line.length, view->time);
     if (offset == g_scrollOffset) return;
     g_scrollOffset = offset;
-    menu_title(&g_boxes[1], view->selected, (int)(view->selected - view->top), offset);
+    g_scrolledGame = view->selected;
+    menu_title(view->selected, offset);
 }
 
 /* The title on one or two lines: broken at the last space that lets the first line fit. */

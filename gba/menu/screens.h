@@ -22,7 +22,9 @@ typedef struct {
 void screens_load(const ImageData* image);
 /* Draws the view's screen afresh. */
 void screen_draw(const View* view);
-/* Scrolls the selected title of the menu when it is longer than its row. */
+/* Draws what a move in the menu changed: the position, the rows that show other games. */
+void screen_menu_moved(const View* view);
+/* Scrolls the selected title of the menu when it is longer than its row; turns the hint lines. */
 void screen_update_menu(const View* view);
 /* What the vertical blank puts on screen: the sprites, the changed text boxes and the layers. */
 void screen_present(const View* view);

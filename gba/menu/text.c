@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "characters.h"
 #include "layout.h"
 #include "placement.h"
 #include "platform/ewram.h"
@@ -47,7 +48,7 @@ IWRAM_CODE void box_text(TextBox* box, int cell, int y, int cells, enum Font fon
         int g = p >= 0 ? p / 8 : -((7 - p) / 8);
         int shift = p - g * 8;
         const uint32_t* a = g >= 0 && g < length ? glyph_rows(font, text[g]) : blank;
-        const uint32_t* b = g + 1 >= 0 && g + 1 < length ? glyph_rows(font, text[g + 1]) : blank;
+        const uint32_t* b = shift && g + 1 >= 0 && g + 1 < length ? glyph_rows(font, text[g + 1]) : blank;
         uint32_t* word = 0;
         for (int r = 0; r < height; r++, word++) {
             if (r == 0 || (y + r) % 8 == 0) word = box_word(box, cell + i, y + r);
@@ -120,8 +121,14 @@ void line_yes_no(Line* line, uint32_t on) {
 }
 
 void line_title(Line* line, const GameHeader* game) {
-    for (int i = 0; i < GAME_TITLE_SIZE && game->title[i]; i++)
-        line_char(line, (uint8_t)game->title[i]);
+    const uint8_t* title = (const uint8_t*)game->title;
+    int length = 0;
+    while (length < GAME_TITLE_SIZE && title[length])
+        length++;
+    for (int at = 0; at < length;) {
+        uint8_t code = title[at] < 0x80 ? title[at++] : title_code(title, length, &at);
+        if (code != CODE_NO_CELL) line_char(line, code);
+    }
 }
 
 /* The percent the user typed for a scale the header holds as p * 256 / 100: the least p that

@@ -48,6 +48,7 @@ void line_upper_hex(Line* line, uint32_t value);
 /* Spaces up to `column`, and at least two. */
 void line_pad(Line* line, int column);
 void line_yes_no(Line* line, uint32_t on);
+/* The title's characters, one glyph code each (characters.h). */
 void line_title(Line* line, const GameHeader* game);
 /* The percent the user typed for a scale the header holds as p * 256 / 100: the least p that
    gives it, marked "~" when none gives it exactly. */

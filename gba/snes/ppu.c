@@ -106,8 +106,9 @@ static int16_t m7_value(SnesPpu* p, uint8_t value) {
     return result;
 }
 
+/* The low 13 bits as a signed number (without shifting a negative value). */
 static int16_t sign13(int16_t value) {
-    return (int16_t)((int16_t)(value << 3) >> 3);
+    return (int16_t)(((uint16_t)value & 0x1FFF) ^ 0x1000) - 0x1000;
 }
 
 IWRAM_CODE void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value) {

@@ -214,7 +214,7 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
         SCOPED_TRACE(c.output);
         request.outputPath = c.output;
         BuildResult result = buildImage(request);
-        EXPECT_EQ(result.status, BuildStatus::OutputIsInput);
+        EXPECT_EQ(result.status, BuildStatus::OutputRefused);
         EXPECT_EQ(result.path, c.clash);
         EXPECT_EQ(result.database, Written::NotTried);
         EXPECT_EQ(result.rememberedList, Written::NotTried);

@@ -58,6 +58,10 @@ TEST(CliBuildList, ListsThatCannotBeUsedStopBeforeAnythingIsWritten) {
          1,
          "faldrane-cli: can't open ROM missing.smc: No such file or directory\n"},
         {"", {"--list"}, 2, ""},
+        {std::string("a.smc\0junk\n", 11),
+         {"--list", "list.txt"},
+         1,
+         "faldrane-cli: can't read the list list.txt: line 1 holds a NUL byte, which no path can hold\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list + " / " + c.args.back());
@@ -75,6 +79,24 @@ TEST(CliBuildList, ListsThatCannotBeUsedStopBeforeAnythingIsWritten) {
         EXPECT_FALSE(dir.has("Faldrane.GBA"));
         EXPECT_FALSE(dir.has("faldrane.dat"));
         EXPECT_FALSE(dir.has("faldrane.ini"));
+    }
+}
+
+// The list is an input of the build: an output that is the list, or a link to it, is refused.
+TEST(CliBuildList, TheListIsNeverTheOutput) {
+    TempFolder dir;
+    writeFile(dir.file("a.smc"), romBytes(1024, 65));
+    writeFile(dir.file("games.txt"), "a.smc\n");
+    fs::create_symlink("games.txt", dir.path() / "link.txt");
+    for (const char* output : {"games.txt", "./games.txt", "link.txt"}) {
+        SCOPED_TRACE(output);
+        RunResult r = runCli(dir.path(), {"build", "--no-remember", "--list", "games.txt", "-o", output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("faldrane-cli: the output ") + output +
+                             " is an input of the build (games.txt); nothing was written\n");
+        EXPECT_EQ(readText(dir.file("games.txt")), "a.smc\n");
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+        EXPECT_FALSE(dir.has("faldrane.dat"));
     }
 }
 

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace faldrane::cli::testing {
 namespace {
 
@@ -167,8 +174,8 @@ TEST(CliBuild, GamesThatShareSaveMemoryAreNamed) {
 }
 
 // The settings are made in argument order as adding the files makes them: the second file with
-// the same data gets the defaults the first one stored, and a stored patch text is applied and
-// saved upper-cased.
+// the same data gets the defaults the first one stored, and a stored patch text in lower case is
+// applied and saved as it was.
 TEST(CliBuild, SameDataTwiceAndAStoredPatchAsWhenTheFilesAreAdded) {
     TempFolder dir;
     Pieces pieces = smallPieces();
@@ -194,9 +201,8 @@ TEST(CliBuild, SameDataTwiceAndAStoredPatchAsWhenTheFilesAreAdded) {
     EXPECT_EQ(compareImage(layOut(pieces, {twinGame, patchedGame, twinGame}),
                            readFileBytes(dir.file("Faldrane.GBA"))),
               "");
-    std::string saved = datLine(referenceCrc(data), "Patched");
-    saved.insert(saved.size() - 1, "|1A=00FF");
-    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(twin), "first twin") + saved);
+    // The build changes no stored setting: the patch text is saved as it was read.
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(twin), "first twin") + stored);
 }
 
 TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
@@ -251,6 +257,30 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
     }
 }
 
+#ifndef _WIN32
+// A pipe written in place takes the games but cannot go back to the game count: the message
+// says so rather than nothing.
+TEST(CliBuild, AnOutputThatCannotSeekSaysWhy) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("a.smc"), romBytes(1024, 7));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.gba").c_str(), 0644), 0);
+    std::thread reader([&dir] {
+        std::FILE* pipe = std::fopen(dir.file("pipe.gba").c_str(), "rb");
+        char buffer[4096];
+        while (pipe && std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        if (pipe) std::fclose(pipe);
+    });
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "pipe.gba", "a.smc"});
+    reader.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: can't write to pipe.gba: a device that cannot go back to write the game "
+                     "count (Illegal "
+                     "seek)\n");
+}
+#endif
+
 TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
     // Through other paths and links too, and whether the file is there yet or not.
     const std::pair<std::string, bool> cases[] = {
@@ -286,6 +316,30 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
             EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
         }
     }
+}
+
+// A ROM that is not in the list is still a file the user keeps: an image never replaces it.
+TEST(CliBuild, NeverWritesOverAnotherRomOrArchive) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("a.smc"), romBytes(1024, 1));
+    writeFile(dir.file("other.SFC"), romBytes(1024, 2));
+    test::writeFile(dir.file("pack.zip"), std::string_view("PK\x05\x06"));
+    for (const char* output : {"other.SFC", "pack.zip"}) {
+        SCOPED_TRACE(output);
+        const std::vector<uint8_t> bytes = readFileBytes(dir.file(output));
+        RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", output, "a.smc"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(
+            r.err,
+            std::string("faldrane-cli: the output ") + output +
+                " is a ROM file (a name ending in .smc, .sfc, .swc, .fig or .zip); nothing was written\n");
+        EXPECT_EQ(readFileBytes(dir.file(output)), bytes);
+        EXPECT_FALSE(dir.has("faldrane.dat"));
+    }
+    // A name of that kind that is no one's file yet is written.
+    RunResult fresh = runCli(dir.path(), {"build", "--no-remember", "-o", "new.smc", "a.smc"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
 }
 
 TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
@@ -401,6 +455,22 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
                          std::to_string((builtin + 3584 + 68) / 1024) + "k of 32768k).\n");
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
+
+    // Override pieces count as they are written: a stray background.bin of 100 MB stops the build.
+    // (small.smc has a copier header: 3,584 bytes of data.)
+    writeFile(dir.file("background.bin"), std::vector<uint8_t>{});
+    fs::resize_file(dir.path() / "background.bin", 100'000'000);
+    RunResult stray = runCli(dir.path(), {"build", "small.smc"});
+    EXPECT_EQ(stray.status, 1);
+    const Pieces pieces = smallPieces();
+    const uint64_t others =
+        pieces.emulator.size() + pieces.backgroundPal.size() + pieces.fontBin.size() + pieces.fontPal.size();
+    EXPECT_EQ(stray.err, "faldrane-cli: 32MB size limit exceeded: with the override pieces in " + dir.str() +
+                             " the image would take " +
+                             std::to_string((others + 100'000'000 + (4096 - 512) + 68) / 1024) +
+                             "k of 32768k.\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
+    EXPECT_FALSE(dir.has("faldrane.dat"));
 }
 
 TEST(CliBuild, ShowsProgressOnlyOnATerminal) {

@@ -139,6 +139,45 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
     }
 }
 
+// The picture an unpack writes is never one of the program's own files or a ROM: each is
+// refused by name and left as it was.
+TEST(CliGfx, UnpackNeverWritesOverTheProgramsOwnFilesOrARom) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));
+    ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "picture.png"}).status, 0);
+    writeFile(dir.file("faldrane.dat"), datLine(1, "kept"));
+    writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
+    writeFile(dir.file("game.smc"), romBytes(1024, 3));
+    fs::create_symlink("faldrane.dat", dir.path() / "link.png");
+    struct Case {
+        const char* output;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"faldrane.dat", "one of Faldrane's own files (" + dir.file("faldrane.dat") + ")"},
+        {"faldrane.ini", "one of Faldrane's own files (" + dir.file("faldrane.ini") + ")"},
+        {"font.bin", "one of Faldrane's own files (" + dir.file("font.bin") + ")"},
+        {"faldrane_debug.bin", "one of Faldrane's own files (" + dir.file("faldrane_debug.bin") + ")"},
+        {"link.png", "one of Faldrane's own files (" + dir.file("faldrane.dat") + ")"},
+        {"game.smc", "a ROM file (a name ending in .smc, .sfc, .swc, .fig or .zip)"},
+        {"background.pal", "the input background.pal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string before = dir.listingText();
+        const std::vector<uint8_t> bytes = readFileBytes(dir.file(c.output));
+        RunResult r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", c.output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("faldrane-cli: the output ") + c.output + " is " + c.why +
+                             "; nothing was written\n");
+        EXPECT_EQ(readFileBytes(dir.file(c.output)), bytes);
+        EXPECT_EQ(dir.listingText(), before);
+    }
+    ASSERT_EQ(
+        runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", "unpacked.png"}).status, 0);
+}
+
 TEST(CliGfx, AnUnwritableFolderIsReportedWithItsReason) {
     TempFolder dir;
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));

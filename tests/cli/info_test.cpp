@@ -181,13 +181,44 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
         RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image: no layout of pieces and games ends "
-                         "at its end\n");
+        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image that Faldrane wrote\n");
     }
     RunResult missing = runCli(made.dir.path(), {"info", "nope.gba"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "faldrane-cli: can't read nope.gba: No such file or directory\n");
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The report of a long image is printed as it goes, in the memory of one game: 100,000 empty
+// games give some 50 MB of JSON within 60 MB of address space.
+TEST(CliInfo, ALongImageIsReportedWithinLittleMemory) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    writeFile(dir.file("g.smc"), romBytes(4, 23));
+    ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "-o", "one.gba", "g.smc"}).status, 0);
+    std::vector<uint8_t> image = readFileBytes(dir.file("one.gba"));
+    // The one game: its header at the end, the count ahead of it; its 4 bytes of data go.
+    const size_t header = image.size() - 4 - 64;
+    std::vector<uint8_t> game(image.begin() + static_cast<ptrdiff_t>(header), image.end() - 4);
+    game[32] = game[33] = game[34] = game[35] = 0; // romSize 0
+    constexpr uint32_t kGames = 100000;
+    image.resize(header - 4);
+    test::appendLe32(image, kGames);
+    for (uint32_t i = 0; i < kGames; ++i)
+        image.insert(image.end(), game.begin(), game.end());
+    writeFile(dir.file("long.gba"), image);
+
+    RunResult json = runCli(dir.path(), {"info", "--json", "long.gba"}, 60000);
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["count"], kGames);
+    ASSERT_EQ(report["games"].size(), kGames);
+    EXPECT_EQ(report["games"][kGames - 1]["index"], kGames - 1);
+    RunResult text = runCli(dir.path(), {"info", "long.gba"}, 60000);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\n  99999: G\n"), std::string::npos);
+}
+#endif
 
 TEST(CliInfo, FindsTheLayoutOfAnImageWithTheBuiltInPieces) {
     for (Piece piece : kPieces)

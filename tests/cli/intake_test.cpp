@@ -1,12 +1,18 @@
 // faldrane-cli build and show with folders among the ROMs named.
 #include "cli_fixture.h"
 
+#include "assets/builtin_pieces.h"
+#include "core/image_builder.h"
+
 #ifdef FALDRANE_HAVE_ZIP
 #include "core/rom_archive.h"
 #include "zip/zip_writer.h"
 #endif
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace faldrane::cli::testing {
 namespace {
@@ -101,6 +107,93 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     EXPECT_NE(shown.out.find("title: a odd\n"), std::string::npos) << shown.out;
 }
 
+// A member's name is a name inside its archive and nothing else: no path that leads out of an
+// archive reaches a file on the disk, neither from the archive's own names nor as an argument.
+TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
+    TempFolder dir;
+    const fs::path work = dir.path() / "a" / "b" / "c";
+    fs::create_directories(work / "roms");
+    writePieces(dir, smallPieces());
+    for (const char* piece :
+         {"faldrane_debug.bin", "background.bin", "background.pal", "font.bin", "font.pal"})
+        fs::copy_file(dir.path() / piece, work / piece);
+    const std::string secret = "secret notes, three folders up";
+    writeFile(dir.file("secret_notes"), secret);
+    test::writeZip((work / "roms" / "evil.zip").string(),
+                   {{"G.smc", romBytes(4096, 1)}, {"../../../secret_notes", {'d', 'e', 'c', 'o', 'y'}}});
+    test::writeZip((work / "roms" / "set.zip").string(), {{"G.smc", romBytes(4096, 2)}});
+
+    RunResult evil = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/evil.zip"});
+    EXPECT_EQ(evil.status, 1);
+    EXPECT_EQ(evil.err, "faldrane-cli: roms/evil.zip: a zip archive with a member named "
+                        "\"../../../secret_notes\" (a \"..\" folder), which could name a file outside it\n");
+    EXPECT_FALSE(fs::exists(work / "out.gba"));
+
+    // The same path named on the command line, where tidying it would reach the file.
+    const std::string climb = "roms/set.zip/../../../../../secret_notes";
+    const std::string why =
+        "roms/set.zip: no member can be named \"../../../../../secret_notes\" (a \"..\" folder)";
+    RunResult built = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/set.zip/G.smc", climb});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
+    EXPECT_FALSE(fs::exists(work / "out.gba"));
+    RunResult shown = runCli(work, {"show", climb});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(readFileBytes(dir.file("secret_notes")), std::vector<uint8_t>(secret.begin(), secret.end()));
+}
+
+// Member names that only look odd ("./x.smc", "a//x.smc") are names inside the archive like any
+// other: each is read by exactly that name, named on the command line too.
+TEST(CliIntake, OddMemberNamesAreReadByTheirNames) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    const std::vector<uint8_t> dot = romBytes(4096, 61), doubled = romBytes(4096, 62);
+    test::writeZip(dir.file("odd.zip"), {{"./x.smc", dot}, {"a//x.smc", doubled}});
+    RunResult whole = runCli(dir.path(), {"build", "--no-remember", "-o", "whole.gba", "odd.zip"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.out.find(": 2 games"), std::string::npos) << whole.out;
+    RunResult named =
+        runCli(dir.path(), {"build", "--no-remember", "-o", "named.gba", memberPath("odd.zip", "./x.smc"),
+                            memberPath("odd.zip", "a//x.smc")});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(readFileBytes(dir.file("whole.gba")), readFileBytes(dir.file("named.gba")));
+    RunResult shown = runCli(dir.path(), {"show", memberPath("odd.zip", "a//x.smc")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    char crc[32];
+    std::snprintf(crc, sizeof crc, "CRC: 0x%08X\n", referenceCrc(doubled.data() + 512, doubled.size() - 512));
+    EXPECT_NE(shown.out.find(crc), std::string::npos) << shown.out;
+}
+
+// The sizes in an archive's directory give the running estimate before anything is unpacked:
+// a member that unpacks past the limit stops the build at once. (Its CRC-32 in the archive is
+// wrong here, so unpacking it would end with another message.)
+TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    test::writeZip(dir.file("bomb.zip"),
+                   {{"a.smc", romBytes(4096, 1)}, {"bomb.smc", std::vector<uint8_t>(33u << 20, 0)}});
+    std::vector<uint8_t> zip = readFileBytes(dir.file("bomb.zip"));
+    // The member's CRC-32 stands in its local header (at 14) and in its directory entry (at 16).
+    for (const auto& [signature, crcAt] :
+         {std::pair<std::string, size_t>{"PK\x03\x04", 14}, {"PK\x01\x02", 16}}) {
+        auto at = zip.begin();
+        for (int k = 0; k < 2; ++k)
+            at = std::search(at + (k ? 1 : 0), zip.end(), signature.begin(), signature.end());
+        ASSERT_NE(at, zip.end());
+        at[static_cast<ptrdiff_t>(crcAt)] ^= 0x55;
+    }
+    writeFile(dir.file("bomb.zip"), zip);
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "bomb.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at " + memberPath("bomb.zip", "bomb.smc") +
+                         " (the games before it take " +
+                         std::to_string((builtinEstimate(builtinPieces()) + romSizeFor(4096) + 68) / 1024) +
+                         "k of 32768k).\n");
+    EXPECT_FALSE(dir.has("Faldrane.GBA"));
+}
+
 TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten) {
     TempFolder dir;
     writePieces(dir, smallPieces());
@@ -108,6 +201,9 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
     test::writeZip(dir.file("locked.zip"), {{"secret.smc", romBytes(2048, 5), Z_DEFLATED, "pw"}});
     writeFile(dir.file("damaged.zip"), std::string_view("PK\x03\x04 and nothing more"));
     test::writeZip(dir.file("texts.zip"), {{"readme.txt", {'h', 'i'}}});
+    test::writeZip(dir.file("empty.zip"), {});
+    test::writeZip(dir.file("twice.zip"), {{"Game.smc", std::vector<uint8_t>(4096, 'A')},
+                                           {"Game.smc", std::vector<uint8_t>(4096, 'B')}});
     struct Case {
         const char* archive;
         std::string message;
@@ -116,6 +212,10 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
         {"locked.zip", "locked.zip: an encrypted zip archive (secret.smc), which Faldrane cannot read"},
         {"damaged.zip", "damaged.zip: not a zip archive, or a damaged one"},
         {"texts.zip", "texts.zip: a zip archive without SNES ROMs"},
+        {"empty.zip", "empty.zip: a zip archive without SNES ROMs"},
+        {"twice.zip",
+         "twice.zip: a zip archive with two members named \"Game.smc\", which Faldrane cannot tell "
+         "apart"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -138,6 +238,33 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
 #endif
+
+// A folder's archives of kinds not read and a split ROM's parts are left out with a warning each;
+// a list of nothing but parts adds nothing and says so.
+TEST(CliIntake, ArchivesPassedOverAndSplitPartsAreNamed) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    fs::create_directories(dir.path() / "col");
+    writeFile(dir.file("col/game.smc"), romBytes(1024, 1));
+    writeFile(dir.file("col/pack.7z"), std::string_view("7z"));
+    writeFile(dir.file("col/big.1"), romBytes(1024, 2));
+    writeFile(dir.file("col/big.2"), romBytes(1024, 3));
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.GBA", "col"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 1 game,"), std::string::npos) << r.out;
+    auto inCol = [](const char* name) { return (fs::path("col") / name).string(); };
+    EXPECT_EQ(r.err, "faldrane-cli: warning: " + inCol("pack.7z") + ": left out (7-Zip archive)\n" +
+                         "faldrane-cli: warning: " + inCol("big.1") + ": left out (part of a split ROM)\n" +
+                         "faldrane-cli: warning: " + inCol("big.2") + ": left out (part of a split ROM)\n");
+
+    RunResult parts =
+        runCli(dir.path(), {"build", "--no-remember", "-o", "parts.GBA", "col/big.1", "col/big.2"});
+    EXPECT_EQ(parts.status, 1);
+    EXPECT_EQ(parts.err, "faldrane-cli: warning: col/big.1: left out (part of a split ROM)\n"
+                         "faldrane-cli: warning: col/big.2: left out (part of a split ROM)\n"
+                         "faldrane-cli: no ROM file is left to add\n");
+    EXPECT_FALSE(dir.has("parts.GBA"));
+}
 
 TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
     TempFolder dir;

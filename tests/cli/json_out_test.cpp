@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace faldrane::cli {
 namespace {
 
@@ -26,6 +29,33 @@ TEST(JsonText, Utf8KeptAndOtherBytesReadAsLatin1) {
     }
     // Control characters are escaped in the document.
     EXPECT_EQ(jsonDocument(jsonText("a\tb\x01\"")), "\"a\\tb\\u0001\\\"\"\n");
+}
+
+// A document written piece by piece reads exactly as the whole one, with and without items.
+TEST(JsonDocument, WrittenPieceByPieceAsTheWhole) {
+    const Json head = {{"file", "a \"b\"\nc"},
+                       {"pieces", Json::array({{{"name", "x"}, {"n", 1}}, {{"name", "y"}}})},
+                       {"empty", Json::object()},
+                       {"count", 2}};
+    std::vector<Json> items = {{{"index", 0}, {"flags", {{"word", 1}, {"pal", true}}}, {"list", {1, 2}}},
+                               {{"index", 1}, {"flags", {{"word", 0}}}, {"list", Json::array()}}};
+    for (size_t count : {size_t{0}, size_t{1}, size_t{2}}) {
+        SCOPED_TRACE(count);
+        Json whole = head;
+        whole["games"] = Json::array();
+        for (size_t i = 0; i < count; ++i)
+            whole["games"].push_back(items[i]);
+        std::string written;
+        size_t pieces = 0;
+        writeJsonDocument(
+            head, "games", count, [&](size_t i) { return items[i]; },
+            [&](std::string_view piece) {
+                written += piece;
+                ++pieces;
+            });
+        EXPECT_EQ(written, jsonDocument(whole));
+        EXPECT_EQ(pieces, count + 1);
+    }
 }
 
 } // namespace

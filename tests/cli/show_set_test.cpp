@@ -2,6 +2,10 @@
 // command line.
 #include "cli_fixture.h"
 
+#ifdef FALDRANE_HAVE_ZIP
+#include "zip/zip_writer.h"
+#endif
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +23,8 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     std::vector<uint8_t> space = romBytes(65536, 31);
     putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
     space[0xFFD0 + 5] = 0;
+    const std::string headerTitle = "SPACE RACE TWO       "; // the game's name in its header
+    std::copy(headerTitle.begin(), headerTitle.end(), space.begin() + 0x7FC0);
     writeFile(dir.file("Space_Race_Two.smc"), space);
     std::vector<uint8_t> copied = romBytes(512 + 32768, 32);
     putSnesHeader(copied, 512 + 0x7FD0, 0x20, 0, 0);
@@ -39,6 +45,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                            hex8(referenceCrc(space)) +
                            "\n"
                            "  probed flags: 0x00000006 (SRAM, PAL)\n"
+                           "  header title: SPACE RACE TWO\n"
                            "  database: nothing stored for this CRC; adding stores these defaults\n"
                            "    title: Space Race Two\n"
                            "    flags: 0x00000006 (SRAM, PAL)\n"
@@ -82,6 +89,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                                             {"romSize", 32768},
                                             {"crc", copiedCrc},
                                             {"probedFlags", flags(0, false, false, false, false, 0)},
+                                            {"headerTitle", nullptr},
                                             {"inDatabase", true},
                                             {"settings",
                                              {{"crc", copiedCrc},
@@ -99,6 +107,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                                             {"romSize", 65536},
                                             {"crc", spaceCrc},
                                             {"probedFlags", flags(6, false, true, true, false, 0)},
+                                            {"headerTitle", "SPACE RACE TWO"},
                                             {"inDatabase", false},
                                             {"settings",
                                              {{"crc", spaceCrc},
@@ -219,15 +228,113 @@ TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
 }
 
+// set, db remove and db check take the ROMs build takes: folders and archives opened up, and
+// files that are not ROMs refused by the same rule.
+TEST(CliSet, TakesTheRomsBuildTakes) {
+    TempFolder dir;
+    writeFile(dir.file("notes.txt"), "some notes");
+    writeFile(dir.file("empty.smc"), std::string_view());
+    writeFile(dir.file("header.smc"), std::vector<uint8_t>(512, 0));
+    const std::vector<uint8_t> game = romBytes(32768, 39), inner = romBytes(32768, 40);
+    fs::create_directory(dir.path() / "roms");
+    writeFile(dir.file("roms/game.smc"), game);
+    writeFile(dir.file("roms/readme.txt"), "passed over, as build passes it over");
+#ifdef FALDRANE_HAVE_ZIP
+    test::writeZip(dir.file("good.zip"), {{"Inner Game.smc", inner}});
+#endif
+    struct Refusal {
+        const char* rom;
+        std::string why;
+    };
+    const Refusal refusals[] = {
+        {"notes.txt", "notes.txt: not a SNES ROM (text file)"},
+        {"empty.smc", "empty.smc: not a SNES ROM (empty file)"},
+        {"header.smc", "header.smc: not a SNES ROM (nothing behind its copier header)"},
+    };
+    for (const Refusal& r : refusals) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"set", r.rom, "--sram", "on"},
+                                                     {"db", "remove", r.rom},
+                                                     {"db", "check", r.rom}}) {
+            SCOPED_TRACE(args[0] + " " + args[1] + " " + r.rom);
+            RunResult run = runCli(dir.path(), args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "faldrane-cli: " + r.why + "\n");
+            EXPECT_FALSE(dir.has("faldrane.dat"));
+        }
+    }
+    std::vector<std::string> args = {"set", "roms", "--sram", "on"}; // flags 4: SRAM
+    std::string expected = datLine(referenceCrc(game), "game", 4);
+#ifdef FALDRANE_HAVE_ZIP
+    args.insert(args.begin() + 2, "good.zip");
+    expected += datLine(referenceCrc(inner), "Inner Game", 4); // saved in title order
+#endif
+    RunResult set = runCli(dir.path(), args);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), expected);
+    RunResult check = runCli(dir.path(), {"db", "check", "roms"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    RunResult removed = runCli(dir.path(), {"db", "remove", "roms"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, "removed CRC " + hex8(referenceCrc(game)) + " (game)\n");
+}
+
+// A game whose data have the CRC 0 (512 bytes of copier header and 4 bytes that make it so) is
+// stored and read back like any other: set keeps it, build finds it, db check sees a record.
+TEST(CliSet, AGameOfCrcZeroIsStoredAndReadBack) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    std::vector<uint8_t> rom(512, 0);
+    for (uint8_t b : {0x9D, 0x0A, 0xD9, 0x6D})
+        rom.push_back(b);
+    ASSERT_EQ(referenceCrc(std::vector<uint8_t>(rom.begin() + 512, rom.end())), 0u);
+    writeFile(dir.file("zero.smc"), rom);
+    RunResult set = runCli(dir.path(), {"set", "zero.smc", "--title", "Zero", "--sram", "on"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::string line = datLine(0, "Zero", 4);
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), line);
+    RunResult shown = runCli(dir.path(), {"show", "zero.smc"});
+    EXPECT_NE(shown.out.find("database: settings stored for this CRC\n    title: Zero\n"), std::string::npos)
+        << shown.out;
+    RunResult built = runCli(dir.path(), {"build", "--no-remember", "zero.smc"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), line);
+    RunResult check = runCli(dir.path(), {"db", "check"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, dir.file("faldrane.dat") + ": 1 record, 0 problems\n");
+}
+
+// show as set and build: what adding gives depends on the database, so one that is there but
+// cannot be read is named, not taken for an empty one.
 TEST(CliSet, ADatabaseThatCannotBeReadIsReportedAndLeftAlone) {
     TempFolder dir;
     writeFile(dir.file("game.smc"), romBytes(400, 36));
     fs::create_directory(dir.path() / "faldrane.dat");
-    RunResult r = runCli(dir.path(), {"set", "game.smc", "--offset", "1"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "game.smc", "--offset", "1"}, {"show", "game.smc"}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult r = runCli(dir.path(), args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "faldrane.dat"));
+    }
+}
+
+// A lock file that is a link is never followed: the save is refused, and the file the link
+// names is not made.
+TEST(CliSet, ALinkInPlaceOfTheLockFileIsRefused) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "work");
+    const fs::path work = dir.path() / "work";
+    writeFile((work / "a.smc").string(), romBytes(400, 37));
+    fs::create_symlink("../victim", work / "faldrane.dat.lock");
+    RunResult r = runCli(work, {"set", "a.smc", "--sram", "on"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
+    EXPECT_EQ(r.err, "faldrane-cli: can't write to " + (work / "faldrane.dat").string() +
+                         ": its lock faldrane.dat.lock is a symbolic link, not a regular file\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "faldrane.dat"));
+    EXPECT_FALSE(fs::exists(dir.path() / "victim"));
+    EXPECT_FALSE(fs::exists(work / "faldrane.dat"));
 }
 
 TEST(CliSet, BadValuesChangeNothing) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -458,20 +459,55 @@ TEST(AtomicFile, FolderThatMayNotBeWrittenTakesAWritableFileInPlace) {
 }
 
 TEST(AtomicFile, EndingSignalsRemoveTheTemporaryFile) {
+    {
+        // The handlers are set up by the first temporary file, for the signals whose action is
+        // the default; one that whoever started the tests ignores stays ignored.
+        TempFolder dir;
+        AtomicFile first(dir.file("first"));
+        ASSERT_TRUE(first.open());
+    }
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        if (!(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN) {
+            std::printf("%s is ignored where these tests run: not tried\n", strsignal(signal));
+            continue;
+        }
         TempFolder dir;
         const std::string target = dir.file("faldrane.dat");
         test::writeFile(target, std::string_view("keep"));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
             AtomicFile out(target);
-            if (!out.open() || !out.write("half", 4) || std::fflush(out.stream()) != 0) ::_exit(100);
-            ::raise(signal);
+            char byte = out.open() && out.write("half", 4) && std::fflush(out.stream()) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &byte, 1);
+            // The signal comes from outside while the process waits, as a Ctrl-C does. A
+            // sanitizer may hold a signal back to the next call it intercepts: sleeping is one.
+            ::pause();
+            for (int i = 0; i < 1000; ++i)
+                ::usleep(10000);
             ::_exit(101); // the signal did not end the process
         }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(byte, 'y');
+        ASSERT_EQ(::kill(pid, signal), 0);
+        // Waited for a bounded time: a child that the signal left alive is ended and reported.
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        pid_t ended = 0;
+        for (int i = 0; i < 3000 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i)
+            ::usleep(10000);
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << strsignal(signal) << ": the process lived on";
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
             << strsignal(signal) << ": status " << status;
         EXPECT_EQ(dir.listing(), std::vector<std::string>({"faldrane.dat"})) << strsignal(signal);

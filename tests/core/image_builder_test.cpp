@@ -278,6 +278,31 @@ TEST_F(ImageBuilderTest, OneOverrideMovesTheRest) {
     EXPECT_EQ(readLe32(image, 8 + 4 + 1004), 4u);
 }
 
+// The size limit counts each piece as written: an override file larger than its built-in
+// piece can take the image past it, and then nothing is written at all.
+TEST_F(ImageBuilderTest, OverridePiecesCountTowardsTheSizeLimit) {
+    addGame("g.smc", test::patternBytes(64, 7));
+    // The other pieces (8 + 4 + 8 + 4) and the game (64 + 68): 156 bytes beside background.bin.
+    for (bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        const uint64_t background = kSizeLimit - 156 - (refused ? 0 : 4);
+        test::writeFile(dir.file("background.bin"), std::vector<uint8_t>{});
+        std::filesystem::resize_file(dir.path() / "background.bin", background); // sparse
+        ImageResult result = writeImage(output, job);
+        if (refused) {
+            EXPECT_EQ(result.status, ImageStatus::TooLarge);
+            EXPECT_EQ(result.estimate, kSizeLimit);
+            EXPECT_EQ(result.bytesWritten, 0u);
+            EXPECT_FALSE(std::filesystem::exists(output));
+            EXPECT_TRUE(tempLeftovers().empty());
+        } else {
+            ASSERT_TRUE(result) << result.path;
+            EXPECT_EQ(std::filesystem::file_size(output),
+                      8 + 4 + background + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 64 + 64);
+        }
+    }
+}
+
 TEST_F(ImageBuilderTest, EmptyOverrideAndFolderOverride) {
     std::vector<uint8_t> rom = test::patternBytes(8, 9);
     GameEntry& game = addGame("g.smc", rom);
@@ -385,7 +410,9 @@ TEST_F(ImageBuilderTest, SameFileTwice) {
     EXPECT_TRUE(test::readFileBytes(output) == expected);
 }
 
-TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndUpperCasedInTheSharedText) {
+// A patch text written in lower case applies as in upper case, and the run leaves the text, which
+// the entry shares with the database, as it was.
+TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndTheSharedTextStaysAsItWas) {
     std::vector<uint8_t> rom = test::patternBytes(0x8000, 13);
     GameEntry& game = addGame("patched.smc", rom);
     PatchText shared = std::make_shared<std::string>("|1a2b=00ff,7ffe=a1b2c3\n");
@@ -397,7 +424,8 @@ TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndUpperCasedInTheSharedText) {
     notInList.settings.patchText = untouched;
 
     ASSERT_TRUE(writeImage(output, job));
-    EXPECT_EQ(*databaseCopy.patchText, "|1A2B=00FF,7FFE=A1B2C3\n");
+    EXPECT_EQ(*databaseCopy.patchText, "|1a2b=00ff,7ffe=a1b2c3\n");
+    EXPECT_EQ(*game.settings.patchText, "|1a2b=00ff,7ffe=a1b2c3\n");
     EXPECT_EQ(*untouched, "|0=ab\n"); // a text the build did not apply keeps its case
     std::vector<uint8_t> image = test::readFileBytes(output);
     const size_t data = 56 + 64;

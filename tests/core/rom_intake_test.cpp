@@ -99,5 +99,66 @@ TEST(ExpandRomPaths, FoldersGiveTheirRomsRecursivelyInNameOrder) {
     EXPECT_EQ(expandRomPaths({dir.file("missing")}), std::vector<std::string>{dir.file("missing")});
 }
 
+// What a collection holds besides ROMs and may hold games in: archives that no reader opens,
+// named when a folder walk passes over them, and the numbered parts of a split ROM, left out
+// wherever they come from; one numbered file alone, and numbers of other stems, stay games.
+TEST(ExpandRomPaths, NamesArchivesItPassesOverAndTakesOutSplitParts) {
+    TempFolder dir("intake");
+    fs::path roms = dir.path() / "roms";
+    fs::create_directories(roms / "sub");
+    auto put = [&](const fs::path& p) { test::writeFile(p.string(), std::string(1024, 'r')); };
+    for (const char* name :
+         {"game.smc", "pack.7z", "notes.txt", "Big.1", "big.2", "big.003", "lone.1", "other.2"})
+        put(roms / name);
+    put(roms / "sub" / "old.RAR");
+    put(roms / "sub" / "set.zip"); // no reader here: passed over and named
+    put(dir.path() / "named.1");
+    put(dir.path() / "named.2");
+
+    std::vector<LeftOutFile> leftOut;
+    std::vector<std::string> got =
+        expandRomPaths({roms.string(), dir.file("named.1"), dir.file("named.2")}, nullptr, nullptr, &leftOut);
+    EXPECT_EQ(got, (std::vector<std::string>{(roms / "game.smc").string(), (roms / "lone.1").string(),
+                                             (roms / "other.2").string()}));
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const LeftOutFile& file : leftOut)
+        named.emplace_back(file.path, std::string(file.reason));
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {(roms / "pack.7z").string(), "7-Zip archive"},
+        {(roms / "sub" / "old.RAR").string(), "RAR archive"},
+        {(roms / "sub" / "set.zip").string(), "zip archive"},
+        {(roms / "big.003").string(), "part of a split ROM"}, // in the walk's name order
+        {(roms / "Big.1").string(), "part of a split ROM"},
+        {(roms / "big.2").string(), "part of a split ROM"},
+        {dir.file("named.1"), "part of a split ROM"},
+        {dir.file("named.2"), "part of a split ROM"},
+    };
+    EXPECT_EQ(named, want);
+}
+
+// A ROM deep in a folder, its path past the 260 characters of Windows' MAX_PATH: the walk
+// either takes it or names what it could not read, never leaves it out without a word.
+TEST(ExpandRomPaths, AFileTheWalkCannotReachIsNamedNotLeftOut) {
+    TempFolder dir("intake");
+    fs::path deep = dir.path() / "roms";
+    while (deep.string().size() < 300)
+        deep /= "a long folder name";
+    std::error_code ec;
+    fs::create_directories(deep, ec);
+    if (ec) GTEST_SKIP() << "this system makes no folder that deep: " << ec.message();
+    test::writeFile((deep / "deep.smc").string(), std::string(1024, 'r'));
+    std::vector<std::string> failures;
+    std::vector<std::string> got = expandRomPaths({(dir.path() / "roms").string()}, nullptr, &failures);
+    if (got.empty()) {
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(failures[0].rfind((dir.path() / "roms" / "a long folder name").string(), 0), 0u)
+            << failures[0];
+    } else {
+        EXPECT_EQ(got, std::vector<std::string>{(deep / "deep.smc").string()});
+        EXPECT_TRUE(failures.empty()) << failures[0];
+    }
+    fs::remove_all(dir.path() / "roms", ec);
+}
+
 } // namespace
 } // namespace faldrane

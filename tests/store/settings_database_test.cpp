@@ -121,7 +121,14 @@ TEST(SettingsDatabaseParse, ReadsFieldsByTheFormattedInputRules) {
          0x23456789,
          "T",
          {0xFFFFFFFF, 0, 0, 0, 0, 0}},
-        {"CRC 0 makes no record", "00000000|Zero|1|2|3|4|5|6", true, false},
+        {"CRC 0 as the writer lays it out",
+         "00000000|Zero|1|2|3|4|5|6",
+         true,
+         true,
+         0,
+         "Zero",
+         {1, 2, 3, 4, 5, 6}},
+        {"CRC 0 without its bar makes no record", "0 is nothing", true, false},
         {"empty line", "", true, false},
         {"blank line", "   \t ", true, false},
         {"prose", "Hello world|1|2", true, false},
@@ -282,7 +289,7 @@ TEST(SettingsDatabaseText, LinesWithoutARecordArePassedOver) {
     db.loadText("\n"
                 "Settings for the tool\n"
                 "   \n"
-                "00000000|Zero crc|1|0|0|0|0|0\n"
+                "0\n"
                 "0000ABCD|Kept|1|0|0|0|0|0\n"
                 "Deaf ears\n");
     ASSERT_EQ(db.size(), 2u);
@@ -290,6 +297,22 @@ TEST(SettingsDatabaseText, LinesWithoutARecordArePassedOver) {
     ASSERT_NE(db.Find(0xDEAF), nullptr);
     EXPECT_EQ(db.Find(0xDEAF)->titleText(), "");
     EXPECT_EQ(db.Find(0), nullptr);
+}
+
+// A game whose data have the CRC 0 is written like any other, and read back.
+TEST(SettingsDatabaseText, ARecordOfCrcZeroSurvivesASaveAndALoad) {
+    SettingsDatabase db;
+    GameSettings zero;
+    zero.setTitle("Zero");
+    zero.flags = FLAG_SRAM;
+    db.Store(zero);
+    const std::string text = db.saveText("\n");
+    EXPECT_EQ(text, "00000000|Zero|4|0|0|0|0|0\n");
+    SettingsDatabase again;
+    again.loadText(text);
+    ASSERT_NE(again.Find(0), nullptr);
+    EXPECT_EQ(again.Find(0)->titleText(), "Zero");
+    EXPECT_EQ(again.Find(0)->flags, FLAG_SRAM);
 }
 
 TEST(SettingsDatabaseText, CrLfReadsLikeLf) {
@@ -478,7 +501,16 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
         {"ties keep CRC order",
          {{0x30, "ZELDA"}, {0x10, "Zelda"}, {0x20, "zelda"}, {0x05, "Mario"}},
          {0x05, 0x10, 0x20, 0x30}},
-        {"bytes above 0x7F after ASCII", {{1, "\xC9toile"}, {2, "zz"}}, {2, 1}},
+        {"accented letters beside their plain ones",
+         {{1, "\xC9toile"}, {2, "zz"}, {3, "\xC3\x89lan"}, {4, "Dam"}},
+         {4, 3, 1, 2}},
+        {"characters without a plain spelling after the letters", {{1, "\xE3\x82\xB2"}, {2, "zz"}}, {2, 1}},
+        {"a long reader key told apart behind its 32nd byte",
+         {{1, "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"
+              "b"},
+          {2, "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"
+              "a"}},
+         {2, 1}},
         {"not by CRC", {{0xFFFFFFFF, "A"}, {1, "B"}}, {0xFFFFFFFF, 1}},
         {"difference in the last of 31 characters",
          {{1, "abcdefghijklmnopqrstuvwxyz01234"}, {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01233"}},
@@ -509,7 +541,7 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
 TEST(SettingsDatabaseOrder, MatchesAStableSortWithCompareTitles) {
     // Titles from a small alphabet around the letter ranges, many of them equal after folding.
     std::mt19937 gen(11);
-    const std::string alphabet = "aAbB_[`{Zz0\x7F\x80\xFF ";
+    const std::string alphabet = "aAbB_[`{Zz0\x7F\x80\xFF \xC6\xE9";
     SettingsDatabase db;
     for (int i = 0; i < 2000; ++i) {
         std::string title(gen() % 32, ' ');
@@ -773,7 +805,7 @@ TEST(SettingsDatabaseFile, SaveKeepsWhatAnotherRunSavedMeanwhile) {
 
     second.Store(makeSettings(5, "Epsilon"));   // new
     second.Store(makeSettings(3, "Gamma Two")); // changed where the first run stored it unchanged
-    // A build upper-cases a patch text in place: a change of this run too.
+    // A patch text changed through a block that shares it: a change of this run too.
     GameSettings patched = *second.Find(2);
     for (char& c : *patched.patchText)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

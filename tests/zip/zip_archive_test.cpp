@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace faldrane {
@@ -88,6 +89,94 @@ TEST(ZipArchive, RefusesWhatItCannotReadWithAMessageNamingTheArchive) {
         EXPECT_EQ(error.message, dir.file(c.file) + c.message);
     }
 }
+
+// A member's name is a name inside the archive: one that could name a file outside it refuses
+// the whole archive, and so do two members of one name, of which a path could name one only.
+TEST(ZipArchive, RefusesMemberNamesThatLeaveTheArchiveOrRepeat) {
+    TempFolder dir("zip");
+    const std::vector<uint8_t> rom = pattern(4096, 5);
+    struct Case {
+        std::vector<std::string> names;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"G.smc", "../../../secret_notes"},
+         "a zip archive with a member named \"../../../secret_notes\" (a \"..\" folder), which could name a "
+         "file outside it"},
+        {{"sub/../../x.smc"},
+         "a zip archive with a member named \"sub/../../x.smc\" (a \"..\" folder), which could name a file "
+         "outside it"},
+        {{"../"},
+         "a zip archive with a member named \"../\" (a \"..\" folder), which could name a file outside it"},
+        {{"/etc/passwd"},
+         "a zip archive with a member named \"/etc/passwd\" (an absolute name), which could name a file "
+         "outside it"},
+        {{"C:/x.smc"},
+         "a zip archive with a member named \"C:/x.smc\" (a drive letter), which could name a file outside "
+         "it"},
+        {{"..\\..\\x.smc"},
+         "a zip archive with a member named \"..\\..\\x.smc\" (a backslash), which could name a file "
+         "outside it"},
+        {{"Game.smc", "Other.smc", "Game.smc"},
+         "a zip archive with two members named \"Game.smc\", which Faldrane cannot tell apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<ZipMemberData> members;
+        for (const std::string& name : c.names)
+            members.push_back({name, rom});
+        writeZip(dir.file("hostile.zip"), members);
+        ZipError error;
+        EXPECT_FALSE(ZipArchive::open(dir.file("hostile.zip"), error));
+        EXPECT_EQ(error.message, dir.file("hostile.zip") + ": " + c.message);
+    }
+    // Names that only look odd stay inside and are read by exactly that name.
+    writeZip(dir.file("odd.zip"),
+             {{"./x.smc", rom}, {"a//x.smc", rom}, {"..x/y..smc", rom}, {"ab:c.smc", rom}});
+    ZipError error;
+    std::unique_ptr<ZipArchive> odd = ZipArchive::open(dir.file("odd.zip"), error);
+    ASSERT_TRUE(odd) << error.message;
+    ASSERT_EQ(odd->members().size(), 4u);
+    EXPECT_EQ(odd->members()[1].name, "a//x.smc");
+}
+
+// An archive of members and one without any, which minizip alone takes for a damaged file.
+TEST(ZipArchive, AnArchiveWithoutMembersIsEmptyNotDamaged) {
+    TempFolder dir("zip");
+    writeZip(dir.file("empty.zip"), {});
+    ASSERT_EQ(test::readFileBytes(dir.file("empty.zip")).size(), 22u);
+    ZipError error;
+    std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("empty.zip"), error);
+    ASSERT_TRUE(zip) << error.message;
+    EXPECT_TRUE(zip->members().empty());
+    EXPECT_FALSE(zip->find("x.smc"));
+}
+
+#ifndef _WIN32
+// While a command holds the reader, an archive is opened once and read from that one opening;
+// outside of a command each read opens it anew. (An archive replaced meanwhile tells which.)
+TEST(ZipReader, AHeldReaderOpensEachArchiveOnce) {
+    TempFolder dir("zip");
+    const std::string set = dir.file("set.zip");
+    const std::vector<uint8_t> first = pattern(4096, 6), second = pattern(4096, 7);
+    writeZip(set, {{"a.smc", first}, {"b.smc", first}});
+    writeZip(dir.file("new.zip"), {{"a.smc", second}, {"b.smc", second}});
+    ZipReader zip;
+    std::string error;
+    {
+        ArchiveHold hold(&zip);
+        ASSERT_EQ(zip.read(set, "a.smc", 1u << 20, error), first) << error;
+        std::filesystem::rename(dir.file("new.zip"), set);
+        EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), first) << error;
+        std::optional<std::vector<ArchiveMember>> members = zip.members(set, error);
+        ASSERT_TRUE(members) << error;
+        EXPECT_EQ(members->size(), 2u);
+    }
+    EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), second) << error;
+    EXPECT_FALSE(zip.read(set, "c.smc", 1u << 20, error));
+    EXPECT_EQ(error, set + ": no c.smc inside");
+}
+#endif
 
 TEST(ZipArchive, DamagedDataIsAnErrorNotWrongBytes) {
     TempFolder dir("zip");

@@ -106,6 +106,28 @@ TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
     EXPECT_EQ(error, set + ": no missing.smc inside");
 }
 
+// A path under an archive names a member of it and nothing else: the rest is never resolved
+// against the disk, where Windows would take "set.zip\\..\\secret.smc" for the file beside it.
+TEST(ZipRoms, APathUnderAnArchiveNeverNamesAFileOnTheDisk) {
+    TempFolder dir("ziproms");
+    test::writeFile(dir.file("secret.smc"), bytes(4096, 1));
+    const std::string set = dir.file("set.zip");
+    writeZip(set, {{"Game.smc", bytes(4096, 2)}});
+    ZipReader zip;
+    const auto folder = std::make_shared<const std::string>(dir.str());
+    const std::string up = std::string("set.zip") + kPathSeparator + ".." + kPathSeparator;
+    for (const std::string& name : {up + "secret.smc", up + "set.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(scanRomFile(folder, name, &zip));
+        std::optional<MemberPlace> place = findMemberPlace(joinPath(dir.str(), name), zip);
+        ASSERT_TRUE(place);
+        std::string error;
+        EXPECT_FALSE(scanArchiveMember(*place, zip, error));
+        EXPECT_EQ(error, set + ": no member can be named \"" + place->member + "\" (a \"..\" folder)");
+    }
+    EXPECT_TRUE(scanRomFile(folder, std::string("set.zip") + kPathSeparator + "Game.smc", &zip));
+}
+
 // A LoROM-looking ROM with SRAM and a PAL country code, so that the probe has flags to find.
 std::vector<uint8_t> loRom(size_t size, uint8_t seed) {
     std::vector<uint8_t> rom = bytes(size, seed);
@@ -113,6 +135,8 @@ std::vector<uint8_t> loRom(size_t size, uint8_t seed) {
     rom[0x7FD8] = 3;    // SRAM size
     rom[0x7FD9] = 2;    // country: PAL
     rom[0x7FFD] = 0x80; // reset vector, high byte
+    const std::string title = "LO GAME              ";
+    std::copy(title.begin(), title.end(), rom.begin() + 0x7FC0);
     return rom;
 }
 
@@ -147,6 +171,7 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
         ASSERT_TRUE(plain);
         EXPECT_EQ(inside->crc, plain->crc);
         EXPECT_EQ(inside->probeFlags, plain->probeFlags);
+        EXPECT_EQ(inside->entry.headerTitle, plain->entry.headerTitle);
         EXPECT_EQ(inside->entry.headerSkip, plain->entry.headerSkip);
         EXPECT_EQ(inside->entry.settings.romSize, plain->entry.settings.romSize);
         // Named as the archive's folder, and the archive and member within it.
@@ -161,6 +186,7 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
     std::optional<RomScan> lo = scanArchiveMember({set, "Lo Game.smc"}, zip, error);
     ASSERT_TRUE(lo) << error;
     EXPECT_EQ(lo->probeFlags, FLAG_SRAM | FLAG_PAL);
+    EXPECT_EQ(lo->entry.headerTitle, "LO GAME");
 }
 
 } // namespace
