@@ -148,10 +148,10 @@ typedef struct {
     int32_t cyc; /* the clock; while translated code runs, the clock minus the budget */
     uint32_t a, x, y, nz, c;
     uint32_t sp, d, db, pb, v, pf;
-    uint32_t pc;     /* where translated code left off */
-    uint32_t how;    /* how it left off (translate.c) */
-    uint32_t stop;   /* after a slow access: 1 the boundary looks at the budget, 2 it stops */
-    int32_t budget;  /* the budget the clock counts to */
+    uint32_t pc;    /* where translated code left off */
+    uint32_t how;   /* how it left off (translate.c) */
+    uint32_t stop;  /* after a slow access: 1 the boundary looks at the budget, 2 it stops */
+    int32_t budget; /* the budget the clock counts to */
     uint32_t scratch;
     uint8_t* wram;
     uintptr_t helpers[8];

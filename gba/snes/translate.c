@@ -65,7 +65,7 @@ typedef struct {
     uint32_t* site;
     uint32_t* site2;
     uint32_t* back;
-    uint32_t pc;  /* exits: the PC; D_TAKEN: the target's key */
+    uint32_t pc; /* exits: the PC; D_TAKEN: the target's key */
     uint32_t base, bank, wrap;
     uint32_t pending;  /* cycles not in r4 at the site (D_ACCESS: before the access) */
     uint32_t fastCost; /* D_ACCESS: what the fast path left to the pending cycles */
@@ -199,12 +199,12 @@ static void mask16(Tr* t, uint32_t rd, uint32_t rn) {
 /* Loads and stores: an immediate offset (either sign), a register offset, halfwords. */
 static void ldst(Tr* t, bool load, bool byte, uint32_t rd, uint32_t rn, int32_t offset) {
     uint32_t up = offset >= 0, magnitude = (uint32_t)(offset >= 0 ? offset : -offset);
-    emit(t, (uint32_t)AL << 28 | 1u << 26 | 1u << 24 | up << 23 | (uint32_t)byte << 22 | (uint32_t)load << 20 |
-                rn << 16 | rd << 12 | (magnitude & 0xFFF));
+    emit(t, (uint32_t)AL << 28 | 1u << 26 | 1u << 24 | up << 23 | (uint32_t)byte << 22 |
+                (uint32_t)load << 20 | rn << 16 | rd << 12 | (magnitude & 0xFFF));
 }
 static void ldst_reg(Tr* t, bool load, bool byte, uint32_t rd, uint32_t rn, uint32_t rm, uint32_t lsl) {
-    emit(t, (uint32_t)AL << 28 | 3u << 25 | 1u << 24 | 1u << 23 | (uint32_t)byte << 22 | (uint32_t)load << 20 |
-                rn << 16 | rd << 12 | reg(rm, LSL, lsl));
+    emit(t, (uint32_t)AL << 28 | 3u << 25 | 1u << 24 | 1u << 23 | (uint32_t)byte << 22 |
+                (uint32_t)load << 20 | rn << 16 | rd << 12 | reg(rm, LSL, lsl));
 }
 static void ldst_half(Tr* t, bool load, uint32_t rd, uint32_t rn, int32_t offset) {
     uint32_t up = offset >= 0, magnitude = (uint32_t)(offset >= 0 ? offset : -offset);
@@ -234,7 +234,8 @@ static void patch(Tr* t, uint32_t* at) {
 #define T(field) ((int32_t)offsetof(Snes, translated.field) - (int32_t)offsetof(Snes, map))
 #define MAP_WRITE ((uint32_t)offsetof(SnesMap, write))
 #define MAP_SPEED ((uint32_t)offsetof(SnesMap, speed))
-_Static_assert(offsetof(Snes, map) - offsetof(Snes, translated) < 256, "halfword offsets reach the registers");
+_Static_assert(offsetof(Snes, map) - offsetof(Snes, translated) < 256,
+               "halfword offsets reach the registers");
 
 static void load_t(Tr* t, uint32_t rd, int32_t field) {
     ldst(t, true, false, rd, ST, field);
@@ -254,7 +255,8 @@ static IWRAM_CODE void helper_in(Snes* s) {
 static IWRAM_CODE void helper_out(Snes* s, bool slow) {
     SnesTranslated* t = &s->translated;
     if (slow) {
-        uint32_t stop = s->precise || s->nmiPending || (s->irqFlag && !(t->pf & P_I)) || s->dmaPending ? 2 : 1;
+        uint32_t stop =
+            s->precise || s->nmiPending || (s->irqFlag && !(t->pf & P_I)) || s->dmaPending ? 2 : 1;
         if (t->stop < stop) t->stop = stop;
     }
     t->cyc = s->clock - t->budget;
@@ -500,7 +502,8 @@ static bool in_wram(Tr* t, const uint8_t* p) {
 }
 /* Halfword accesses work on work RAM (EWRAM) and ROM, not on the save memory's 8-bit bus. */
 static bool halfword_ok(Tr* t, const uint8_t* p) {
-    return !((uintptr_t)p & 1) && (in_wram(t, p) || ((uintptr_t)p >= 0x08000000 && (uintptr_t)p < 0x0E000000));
+    return !((uintptr_t)p & 1) &&
+           (in_wram(t, p) || ((uintptr_t)p >= 0x08000000 && (uintptr_t)p < 0x0E000000));
 }
 /* A base register and an offset up to `reach` for the host address p. */
 static uint32_t base_for(Tr* t, const uint8_t* p, uint32_t reach, int32_t* offset) {
@@ -523,7 +526,8 @@ static void pointer(Tr* t, uint32_t rd, const uint8_t* p) {
 }
 
 /* The helper's arguments and call for an access (address in r0), and the lr mark. */
-static void call_access(Tr* t, bool write, unsigned n, uint32_t value, bool highFirst, uint32_t wrap, uint8_t bus) {
+static void call_access(Tr* t, bool write, unsigned n, uint32_t value, bool highFirst, uint32_t wrap,
+                        uint8_t bus) {
     if (write) {
         if (n == 1) {
             if (value != R2) mov(t, R2, R(value));
@@ -718,7 +722,8 @@ static Addr at_const(uint32_t addr, uint32_t wrap) {
     return (Addr){.kind = ADDR_CONST, .base = addr, .wrap = wrap};
 }
 static Addr at_indexed(uint32_t base, uint32_t index, uint32_t bank, uint32_t wrap) {
-    return (Addr){.kind = ADDR_INDEXED, .index = (uint8_t)index, .base = base & wrap, .bank = bank, .wrap = wrap};
+    return (Addr){
+        .kind = ADDR_INDEXED, .index = (uint8_t)index, .base = base & wrap, .bank = bank, .wrap = wrap};
 }
 
 /* The stack: S lives in memory (a halfword, so that storing it wraps it). */
@@ -917,8 +922,24 @@ static void emit_deferred(Tr* t, Deferred* d) {
 
 /* ---- addressing modes ------------------------------------------------------------------------- */
 
-enum { M_IMM, M_DP, M_DPX, M_DPY, M_ABS, M_ABSX, M_ABSY, M_LONG, M_LONGX, M_DPI, M_DPXI, M_DPIY, M_DPIL,
-       M_DPILY, M_SR, M_SRIY };
+enum {
+    M_IMM,
+    M_DP,
+    M_DPX,
+    M_DPY,
+    M_ABS,
+    M_ABSX,
+    M_ABSY,
+    M_LONG,
+    M_LONGX,
+    M_DPI,
+    M_DPXI,
+    M_DPIY,
+    M_DPIL,
+    M_DPILY,
+    M_SR,
+    M_SRIY
+};
 
 static uint32_t index_reg(unsigned mode) {
     return mode == M_DPY || mode == M_ABSY ? RY : RX;
@@ -1447,9 +1468,10 @@ static bool translatable(Tr* t, uint32_t op) {
 
 /* The main group's addressing mode by the opcode's low five bits, plus one (0: not in the group). */
 static const uint8_t kGroup1Modes[32] = {
-    [0x01] = M_DPXI + 1, [0x03] = M_SR + 1,   [0x05] = M_DP + 1,   [0x07] = M_DPIL + 1, [0x09] = M_IMM + 1,
-    [0x0D] = M_ABS + 1,  [0x0F] = M_LONG + 1, [0x11] = M_DPIY + 1, [0x12] = M_DPI + 1,  [0x13] = M_SRIY + 1,
-    [0x15] = M_DPX + 1,  [0x17] = M_DPILY + 1, [0x19] = M_ABSY + 1, [0x1D] = M_ABSX + 1, [0x1F] = M_LONGX + 1};
+    [0x01] = M_DPXI + 1, [0x03] = M_SR + 1,   [0x05] = M_DP + 1,   [0x07] = M_DPIL + 1,
+    [0x09] = M_IMM + 1,  [0x0D] = M_ABS + 1,  [0x0F] = M_LONG + 1, [0x11] = M_DPIY + 1,
+    [0x12] = M_DPI + 1,  [0x13] = M_SRIY + 1, [0x15] = M_DPX + 1,  [0x17] = M_DPILY + 1,
+    [0x19] = M_ABSY + 1, [0x1D] = M_ABSX + 1, [0x1F] = M_LONGX + 1};
 
 static void instruction(Tr* t, uint32_t op) {
     fetch(t);
@@ -1460,46 +1482,124 @@ static void instruction(Tr* t, uint32_t op) {
     }
     switch (op) {
     /* read-modify-write */
-    case 0x06: rmw(t, OP_ASL, M_DP); break;
-    case 0x0E: rmw(t, OP_ASL, M_ABS); break;
-    case 0x16: rmw(t, OP_ASL, M_DPX); break;
-    case 0x1E: rmw(t, OP_ASL, M_ABSX); break;
-    case 0x46: rmw(t, OP_LSR, M_DP); break;
-    case 0x4E: rmw(t, OP_LSR, M_ABS); break;
-    case 0x56: rmw(t, OP_LSR, M_DPX); break;
-    case 0x5E: rmw(t, OP_LSR, M_ABSX); break;
-    case 0x26: rmw(t, OP_ROL, M_DP); break;
-    case 0x2E: rmw(t, OP_ROL, M_ABS); break;
-    case 0x36: rmw(t, OP_ROL, M_DPX); break;
-    case 0x3E: rmw(t, OP_ROL, M_ABSX); break;
-    case 0x66: rmw(t, OP_ROR, M_DP); break;
-    case 0x6E: rmw(t, OP_ROR, M_ABS); break;
-    case 0x76: rmw(t, OP_ROR, M_DPX); break;
-    case 0x7E: rmw(t, OP_ROR, M_ABSX); break;
-    case 0xE6: rmw(t, OP_INC, M_DP); break;
-    case 0xEE: rmw(t, OP_INC, M_ABS); break;
-    case 0xF6: rmw(t, OP_INC, M_DPX); break;
-    case 0xFE: rmw(t, OP_INC, M_ABSX); break;
-    case 0xC6: rmw(t, OP_DEC, M_DP); break;
-    case 0xCE: rmw(t, OP_DEC, M_ABS); break;
-    case 0xD6: rmw(t, OP_DEC, M_DPX); break;
-    case 0xDE: rmw(t, OP_DEC, M_ABSX); break;
-    case 0x04: rmw(t, OP_TSB, M_DP); break;
-    case 0x0C: rmw(t, OP_TSB, M_ABS); break;
-    case 0x14: rmw(t, OP_TRB, M_DP); break;
-    case 0x1C: rmw(t, OP_TRB, M_ABS); break;
-    case 0x0A: modify_a(t, OP_ASL); break;
-    case 0x4A: modify_a(t, OP_LSR); break;
-    case 0x2A: modify_a(t, OP_ROL); break;
-    case 0x6A: modify_a(t, OP_ROR); break;
-    case 0x1A: modify_a(t, OP_INC); break;
-    case 0x3A: modify_a(t, OP_DEC); break;
+    case 0x06:
+        rmw(t, OP_ASL, M_DP);
+        break;
+    case 0x0E:
+        rmw(t, OP_ASL, M_ABS);
+        break;
+    case 0x16:
+        rmw(t, OP_ASL, M_DPX);
+        break;
+    case 0x1E:
+        rmw(t, OP_ASL, M_ABSX);
+        break;
+    case 0x46:
+        rmw(t, OP_LSR, M_DP);
+        break;
+    case 0x4E:
+        rmw(t, OP_LSR, M_ABS);
+        break;
+    case 0x56:
+        rmw(t, OP_LSR, M_DPX);
+        break;
+    case 0x5E:
+        rmw(t, OP_LSR, M_ABSX);
+        break;
+    case 0x26:
+        rmw(t, OP_ROL, M_DP);
+        break;
+    case 0x2E:
+        rmw(t, OP_ROL, M_ABS);
+        break;
+    case 0x36:
+        rmw(t, OP_ROL, M_DPX);
+        break;
+    case 0x3E:
+        rmw(t, OP_ROL, M_ABSX);
+        break;
+    case 0x66:
+        rmw(t, OP_ROR, M_DP);
+        break;
+    case 0x6E:
+        rmw(t, OP_ROR, M_ABS);
+        break;
+    case 0x76:
+        rmw(t, OP_ROR, M_DPX);
+        break;
+    case 0x7E:
+        rmw(t, OP_ROR, M_ABSX);
+        break;
+    case 0xE6:
+        rmw(t, OP_INC, M_DP);
+        break;
+    case 0xEE:
+        rmw(t, OP_INC, M_ABS);
+        break;
+    case 0xF6:
+        rmw(t, OP_INC, M_DPX);
+        break;
+    case 0xFE:
+        rmw(t, OP_INC, M_ABSX);
+        break;
+    case 0xC6:
+        rmw(t, OP_DEC, M_DP);
+        break;
+    case 0xCE:
+        rmw(t, OP_DEC, M_ABS);
+        break;
+    case 0xD6:
+        rmw(t, OP_DEC, M_DPX);
+        break;
+    case 0xDE:
+        rmw(t, OP_DEC, M_ABSX);
+        break;
+    case 0x04:
+        rmw(t, OP_TSB, M_DP);
+        break;
+    case 0x0C:
+        rmw(t, OP_TSB, M_ABS);
+        break;
+    case 0x14:
+        rmw(t, OP_TRB, M_DP);
+        break;
+    case 0x1C:
+        rmw(t, OP_TRB, M_ABS);
+        break;
+    case 0x0A:
+        modify_a(t, OP_ASL);
+        break;
+    case 0x4A:
+        modify_a(t, OP_LSR);
+        break;
+    case 0x2A:
+        modify_a(t, OP_ROL);
+        break;
+    case 0x6A:
+        modify_a(t, OP_ROR);
+        break;
+    case 0x1A:
+        modify_a(t, OP_INC);
+        break;
+    case 0x3A:
+        modify_a(t, OP_DEC);
+        break;
     /* BIT and STZ */
-    case 0x89: bit(t, M_IMM); break;
-    case 0x24: bit(t, M_DP); break;
-    case 0x2C: bit(t, M_ABS); break;
-    case 0x34: bit(t, M_DPX); break;
-    case 0x3C: bit(t, M_ABSX); break;
+    case 0x89:
+        bit(t, M_IMM);
+        break;
+    case 0x24:
+        bit(t, M_DP);
+        break;
+    case 0x2C:
+        bit(t, M_ABS);
+        break;
+    case 0x34:
+        bit(t, M_DPX);
+        break;
+    case 0x3C:
+        bit(t, M_ABSX);
+        break;
     case 0x64:
     case 0x74:
     case 0x9C:
@@ -1510,38 +1610,102 @@ static void instruction(Tr* t, uint32_t op) {
         break;
     }
     /* X and Y */
-    case 0xA2: load_index(t, RX, M_IMM); break;
-    case 0xA6: load_index(t, RX, M_DP); break;
-    case 0xB6: load_index(t, RX, M_DPY); break;
-    case 0xAE: load_index(t, RX, M_ABS); break;
-    case 0xBE: load_index(t, RX, M_ABSY); break;
-    case 0xA0: load_index(t, RY, M_IMM); break;
-    case 0xA4: load_index(t, RY, M_DP); break;
-    case 0xB4: load_index(t, RY, M_DPX); break;
-    case 0xAC: load_index(t, RY, M_ABS); break;
-    case 0xBC: load_index(t, RY, M_ABSX); break;
-    case 0x86: write(t, effective(t, M_DP, true), mx, RX, false); break;
-    case 0x96: write(t, effective(t, M_DPY, true), mx, RX, false); break;
-    case 0x8E: write(t, effective(t, M_ABS, true), mx, RX, false); break;
-    case 0x84: write(t, effective(t, M_DP, true), mx, RY, false); break;
-    case 0x94: write(t, effective(t, M_DPX, true), mx, RY, false); break;
-    case 0x8C: write(t, effective(t, M_ABS, true), mx, RY, false); break;
-    case 0xE0: compare_index(t, RX, M_IMM); break;
-    case 0xE4: compare_index(t, RX, M_DP); break;
-    case 0xEC: compare_index(t, RX, M_ABS); break;
-    case 0xC0: compare_index(t, RY, M_IMM); break;
-    case 0xC4: compare_index(t, RY, M_DP); break;
-    case 0xCC: compare_index(t, RY, M_ABS); break;
-    case 0xE8: step_index(t, RX, true); break;
-    case 0xCA: step_index(t, RX, false); break;
-    case 0xC8: step_index(t, RY, true); break;
-    case 0x88: step_index(t, RY, false); break;
-    case 0xAA: transfer_reg(t, RX, RA, !t->x8); break;
-    case 0xA8: transfer_reg(t, RY, RA, !t->x8); break;
-    case 0x8A: transfer_reg(t, R0, RX, !t->m8), set_a(t, R0); break;
-    case 0x98: transfer_reg(t, R0, RY, !t->m8), set_a(t, R0); break;
-    case 0x9B: transfer_reg(t, RY, RX, !t->x8); break;
-    case 0xBB: transfer_reg(t, RX, RY, !t->x8); break;
+    case 0xA2:
+        load_index(t, RX, M_IMM);
+        break;
+    case 0xA6:
+        load_index(t, RX, M_DP);
+        break;
+    case 0xB6:
+        load_index(t, RX, M_DPY);
+        break;
+    case 0xAE:
+        load_index(t, RX, M_ABS);
+        break;
+    case 0xBE:
+        load_index(t, RX, M_ABSY);
+        break;
+    case 0xA0:
+        load_index(t, RY, M_IMM);
+        break;
+    case 0xA4:
+        load_index(t, RY, M_DP);
+        break;
+    case 0xB4:
+        load_index(t, RY, M_DPX);
+        break;
+    case 0xAC:
+        load_index(t, RY, M_ABS);
+        break;
+    case 0xBC:
+        load_index(t, RY, M_ABSX);
+        break;
+    case 0x86:
+        write(t, effective(t, M_DP, true), mx, RX, false);
+        break;
+    case 0x96:
+        write(t, effective(t, M_DPY, true), mx, RX, false);
+        break;
+    case 0x8E:
+        write(t, effective(t, M_ABS, true), mx, RX, false);
+        break;
+    case 0x84:
+        write(t, effective(t, M_DP, true), mx, RY, false);
+        break;
+    case 0x94:
+        write(t, effective(t, M_DPX, true), mx, RY, false);
+        break;
+    case 0x8C:
+        write(t, effective(t, M_ABS, true), mx, RY, false);
+        break;
+    case 0xE0:
+        compare_index(t, RX, M_IMM);
+        break;
+    case 0xE4:
+        compare_index(t, RX, M_DP);
+        break;
+    case 0xEC:
+        compare_index(t, RX, M_ABS);
+        break;
+    case 0xC0:
+        compare_index(t, RY, M_IMM);
+        break;
+    case 0xC4:
+        compare_index(t, RY, M_DP);
+        break;
+    case 0xCC:
+        compare_index(t, RY, M_ABS);
+        break;
+    case 0xE8:
+        step_index(t, RX, true);
+        break;
+    case 0xCA:
+        step_index(t, RX, false);
+        break;
+    case 0xC8:
+        step_index(t, RY, true);
+        break;
+    case 0x88:
+        step_index(t, RY, false);
+        break;
+    case 0xAA:
+        transfer_reg(t, RX, RA, !t->x8);
+        break;
+    case 0xA8:
+        transfer_reg(t, RY, RA, !t->x8);
+        break;
+    case 0x8A:
+        transfer_reg(t, R0, RX, !t->m8), set_a(t, R0);
+        break;
+    case 0x98:
+        transfer_reg(t, R0, RY, !t->m8), set_a(t, R0);
+        break;
+    case 0x9B:
+        transfer_reg(t, RY, RX, !t->x8);
+        break;
+    case 0xBB:
+        transfer_reg(t, RX, RY, !t->x8);
+        break;
     case 0xBA:
         ldst_half(t, true, R0, ST, T(sp));
         transfer_reg(t, RX, R0, !t->x8);
@@ -1582,8 +1746,12 @@ static void instruction(Tr* t, uint32_t op) {
         mov(t, NZ, reg(R0, LSL, 8));
         break;
     /* flags */
-    case 0x18: io(t), mov(t, RC, imm(0)); break;
-    case 0x38: io(t), mov(t, RC, imm(1)); break;
+    case 0x18:
+        io(t), mov(t, RC, imm(0));
+        break;
+    case 0x38:
+        io(t), mov(t, RC, imm(1));
+        break;
     case 0xB8:
         io(t);
         mov(t, R0, imm(0));
@@ -1597,14 +1765,28 @@ static void instruction(Tr* t, uint32_t op) {
         store_t(t, R0, T(pf));
         t->decimal = op == 0xF8;
         break;
-    case 0xC2: rep_sep(t, false); break;
-    case 0xE2: rep_sep(t, true); break;
-    case 0xEA: io(t); break;
-    case 0x42: fetch(t); break; /* WDM */
+    case 0xC2:
+        rep_sep(t, false);
+        break;
+    case 0xE2:
+        rep_sep(t, true);
+        break;
+    case 0xEA:
+        io(t);
+        break;
+    case 0x42:
+        fetch(t);
+        break; /* WDM */
     /* the stack */
-    case 0x48: io(t), push(t, t->m8 ? 1 : 2, RA); break;
-    case 0xDA: io(t), push(t, mx, RX); break;
-    case 0x5A: io(t), push(t, mx, RY); break;
+    case 0x48:
+        io(t), push(t, t->m8 ? 1 : 2, RA);
+        break;
+    case 0xDA:
+        io(t), push(t, mx, RX);
+        break;
+    case 0x5A:
+        io(t), push(t, mx, RY);
+        break;
     case 0x68:
         io(t), io(t);
         pull(t, t->m8 ? 1 : 2);
@@ -1684,7 +1866,9 @@ static void instruction(Tr* t, uint32_t op) {
     case 0x90:
     case 0xB0:
     case 0xD0:
-    case 0xF0: conditional(t, op); break;
+    case 0xF0:
+        conditional(t, op);
+        break;
     case 0x80: { /* BRA */
         int32_t r = (int8_t)fetch(t);
         io(t);
@@ -1697,7 +1881,9 @@ static void instruction(Tr* t, uint32_t op) {
         jump(t, t->pb, (t->pc + r) & 0xFFFF);
         break;
     }
-    case 0x4C: jump(t, t->pb, fetch16(t)); break;
+    case 0x4C:
+        jump(t, t->pb, fetch16(t));
+        break;
     case 0x5C: { /* JML long */
         uint32_t target = fetch16(t), bank = fetch(t) << 16;
         mov_const(t, R0, bank);
@@ -1864,10 +2050,10 @@ void snes_translate_flush(Snes* s) {
 void snes_translate_power(Snes* s) {
     SnesTranslated* t = &s->translated;
     t->wram = s->wram;
-    static void* const helpers[] = {
-        [H_READ8] = (void*)help_read8,   [H_READ16] = (void*)help_read16, [H_WRITE8] = (void*)help_write8,
-        [H_WRITE16] = (void*)help_write16, [H_PUSH] = (void*)help_push,   [H_PULL] = (void*)help_pull,
-        [H_DECIMAL] = (void*)help_decimal, [H_BOUNDARY] = (void*)help_boundary};
+    static void* const helpers[] = {[H_READ8] = (void*)help_read8,     [H_READ16] = (void*)help_read16,
+                                    [H_WRITE8] = (void*)help_write8,   [H_WRITE16] = (void*)help_write16,
+                                    [H_PUSH] = (void*)help_push,       [H_PULL] = (void*)help_pull,
+                                    [H_DECIMAL] = (void*)help_decimal, [H_BOUNDARY] = (void*)help_boundary};
     for (unsigned i = 0; i < sizeof helpers / sizeof helpers[0]; i++)
         t->helpers[i] = (uintptr_t)helpers[i];
     Tr* tr = &g_tr;
