@@ -10,7 +10,7 @@ void snes_ppu_power(Snes* s) {
 
 /* The VRAM word a port address selects: the remap rotates the low 8, 9 or 10 bits by 3 (for
    writing 2, 4 and 8 bits-per-pixel tiles in bitmap order). */
-static uint16_t vram_word(const SnesPpu* p) {
+static IWRAM_CODE uint16_t vram_word(const SnesPpu* p) {
     uint16_t a = p->vramAddress;
     switch ((p->vmain >> 2) & 3) {
     case 1:
@@ -28,7 +28,7 @@ static uint16_t vram_word(const SnesPpu* p) {
     return a & 0x7FFF;
 }
 
-static void vram_increment(SnesPpu* p) {
+static inline void vram_increment(SnesPpu* p) {
     static const uint8_t steps[4] = {1, 32, 128, 128};
     p->vramAddress = (uint16_t)(p->vramAddress + steps[p->vmain & 3]);
 }
@@ -38,7 +38,7 @@ static void vram_prefetch(Snes* s) {
     s->ppu.vramPrefetch = (uint16_t)(s->vram[w * 2] | s->vram[w * 2 + 1] << 8);
 }
 
-static void vram_write(Snes* s, unsigned high, uint8_t value) {
+static inline void vram_write(Snes* s, unsigned high, uint8_t value) {
     SnesPpu* p = &s->ppu;
     /* VRAM takes writes only in vertical blank or with the display forced blank. */
     if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
