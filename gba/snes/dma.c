@@ -136,7 +136,16 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
     if (n > events) n = events;
     const uint8_t* src = (const uint8_t*)(base + addr);
     unsigned i = *index;
-    for (uint32_t k = 0; k < n; k++, i++, src += step)
+    uint32_t k = 0;
+    if (mode == 1 && c->bAddress == 0x18 && step == 1) {
+        /* whole words from a low byte on */
+        if (i & 1) snes_ppu_write(s, 0x19, *src++), i++, k++;
+        uint32_t words = snes_ppu_vram_words(s, src, (n - k) / 2);
+        i += 2 * words;
+        k += 2 * words;
+        src += 2 * words;
+    }
+    for (; k < n; k++, i++, src += step)
         snes_ppu_write(s, (uint8_t)(c->bAddress + unitOffsets[mode][i & 3]), *src);
     *index = i;
     c->aAddress = (uint16_t)(c->aAddress + step * (int32_t)n);

@@ -49,6 +49,23 @@ static inline void vram_write(Snes* s, unsigned high, uint8_t value) {
     if (high == (unsigned)(p->vmain >> 7)) vram_increment(p);
 }
 
+IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, uint32_t words) {
+    SnesPpu* p = &s->ppu;
+    if ((p->vmain & 0x8F) != 0x80) return 0;
+    uint16_t a = p->vramAddress;
+    if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
+        for (uint32_t i = 0; i < words; i++, a++, src += 2) {
+            uint32_t w = a & 0x7FFFu;
+            s->vram[w * 2] = src[0];
+            s->vram[w * 2 + 1] = src[1];
+            s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
+        }
+    }
+    p->vramAddress = (uint16_t)(p->vramAddress + words);
+    s->ppuWritten = true;
+    return words;
+}
+
 static uint8_t vram_read(Snes* s, unsigned high) {
     SnesPpu* p = &s->ppu;
     uint8_t value = (uint8_t)(p->vramPrefetch >> (high * 8));
