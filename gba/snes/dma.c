@@ -104,7 +104,8 @@ static IWRAM_CODE void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr
     if (c->control & 0x80) {
         snes_dma_write_a(s, aAddr, snes_read_b(s, bReg));
     } else {
-        snes_write_b(s, bReg, snes_dma_read_a(s, aAddr));
+        uintptr_t page = s->map.read[aAddr >> SNES_PAGE_BITS];
+        snes_write_b(s, bReg, page ? *(const uint8_t*)(page + aAddr) : snes_dma_read_a(s, aAddr));
     }
 }
 
