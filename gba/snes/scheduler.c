@@ -16,6 +16,8 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 #define SNES_JOYPAD_CYCLES 4096
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
+/* The most whole lines the CPU runs through past the current one between its stops. */
+#define SNES_LINES_AHEAD 16
 
 IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
@@ -63,10 +65,20 @@ static IWRAM_CODE void build_events(Snes* s) {
     add_event(s, s->lineLength, EV_LINE_END);
 }
 
+/* Whether the CPU may run through the whole of line j without stopping: no interrupt or frame's
+   end due on it or next to it, the length of line 1364 (not the short or long line) and the same
+   frame. */
+static IWRAM_CODE bool runs_through(const Snes* s, unsigned j, unsigned timer) {
+    if (j + 1 >= s->lines || j == 240 || j == s->vblankLine || j + 1 == s->vblankLine || timer == 1)
+        return false;
+    return !timer || (j != s->vtime && j + 1 != s->vtime && j != s->vtime + 1u);
+}
+
 /* The CPU's budget: exactly to each event while an interrupt or the frame's end is due on this
    line or the next (the CPU must stop where it would take it, and a frame ends at one place however
-   the CPU runs), else to the line's end; the other events wait for the next time the CPU stops or
-   makes an I/O access. */
+   the CPU runs), else to the end of this line and of the whole lines after it that need no stop
+   (less the refreshes on them); the other events wait for the next time the CPU stops or makes an
+   I/O access, which brings them up to date first. */
 static IWRAM_CODE void schedule(Snes* s) {
     s->nextEvent = s->eventAt[s->eventNext];
     if (s->frameDone) {
@@ -85,6 +97,8 @@ static IWRAM_CODE void schedule(Snes* s) {
     int32_t end = s->lineLength;
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
+    for (unsigned j = next, ahead = 0; ahead < SNES_LINES_AHEAD && runs_through(s, j, timer); j++, ahead++)
+        end += 1364 - SNES_REFRESH_CYCLES;
     s->budget = end;
 }
 
