@@ -17,11 +17,12 @@
 #include "snes_internal.h"
 
 #include "placement.h"
-#include "platform/ewram.h"
 
 #include <stddef.h>
 
 #if SNES_TRANSLATES
+
+#include "platform/ewram.h"
 
 enum { P_C = 0x01, P_Z = 0x02, P_I = 0x04, P_D = 0x08, P_X = 0x10, P_M = 0x20, P_V = 0x40, P_N = 0x80 };
 
@@ -74,7 +75,12 @@ typedef struct {
 
 #define CODE_WORDS 1536
 #define BLOCKS 1024
-#define HOT 16 /* runs before a block is translated */
+/* The runs before a block is translated: code that runs this often is worth it. */
+#ifdef FALDRANE_TRANSLATE_AT_ONCE
+#define HOT 1
+#else
+#define HOT 16
+#endif
 #define MAX_INSTRUCTIONS 32
 #define MAX_DEFERRED 48
 
