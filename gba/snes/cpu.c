@@ -613,6 +613,9 @@ void snes_cpu_run(Snes* s) {
     const uint8_t* ip = stage;
     bool force, afterWai;
     LOAD_STATE();
+#if SNES_TRANSLATES
+    bool first = !woken;
+#endif
     if (woken) goto stop;
     goto boundary;
 
@@ -649,6 +652,13 @@ dispatch:
     ip = pcp;
     knownLast = force ? -1 : 0;
     force = false;
+#if SNES_TRANSLATES
+    /* The run's first instruction: translated code goes on where it left off. */
+    if (first) {
+        first = false;
+        if (!s->dmaPending) goto translated;
+    }
+#endif
     {
         COUNT_INSTRUCTION();
         uint32_t op = FETCH();

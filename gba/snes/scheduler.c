@@ -17,7 +17,7 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
 /* The most whole lines the CPU runs through past the current one between its stops. */
-#define SNES_LINES_AHEAD 16
+#define SNES_LINES_AHEAD 64
 
 IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
