@@ -145,6 +145,10 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
             s->wram[s->wramAddress] = *src;
             s->wramAddress = (s->wramAddress + 1) & 0x1FFFF;
         }
+    } else if (unitOffsets[mode][3] == 0 && (c->bAddress & 0xFE) == 0x18) {
+        k = snes_ppu_vram_bytes(s, src, step, n, c->bAddress & 1);
+        i += k;
+        src += step * (int32_t)k;
     } else if (mode == 1 && c->bAddress == 0x18) {
         /* whole words from a low byte on */
         if (i & 1) snes_ppu_write(s, 0x19, *src), src += step, i++, k++;

@@ -67,6 +67,26 @@ IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t ste
     return words;
 }
 
+IWRAM_CODE uint32_t snes_ppu_vram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n,
+                                        unsigned high) {
+    static const uint8_t steps[4] = {1, 32, 128, 128};
+    SnesPpu* p = &s->ppu;
+    if ((p->vmain & 0x0C) || high != (unsigned)(p->vmain >> 7)) return 0;
+    uint32_t a = p->vramAddress, by = steps[p->vmain & 3];
+    if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
+        for (uint32_t i = 0; i < n; i++, a += by, src += step) {
+            uint32_t w = a & 0x7FFFu;
+            s->vram[w * 2 + high] = *src;
+            s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
+        }
+    } else {
+        a += by * n;
+    }
+    p->vramAddress = (uint16_t)a;
+    s->ppuWritten = true;
+    return n;
+}
+
 static uint8_t vram_read(Snes* s, unsigned high) {
     SnesPpu* p = &s->ppu;
     uint8_t value = (uint8_t)(p->vramPrefetch >> (high * 8));

@@ -65,13 +65,17 @@ static IWRAM_CODE void build_events(Snes* s) {
     add_event(s, s->lineLength, EV_LINE_END);
 }
 
-/* Whether the CPU may run through the whole of line j without stopping: no interrupt or frame's
-   end due on it or next to it, the length of line 1364 (not the short or long line) and the same
-   frame. */
-static IWRAM_CODE bool runs_through(const Snes* s, unsigned j, unsigned timer) {
-    if (j + 1 >= s->lines || j == 240 || j == s->vblankLine || j + 1 == s->vblankLine || timer == 1)
-        return false;
-    return !timer || (j != s->vtime && j + 1 != s->vtime && j != s->vtime + 1u);
+/* The first line from `from` on that the CPU may not run through without a stop: one with an
+   interrupt or the frame's end due on it or next to it, the short or long line, or the frame's
+   last. */
+static IWRAM_CODE unsigned first_stop(const Snes* s, unsigned from, unsigned timer) {
+    if (timer == 1) return from;
+    unsigned candidates[] = {s->lines - 1u, 240,      s->vblankLine - 1u, s->vblankLine,
+                             s->vtime - 1u, s->vtime, s->vtime + 1u};
+    unsigned count = timer ? 7 : 4, stop = s->lines - 1u;
+    for (unsigned i = 0; i < count; i++)
+        if (candidates[i] >= from && candidates[i] < stop) stop = candidates[i];
+    return stop;
 }
 
 /* The CPU's budget: exactly to each event while an interrupt or the frame's end is due on this
@@ -97,8 +101,9 @@ static IWRAM_CODE void schedule(Snes* s) {
     int32_t end = s->lineLength;
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
-    for (unsigned j = next, ahead = 0; ahead < SNES_LINES_AHEAD && runs_through(s, j, timer); j++, ahead++)
-        end += 1364 - SNES_REFRESH_CYCLES;
+    unsigned ahead = next ? first_stop(s, next, timer) - next : 0;
+    if (ahead > SNES_LINES_AHEAD) ahead = SNES_LINES_AHEAD;
+    end += (int32_t)ahead * (1364 - SNES_REFRESH_CYCLES);
     s->budget = end;
 }
 
