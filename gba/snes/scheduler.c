@@ -49,18 +49,28 @@ static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
     s->eventKind[i] = kind;
 }
 
+_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
 static IWRAM_CODE void build_events(Snes* s) {
     s->eventCount = s->eventNext = 0;
+    int32_t refresh =
+        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
+    int32_t irq = irq_clock(s);
+    if (s->line != 0 && s->line != s->vblankLine && irq < 0) {
+        /* most lines: the refresh, HDMA on the visible ones, the end */
+        unsigned n = 0;
+        s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
+        if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
+        s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
+        s->eventCount = (uint8_t)n;
+        return;
+    }
     if (s->line == 0) add_event(s, SNES_HDMA_INIT_CLOCK, EV_HDMA_INIT);
     if (s->line == s->vblankLine) {
         add_event(s, 2, EV_VBLANK);
         add_event(s, (int32_t)(-s->lineStart & 255), EV_JOYPAD);
     }
-    add_event(s,
-              SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7),
-              EV_REFRESH);
+    add_event(s, refresh, EV_REFRESH);
     if (s->line < s->vblankLine) add_event(s, SNES_HDMA_CLOCK, EV_HDMA);
-    int32_t irq = irq_clock(s);
     if (irq >= 0) add_event(s, irq, EV_IRQ);
     add_event(s, s->lineLength, EV_LINE_END);
 }

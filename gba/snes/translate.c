@@ -73,7 +73,7 @@ typedef struct {
     uint32_t fastCost; /* D_ACCESS: what the fast path left to the pending cycles */
 } Deferred;
 
-#define CODE_WORDS 1536
+#define CODE_WORDS 1472
 #define BLOCKS 1024
 /* The runs before a block is translated: code that runs this often is worth it. */
 #ifdef FALDRANE_TRANSLATE_AT_ONCE
