@@ -141,10 +141,18 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
     unsigned i = *index;
     uint32_t k = 0;
     if (wramPort) {
-        for (; k < n; k++, i++, src += step) {
-            s->wram[s->wramAddress] = *src;
-            s->wramAddress = (s->wramAddress + 1) & 0x1FFFF;
+        uint32_t a = s->wramAddress;
+        if (step == 0) {
+            for (uint32_t part; k < n; k += part, a = (a + part) & 0x1FFFF) {
+                part = n - k < 0x20000 - a ? n - k : 0x20000 - a;
+                __builtin_memset(s->wram + a, *src, part);
+            }
+        } else {
+            for (; k < n; k++, src += step, a = (a + 1) & 0x1FFFF)
+                s->wram[a] = *src;
         }
+        s->wramAddress = a;
+        i += k;
     } else if (unitOffsets[mode][3] == 0 && (c->bAddress & 0xFE) == 0x18) {
         k = snes_ppu_vram_bytes(s, src, step, n, c->bAddress & 1);
         i += k;

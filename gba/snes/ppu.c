@@ -56,9 +56,10 @@ IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t ste
     if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
         typedef uint16_t __attribute__((may_alias)) Word; /* VRAM's bytes, a little-endian word at a time */
         Word* vram = (Word*)(void*)s->vram;
+        uint16_t fill = (uint16_t)(src[0] | src[0] << 8); /* a fixed source's word */
         for (uint32_t i = 0; i < words; i++, a++, src += 2 * step) {
             uint32_t w = a & 0x7FFFu;
-            vram[w] = (uint16_t)(src[0] | src[step] << 8);
+            vram[w] = step ? (uint16_t)(src[0] | src[step] << 8) : fill;
             if (!i || !(w & 7)) s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
         }
     }
