@@ -16,8 +16,6 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 #define SNES_JOYPAD_CYCLES 4096
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
-/* The most whole lines the CPU runs through past the current one between its stops. */
-#define SNES_LINES_AHEAD 64
 
 IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
@@ -112,7 +110,6 @@ static IWRAM_CODE void schedule(Snes* s) {
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
     unsigned ahead = next ? first_stop(s, next, timer) - next : 0;
-    if (ahead > SNES_LINES_AHEAD) ahead = SNES_LINES_AHEAD;
     end += (int32_t)ahead * (1364 - SNES_REFRESH_CYCLES);
     s->budget = end;
 }
