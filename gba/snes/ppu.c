@@ -115,6 +115,26 @@ static void oam_write(Snes* s, uint8_t value) {
     p->oamAddress = (a + 1) & 0x3FF;
 }
 
+void snes_ppu_oam_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n) {
+    SnesPpu* p = &s->ppu;
+    uint32_t a = p->oamAddress;
+    uint8_t latch = p->oamLatch;
+    for (uint32_t i = 0; i < n; i++, src += step, a = (a + 1) & 0x3FF) {
+        if (a >= 0x200) {
+            s->oam[0x200 | (a & 0x1F)] = *src;
+        } else if (!(a & 1)) {
+            latch = *src;
+        } else {
+            s->oam[a - 1] = latch;
+            s->oam[a] = *src;
+        }
+    }
+    p->oamAddress = (uint16_t)a;
+    p->oamLatch = latch;
+    s->oamDirty = true;
+    s->ppuWritten = true;
+}
+
 static uint8_t oam_read(Snes* s) {
     SnesPpu* p = &s->ppu;
     uint16_t a = p->oamAddress;

@@ -36,7 +36,9 @@ static IWRAM_CODE int32_t irq_clock(const Snes* s) {
 
 /* The events of the current line from the clock on, in time order. Built at the line's start and
    again when a register moves one. */
-static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
+/* From the cartridge: the lines with more than the usual events, and the registers that move
+   them, are few. */
+static __attribute__((noinline)) void add_event(Snes* s, int32_t at, uint8_t kind) {
     unsigned i = s->eventCount++;
     while (i > s->eventNext && s->eventAt[i - 1] > at) {
         s->eventAt[i] = s->eventAt[i - 1];
@@ -47,21 +49,7 @@ static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
     s->eventKind[i] = kind;
 }
 
-_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
-static IWRAM_CODE void build_events(Snes* s) {
-    s->eventCount = s->eventNext = 0;
-    int32_t refresh =
-        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
-    int32_t irq = irq_clock(s);
-    if (s->line != 0 && s->line != s->vblankLine && irq < 0) {
-        /* most lines: the refresh, HDMA on the visible ones, the end */
-        unsigned n = 0;
-        s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
-        if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
-        s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
-        s->eventCount = (uint8_t)n;
-        return;
-    }
+static __attribute__((noinline)) void build_events_sorted(Snes* s, int32_t refresh, int32_t irq) {
     if (s->line == 0) add_event(s, SNES_HDMA_INIT_CLOCK, EV_HDMA_INIT);
     if (s->line == s->vblankLine) {
         add_event(s, 2, EV_VBLANK);
@@ -71,6 +59,24 @@ static IWRAM_CODE void build_events(Snes* s) {
     if (s->line < s->vblankLine) add_event(s, SNES_HDMA_CLOCK, EV_HDMA);
     if (irq >= 0) add_event(s, irq, EV_IRQ);
     add_event(s, s->lineLength, EV_LINE_END);
+}
+
+_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
+static IWRAM_CODE void build_events(Snes* s) {
+    s->eventCount = s->eventNext = 0;
+    int32_t refresh =
+        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
+    int32_t irq = irq_clock(s);
+    if (s->line == 0 || s->line == s->vblankLine || irq >= 0) {
+        build_events_sorted(s, refresh, irq);
+        return;
+    }
+    /* most lines: the refresh, HDMA on the visible ones, the end */
+    unsigned n = 0;
+    s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
+    if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
+    s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
+    s->eventCount = (uint8_t)n;
 }
 
 /* The first line from `from` on that the CPU may not run through without a stop: one with an
