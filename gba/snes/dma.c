@@ -241,13 +241,14 @@ void snes_hdma_init(Snes* s) {
 
 IWRAM_CODE void snes_hdma_line(Snes* s) {
     if (!s->hdmaen) return;
-    uint8_t active = 0;
-    for (unsigned ch = 0; ch < 8; ch++)
-        if ((s->hdmaen & (1u << ch)) && s->dma[ch].hdmaActive) active |= (uint8_t)(1u << ch);
+    /* The channels' loops stop after the highest one enabled. */
+    unsigned active = 0;
+    for (unsigned ch = 0, m = s->hdmaen; m; ch++, m >>= 1)
+        if ((m & 1) && s->dma[ch].hdmaActive) active |= 1u << ch;
     if (!active) return;
     s->clock += 18;
-    for (unsigned ch = 0; ch < 8; ch++) {
-        if (!(active & (1u << ch))) continue;
+    for (unsigned ch = 0, m = active; m; ch++, m >>= 1) {
+        if (!(m & 1)) continue;
         SnesDmaChannel* c = &s->dma[ch];
         s->clock += 8;
         if (c->hdmaTransfer) {
