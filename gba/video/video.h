@@ -53,7 +53,7 @@ typedef struct {
     uint8_t lines;                       /* LINES_ bits */
     uint8_t colourIndex;                 /* the background colour LINES_COLOUR sets */
     union {
-        uint16_t scroll[VIDEO_LINES][8];
+        uint32_t scroll[VIDEO_LINES][4]; /* BGnHOFS | BGnVOFS << 16 */
         Affine affine[VIDEO_LINES];
         int16_t mode7[VIDEO_LINES][8]; /* while the frame runs: a, b, c, d, x, y, hofs, vofs */
     } a;
@@ -98,14 +98,16 @@ typedef struct {
     bool imageValid;
 
     /* The frame being run. */
-    int top;              /* the first SNES line shown */
-    bool baseline;        /* the first line shown has been reached */
-    SnesPpu regs;         /* the PPU's registers at that line */
-    uint32_t cgram[128];  /* and CGRAM, colours 2i and 2i + 1 in word i */
-    uint32_t recorded[6]; /* the GBA lines whose registers were written, a bit each */
-    uint32_t coloured[6]; /* and those whose followed colour was */
-    uint8_t lines;        /* the tables running this frame */
-    int16_t colourIndex;  /* the colour followed per line, -1 before the first change */
+    int top;               /* the first SNES line shown */
+    bool baseline;         /* the first line shown has been reached */
+    SnesPpu regs;          /* the PPU's registers at that line */
+    uint32_t cgram[128];   /* and CGRAM, colours 2i and 2i + 1 in word i */
+    uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
+    uint8_t scrollFrom[4]; /* per GBA background: the SNES layer whose scroll a line records (all four
+                              once each, after the last frame's plan) */
+    uint32_t coloured[6];  /* and those whose followed colour was */
+    uint8_t lines;         /* the tables running this frame */
+    int16_t colourIndex;   /* the colour followed per line, -1 before the first change */
 
     /* Three frames: one on the screen, one ready for the next vertical blank, one being filled,
        so that a machine slower than the GBA still shows every frame and a faster one the newest. */
