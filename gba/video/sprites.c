@@ -36,15 +36,25 @@ static bool on_screen(int x, int y, SpriteSize size) {
     return (y < 160 || y + size.height > 256) && (x < 240 || x + size.width > 512);
 }
 
-static void put(uint16_t* g, int x, int y, SpriteSize size, uint16_t flags0, uint16_t flags1, unsigned tile,
-                uint16_t attr2) {
-    g[0] = (uint16_t)((y & 0xFF) | shape_bits(size) | flags0);
-    g[1] = (uint16_t)((x & 0x1FF) | size_bits(size) | flags1);
+static void put(uint16_t* g, int x, int y, uint16_t attr0, uint16_t attr1, unsigned tile, uint16_t attr2) {
+    g[0] = (uint16_t)((y & 0xFF) | attr0);
+    g[1] = (uint16_t)((x & 0x1FF) | attr1);
     g[2] = (uint16_t)(tile | attr2);
 }
 
 void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view,
                      uint16_t* gbaOam) {
+    /* What the frame's sprites share: the two sizes with their GBA shape and size bits, and the
+       GBA priority of each SNES one. */
+    SpriteSize sizes[2] = {sprite_size(obsel, false), sprite_size(obsel, true)};
+    uint16_t shapes[2], sizeBits[2], priorities[4];
+    for (unsigned k = 0; k < 2; k++) {
+        shapes[k] = shape_bits(sizes[k]);
+        sizeBits[k] = size_bits(sizes[k]);
+    }
+    for (unsigned q = 0; q < 4; q++)
+        priorities[q] = (uint16_t)(view->priority[q] << 10);
+    uint16_t blend = view->blendPalettes ? 1u << 10 : 0;
     unsigned count = 0;
     for (unsigned i = 0; i < SPRITE_COUNT && count < SPRITE_COUNT; i++) {
         unsigned n = (first + i) & 127;
@@ -52,8 +62,8 @@ void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const Sp
         unsigned high = oam[512 + n / 4] >> (2 * (n & 3));
         int x = o[0] | (high & 1) << 8; /* 9 bits: 256-511 are -256..-1 */
         int y = o[1];
-        unsigned attr = o[3];
-        SpriteSize size = sprite_size(obsel, high & 2);
+        unsigned attr = o[3], large = high >> 1 & 1;
+        SpriteSize size = sizes[large];
         int gy;
         if (view->squeeze) {
             int line = y >= 224 ? y - 256 : y; /* a sprite that wraps in from the top */
@@ -63,21 +73,23 @@ void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const Sp
         }
         int gx = (x - view->left) & 0x1FF;
         if (!on_screen(gx, gy, size)) continue;
-        uint16_t flags0 = view->blendPalettes && (attr & 8) ? 1u << 10 : 0;
-        uint16_t flags1 = (uint16_t)((attr & 0x40 ? 1u << 12 : 0) | (attr & 0x80 ? 1u << 13 : 0));
-        uint16_t attr2 = (uint16_t)(view->priority[attr >> 4 & 3] << 10 | (attr >> 1 & 7) << 12);
+        uint16_t flags0 = attr & 8 ? blend : 0;
+        uint16_t flags1 = (uint16_t)((attr & 0xC0) << 6); /* horizontal and vertical flip */
+        uint16_t attr2 = (uint16_t)(priorities[attr >> 4 & 3] | (attr >> 1 & 7) << 12);
         unsigned tile = sprite_gba_tile(o[2] | (attr & 1) << 8);
         if (size.width != size.height && (attr & 0x80)) {
             /* The SNES flips a 16 x 32 or 32 x 64 sprite vertically as two squares, each in
                place: two square GBA sprites. */
             SpriteSize square = {size.width, size.width};
-            put(gbaOam + 4 * count++, gx, gy, square, flags0, flags1, tile, attr2);
+            uint16_t attr0 = (uint16_t)(shape_bits(square) | flags0),
+                     attr1 = (uint16_t)(size_bits(square) | flags1);
+            put(gbaOam + 4 * count++, gx, gy, attr0, attr1, tile, attr2);
             if (count == SPRITE_COUNT) break;
-            put(gbaOam + 4 * count++, gx, gy + size.width, square, flags0, flags1, tile + size.width / 8 * 32,
-                attr2);
+            put(gbaOam + 4 * count++, gx, gy + size.width, attr0, attr1, tile + size.width / 8 * 32, attr2);
             continue;
         }
-        put(gbaOam + 4 * count++, gx, gy, size, flags0, flags1, tile, attr2);
+        put(gbaOam + 4 * count++, gx, gy, (uint16_t)(shapes[large] | flags0),
+            (uint16_t)(sizeBits[large] | flags1), tile, attr2);
     }
     /* The rest hidden (attribute 0 bit 9 without the affine bit). */
     for (; count < SPRITE_COUNT; count++) {
