@@ -81,6 +81,9 @@ IWRAM_CODE uint32_t snes_access_cycles(const Snes* s, uint32_t addr) {
 void snes_map_speed(Snes* s) {
     for (uint32_t page = 0; page < SNES_PAGES; page++)
         s->map.speed[page] = page_speed(page, s->fastRom);
+#if SNES_TRANSLATES
+    snes_translate_flush(s); /* translated code has the speeds in it */
+#endif
 }
 
 /* Whether the 32 KiB from addr lie in one run of `of`'s offsets. */
@@ -176,7 +179,7 @@ IWRAM_CODE void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value) {
 }
 
 /* One byte through the page table, work RAM's mirror or the slow path. */
-static IWRAM_CODE uint8_t cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
+IWRAM_CODE uint8_t snes_cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
     uintptr_t page = s->map.read[addr >> SNES_PAGE_BITS];
     if (page) {
         s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
@@ -189,7 +192,7 @@ static IWRAM_CODE uint8_t cpu_read(Snes* s, uint32_t addr, uint8_t openBus) {
     return snes_cpu_read_slow(s, addr, openBus);
 }
 
-static IWRAM_CODE void cpu_write(Snes* s, uint32_t addr, uint8_t value) {
+IWRAM_CODE void snes_cpu_write(Snes* s, uint32_t addr, uint8_t value) {
     uintptr_t page = s->map.write[addr >> SNES_PAGE_BITS];
     if (page) {
         s->clock += s->map.speed[addr >> SNES_PAGE_BITS];
@@ -203,14 +206,14 @@ static IWRAM_CODE void cpu_write(Snes* s, uint32_t addr, uint8_t value) {
 }
 
 IWRAM_CODE uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus) {
-    uint8_t lo = cpu_read(s, addr, openBus);
-    return (uint16_t)(lo | cpu_read(s, (addr + 1) & wrap, lo) << 8);
+    uint8_t lo = snes_cpu_read(s, addr, openBus);
+    return (uint16_t)(lo | snes_cpu_read(s, (addr + 1) & wrap, lo) << 8);
 }
 
 IWRAM_CODE void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst) {
-    if (highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
-    cpu_write(s, addr, (uint8_t)value);
-    if (!highFirst) cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
+    if (highFirst) snes_cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
+    snes_cpu_write(s, addr, (uint8_t)value);
+    if (!highFirst) snes_cpu_write(s, (addr + 1) & wrap, (uint8_t)(value >> 8));
 }
 
 uint8_t snes_dma_read_a(Snes* s, uint32_t addr) {

@@ -104,13 +104,55 @@ static IWRAM_CODE void transfer(Snes* s, const SnesDmaChannel* c, uint32_t aAddr
     if (c->control & 0x80) {
         snes_dma_write_a(s, aAddr, snes_read_b(s, bReg));
     } else {
-        snes_write_b(s, bReg, snes_dma_read_a(s, aAddr));
+        uintptr_t page = s->map.read[aAddr >> SNES_PAGE_BITS];
+        snes_write_b(s, bReg, page ? *(const uint8_t*)(page + aAddr) : snes_dma_read_a(s, aAddr));
     }
 }
 
 static IWRAM_CODE void advance(Snes* s, int32_t cycles) {
     s->clock += cycles;
     if (s->clock >= s->nextEvent) snes_sync(s);
+}
+
+/* The bytes of an A-to-B transfer into the PPU's ports that come before the next event, read
+   straight from a page of ROM or RAM: the same writes, bus cycles and clock as byte by byte,
+   with the event's time looked at once. Returns the bytes moved (0: the slow way, byte by byte). */
+static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mode, unsigned* index) {
+    if ((c->control & 0x80) || c->bAddress + unitOffsets[mode][3] >= 0x40) return 0;
+    uint32_t addr = (uint32_t)c->aBank << 16 | c->aAddress, page = addr >> SNES_PAGE_BITS;
+    uintptr_t base = s->map.read[page];
+    uint32_t in = addr & ((1u << SNES_PAGE_BITS) - 1), size = (1u << SNES_PAGE_BITS);
+    if (!base && snes_low_wram(addr)) {
+        base = (uintptr_t)s->wram - (addr & ~0x1FFFu);
+        in = addr & 0x1FFF;
+        size = 0x2000;
+    }
+    int32_t before = s->nextEvent - s->clock;
+    if (!base || before <= 0) return 0;
+    int32_t step = c->control & 0x08 ? 0 : c->control & 0x10 ? -1 : 1;
+    uint32_t n = c->count ? c->count : 0x10000;
+    uint32_t room = step > 0 ? size - in : step < 0 ? in + 1 : n;
+    uint32_t events = ((uint32_t)before + 7) / 8; /* the byte after which the event is due */
+    if (n > room) n = room;
+    if (n > events) n = events;
+    const uint8_t* src = (const uint8_t*)(base + addr);
+    unsigned i = *index;
+    uint32_t k = 0;
+    if (mode == 1 && c->bAddress == 0x18 && step == 1) {
+        /* whole words from a low byte on */
+        if (i & 1) snes_ppu_write(s, 0x19, *src++), i++, k++;
+        uint32_t words = snes_ppu_vram_words(s, src, (n - k) / 2);
+        i += 2 * words;
+        k += 2 * words;
+        src += 2 * words;
+    }
+    for (; k < n; k++, i++, src += step)
+        snes_ppu_write(s, (uint8_t)(c->bAddress + unitOffsets[mode][i & 3]), *src);
+    *index = i;
+    c->aAddress = (uint16_t)(c->aAddress + step * (int32_t)n);
+    c->count = (uint16_t)(c->count - n);
+    advance(s, (int32_t)(8 * n));
+    return n;
 }
 
 IWRAM_CODE void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
@@ -125,6 +167,7 @@ IWRAM_CODE void snes_dma_run(Snes* s, uint8_t channels, int32_t nextCycle) {
         advance(s, 8);
         unsigned mode = c->control & 7, index = 0;
         do {
+            if (transfer_run(s, c, mode, &index)) continue;
             transfer(s, c, (uint32_t)c->aBank << 16 | c->aAddress,
                      (uint8_t)(c->bAddress + unitOffsets[mode][index & 3]));
             index++;

@@ -10,7 +10,7 @@ void snes_ppu_power(Snes* s) {
 
 /* The VRAM word a port address selects: the remap rotates the low 8, 9 or 10 bits by 3 (for
    writing 2, 4 and 8 bits-per-pixel tiles in bitmap order). */
-static uint16_t vram_word(const SnesPpu* p) {
+static IWRAM_CODE uint16_t vram_word(const SnesPpu* p) {
     uint16_t a = p->vramAddress;
     switch ((p->vmain >> 2) & 3) {
     case 1:
@@ -28,7 +28,7 @@ static uint16_t vram_word(const SnesPpu* p) {
     return a & 0x7FFF;
 }
 
-static void vram_increment(SnesPpu* p) {
+static inline void vram_increment(SnesPpu* p) {
     static const uint8_t steps[4] = {1, 32, 128, 128};
     p->vramAddress = (uint16_t)(p->vramAddress + steps[p->vmain & 3]);
 }
@@ -38,7 +38,7 @@ static void vram_prefetch(Snes* s) {
     s->ppu.vramPrefetch = (uint16_t)(s->vram[w * 2] | s->vram[w * 2 + 1] << 8);
 }
 
-static void vram_write(Snes* s, unsigned high, uint8_t value) {
+static inline void vram_write(Snes* s, unsigned high, uint8_t value) {
     SnesPpu* p = &s->ppu;
     /* VRAM takes writes only in vertical blank or with the display forced blank. */
     if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
@@ -47,6 +47,24 @@ static void vram_write(Snes* s, unsigned high, uint8_t value) {
         s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
     }
     if (high == (unsigned)(p->vmain >> 7)) vram_increment(p);
+}
+
+IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, uint32_t words) {
+    SnesPpu* p = &s->ppu;
+    if ((p->vmain & 0x8F) != 0x80) return 0;
+    uint32_t a = p->vramAddress;
+    if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
+        typedef uint16_t __attribute__((may_alias)) Word; /* VRAM's bytes, a little-endian word at a time */
+        Word* vram = (Word*)(void*)s->vram;
+        for (uint32_t i = 0; i < words; i++, a++, src += 2) {
+            uint32_t w = a & 0x7FFFu;
+            vram[w] = (uint16_t)(src[0] | src[1] << 8);
+            if (!i || !(w & 7)) s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
+        }
+    }
+    p->vramAddress = (uint16_t)(p->vramAddress + words);
+    s->ppuWritten = true;
+    return words;
 }
 
 static uint8_t vram_read(Snes* s, unsigned high) {

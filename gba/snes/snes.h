@@ -132,12 +132,38 @@ typedef struct {
     uint8_t oam[SNES_OAM_SIZE];
 } SnesMemory;
 
+/* The GBA can run 65816 code from ROM translated to ARM code (translate.c); the host only
+   interprets. The GBA build turns it on with FALDRANE_TRANSLATE, which stays off until the
+   interpreter hands its hot blocks to the translated code. */
+#if defined(__arm__) && !defined(__linux__) && defined(FALDRANE_TRANSLATE)
+#define SNES_TRANSLATES 1
+#else
+#define SNES_TRANSLATES 0
+#endif
+
+/* The 65816's registers as translated code takes them from the interpreter and hands them back
+   (in the interpreter's forms, cpu.c), with what it keeps in memory while it runs: right before
+   the page table, which it reaches from the same base register. */
+typedef struct {
+    int32_t cyc; /* the clock; while translated code runs, the clock minus the budget */
+    uint32_t a, x, y, nz, c;
+    uint32_t sp, d, db, pb, v, pf;
+    uint32_t pc;    /* where translated code left off */
+    uint32_t how;   /* how it left off (translate.c) */
+    uint32_t stop;  /* after a slow access: 1 the boundary looks at the budget, 2 it stops */
+    int32_t budget; /* the budget the clock counts to */
+    uint32_t scratch;
+    uint8_t* wram;
+    uintptr_t helpers[8];
+} SnesTranslated;
+
 typedef struct Snes Snes;
 typedef void (*SnesLineHook)(Snes* s, unsigned line, void* ctx);
 
 struct Snes {
     SnesCpu cpu;
     SnesCartridge cart;
+    SnesTranslated translated;
     SnesMap map;
 
     /* The memories, in the SnesMemory given to snes_power. */

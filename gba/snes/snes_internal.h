@@ -43,6 +43,9 @@ void snes_map_speed(Snes* s); /* after $420D changes FastROM */
    bring the events up to date, and may run DMA. openBus is the CPU data bus before the access. */
 uint8_t snes_cpu_read_slow(Snes* s, uint32_t addr, uint8_t openBus);
 void snes_cpu_write_slow(Snes* s, uint32_t addr, uint8_t value);
+/* One byte through the page table, work RAM's mirror or the slow path. */
+uint8_t snes_cpu_read(Snes* s, uint32_t addr, uint8_t openBus);
+void snes_cpu_write(Snes* s, uint32_t addr, uint8_t value);
 /* 16-bit accesses that cross a page or touch the slow path; wrap masks the second byte's address. */
 uint16_t snes_cpu_read16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint8_t openBus);
 void snes_cpu_write16_slow(Snes* s, uint32_t addr, uint32_t wrap, uint32_t value, bool highFirst);
@@ -57,9 +60,30 @@ uint8_t snes_peek(const Snes* s, uint32_t addr);
 /* The master cycles of a CPU access to addr: 6, 8 or 12. */
 uint32_t snes_access_cycles(const Snes* s, uint32_t addr);
 
+/* translate.c: blocks of code translated to ARM code, on the GBA only. A translated block runs
+   from the interpreter's state and hands it back, leaving off at an instruction where the
+   interpreter goes on: at its `leave` (the budget reached at a jump), at its boundary, or at its
+   dispatch without a look at the budget (resume). */
+enum { SNES_EXIT_LEAVE = 1, SNES_EXIT_BOUNDARY, SNES_EXIT_RESUME, SNES_EXIT_MISS };
+/* A block's key: its address, with the widths and the decimal flag of P (pf) at its start. */
+#define SNES_BLOCK_KEY(pb, pc, pf) ((pb) | (pc) | ((pf)&0x38u) << 21)
+#if SNES_TRANSLATES
+void snes_translate_power(Snes* s);
+void snes_translate_flush(Snes* s); /* after the memory's speed changed */
+/* The translated code of a block (guard: D | DB << 16), counting its runs until it is worth
+   translating; NULL while there is none. */
+const void* snes_translation(Snes* s, uint32_t key, uint32_t guard);
+/* Runs translated code with the registers in s->translated; returns how it left off. */
+unsigned snes_translated_run(Snes* s, const void* code);
+#endif
+
 /* ppu.c */
 void snes_ppu_power(Snes* s);
 uint8_t snes_ppu_read(Snes* s, uint8_t reg);
+/* Words of two bytes, low then high, through $2118/$2119 as byte writes would put them, when the
+   address steps by 1 after the high byte and is not remapped; returns the words written (0: not
+   this case). */
+uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, uint32_t words);
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value);
 /* Latches the counters as they are `later` master cycles from now. */
 void snes_ppu_latch_counters(Snes* s, int32_t later);
