@@ -52,7 +52,7 @@ static inline uint32_t scroll_offset(const Video* v, int g) {
 /* Line g's scroll, in the GBA's form for the backgrounds of scrollFrom, or mode 7's registers, and
    the windows' edges as the SNES holds them. */
 static IWRAM_CODE void record(Video* v, const SnesPpu* p, int g) {
-    VideoFrame* f = &v->frames[v->back];
+    VideoFrame* f = v->making;
     if ((v->regs.bgmode & 7) == 7) {
         int16_t* r = f->a.mode7[g];
         r[0] = p->m7a, r[1] = p->m7b, r[2] = p->m7c, r[3] = p->m7d;
@@ -60,7 +60,8 @@ static IWRAM_CODE void record(Video* v, const SnesPpu* p, int g) {
     } else {
         /* HOFS and VOFS have 10 bits: the sums stay in their halves, and the GBA reads 9 bits. */
         uint32_t* r = f->a.scroll[g];
-        uint32_t offset = scroll_offset(v, g), from = *(const uint32_t*)v->scrollFrom;
+        uint32_t offset = v->squeeze ? scroll_offset(v, g) : v->scrollOffset;
+        uint32_t from = *(const uint32_t*)v->scrollFrom;
         for (unsigned i = 0; i < 4; i++, from >>= 8) {
             unsigned n = from & 3;
             r[i] = (p->bgHofs[n] | (uint32_t)p->bgVofs[n] << 16) + offset;
@@ -138,7 +139,7 @@ IWRAM_CODE void video_line(Snes* s, unsigned line, void* ctx) {
 static IWRAM_CODE __attribute__((noinline)) void colour_written(Snes* s, Video* v, int g) {
     s->cgramDirty = false;
     v->cgramWritten = true;
-    VideoFrame* f = &v->frames[v->back];
+    VideoFrame* f = v->making;
     unsigned k = last_colour(s);
     uint16_t value = (uint16_t)(s->cgram[2 * k] | s->cgram[2 * k + 1] << 8);
     if (v->colourIndex < 0) {
@@ -205,6 +206,8 @@ static IWRAM_CODE bool scroll_table(Video* v, VideoFrame* f) {
 /* Which SNES layer's scroll each GBA background records in the next frame: those of the last plan,
    and the layers it does not show in the backgrounds it leaves free, so that every layer's is kept. */
 void lines_begin(Video* v) {
+    v->making = &v->frames[v->back];
+    v->scrollOffset = scroll_offset(v, 0);
     uint8_t taken = 0;
     for (unsigned i = 0; i < 4; i++) {
         unsigned n = v->plan.layer[i];

@@ -38,13 +38,13 @@ void video_begin_frame(Video* v, Snes* s) {
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
     s->lineHookFrom = (uint16_t)lines_snes_line(v, 0);
-    lines_begin(v);
     /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
        screen meanwhile, which leaves the choice good. */
     unsigned front = v->front, ready = (unsigned)v->ready;
     v->back = 0;
     while (v->back == front || v->back == ready)
         v->back++;
+    lines_begin(v);
 }
 
 /* The layers that show: the main screen's, and the sub screen's where colour math adds it. */

@@ -100,6 +100,8 @@ typedef struct {
     /* The frame being run. */
     int top;               /* the first SNES line shown */
     bool baseline;         /* the first line shown has been reached */
+    VideoFrame* making;    /* frames[back], for the lines */
+    uint32_t scrollOffset; /* what a line adds to a layer's scroll, unsqueezed */
     SnesPpu regs;          /* the PPU's registers at that line */
     uint32_t cgram[128];   /* and CGRAM, colours 2i and 2i + 1 in word i */
     uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
