@@ -219,7 +219,7 @@ static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
 }
 
 /* The sprites, made again only when OAM or what they depend on changed. */
-static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
+static void make_sprites(Video* v, Snes* s, const LayerPlan* plan, VideoFrame* f) {
     const SnesPpu* p = &v->regs;
     SpriteView view = {v->left, v->top, v->squeeze, {0}, v->imageBlendSprites};
     bool same =
@@ -230,13 +230,17 @@ static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
     }
     unsigned first = p->oamPriority ? (p->oamBaseAddress >> 1) & 127 : 0;
     if (s->oamDirty || !same || first != v->spriteFirst || p->obsel != v->spriteObsel) {
-        sprites_convert(s->oam, p->obsel, first, &view, (uint16_t*)v->oam);
+        sprites_convert(s->oam, p->obsel, first, &view, (uint16_t*)f->oam);
         v->spriteView = view;
         v->spriteFirst = (uint16_t)first;
         v->spriteObsel = p->obsel;
         v->spritesValid = true;
-        v->oamVersion++;
+        f->oamVersion = ++v->oamVersion;
+        v->spriteFrame = v->back;
         s->oamDirty = false;
+    } else if (f->oamVersion != v->oamVersion) {
+        copy_words(f->oam, v->frames[v->spriteFrame].oam, 256);
+        f->oamVersion = v->oamVersion;
     }
 }
 
@@ -252,6 +256,8 @@ void video_end_frame(Video* v, Snes* s) {
            (what changed meanwhile shows with the next field). */
         const VideoFrame* last = &v->frames[v->ready >= 0 ? v->ready : v->front];
         *f = *last;
+        /* The sprites made last were in this frame: made again with the next. */
+        if (v->spriteFrame == v->back) v->spritesValid = false;
         f->number = v->number++;
         v->ready = (int8_t)v->back;
         return;
@@ -298,11 +304,7 @@ void video_end_frame(Video* v, Snes* s) {
 
     make_registers(v, &plan, shown);
     copy_words((uint32_t*)&f->regs, (const uint32_t*)&v->image, sizeof f->regs / 4);
-    make_sprites(v, s, &plan);
-    if (f->oamVersion != v->oamVersion) {
-        copy_words(f->oam, v->oam, 256);
-        f->oamVersion = v->oamVersion;
-    }
+    make_sprites(v, s, &plan, f);
     lines_finish(v);
     f->lines = v->lines;
     f->colourIndex = (uint8_t)(v->colourIndex < 0 ? 0 : v->colourIndex);

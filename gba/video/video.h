@@ -81,7 +81,7 @@ typedef struct {
     bool mode7;           /* background memory holds mode 7 */
     uint8_t objBase;      /* $2101's name base and gap the sprite tiles were made for */
     bool objValid;
-    uint32_t oam[128 * 2]; /* the sprites made last, as a frame takes them */
+    uint8_t spriteFrame;   /* the frame that holds the sprites made last */
     SpriteView spriteView; /* and what they were made for */
     uint16_t spriteFirst;
     uint8_t spriteObsel;
