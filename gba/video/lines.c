@@ -86,12 +86,22 @@ static __attribute__((noinline)) void baseline(Video* v, Snes* s) {
     uint16_t* to = (uint16_t*)&v->regs;
     for (unsigned i = 0; i < sizeof(SnesPpu) / 2; i++)
         to[i] = from[i];
+    /* The frame's palettes: CGRAM as it stands, or when it did not change the frame's that has
+       them. */
+    VideoFrame* f = v->making;
+    const uint32_t* palette = 0;
     if (v->cgramWritten || s->cgramDirty) {
-        const uint32_t* words = (const uint32_t*)s->cgram;
-        for (unsigned i = 0; i < 128; i++)
-            v->cgram[i] = words[i];
+        palette = (const uint32_t*)s->cgram;
         v->paletteVersion++;
+        v->paletteFrame = v->back;
         v->cgramWritten = false;
+    } else if (f->paletteVersion != v->paletteVersion) {
+        palette = v->frames[v->paletteFrame].bgPalette;
+    }
+    if (palette) {
+        for (unsigned i = 0; i < 128; i++)
+            f->bgPalette[i] = palette[i];
+        f->paletteVersion = v->paletteVersion;
     }
     for (unsigned i = 0; i < 6; i++)
         v->recorded[i] = v->coloured[i] = 0;
@@ -145,7 +155,7 @@ static IWRAM_CODE __attribute__((noinline)) void colour_written(Snes* s, Video* 
     if (v->colourIndex < 0) {
         /* The first colour to change follows from here on; the lines above had it as CGRAM did at
            the first line. */
-        uint16_t before = (uint16_t)(v->cgram[k >> 1] >> (16 * (k & 1)));
+        uint16_t before = (uint16_t)(f->bgPalette[k >> 1] >> (16 * (k & 1)));
         if (value == before) return;
         v->colourIndex = (int16_t)k;
         f->colour[0] = before;

@@ -48,7 +48,7 @@ void video_vblank(Video* v) {
        every frame. */
     if (v->presented != (int8_t)v->front) {
         dma_copy_words(VIDEO_BG_PALETTE, f->bgPalette, 128);
-        dma_copy_words(VIDEO_OBJ_PALETTE, f->objPalette, 64);
+        dma_copy_words(VIDEO_OBJ_PALETTE, f->bgPalette + 64, 64);
         dma_copy_words(VIDEO_OAM, f->oam, 256);
         v->presented = (int8_t)v->front;
     }

@@ -256,8 +256,9 @@ void video_end_frame(Video* v, Snes* s) {
            (what changed meanwhile shows with the next field). */
         const VideoFrame* last = &v->frames[v->ready >= 0 ? v->ready : v->front];
         *f = *last;
-        /* The sprites made last were in this frame: made again with the next. */
+        /* The sprites and palettes made last were in this frame: made again with the next. */
         if (v->spriteFrame == v->back) v->spritesValid = false;
+        if (v->paletteFrame == v->back) v->cgramWritten = true;
         f->number = v->number++;
         v->ready = (int8_t)v->back;
         return;
@@ -308,19 +309,6 @@ void video_end_frame(Video* v, Snes* s) {
     lines_finish(v);
     f->lines = v->lines;
     f->colourIndex = (uint8_t)(v->colourIndex < 0 ? 0 : v->colourIndex);
-    /* The palettes as CGRAM stood at the first line shown, the colour a table follows as on that
-       line. */
-    uint32_t paletteVersion = v->paletteVersion + ((v->lines & LINES_COLOUR) ? 1u << 31 | f->colour[0] : 0);
-    if (f->paletteVersion != paletteVersion) {
-        copy_words(f->bgPalette, v->cgram, 128);
-        copy_words(f->objPalette, v->cgram + 64, 64);
-        if (v->lines & LINES_COLOUR) {
-            unsigned k = f->colourIndex, shift = 16 * (k & 1);
-            f->bgPalette[k >> 1] = (f->bgPalette[k >> 1] & ~(0xFFFFu << shift)) | (uint32_t)f->colour[0]
-                                                                                      << shift;
-        }
-        f->paletteVersion = paletteVersion;
-    }
     f->number = v->number++;
     /* Ready for the vertical blank, in place of a frame that waited in vain. */
     v->ready = (int8_t)v->back;

@@ -45,10 +45,9 @@ typedef struct {
 /* One frame ready for the screen. */
 typedef struct {
     VideoRegisters regs;
-    uint32_t bgPalette[128]; /* two colours a word, as the palettes take them */
-    uint32_t objPalette[64];
-    uint32_t oam[128 * 2];               /* the GBA's sprite attributes, four half-words a sprite */
-    uint32_t number;                     /* the SNES frame it shows, counted from 0 */
+    uint32_t bgPalette[128]; /* CGRAM at the first line shown, two colours a word; sprites take 64-127 */
+    uint32_t oam[128 * 2];   /* the GBA's sprite attributes, four half-words a sprite */
+    uint32_t number;         /* the SNES frame it shows, counted from 0 */
     uint32_t oamVersion, paletteVersion; /* of the sprites and palettes it holds (Video's) */
     uint8_t lines;                       /* LINES_ bits */
     uint8_t colourIndex;                 /* the background colour LINES_COLOUR sets */
@@ -89,6 +88,7 @@ typedef struct {
     int8_t presented;        /* the frame whose palettes and sprites the hardware holds, or -1 */
     uint32_t oamVersion;     /* counts the sprites made */
     uint32_t paletteVersion; /* counts the changes of the palettes (CGRAM at the first line shown) */
+    uint8_t paletteFrame;    /* the frame that holds the palettes made last */
     bool cgramWritten;       /* CGRAM written since the last first line */
     VideoRegisters image;    /* the GBA registers made last, and what for */
     bool imageBlendSprites;
@@ -103,7 +103,6 @@ typedef struct {
     VideoFrame* making;    /* frames[back], for the lines */
     uint32_t scrollOffset; /* what a line adds to a layer's scroll, unsqueezed */
     SnesPpu regs;          /* the PPU's registers at that line */
-    uint32_t cgram[128];   /* and CGRAM, colours 2i and 2i + 1 in word i */
     uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
     uint8_t scrollFrom[4]; /* per GBA background: the SNES layer whose scroll a line records (all four
                               once each, after the last frame's plan) */
