@@ -56,6 +56,10 @@ void video_vblank(Video* v) {
     if (f->lines & LINES_SCROLL) dma_hblank(0, f->a.scroll[1], &IO(0x10), 4, 0);
     if (f->lines & LINES_AFFINE) dma_hblank(0, &f->a.affine[1], &IO(0x20), 4, 0);
     if (f->lines & LINES_WINDOWS) dma_hblank(1, &f->windows[1], &IO(0x40), 1, 0);
-    if (f->lines & LINES_COLOUR) dma_hblank(2, &f->colour[1], VIDEO_BG_PALETTE + f->colourIndex, 1, 1);
+    if (f->lines & LINES_COLOUR) {
+        /* The table left its last line's colour in the palette: line 0's again. */
+        VIDEO_BG_PALETTE[f->colourIndex] = f->colour[0];
+        dma_hblank(2, &f->colour[1], VIDEO_BG_PALETTE + f->colourIndex, 1, 1);
+    }
     v->shown = f->number;
 }
