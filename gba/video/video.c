@@ -38,9 +38,12 @@ void video_begin_frame(Video* v, Snes* s) {
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
     s->lineHookFrom = (uint16_t)lines_snes_line(v, 0);
-    /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
-       screen meanwhile, which leaves the choice good. */
-    unsigned front = v->front, ready = (unsigned)v->ready;
+    /* A buffer neither on the screen nor waiting. The interrupt may take the waiting one to the
+       screen meanwhile, so the waiting one is read first: should the interrupt come between the
+       two reads, the screen's read is the waiting one. (Read the other way round, the screen's
+       could be the old one and the waiting one none, and the new screen's be taken.) */
+    unsigned ready = (unsigned)v->ready;
+    unsigned front = v->front;
     v->back = 0;
     while (v->back == front || v->back == ready)
         v->back++;
