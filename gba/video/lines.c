@@ -195,20 +195,30 @@ static IWRAM_CODE bool scroll_table(Video* v, VideoFrame* f) {
             if (v->scrollFrom[j] == n) word[i] = j;
         moved |= word[i] != i;
     }
-    uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, differs = 0, rows = 0;
+    if (moved)
+        for (int g = 0; g < VIDEO_LINES; g++) {
+            if (!marked(v->recorded, g)) continue;
+            uint32_t* e = f->a.scroll[g];
+            uint32_t n[4] = {e[0], e[1], e[2], e[3]};
+            e[0] = n[word[0]], e[1] = n[word[1]], e[2] = n[word[2]], e[3] = n[word[3]];
+        }
+    bool squeeze = v->squeeze;
     uint32_t* e = f->a.scroll[0];
-    for (int g = 0; g < VIDEO_LINES; g++, e += 4, rows >>= 1) {
-        if (!(g & 31)) rows = v->recorded[g >> 5];
-        if (!(rows & 1)) {
-            uint32_t step = offset_step(v, g);
-            c0 += step, c1 += step, c2 += step, c3 += step;
-            e[0] = c0, e[1] = c1, e[2] = c2, e[3] = c3;
+    uint32_t c0 = e[0], c1 = e[1], c2 = e[2], c3 = e[3], differs = 0, rows = v->recorded[0];
+    for (int g = 1; g < VIDEO_LINES; g++) {
+        e += 4;
+        rows = g & 31 ? rows >> 1 : v->recorded[g >> 5];
+        if (rows & 1) {
+            uint32_t n0 = e[0], n1 = e[1], n2 = e[2], n3 = e[3];
+            differs |= (n0 ^ c0) | (n1 ^ c1) | (n2 ^ c2) | (n3 ^ c3);
+            c0 = n0, c1 = n1, c2 = n2, c3 = n3;
             continue;
         }
-        uint32_t n[4] = {e[0], e[1], e[2], e[3]};
-        if (moved) e[0] = n[word[0]], e[1] = n[word[1]], e[2] = n[word[2]], e[3] = n[word[3]];
-        if (g) differs |= (e[0] ^ c0) | (e[1] ^ c1) | (e[2] ^ c2) | (e[3] ^ c3);
-        c0 = e[0], c1 = e[1], c2 = e[2], c3 = e[3];
+        if (squeeze) {
+            uint32_t step = offset_step(v, g);
+            c0 += step, c1 += step, c2 += step, c3 += step;
+        }
+        e[0] = c0, e[1] = c1, e[2] = c2, e[3] = c3;
     }
     return differs != 0;
 }
@@ -253,12 +263,13 @@ static IWRAM_CODE void mode7_table(Video* v, VideoFrame* f) {
 /* Each line of a table not marked in `rows` takes the one above's; whether a marked line differs
    from the one above. */
 static IWRAM_CODE bool fill_words(uint32_t* table, const uint32_t* rows) {
-    uint32_t c = table[0], differs = 0, bits = 0;
-    for (int g = 0; g < VIDEO_LINES; g++, bits >>= 1) {
-        if (!(g & 31)) bits = rows[g >> 5];
+    uint32_t c = table[0], differs = 0, bits = rows[0];
+    for (int g = 1; g < VIDEO_LINES; g++) {
+        bits = g & 31 ? bits >> 1 : rows[g >> 5];
         if (bits & 1) {
-            differs |= table[g] ^ c;
-            c = table[g];
+            uint32_t n = table[g];
+            differs |= n ^ c;
+            c = n;
         } else {
             table[g] = c;
         }
@@ -267,9 +278,9 @@ static IWRAM_CODE bool fill_words(uint32_t* table, const uint32_t* rows) {
 }
 static IWRAM_CODE void fill_halves(uint16_t* table, const uint32_t* rows) {
     uint16_t c = table[0];
-    uint32_t bits = 0;
-    for (int g = 0; g < VIDEO_LINES; g++, bits >>= 1) {
-        if (!(g & 31)) bits = rows[g >> 5];
+    uint32_t bits = rows[0];
+    for (int g = 1; g < VIDEO_LINES; g++) {
+        bits = g & 31 ? bits >> 1 : rows[g >> 5];
         if (bits & 1)
             c = table[g];
         else
