@@ -1,6 +1,7 @@
 # Builds the GBA program (gba/) as an ExternalProject with cmake/gba-toolchain.cmake when
 # arm-none-eabi-gcc is installed (the test set-up installs it; building Faldrane does not need
-# it). Sets FALDRANE_GBA_PROGRAM to the built faldrane_emulator.bin, with target gba_program;
+# it). Sets FALDRANE_GBA_PROGRAM to the built faldrane_emulator.bin and FALDRANE_GBA_TEST_PROGRAM
+# to the tests' build of it (every block translated at its first run), with target gba_program;
 # target emulator_update copies the build over the committed assets/emulator/faldrane_emulator.bin.
 find_program(FALDRANE_ARM_GCC arm-none-eabi-gcc)
 if(NOT FALDRANE_ARM_GCC OR CMAKE_CROSSCOMPILING)
@@ -11,13 +12,14 @@ endif()
 include(ExternalProject)
 set(gba_build ${CMAKE_BINARY_DIR}/gba-program)
 set(FALDRANE_GBA_PROGRAM ${gba_build}/faldrane_emulator.bin)
+set(FALDRANE_GBA_TEST_PROGRAM ${gba_build}/faldrane_translate_at_once.bin)
 ExternalProject_Add(gba_program
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/gba
   BINARY_DIR ${gba_build}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/gba-toolchain.cmake
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${FALDRANE_GBA_PROGRAM} ${gba_build}/faldrane_emulator.elf
+  BUILD_BYPRODUCTS ${FALDRANE_GBA_PROGRAM} ${FALDRANE_GBA_TEST_PROGRAM} ${gba_build}/faldrane_emulator.elf
   USES_TERMINAL_BUILD ON)
 add_custom_target(emulator_update
   COMMAND ${CMAKE_COMMAND} --build ${gba_build} --target update

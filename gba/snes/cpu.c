@@ -227,7 +227,17 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
 #else
 #define COUNT_INSTRUCTION() ((void)0)
 #endif
-/* Jumps, branches taken and block moves end the run once the budget is spent. */
+/* Jumps, branches taken and block moves end the run once the budget is spent; jumps and branches
+   taken go on in translated code where there is some. */
+#if SNES_TRANSLATES
+#define NEXT_JUMPED                                                                                          \
+    do {                                                                                                     \
+        if (SNES_UNLIKELY(cyc >= budget)) goto leave;                                                        \
+        goto translated;                                                                                     \
+    } while (0)
+#else
+#define NEXT_JUMPED NEXT_CHECKED
+#endif
 #define NEXT_CHECKED                                                                                         \
     do {                                                                                                     \
         if (SNES_UNLIKELY(cyc >= budget)) goto leave;                                                        \
@@ -459,7 +469,7 @@ static inline uint32_t bcd_sbc(unsigned bits, uint32_t a, uint32_t b, uint32_t* 
             uint32_t pc_ = GETPC(), n_ = (pc_ + (uint32_t)r_) & 0xFFFF;                                      \
             if (e && ((pc_ ^ n_) & 0xFF00)) IO();                                                            \
             JUMP(n_);                                                                                        \
-            NEXT_CHECKED;                                                                                    \
+            NEXT_JUMPED;                                                                                     \
         }                                                                                                    \
         NEXT;                                                                                                \
     } while (0)
@@ -603,6 +613,9 @@ void snes_cpu_run(Snes* s) {
     const uint8_t* ip = stage;
     bool force, afterWai;
     LOAD_STATE();
+#if SNES_TRANSLATES
+    bool first = !woken;
+#endif
     if (woken) goto stop;
     goto boundary;
 
@@ -639,6 +652,13 @@ dispatch:
     ip = pcp;
     knownLast = force ? -1 : 0;
     force = false;
+#if SNES_TRANSLATES
+    /* The run's first instruction: translated code goes on where it left off. */
+    if (first) {
+        first = false;
+        if (!s->dmaPending) goto translated;
+    }
+#endif
     {
         COUNT_INSTRUCTION();
         uint32_t op = FETCH();
@@ -709,6 +729,31 @@ stop : {
     JUMP_FAR(lo | hi << 8);
     goto boundary;
 }
+
+#if SNES_TRANSLATES
+    /* Translated code runs from an instruction where the interpreter would not stop: no boundary
+       asked for (no interrupt, event or slow access to look at), native mode, code in ROM. It
+       leaves off where the interpreter goes on. */
+translated : {
+    if (!pclimit || e) NEXT;
+    const void* code = snes_translation(s, SNES_BLOCK_KEY(PB, GETPC(), pf), D | DB);
+    if (!code) NEXT;
+    SnesTranslated* t = &s->translated;
+    t->cyc = cyc, t->budget = budget;
+    t->a = A, t->x = X, t->y = Y, t->nz = nz, t->c = c, t->sp = S, t->d = D, t->db = DB, t->pb = PB;
+    t->v = v, t->pf = pf;
+    unsigned how = snes_translated_run(s, code);
+    cyc = t->cyc;
+    A = t->a, X = t->x, Y = t->y, nz = t->nz, c = t->c, S = t->sp, D = t->d, DB = t->db, PB = t->pb;
+    v = t->v, pf = t->pf;
+    SET_DPMASK();
+    tbl = tables[(pf >> 4) & 3];
+    JUMP_FAR(t->pc & 0xFFFF);
+    if (how == SNES_EXIT_LEAVE) goto leave;
+    if (how == SNES_EXIT_BOUNDARY) goto boundary;
+    goto dispatch;
+}
+#endif
 
 leave:
     SAVE_STATE();
@@ -781,18 +826,18 @@ BRL : {
     uint32_t r = FETCH16();
     IO();
     JUMP((GETPC() + r) & 0xFFFF);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JMP_abs : {
     uint32_t t = FETCH16();
     JUMP(t);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JML_long : {
     uint32_t t = FETCH16();
     PB = FETCH() << 16;
     JUMP_FAR(t);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JMP_ind : {
     uint32_t p = FETCH16();
@@ -800,7 +845,7 @@ JMP_ind : {
     ea = (p + 1) & 0xFFFF;
     uint32_t hi = RD(ea);
     JUMP(lo | hi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JMP_indx : {
     uint32_t p = FETCH16();
@@ -810,7 +855,7 @@ JMP_indx : {
     ea = PB | ((p + 1) & 0xFFFF);
     uint32_t hi = RD(ea);
     JUMP(lo | hi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JML_ind : {
     uint32_t p = FETCH16();
@@ -819,7 +864,7 @@ JML_ind : {
     ea = (p + 2) & 0xFFFF;
     PB = RD(ea) << 16;
     JUMP_FAR(lo | hi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JSR_abs : {
     uint32_t t = FETCH16();
@@ -828,7 +873,7 @@ JSR_abs : {
     PUSH(r >> 8);
     PUSH(r & 0xFF);
     JUMP(t);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JSL : {
     uint32_t t = FETCH16();
@@ -841,7 +886,7 @@ JSL : {
     FIX_S();
     PB = bank << 16;
     JUMP_FAR(t);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 JSR_indx : {
     uint32_t lo = FETCH();
@@ -855,7 +900,7 @@ JSR_indx : {
     uint32_t thi = RD(ea);
     FIX_S();
     JUMP(tlo | thi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 RTS : {
     IO();
@@ -864,7 +909,7 @@ RTS : {
     uint32_t hi = PULL();
     IO();
     JUMP(((lo | hi << 8) + 1) & 0xFFFF);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 RTL : {
     IO();
@@ -874,7 +919,7 @@ RTL : {
     PB = PULLN() << 16;
     FIX_S();
     JUMP_FAR(((lo | hi << 8) + 1) & 0xFFFF);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 RTI : {
     IO();
@@ -886,7 +931,7 @@ RTI : {
     uint32_t hi = PULL();
     if (!e) PB = PULL() << 16;
     JUMP_FAR(lo | hi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 BRK:
 COP : {
@@ -904,7 +949,7 @@ COP : {
     uint32_t lo = RD(vector);
     uint32_t hi = RD(vector + 1);
     JUMP_FAR(lo | hi << 8);
-    NEXT_CHECKED;
+    NEXT_JUMPED;
 }
 
     /* The stack. */
@@ -1099,6 +1144,9 @@ STP:
 }
 
 void snes_cpu_power(Snes* s) {
+#if SNES_TRANSLATES
+    snes_translate_power(s);
+#endif
     __builtin_memset(&s->cpu, 0, sizeof s->cpu);
     s->cpu.s = 0x01FF;
     s->cpu.p = P_M | P_X | P_I;

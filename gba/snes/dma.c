@@ -89,7 +89,7 @@ void snes_dma_reg_write(Snes* s, uint16_t addr, uint8_t value) {
     }
 }
 
-static bool is_wram(uint32_t addr) {
+static inline bool is_wram(uint32_t addr) {
     uint32_t bank = addr >> 16;
     return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (addr & 0xE000) == 0);
 }
@@ -118,8 +118,10 @@ static IWRAM_CODE void advance(Snes* s, int32_t cycles) {
    straight from a page of ROM or RAM: the same writes, bus cycles and clock as byte by byte,
    with the event's time looked at once. Returns the bytes moved (0: the slow way, byte by byte). */
 static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mode, unsigned* index) {
-    if ((c->control & 0x80) || c->bAddress + unitOffsets[mode][3] >= 0x40) return 0;
     uint32_t addr = (uint32_t)c->aBank << 16 | c->aAddress, page = addr >> SNES_PAGE_BITS;
+    /* the WRAM port, one register, from anything but work RAM itself */
+    bool wramPort = c->bAddress == 0x80 && unitOffsets[mode][3] == 0 && !is_wram(addr);
+    if ((c->control & 0x80) || (!wramPort && c->bAddress + unitOffsets[mode][3] >= 0x40)) return 0;
     uintptr_t base = s->map.read[page];
     uint32_t in = addr & ((1u << SNES_PAGE_BITS) - 1), size = (1u << SNES_PAGE_BITS);
     if (!base && snes_low_wram(addr)) {
@@ -138,13 +140,22 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
     const uint8_t* src = (const uint8_t*)(base + addr);
     unsigned i = *index;
     uint32_t k = 0;
-    if (mode == 1 && c->bAddress == 0x18 && step == 1) {
+    if (wramPort) {
+        for (; k < n; k++, i++, src += step) {
+            s->wram[s->wramAddress] = *src;
+            s->wramAddress = (s->wramAddress + 1) & 0x1FFFF;
+        }
+    } else if (unitOffsets[mode][3] == 0 && (c->bAddress & 0xFE) == 0x18) {
+        k = snes_ppu_vram_bytes(s, src, step, n, c->bAddress & 1);
+        i += k;
+        src += step * (int32_t)k;
+    } else if (mode == 1 && c->bAddress == 0x18) {
         /* whole words from a low byte on */
-        if (i & 1) snes_ppu_write(s, 0x19, *src++), i++, k++;
-        uint32_t words = snes_ppu_vram_words(s, src, (n - k) / 2);
+        if (i & 1) snes_ppu_write(s, 0x19, *src), src += step, i++, k++;
+        uint32_t words = snes_ppu_vram_words(s, src, step, (n - k) / 2);
         i += 2 * words;
         k += 2 * words;
-        src += 2 * words;
+        src += 2 * step * (int32_t)words;
     }
     for (; k < n; k++, i++, src += step)
         snes_ppu_write(s, (uint8_t)(c->bAddress + unitOffsets[mode][i & 3]), *src);

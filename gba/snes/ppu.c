@@ -49,22 +49,42 @@ static inline void vram_write(Snes* s, unsigned high, uint8_t value) {
     if (high == (unsigned)(p->vmain >> 7)) vram_increment(p);
 }
 
-IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, uint32_t words) {
+IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t step, uint32_t words) {
     SnesPpu* p = &s->ppu;
     if ((p->vmain & 0x8F) != 0x80) return 0;
     uint32_t a = p->vramAddress;
     if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
         typedef uint16_t __attribute__((may_alias)) Word; /* VRAM's bytes, a little-endian word at a time */
         Word* vram = (Word*)(void*)s->vram;
-        for (uint32_t i = 0; i < words; i++, a++, src += 2) {
+        for (uint32_t i = 0; i < words; i++, a++, src += 2 * step) {
             uint32_t w = a & 0x7FFFu;
-            vram[w] = (uint16_t)(src[0] | src[1] << 8);
+            vram[w] = (uint16_t)(src[0] | src[step] << 8);
             if (!i || !(w & 7)) s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
         }
     }
     p->vramAddress = (uint16_t)(p->vramAddress + words);
     s->ppuWritten = true;
     return words;
+}
+
+IWRAM_CODE uint32_t snes_ppu_vram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n,
+                                        unsigned high) {
+    static const uint8_t steps[4] = {1, 32, 128, 128};
+    SnesPpu* p = &s->ppu;
+    if ((p->vmain & 0x0C) || high != (unsigned)(p->vmain >> 7)) return 0;
+    uint32_t a = p->vramAddress, by = steps[p->vmain & 3];
+    if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
+        for (uint32_t i = 0; i < n; i++, a += by, src += step) {
+            uint32_t w = a & 0x7FFFu;
+            s->vram[w * 2 + high] = *src;
+            s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
+        }
+    } else {
+        a += by * n;
+    }
+    p->vramAddress = (uint16_t)a;
+    s->ppuWritten = true;
+    return n;
 }
 
 static uint8_t vram_read(Snes* s, unsigned high) {

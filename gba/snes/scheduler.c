@@ -16,6 +16,8 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 #define SNES_JOYPAD_CYCLES 4096
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
+/* The most whole lines the CPU runs through past the current one between its stops. */
+#define SNES_LINES_AHEAD 64
 
 IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
@@ -47,26 +49,50 @@ static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
     s->eventKind[i] = kind;
 }
 
+_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
 static IWRAM_CODE void build_events(Snes* s) {
     s->eventCount = s->eventNext = 0;
+    int32_t refresh =
+        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
+    int32_t irq = irq_clock(s);
+    if (s->line != 0 && s->line != s->vblankLine && irq < 0) {
+        /* most lines: the refresh, HDMA on the visible ones, the end */
+        unsigned n = 0;
+        s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
+        if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
+        s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
+        s->eventCount = (uint8_t)n;
+        return;
+    }
     if (s->line == 0) add_event(s, SNES_HDMA_INIT_CLOCK, EV_HDMA_INIT);
     if (s->line == s->vblankLine) {
         add_event(s, 2, EV_VBLANK);
         add_event(s, (int32_t)(-s->lineStart & 255), EV_JOYPAD);
     }
-    add_event(s,
-              SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7),
-              EV_REFRESH);
+    add_event(s, refresh, EV_REFRESH);
     if (s->line < s->vblankLine) add_event(s, SNES_HDMA_CLOCK, EV_HDMA);
-    int32_t irq = irq_clock(s);
     if (irq >= 0) add_event(s, irq, EV_IRQ);
     add_event(s, s->lineLength, EV_LINE_END);
 }
 
+/* The first line from `from` on that the CPU may not run through without a stop: one with an
+   interrupt or the frame's end due on it or next to it, the short or long line, or the frame's
+   last. */
+static IWRAM_CODE unsigned first_stop(const Snes* s, unsigned from, unsigned timer) {
+    if (timer == 1) return from;
+    unsigned candidates[] = {s->lines - 1u, 240,      s->vblankLine - 1u, s->vblankLine,
+                             s->vtime - 1u, s->vtime, s->vtime + 1u};
+    unsigned count = timer ? 7 : 4, stop = s->lines - 1u;
+    for (unsigned i = 0; i < count; i++)
+        if (candidates[i] >= from && candidates[i] < stop) stop = candidates[i];
+    return stop;
+}
+
 /* The CPU's budget: exactly to each event while an interrupt or the frame's end is due on this
    line or the next (the CPU must stop where it would take it, and a frame ends at one place however
-   the CPU runs), else to the line's end; the other events wait for the next time the CPU stops or
-   makes an I/O access. */
+   the CPU runs), else to the end of this line and of the whole lines after it that need no stop
+   (less the refreshes on them); the other events wait for the next time the CPU stops or makes an
+   I/O access, which brings them up to date first. */
 static IWRAM_CODE void schedule(Snes* s) {
     s->nextEvent = s->eventAt[s->eventNext];
     if (s->frameDone) {
@@ -85,6 +111,9 @@ static IWRAM_CODE void schedule(Snes* s) {
     int32_t end = s->lineLength;
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
+    unsigned ahead = next ? first_stop(s, next, timer) - next : 0;
+    if (ahead > SNES_LINES_AHEAD) ahead = SNES_LINES_AHEAD;
+    end += (int32_t)ahead * (1364 - SNES_REFRESH_CYCLES);
     s->budget = end;
 }
 

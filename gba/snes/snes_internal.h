@@ -81,9 +81,12 @@ unsigned snes_translated_run(Snes* s, const void* code);
 void snes_ppu_power(Snes* s);
 uint8_t snes_ppu_read(Snes* s, uint8_t reg);
 /* Words of two bytes, low then high, through $2118/$2119 as byte writes would put them, when the
-   address steps by 1 after the high byte and is not remapped; returns the words written (0: not
-   this case). */
-uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, uint32_t words);
+   address steps by 1 after the high byte and is not remapped; the bytes are step apart (0: one
+   byte for both). Returns the words written (0: not this case). */
+uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t step, uint32_t words);
+/* n bytes through $2118 (high 0) or $2119 (high 1) alone, when that port steps the address and
+   it is not remapped; the bytes are step apart. Returns the bytes written (0: not this case). */
+uint32_t snes_ppu_vram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n, unsigned high);
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value);
 /* Latches the counters as they are `later` master cycles from now. */
 void snes_ppu_latch_counters(Snes* s, int32_t later);

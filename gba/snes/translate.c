@@ -22,6 +22,8 @@
 
 #if SNES_TRANSLATES
 
+#include "platform/ewram.h"
+
 enum { P_C = 0x01, P_Z = 0x02, P_I = 0x04, P_D = 0x08, P_X = 0x10, P_M = 0x20, P_V = 0x40, P_N = 0x80 };
 
 /* ---- ARM encodings ---------------------------------------------------------------------------- */
@@ -71,9 +73,14 @@ typedef struct {
     uint32_t fastCost; /* D_ACCESS: what the fast path left to the pending cycles */
 } Deferred;
 
-#define CODE_WORDS 1536
+#define CODE_WORDS 1472
 #define BLOCKS 1024
-#define HOT 2 /* runs before a block is translated */
+/* The runs before a block is translated: code that runs this often is worth it. */
+#ifdef FALDRANE_TRANSLATE_AT_ONCE
+#define HOT 1
+#else
+#define HOT 16
+#endif
 #define MAX_INSTRUCTIONS 32
 #define MAX_DEFERRED 48
 
@@ -121,8 +128,9 @@ typedef struct {
 } Tr;
 
 static uint32_t g_code[CODE_WORDS];
-static Block g_blocks[BLOCKS] EWRAM_BSS;
-static Tr g_tr EWRAM_BSS;
+/* In the running game's EWRAM overlay: start-up has nothing to clear, and the power-on sets them. */
+static Block g_blocks[BLOCKS] GAME_EWRAM;
+static Tr g_tr GAME_EWRAM;
 static struct {
     uint32_t* enter;    /* (&s->map, code): takes the registers, runs the code */
     uint32_t* exit;     /* r0 the PC, r1 how: hands the registers back, returns from enter */
@@ -505,7 +513,8 @@ static bool halfword_ok(Tr* t, const uint8_t* p) {
     return !((uintptr_t)p & 1) &&
            (in_wram(t, p) || ((uintptr_t)p >= 0x08000000 && (uintptr_t)p < 0x0E000000));
 }
-/* A base register and an offset up to `reach` for the host address p. */
+/* A base register and an offset for the host address p: the offset is p's bits in `reach` (a mask of low
+   bits, small enough that the access's second byte is in an offset's range too). */
 static uint32_t base_for(Tr* t, const uint8_t* p, uint32_t reach, int32_t* offset) {
     if (in_wram(t, p)) {
         uint32_t off = (uint32_t)(p - t->s->wram);
@@ -582,7 +591,7 @@ static void access_const(Tr* t, uint32_t addr, bool write, unsigned n, uint32_t 
             uint32_t base = base_for(t, p, 0xFF, &off);
             ldst_half(t, !write, write ? value : R0, base, off);
         } else {
-            uint32_t base = base_for(t, p, 0xFFE, &off);
+            uint32_t base = base_for(t, p, 0x7FF, &off);
             direct_bytes(t, write, n, value, base, off);
         }
         t->pending += cycles * n;

@@ -10,6 +10,7 @@
 #include "image_fixture.h"
 #include "test_graphics.h"
 #include "test_programs.h"
+#include "support/test_files.h"
 
 #include "gba/include/faldrane_image.h"
 
@@ -91,10 +92,9 @@ std::string firstDifferences(const std::vector<uint8_t>& ours, const std::vector
     return text;
 }
 
-class Programs : public ::testing::TestWithParam<TestProgram> {};
-
-TEST_P(Programs, TheGbaBuildReachesTheTwinsMemory) {
-    const TestProgram& p = GetParam();
+// Runs the program as a one-game image of `emulator` (empty: the built-in GBA program) and
+// compares its memories with the twin's.
+void expectTheTwinsMemory(const TestProgram& p, const std::vector<uint8_t>& emulator) {
     std::optional<std::vector<uint8_t>> rom = snes::readRom(p);
     ASSERT_TRUE(rom) << "cannot read " << snes::romPath(p);
     std::string error;
@@ -102,6 +102,8 @@ TEST_P(Programs, TheGbaBuildReachesTheTwinsMemory) {
     ASSERT_TRUE(keys) << error;
 
     ImageMaker maker("program-" + p.name);
+    // The builder takes a GBA program in the start-up folder in place of its own.
+    if (!emulator.empty()) maker.writeFile("faldrane_debug.bin", emulator);
     std::optional<std::string> image =
         maker.buildWithBuiltinGraphics({{.title = p.name, .flags = std::nullopt, .rom = *rom}});
     ASSERT_TRUE(image);
@@ -124,6 +126,23 @@ TEST_P(Programs, TheGbaBuildReachesTheTwinsMemory) {
     EXPECT_TRUE(ours.wram == twin.wram) << "WRAM differs:" << firstDifferences(ours.wram, twin.wram);
     EXPECT_TRUE(ours.sram == twin.sram) << "save RAM differs:" << firstDifferences(ours.sram, twin.sram);
 }
+
+class Programs : public ::testing::TestWithParam<TestProgram> {};
+
+TEST_P(Programs, TheGbaBuildReachesTheTwinsMemory) {
+    expectTheTwinsMemory(GetParam(), {});
+}
+
+#ifdef FALDRANE_GBA_TEST_PROGRAM
+// The GBA program built to translate every block of 65816 code at its first run: each instruction
+// the programs and the exerciser's cases reach runs as translated ARM code, which must leave the
+// machine as the twin's interpreter does.
+TEST_P(Programs, EveryBlockTranslatedReachesTheTwinsMemory) {
+    std::vector<uint8_t> program = test::readFileBytes(FALDRANE_GBA_TEST_PROGRAM);
+    ASSERT_FALSE(program.empty()) << FALDRANE_GBA_TEST_PROGRAM;
+    expectTheTwinsMemory(GetParam(), program);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Twin, Programs, ::testing::ValuesIn(snes::testPrograms()),
                          [](const ::testing::TestParamInfo<TestProgram>& info) { return info.param.name; });
