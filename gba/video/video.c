@@ -17,7 +17,8 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
     v->shown = v->frames[0].number = 0xFFFFFFFFu; /* nothing shown yet */
     v->ready = -1;
     v->back = 1;
-    v->presented = -1;
+    v->presentedPalettes = v->presentedOam = 0xFFFFFFFEu; /* versions no frame has: put up the first */
+    v->tableColour = -1;
     v->cgramWritten = true;
     /* Frames made for nothing yet: versions no frame has. */
     for (unsigned i = 0; i < 3; i++)

@@ -85,7 +85,9 @@ typedef struct {
     uint16_t spriteFirst;
     uint8_t spriteObsel;
     bool spritesValid;
-    int8_t presented;        /* the frame whose palettes and sprites the hardware holds, or -1 */
+    uint32_t presentedPalettes,
+        presentedOam;        /* the versions of the palettes and sprites the hardware holds */
+    int16_t tableColour;     /* the colour a per-line table writes on the screen, or -1 */
     uint32_t oamVersion;     /* counts the sprites made */
     uint32_t paletteVersion; /* counts the changes of the palettes (CGRAM at the first line shown) */
     uint8_t paletteFrame;    /* the frame that holds the palettes made last */
