@@ -273,8 +273,8 @@ void video_end_frame(Video* v, Snes* s) {
 
     /* Video memory: only what changed, and only for what shows. */
     uint32_t written = 0;
-    for (unsigned w = 0; w < 128; w++)
-        written |= s->vramDirty[w];
+    for (unsigned w = 0; w < 128; w += 4)
+        written |= s->vramDirty[w] | s->vramDirty[w + 1] | s->vramDirty[w + 2] | s->vramDirty[w + 3];
     const uint32_t* dirty = written ? s->vramDirty : 0;
     if (mode == 7) {
         bool all = !v->mode7;
