@@ -135,8 +135,13 @@ IWRAM_CODE void video_line(Snes* s, unsigned line, void* ctx) {
     }
     int g = v->squeeze ? lines_gba_line(v, line) : (int)line - v->top;
     if ((unsigned)g >= VIEW_LINES) {
-        /* A line the squeeze drops keeps its writes for the next. */
-        if (line > (unsigned)lines_snes_line(v, VIEW_LINES - 1)) pass_over(v, s);
+        /* A line the squeeze drops keeps its writes for the next. Below the last line shown
+           the frame needs no more lines: the hook is off until the next frame (CGRAM's
+           writes stay marked in the machine for the next). */
+        if (line > (unsigned)lines_snes_line(v, VIEW_LINES - 1)) {
+            pass_over(v, s);
+            s->lineHook = 0;
+        }
         return;
     }
     if (s->ppuWritten) {
