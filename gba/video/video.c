@@ -149,7 +149,8 @@ static bool same_bytes(const void* a, const void* b, unsigned size) {
 
 _Static_assert(sizeof(VideoRegisters) % 4 == 0, "the registers copy a word at a time");
 
-/* Whether two register states show the same picture (the ports' addresses and latches aside). */
+/* Whether two register states show the same picture but for the scroll (the ports' addresses and
+   latches aside). */
 static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
     if (a->inidisp != b->inidisp || a->obsel != b->obsel || a->oamBaseAddress != b->oamBaseAddress ||
         a->oamPriority != b->oamPriority || a->bgmode != b->bgmode || a->mosaic != b->mosaic ||
@@ -161,20 +162,23 @@ static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
         a->tsw != b->tsw || a->cgwsel != b->cgwsel || a->cgadsub != b->cgadsub || a->setini != b->setini)
         return false;
     for (unsigned i = 0; i < 4; i++)
-        if (a->bgsc[i] != b->bgsc[i] || a->bgHofs[i] != b->bgHofs[i] || a->bgVofs[i] != b->bgVofs[i] ||
-            a->wh[i] != b->wh[i])
-            return false;
+        if (a->bgsc[i] != b->bgsc[i] || a->wh[i] != b->wh[i]) return false;
     return a->fixedColour[0] == b->fixedColour[0] && a->fixedColour[1] == b->fixedColour[1] &&
            a->fixedColour[2] == b->fixedColour[2];
 }
 
-/* The frame's GBA registers, made again only when the registers, the plan or the window changed. */
+/* The frame's GBA registers: the scroll every frame, the rest made again only when the registers,
+   the plan or the window changed. */
 static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
     const SnesPpu* p = &v->regs;
+    VideoRegisters* r = &v->image;
+    uint16_t raw[8];
+    for (unsigned i = 0; i < 4; i++)
+        raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
+    lines_scroll_entry(v, plan, raw, 0, r->scroll);
     if (v->imageValid && v->imageTop == v->top && same_bytes(plan, &v->imagePlan, sizeof *plan) &&
         same_picture_registers(p, &v->imageRegs))
         return;
-    VideoRegisters* r = &v->image;
     Effects e;
     effects_compute(p, plan, v->left, &e);
     bool mode7 = (p->bgmode & 7) == 7;
@@ -199,10 +203,6 @@ static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
     if (e.blank) dispcnt &= 0x0007;
     r->dispcnt = dispcnt;
 
-    uint16_t raw[8];
-    for (unsigned i = 0; i < 4; i++)
-        raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
-    lines_scroll_entry(v, plan, raw, 0, r->scroll);
     Mode7Registers m7;
     mode7_registers(p, &m7);
     mode7_line(&m7, lines_snes_line(v, 0), v->left, &r->bg2);
