@@ -154,12 +154,15 @@ _Static_assert(sizeof(VideoRegisters) % 4 == 0, "the registers copy a word at a 
 static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
     if (a->inidisp != b->inidisp || a->obsel != b->obsel || a->oamBaseAddress != b->oamBaseAddress ||
         a->oamPriority != b->oamPriority || a->bgmode != b->bgmode || a->mosaic != b->mosaic ||
-        a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->m7sel != b->m7sel ||
-        a->m7a != b->m7a || a->m7b != b->m7b || a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
-        a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs || a->w12sel != b->w12sel ||
+        a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->w12sel != b->w12sel ||
         a->w34sel != b->w34sel || a->wobjsel != b->wobjsel || a->wbglog != b->wbglog ||
         a->wobjlog != b->wobjlog || a->tm != b->tm || a->ts != b->ts || a->tmw != b->tmw ||
         a->tsw != b->tsw || a->cgwsel != b->cgwsel || a->cgadsub != b->cgadsub || a->setini != b->setini)
+        return false;
+    /* Mode 7's registers show only in mode 7 (BG1's scroll writes reach them in every mode). */
+    if ((a->bgmode & 7) == 7 && (a->m7sel != b->m7sel || a->m7a != b->m7a || a->m7b != b->m7b ||
+                                 a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
+                                 a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs))
         return false;
     for (unsigned i = 0; i < 4; i++)
         if (a->bgsc[i] != b->bgsc[i] || a->wh[i] != b->wh[i]) return false;
