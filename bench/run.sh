@@ -2,7 +2,7 @@
 # Installs what is missing, builds into build/, then runs every performance comparison and
 # prints each target's ratio (exit status 1 when one is missed). Options go to compare.py
 # (--runs N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
-# test programs (gba-speed), which has no target yet.
+# benchmark programs and the CPU exerciser (gba-speed, targets in docs/performance.md).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/install.sh" build test bench

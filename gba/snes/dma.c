@@ -141,10 +141,22 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
     unsigned i = *index;
     uint32_t k = 0;
     if (wramPort) {
-        for (; k < n; k++, i++, src += step) {
-            s->wram[s->wramAddress] = *src;
-            s->wramAddress = (s->wramAddress + 1) & 0x1FFFF;
+        uint32_t a = s->wramAddress;
+        if (step == 0) {
+            for (uint32_t part; k < n; k += part, a = (a + part) & 0x1FFFF) {
+                part = n - k < 0x20000 - a ? n - k : 0x20000 - a;
+                __builtin_memset(s->wram + a, *src, part);
+            }
+        } else {
+            for (; k < n; k++, src += step, a = (a + 1) & 0x1FFFF)
+                s->wram[a] = *src;
         }
+        s->wramAddress = a;
+        i += k;
+    } else if (unitOffsets[mode][3] == 0 && c->bAddress == 0x04) {
+        snes_ppu_oam_bytes(s, src, step, n);
+        k = n;
+        i += n;
     } else if (unitOffsets[mode][3] == 0 && (c->bAddress & 0xFE) == 0x18) {
         k = snes_ppu_vram_bytes(s, src, step, n, c->bAddress & 1);
         i += k;
@@ -229,13 +241,14 @@ void snes_hdma_init(Snes* s) {
 
 IWRAM_CODE void snes_hdma_line(Snes* s) {
     if (!s->hdmaen) return;
-    uint8_t active = 0;
-    for (unsigned ch = 0; ch < 8; ch++)
-        if ((s->hdmaen & (1u << ch)) && s->dma[ch].hdmaActive) active |= (uint8_t)(1u << ch);
+    /* The channels' loops stop after the highest one enabled. */
+    unsigned active = 0;
+    for (unsigned ch = 0, m = s->hdmaen; m; ch++, m >>= 1)
+        if ((m & 1) && s->dma[ch].hdmaActive) active |= 1u << ch;
     if (!active) return;
     s->clock += 18;
-    for (unsigned ch = 0; ch < 8; ch++) {
-        if (!(active & (1u << ch))) continue;
+    for (unsigned ch = 0, m = active; m; ch++, m >>= 1) {
+        if (!(m & 1)) continue;
         SnesDmaChannel* c = &s->dma[ch];
         s->clock += 8;
         if (c->hdmaTransfer) {

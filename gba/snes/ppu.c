@@ -56,9 +56,10 @@ IWRAM_CODE uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t ste
     if ((p->inidisp & 0x80) || s->line >= s->vblankLine) {
         typedef uint16_t __attribute__((may_alias)) Word; /* VRAM's bytes, a little-endian word at a time */
         Word* vram = (Word*)(void*)s->vram;
+        uint16_t fill = (uint16_t)(src[0] | src[0] << 8); /* a fixed source's word */
         for (uint32_t i = 0; i < words; i++, a++, src += 2 * step) {
             uint32_t w = a & 0x7FFFu;
-            vram[w] = (uint16_t)(src[0] | src[step] << 8);
+            vram[w] = step ? (uint16_t)(src[0] | src[step] << 8) : fill;
             if (!i || !(w & 7)) s->vramDirty[w >> 8] |= 1u << ((w >> 3) & 31);
         }
     }
@@ -112,6 +113,26 @@ static void oam_write(Snes* s, uint8_t value) {
     }
     s->oamDirty = true;
     p->oamAddress = (a + 1) & 0x3FF;
+}
+
+void snes_ppu_oam_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n) {
+    SnesPpu* p = &s->ppu;
+    uint32_t a = p->oamAddress;
+    uint8_t latch = p->oamLatch;
+    for (uint32_t i = 0; i < n; i++, src += step, a = (a + 1) & 0x3FF) {
+        if (a >= 0x200) {
+            s->oam[0x200 | (a & 0x1F)] = *src;
+        } else if (!(a & 1)) {
+            latch = *src;
+        } else {
+            s->oam[a - 1] = latch;
+            s->oam[a] = *src;
+        }
+    }
+    p->oamAddress = (uint16_t)a;
+    p->oamLatch = latch;
+    s->oamDirty = true;
+    s->ppuWritten = true;
 }
 
 static uint8_t oam_read(Snes* s) {

@@ -16,8 +16,6 @@ enum { EV_HDMA_INIT, EV_VBLANK, EV_JOYPAD, EV_REFRESH, EV_IRQ, EV_HDMA, EV_LINE_
 #define SNES_JOYPAD_CYCLES 4096
 /* Measured with a latch of the counters as the first instruction. */
 #define SNES_RESET_CLOCK 182
-/* The most whole lines the CPU runs through past the current one between its stops. */
-#define SNES_LINES_AHEAD 64
 
 IWRAM_CODE unsigned snes_hcounter_at(const Snes* s, int32_t c) {
     if (s->lineLength == 1364 && c >= 1294) return (unsigned)(c >= 1312 ? c - 4 : c - 2) >> 2;
@@ -38,7 +36,9 @@ static IWRAM_CODE int32_t irq_clock(const Snes* s) {
 
 /* The events of the current line from the clock on, in time order. Built at the line's start and
    again when a register moves one. */
-static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
+/* From the cartridge: the lines with more than the usual events, and the registers that move
+   them, are few. */
+static __attribute__((noinline)) void add_event(Snes* s, int32_t at, uint8_t kind) {
     unsigned i = s->eventCount++;
     while (i > s->eventNext && s->eventAt[i - 1] > at) {
         s->eventAt[i] = s->eventAt[i - 1];
@@ -49,21 +49,7 @@ static IWRAM_CODE void add_event(Snes* s, int32_t at, uint8_t kind) {
     s->eventKind[i] = kind;
 }
 
-_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
-static IWRAM_CODE void build_events(Snes* s) {
-    s->eventCount = s->eventNext = 0;
-    int32_t refresh =
-        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
-    int32_t irq = irq_clock(s);
-    if (s->line != 0 && s->line != s->vblankLine && irq < 0) {
-        /* most lines: the refresh, HDMA on the visible ones, the end */
-        unsigned n = 0;
-        s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
-        if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
-        s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
-        s->eventCount = (uint8_t)n;
-        return;
-    }
+static __attribute__((noinline)) void build_events_sorted(Snes* s, int32_t refresh, int32_t irq) {
     if (s->line == 0) add_event(s, SNES_HDMA_INIT_CLOCK, EV_HDMA_INIT);
     if (s->line == s->vblankLine) {
         add_event(s, 2, EV_VBLANK);
@@ -73,6 +59,24 @@ static IWRAM_CODE void build_events(Snes* s) {
     if (s->line < s->vblankLine) add_event(s, SNES_HDMA_CLOCK, EV_HDMA);
     if (irq >= 0) add_event(s, irq, EV_IRQ);
     add_event(s, s->lineLength, EV_LINE_END);
+}
+
+_Static_assert(SNES_REFRESH_CLOCK < SNES_HDMA_CLOCK, "a line's refresh comes before its HDMA");
+static IWRAM_CODE void build_events(Snes* s) {
+    s->eventCount = s->eventNext = 0;
+    int32_t refresh =
+        SNES_REFRESH_CLOCK - (int32_t)((s->lineStart + SNES_REFRESH_CLOCK - SNES_DMA_CLOCK_PHASE) & 7);
+    int32_t irq = irq_clock(s);
+    if (s->line == 0 || s->line == s->vblankLine || irq >= 0) {
+        build_events_sorted(s, refresh, irq);
+        return;
+    }
+    /* most lines: the refresh, HDMA on the visible ones, the end */
+    unsigned n = 0;
+    s->eventAt[n] = refresh, s->eventKind[n++] = EV_REFRESH;
+    if (s->line < s->vblankLine) s->eventAt[n] = SNES_HDMA_CLOCK, s->eventKind[n++] = EV_HDMA;
+    s->eventAt[n] = s->lineLength, s->eventKind[n++] = EV_LINE_END;
+    s->eventCount = (uint8_t)n;
 }
 
 /* The first line from `from` on that the CPU may not run through without a stop: one with an
@@ -112,7 +116,6 @@ static IWRAM_CODE void schedule(Snes* s) {
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
         if (s->eventKind[i] == EV_REFRESH) end -= SNES_REFRESH_CYCLES;
     unsigned ahead = next ? first_stop(s, next, timer) - next : 0;
-    if (ahead > SNES_LINES_AHEAD) ahead = SNES_LINES_AHEAD;
     end += (int32_t)ahead * (1364 - SNES_REFRESH_CYCLES);
     s->budget = end;
 }

@@ -81,6 +81,7 @@ typedef struct {
 #else
 #define HOT 16
 #endif
+#define RIVALS 64 /* lookups of other blocks that take a translated block's slot */
 #define MAX_INSTRUCTIONS 32
 #define MAX_DEFERRED 48
 
@@ -88,8 +89,8 @@ typedef struct {
     uint32_t key, guard;
     uint32_t* code; /* NULL: not translated (yet) */
     uint16_t runs;
-    uint8_t never; /* the translator leaves the block to the interpreter */
-    uint8_t unused;
+    uint8_t never;  /* the translator leaves the block to the interpreter */
+    uint8_t rivals; /* a translated block: lookups of other blocks in its slot since its last run */
 } Block;
 
 /* The address of an access. */
@@ -128,6 +129,12 @@ typedef struct {
 } Tr;
 
 static uint32_t g_code[CODE_WORDS];
+/* When IWRAM's code memory fills again in the SNES frame it was emptied, the blocks that do not
+   fit go to EWRAM, where ARM code runs at a sixth of the speed (a 16-bit bus with two wait
+   states), still well ahead of the interpreter; when it fills later, it is emptied, so that the
+   code running now gets IWRAM. */
+#define SLOW_CODE_WORDS 3072
+static uint32_t g_slowCode[SLOW_CODE_WORDS] GAME_EWRAM;
 /* In the running game's EWRAM overlay: start-up has nothing to clear, and the power-on sets them. */
 static Block g_blocks[BLOCKS] GAME_EWRAM;
 static Tr g_tr GAME_EWRAM;
@@ -140,6 +147,8 @@ static struct {
 } g_stubs;
 static uint32_t* g_first; /* the first word after the stubs */
 static uint32_t* g_free;
+static uint32_t* g_slowFree;
+static uint32_t g_flushFrame; /* the SNES frame of the last emptying */
 
 static IWRAM_CODE unsigned slot(uint32_t key, uint32_t guard) {
     uint32_t h = key ^ guard;
@@ -1989,13 +1998,14 @@ static bool in_rom(const Snes* s, uint32_t addr) {
 
 #define TRANSLATION_FULL ((uint32_t*)1)
 
-/* Translates the block of key and guard into the free code memory: its code, NULL when the
-   translator leaves it to the interpreter, TRANSLATION_FULL when the memory is full. */
-static uint32_t* translate(Snes* s, uint32_t key, uint32_t guard) {
+/* Translates the block of key and guard into the free code memory from `free` to `end`: its code,
+   NULL when the translator leaves it to the interpreter, TRANSLATION_FULL when the memory is
+   full. */
+static uint32_t* translate(Snes* s, uint32_t key, uint32_t guard, uint32_t* free, uint32_t* end) {
     Tr* t = &g_tr;
     t->s = s;
-    t->out = t->start = g_free;
-    t->end = g_code + CODE_WORDS;
+    t->out = t->start = free;
+    t->end = end;
     t->full = false;
     t->startKey = key;
     t->guard = guard;
@@ -2053,6 +2063,8 @@ void snes_translate_flush(Snes* s) {
     if (!g_first) return;
     __builtin_memset(g_blocks, 0, sizeof g_blocks);
     g_free = g_first;
+    g_slowFree = g_slowCode;
+    g_flushFrame = s->frame;
     s->translated.stop = 2;
 }
 
@@ -2073,13 +2085,20 @@ void snes_translate_power(Snes* s) {
     make_stubs(tr);
     g_first = tr->out;
     snes_translate_flush(s);
+    g_flushFrame = s->frame - 1; /* the first time IWRAM fills, the start-up's code gives way */
 }
 
 static const void* translate_block(Snes* s, uint32_t key, uint32_t guard) {
-    uint32_t* code = translate(s, key, guard);
+    uint32_t** free = &g_free;
+    uint32_t* code = translate(s, key, guard, g_free, g_code + CODE_WORDS);
+    if (code == TRANSLATION_FULL && s->frame == g_flushFrame) {
+        free = &g_slowFree;
+        code = translate(s, key, guard, g_slowFree, g_slowCode + SLOW_CODE_WORDS);
+    }
     if (code == TRANSLATION_FULL) {
         snes_translate_flush(s);
-        code = translate(s, key, guard);
+        free = &g_free;
+        code = translate(s, key, guard, g_free, g_code + CODE_WORDS);
     }
     Block* b = &g_blocks[slot(key, guard)];
     *b = (Block){.key = key, .guard = guard};
@@ -2087,15 +2106,23 @@ static const void* translate_block(Snes* s, uint32_t key, uint32_t guard) {
         b->never = 1;
         return NULL;
     }
-    g_free = g_tr.out;
+    *free = g_tr.out;
     b->code = code;
     return code;
 }
 
 IWRAM_CODE const void* snes_translation(Snes* s, uint32_t key, uint32_t guard) {
     Block* b = &g_blocks[slot(key, guard)];
-    if (b->key != key || b->guard != guard) *b = (Block){.key = key, .guard = guard};
-    if (b->code) return b->code;
+    if (b->key != key || b->guard != guard) {
+        /* A translated block keeps its slot against code that runs now and then (or with other
+           values of D and DB): only a rival that keeps coming takes it. */
+        if (b->code && ++b->rivals < RIVALS) return NULL;
+        *b = (Block){.key = key, .guard = guard};
+    }
+    if (b->code) {
+        b->rivals = 0;
+        return b->code;
+    }
     if (b->never || ++b->runs < HOT) return NULL;
     return translate_block(s, key, guard);
 }
