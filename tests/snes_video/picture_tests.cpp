@@ -212,6 +212,7 @@ const Program kPrograms[] = {
     {"windows", "windows", 6, 200, 0, "", 0, 0},
     {"hdma", "hdma", 6, 150, 0, "", 0, 0},
     {"mode7_lines", "mode7_lines", 6, 150, 0, "", 0, 0},
+    {"gradient", "gradient", 6, 100, 0, "", 0, 0},
     {"colour_math", "colour_math", 6, 190, 0, "", 0, 0},
     {"mode2", "mode2", 6, 150, 0, "", 0, 0},
     {"mode3", "mode3", 6, 150, 0, "", 0, 0},
