@@ -153,8 +153,8 @@ static IWRAM_CODE uint32_t transfer_run(Snes* s, SnesDmaChannel* c, unsigned mod
         }
         s->wramAddress = a;
         i += k;
-    } else if (unitOffsets[mode][3] == 0 && c->bAddress == 0x04) {
-        snes_ppu_oam_bytes(s, src, step, n);
+    } else if (unitOffsets[mode][3] == 0 && (c->bAddress == 0x04 || c->bAddress == 0x22)) {
+        (c->bAddress == 0x04 ? snes_ppu_oam_bytes : snes_ppu_cgram_bytes)(s, src, step, n);
         k = n;
         i += n;
     } else if (unitOffsets[mode][3] == 0 && (c->bAddress & 0xFE) == 0x18) {

@@ -135,6 +135,24 @@ void snes_ppu_oam_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n) {
     s->ppuWritten = true;
 }
 
+void snes_ppu_cgram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n) {
+    SnesPpu* p = &s->ppu;
+    uint32_t a = p->cgramAddress;
+    uint8_t latch = p->cgramLatch;
+    for (uint32_t i = 0; i < n; i++, src += step, a = (a + 1) & 0x1FF) {
+        if (!(a & 1)) {
+            latch = *src;
+        } else {
+            s->cgram[a - 1] = latch;
+            s->cgram[a] = *src & 0x7F;
+            s->cgramDirty = true;
+        }
+    }
+    p->cgramAddress = (uint16_t)a;
+    p->cgramLatch = latch;
+    s->ppuWritten = true;
+}
+
 static uint8_t oam_read(Snes* s) {
     SnesPpu* p = &s->ppu;
     uint16_t a = p->oamAddress;

@@ -89,6 +89,8 @@ uint32_t snes_ppu_vram_words(Snes* s, const uint8_t* src, int32_t step, uint32_t
 uint32_t snes_ppu_vram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n, unsigned high);
 /* n bytes through $2104, OAM's port, as n writes of it; the bytes are step apart. */
 void snes_ppu_oam_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n);
+/* n bytes through $2122, CGRAM's port, as n writes of it; the bytes are step apart. */
+void snes_ppu_cgram_bytes(Snes* s, const uint8_t* src, int32_t step, uint32_t n);
 void snes_ppu_write(Snes* s, uint8_t reg, uint8_t value);
 /* Latches the counters as they are `later` master cycles from now. */
 void snes_ppu_latch_counters(Snes* s, int32_t later);
