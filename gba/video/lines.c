@@ -210,15 +210,23 @@ static IWRAM_CODE bool scroll_table(Video* v, VideoFrame* f) {
     bool squeeze = v->squeeze;
     uint32_t* e = f->a.scroll[0];
     uint32_t c0 = e[0], c1 = e[1], c2 = e[2], c3 = e[3], differs = 0, rows = v->recorded[0];
+    /* Once a line differs (unsqueezed), a written line needs no look: the lines not written after
+       it take its values, read then. */
+    const uint32_t* written = 0;
     for (int g = 1; g < VIDEO_LINES; g++) {
         e += 4;
         rows = g & 31 ? rows >> 1 : v->recorded[g >> 5];
         if (rows & 1) {
+            if (differs && !squeeze) {
+                written = e;
+                continue;
+            }
             uint32_t n0 = e[0], n1 = e[1], n2 = e[2], n3 = e[3];
             differs |= (n0 ^ c0) | (n1 ^ c1) | (n2 ^ c2) | (n3 ^ c3);
             c0 = n0, c1 = n1, c2 = n2, c3 = n3;
             continue;
         }
+        if (written) c0 = written[0], c1 = written[1], c2 = written[2], c3 = written[3], written = 0;
         if (squeeze) {
             uint32_t step = offset_step(v, g);
             c0 += step, c1 += step, c2 += step, c3 += step;
