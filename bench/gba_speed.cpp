@@ -1,4 +1,5 @@
-// gba-speed [--program FILE] ROM...: the emulator image's SNES machine in mGBA, against the judge.
+// gba-speed [--program FILE] [--frame-skip] ROM...: the emulator image's SNES machine in mGBA,
+// against the judge (--frame-skip: with the game's frame-skip setting on).
 // Each ROM is a program that ends by writing "DONE" at $7F:FFF0 of work RAM. The judge runs it
 // to that point; the time it takes there (frames / 60.0988) is a real SNES's. The ROM then becomes
 // a one-game image (the built-in pieces, or FILE as the GBA program) and runs in mGBA until the
@@ -68,13 +69,14 @@ std::optional<std::vector<uint8_t>> readFile(const fs::path& path) {
 }
 
 // A one-game image of the ROM in `folder`, or nothing when the ROM cannot be read.
-std::optional<std::string> imageOf(const fs::path& rom, const fs::path& folder, bool& pal,
+std::optional<std::string> imageOf(const fs::path& rom, const fs::path& folder, bool frameSkip, bool& pal,
                                    SnesCartridge& cart) {
     faldrane::SettingsDatabase database;
     auto dir = std::make_shared<const std::string>(fs::absolute(rom).parent_path().string());
     std::optional<faldrane::GameEntry> entry =
         faldrane::makeGameEntry(dir, rom.filename().string(), database);
     if (!entry) return std::nullopt;
+    if (frameSkip) entry->settings.flags |= uint32_t{MORE_FRAME_SKIP} << MORE_SETTINGS_SHIFT;
     pal = (entry->settings.flags & FLAG_PAL) != 0;
     cart.pal = pal;
     cart.mapping = (entry->settings.flags & FLAG_MODE21) ? SNES_HIROM : SNES_LOROM;
@@ -104,7 +106,8 @@ uint64_t countInstructions(const std::vector<uint8_t>& rom, const SnesCartridge&
     return total;
 }
 
-Result measure(const fs::path& romPath, const fs::path& folder, faldrane::snes::Judge& judge) {
+Result measure(const fs::path& romPath, const fs::path& folder, bool frameSkip,
+               faldrane::snes::Judge& judge) {
     Result r;
     std::optional<std::vector<uint8_t>> rom = readFile(romPath);
     if (!rom) return r;
@@ -120,7 +123,7 @@ Result measure(const fs::path& romPath, const fs::path& folder, faldrane::snes::
     r.judgeFrames = judged->frames;
 
     SnesCartridge cart{};
-    std::optional<std::string> image = imageOf(romPath, folder, r.pal, cart);
+    std::optional<std::string> image = imageOf(romPath, folder, frameSkip, r.pal, cart);
     GbaRunner gba;
     if (!image || !gba.load(*image) || gba.read32(kProgramInfo) != 0x5244'4C46u) return r;
     const uint32_t wram = gba.read32(kProgramInfo + 4), frames = gba.read32(kProgramInfo + 8);
@@ -144,15 +147,18 @@ Result measure(const fs::path& romPath, const fs::path& folder, faldrane::snes::
 int main(int argc, char** argv) {
     std::vector<fs::path> roms;
     fs::path program;
+    bool frameSkip = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--program" && i + 1 < argc)
             program = argv[++i];
+        else if (arg == "--frame-skip")
+            frameSkip = true;
         else
             roms.emplace_back(arg);
     }
     if (roms.empty()) {
-        std::fprintf(stderr, "usage: gba-speed [--program FILE] ROM...\n");
+        std::fprintf(stderr, "usage: gba-speed [--program FILE] [--frame-skip] ROM...\n");
         return 2;
     }
     std::string error;
@@ -169,7 +175,7 @@ int main(int argc, char** argv) {
     std::printf("%-16s %8s %8s %8s %8s %10s %8s %10s\n", "program", "SNES s", "GBA s", "x SNES", "shown",
                 "left out", "pic fps", "ARM/instr");
     for (const fs::path& rom : roms) {
-        Result r = measure(rom, folder, *judge);
+        Result r = measure(rom, folder, frameSkip, *judge);
         if (!r.ok) {
             std::printf("%-16s %8s\n", rom.stem().string().c_str(), "failed");
             failed++;

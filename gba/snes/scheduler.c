@@ -106,7 +106,12 @@ static IWRAM_CODE void schedule(Snes* s) {
     }
     unsigned timer = (s->nmitimen >> 4) & 3, next = s->line + 1u == s->lines ? 0 : s->line + 1u;
     unsigned previous = s->line ? s->line - 1u : s->lines - 1u;
-    s->precise = s->line == s->vblankLine || next == s->vblankLine || timer == 1 ||
+    /* On the vertical blank's line only up to the blank: an NMI it raised stops the CPU by itself. */
+    bool blankDue = false;
+    if (s->line == s->vblankLine)
+        for (unsigned i = s->eventNext; i < s->eventCount; i++)
+            blankDue |= s->eventKind[i] == EV_VBLANK;
+    s->precise = blankDue || next == s->vblankLine || timer == 1 ||
                  (timer && (s->line == s->vtime || next == s->vtime || previous == s->vtime));
     if (s->precise) {
         s->budget = s->nextEvent;
