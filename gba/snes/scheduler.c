@@ -191,7 +191,8 @@ static IWRAM_CODE void run_event(Snes* s, unsigned event, int32_t at) {
         break;
     case EV_HDMA:
         snes_hdma_line(s);
-        if (s->lineHook) s->lineHook(s, s->line, s->lineHookCtx);
+        if (s->lineHook && (s->line >= s->lineHookFrom || s->ppuWritten || s->cgramDirty))
+            s->lineHook(s, s->line, s->lineHookCtx);
         break;
     default:
         start_line(s);

@@ -238,6 +238,9 @@ struct Snes {
 
     SnesLineHook lineHook; /* called after each line's HDMA, NULL for none */
     void* lineHookCtx;
+    /* The hook runs on every line from this one on; on a line before it only when a PPU register
+       or CGRAM was written since the hook last cleared ppuWritten and cgramDirty. 0: every line. */
+    uint16_t lineHookFrom;
 };
 
 /* Power-on state, cleared memories, then the reset vector. */

@@ -17,7 +17,9 @@ static inline int lines_snes_line(const Video* v, int g) {
 }
 /* GBA line g's eight scroll registers from the raw SNES ones (BG1-4 HOFS, then VOFS). */
 void lines_scroll_entry(const Video* v, const LayerPlan* plan, const uint16_t* raw, int g, uint16_t* out);
-/* Fills every running table to its end. */
+/* Before a frame: how its lines record the scroll (after the last frame's plan). */
+void lines_begin(Video* v);
+/* After it: every running table in the GBA's form, to its end. */
 void lines_finish(Video* v);
 
 #ifdef __cplusplus

@@ -44,18 +44,30 @@ void video_vblank(Video* v) {
     for (unsigned channel = 0; channel < 3; channel++)
         dma_stop(channel);
     write_registers(&f->regs);
-    /* A frame new to the screen brings its palettes and sprites; the per-line tables start again
-       every frame. */
-    if (v->presented != (int8_t)v->front) {
+    /* The palettes and sprites go up where they differ from those the hardware holds; the
+       per-line tables start again every frame. */
+    if (f->paletteVersion != v->presentedPalettes) {
         dma_copy_words(VIDEO_BG_PALETTE, f->bgPalette, 128);
-        dma_copy_words(VIDEO_OBJ_PALETTE, f->objPalette, 64);
-        dma_copy_words(VIDEO_OAM, f->oam, 256);
-        v->presented = (int8_t)v->front;
+        dma_copy_words(VIDEO_OBJ_PALETTE, f->bgPalette + 64, 64);
+        v->presentedPalettes = f->paletteVersion;
     }
+    if (f->oamVersion != v->presentedOam) {
+        dma_copy_words(VIDEO_OAM, f->oam, 256);
+        v->presentedOam = f->oamVersion;
+    }
+    /* The colour a table wrote last frame left its last line's value: the frame's own again. */
+    if (v->tableColour >= 0) {
+        unsigned k = (unsigned)v->tableColour;
+        VIDEO_BG_PALETTE[k] = (uint16_t)(f->bgPalette[k >> 1] >> (16 * (k & 1)));
+    }
+    v->tableColour = -1;
     /* Line 0 has the registers above; entry g + 1 goes in at the end of line g. */
     if (f->lines & LINES_SCROLL) dma_hblank(0, f->a.scroll[1], &IO(0x10), 4, 0);
     if (f->lines & LINES_AFFINE) dma_hblank(0, &f->a.affine[1], &IO(0x20), 4, 0);
     if (f->lines & LINES_WINDOWS) dma_hblank(1, &f->windows[1], &IO(0x40), 1, 0);
-    if (f->lines & LINES_COLOUR) dma_hblank(2, &f->colour[1], VIDEO_BG_PALETTE + f->colourIndex, 1, 1);
+    if (f->lines & LINES_COLOUR) {
+        dma_hblank(2, &f->colour[1], VIDEO_BG_PALETTE + f->colourIndex, 1, 1);
+        v->tableColour = f->colourIndex;
+    }
     v->shown = f->number;
 }

@@ -36,52 +36,72 @@ static bool on_screen(int x, int y, SpriteSize size) {
     return (y < 160 || y + size.height > 256) && (x < 240 || x + size.width > 512);
 }
 
-static void put(uint16_t* g, int x, int y, SpriteSize size, uint16_t flags0, uint16_t flags1, unsigned tile,
-                uint16_t attr2) {
-    g[0] = (uint16_t)((y & 0xFF) | shape_bits(size) | flags0);
-    g[1] = (uint16_t)((x & 0x1FF) | size_bits(size) | flags1);
+static void put(uint16_t* g, int x, int y, uint16_t attr0, uint16_t attr1, unsigned tile, uint16_t attr2) {
+    g[0] = (uint16_t)((y & 0xFF) | attr0);
+    g[1] = (uint16_t)((x & 0x1FF) | attr1);
     g[2] = (uint16_t)(tile | attr2);
+}
+
+/* A 16 x 32 or 32 x 64 sprite flipped vertically: the SNES flips it as two squares, each in place,
+   so it takes two square GBA sprites. Returns how many it wrote (one when only one is left). */
+static __attribute__((noinline)) unsigned put_flipped_tall(uint16_t* g, unsigned room, int gx, int gy,
+                                                           SpriteSize size, uint16_t flags0, uint16_t flags1,
+                                                           unsigned tile, uint16_t attr2) {
+    SpriteSize square = {size.width, size.width};
+    uint16_t attr0 = (uint16_t)(shape_bits(square) | flags0), attr1 = (uint16_t)(size_bits(square) | flags1);
+    put(g, gx, gy, attr0, attr1, tile, attr2);
+    if (room == 1) return 1;
+    put(g + 4, gx, gy + size.width, attr0, attr1, tile + size.width / 8 * 32, attr2);
+    return 2;
 }
 
 void sprites_convert(const uint8_t* oam, uint8_t obsel, unsigned first, const SpriteView* view,
                      uint16_t* gbaOam) {
-    unsigned count = 0;
-    for (unsigned i = 0; i < SPRITE_COUNT && count < SPRITE_COUNT; i++) {
+    /* What the frame's sprites share: the two sizes with their GBA shape and size bits, and the
+       GBA priority of each SNES one. */
+    SpriteSize sizes[2] = {sprite_size(obsel, false), sprite_size(obsel, true)};
+    uint16_t attr0s[2], attr1s[2], priorities[4];
+    for (unsigned k = 0; k < 2; k++) {
+        attr0s[k] = shape_bits(sizes[k]);
+        attr1s[k] = size_bits(sizes[k]);
+    }
+    for (unsigned q = 0; q < 4; q++)
+        priorities[q] = (uint16_t)(view->priority[q] << 10);
+    const unsigned blend = view->blendPalettes ? 1u << 10 : 0;
+    const bool squeeze = view->squeeze;
+    const int top = view->top, left = view->left;
+    uint16_t* g = gbaOam;
+    uint16_t* const end = gbaOam + 4 * SPRITE_COUNT;
+    for (unsigned i = 0; i < SPRITE_COUNT && g < end; i++) {
         unsigned n = (first + i) & 127;
         const uint8_t* o = oam + 4 * n;
         unsigned high = oam[512 + n / 4] >> (2 * (n & 3));
-        int x = o[0] | (high & 1) << 8; /* 9 bits: 256-511 are -256..-1 */
-        int y = o[1];
-        unsigned attr = o[3];
-        SpriteSize size = sprite_size(obsel, high & 2);
+        unsigned attr = o[3], large = high >> 1 & 1;
         int gy;
-        if (view->squeeze) {
-            int line = y >= 224 ? y - 256 : y; /* a sprite that wraps in from the top */
+        if (squeeze) {
+            int line = o[1] >= 224 ? o[1] - 256 : o[1]; /* a sprite that wraps in from the top */
             gy = floor_div(line * 160 + 80, 224) & 0xFF;
         } else {
-            gy = (y - view->top) & 0xFF;
+            gy = (o[1] - top) & 0xFF;
         }
-        int gx = (x - view->left) & 0x1FF;
+        int gx = ((o[0] | (high & 1) << 8) - left) & 0x1FF; /* 9 bits: 256-511 are -256..-1 */
+        SpriteSize size = sizes[large];
         if (!on_screen(gx, gy, size)) continue;
-        uint16_t flags0 = view->blendPalettes && (attr & 8) ? 1u << 10 : 0;
-        uint16_t flags1 = (uint16_t)((attr & 0x40 ? 1u << 12 : 0) | (attr & 0x80 ? 1u << 13 : 0));
-        uint16_t attr2 = (uint16_t)(view->priority[attr >> 4 & 3] << 10 | (attr >> 1 & 7) << 12);
+        uint16_t flags0 = (uint16_t)((attr & 8) << 7 & blend);
+        uint16_t flags1 = (uint16_t)((attr & 0xC0) << 6); /* horizontal and vertical flip */
+        uint16_t attr2 = (uint16_t)(priorities[attr >> 4 & 3] | (attr & 0xE) << 11);
         unsigned tile = sprite_gba_tile(o[2] | (attr & 1) << 8);
-        if (size.width != size.height && (attr & 0x80)) {
-            /* The SNES flips a 16 x 32 or 32 x 64 sprite vertically as two squares, each in
-               place: two square GBA sprites. */
-            SpriteSize square = {size.width, size.width};
-            put(gbaOam + 4 * count++, gx, gy, square, flags0, flags1, tile, attr2);
-            if (count == SPRITE_COUNT) break;
-            put(gbaOam + 4 * count++, gx, gy + size.width, square, flags0, flags1, tile + size.width / 8 * 32,
-                attr2);
+        if ((attr & 0x80) && size.width != size.height) {
+            g += 4 * put_flipped_tall(g, (unsigned)(end - g) / 4, gx, gy, size, flags0, flags1, tile, attr2);
             continue;
         }
-        put(gbaOam + 4 * count++, gx, gy, size, flags0, flags1, tile, attr2);
+        g[0] = (uint16_t)(gy | attr0s[large] | flags0);
+        g[1] = (uint16_t)(gx | attr1s[large] | flags1);
+        g[2] = (uint16_t)(tile | attr2);
+        g += 4;
     }
     /* The rest hidden (attribute 0 bit 9 without the affine bit). */
-    for (; count < SPRITE_COUNT; count++) {
-        uint16_t* g = gbaOam + 4 * count;
+    for (; g < end; g += 4) {
         g[0] = 1u << 9;
         g[1] = g[2] = 0;
     }

@@ -16,7 +16,7 @@ extern "C" {
 
 /* The GBA tile of SNES sprite tile n (bit 8: the second table). */
 static inline unsigned sprite_gba_tile(unsigned n) {
-    return (n >> 8 & 1) * 512 + (n >> 4 & 15) * 32 + (n & 15);
+    return (n & 15) | (n & 0x1F0) << 1; /* table t, row r, column c: t * 512 + r * 32 + c */
 }
 
 /* The byte address in SNES VRAM of tile n, for the name base and gap of $2101. */

@@ -105,6 +105,7 @@ void cache_refresh(TileCache* c, const uint8_t* vram, uint32_t* pool, const uint
     for (unsigned kind = 0; kind < KIND_COUNT; kind++)
         last[kind] = 0xFFFF;
     for (unsigned w = 0; w < 128; w++) {
+        if (!dirty[w]) continue;
         uint32_t bits = dirty[w] & c->used[w];
         while (bits) {
             unsigned b = w * 32 + (unsigned)__builtin_ctz(bits);

@@ -17,7 +17,8 @@ void video_start(Video* v, Snes* s, const GameHeader* game, const VideoMemory* m
     v->shown = v->frames[0].number = 0xFFFFFFFFu; /* nothing shown yet */
     v->ready = -1;
     v->back = 1;
-    v->presented = -1;
+    v->presentedPalettes = v->presentedOam = 0xFFFFFFFEu; /* versions no frame has: put up the first */
+    v->tableColour = -1;
     v->cgramWritten = true;
     /* Frames made for nothing yet: versions no frame has. */
     for (unsigned i = 0; i < 3; i++)
@@ -37,12 +38,17 @@ void video_begin_frame(Video* v, Snes* s) {
     if (v->skipping) return;
     v->top = v->squeeze ? 0 : view_top(v->game, s->wram);
     v->baseline = false;
-    /* A buffer neither on the screen nor waiting: the interrupt may take the waiting one to the
-       screen meanwhile, which leaves the choice good. */
-    unsigned front = v->front, ready = (unsigned)v->ready;
+    s->lineHookFrom = (uint16_t)lines_snes_line(v, 0);
+    /* A buffer neither on the screen nor waiting. The interrupt may take the waiting one to the
+       screen meanwhile, so the waiting one is read first: should the interrupt come between the
+       two reads, the screen's read is the waiting one. (Read the other way round, the screen's
+       could be the old one and the waiting one none, and the new screen's be taken.) */
+    unsigned ready = (unsigned)v->ready;
+    unsigned front = v->front;
     v->back = 0;
     while (v->back == front || v->back == ready)
         v->back++;
+    lines_begin(v);
 }
 
 /* The layers that show: the main screen's, and the sub screen's where colour math adds it. */
@@ -143,32 +149,39 @@ static bool same_bytes(const void* a, const void* b, unsigned size) {
 
 _Static_assert(sizeof(VideoRegisters) % 4 == 0, "the registers copy a word at a time");
 
-/* Whether two register states show the same picture (the ports' addresses and latches aside). */
+/* Whether two register states show the same picture but for the scroll (the ports' addresses and
+   latches aside). */
 static bool same_picture_registers(const SnesPpu* a, const SnesPpu* b) {
     if (a->inidisp != b->inidisp || a->obsel != b->obsel || a->oamBaseAddress != b->oamBaseAddress ||
         a->oamPriority != b->oamPriority || a->bgmode != b->bgmode || a->mosaic != b->mosaic ||
-        a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->m7sel != b->m7sel ||
-        a->m7a != b->m7a || a->m7b != b->m7b || a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
-        a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs || a->w12sel != b->w12sel ||
+        a->bgnba[0] != b->bgnba[0] || a->bgnba[1] != b->bgnba[1] || a->w12sel != b->w12sel ||
         a->w34sel != b->w34sel || a->wobjsel != b->wobjsel || a->wbglog != b->wbglog ||
         a->wobjlog != b->wobjlog || a->tm != b->tm || a->ts != b->ts || a->tmw != b->tmw ||
         a->tsw != b->tsw || a->cgwsel != b->cgwsel || a->cgadsub != b->cgadsub || a->setini != b->setini)
         return false;
+    /* Mode 7's registers show only in mode 7 (BG1's scroll writes reach them in every mode). */
+    if ((a->bgmode & 7) == 7 && (a->m7sel != b->m7sel || a->m7a != b->m7a || a->m7b != b->m7b ||
+                                 a->m7c != b->m7c || a->m7d != b->m7d || a->m7x != b->m7x ||
+                                 a->m7y != b->m7y || a->m7Hofs != b->m7Hofs || a->m7Vofs != b->m7Vofs))
+        return false;
     for (unsigned i = 0; i < 4; i++)
-        if (a->bgsc[i] != b->bgsc[i] || a->bgHofs[i] != b->bgHofs[i] || a->bgVofs[i] != b->bgVofs[i] ||
-            a->wh[i] != b->wh[i])
-            return false;
+        if (a->bgsc[i] != b->bgsc[i] || a->wh[i] != b->wh[i]) return false;
     return a->fixedColour[0] == b->fixedColour[0] && a->fixedColour[1] == b->fixedColour[1] &&
            a->fixedColour[2] == b->fixedColour[2];
 }
 
-/* The frame's GBA registers, made again only when the registers, the plan or the window changed. */
+/* The frame's GBA registers: the scroll every frame, the rest made again only when the registers,
+   the plan or the window changed. */
 static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
     const SnesPpu* p = &v->regs;
+    VideoRegisters* r = &v->image;
+    uint16_t raw[8];
+    for (unsigned i = 0; i < 4; i++)
+        raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
+    lines_scroll_entry(v, plan, raw, 0, r->scroll);
     if (v->imageValid && v->imageTop == v->top && same_bytes(plan, &v->imagePlan, sizeof *plan) &&
         same_picture_registers(p, &v->imageRegs))
         return;
-    VideoRegisters* r = &v->image;
     Effects e;
     effects_compute(p, plan, v->left, &e);
     bool mode7 = (p->bgmode & 7) == 7;
@@ -193,10 +206,6 @@ static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
     if (e.blank) dispcnt &= 0x0007;
     r->dispcnt = dispcnt;
 
-    uint16_t raw[8];
-    for (unsigned i = 0; i < 4; i++)
-        raw[i] = p->bgHofs[i], raw[4 + i] = p->bgVofs[i];
-    lines_scroll_entry(v, plan, raw, 0, r->scroll);
     Mode7Registers m7;
     mode7_registers(p, &m7);
     mode7_line(&m7, lines_snes_line(v, 0), v->left, &r->bg2);
@@ -217,7 +226,7 @@ static void make_registers(Video* v, const LayerPlan* plan, uint8_t shown) {
 }
 
 /* The sprites, made again only when OAM or what they depend on changed. */
-static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
+static void make_sprites(Video* v, Snes* s, const LayerPlan* plan, VideoFrame* f) {
     const SnesPpu* p = &v->regs;
     SpriteView view = {v->left, v->top, v->squeeze, {0}, v->imageBlendSprites};
     bool same =
@@ -228,13 +237,17 @@ static void make_sprites(Video* v, Snes* s, const LayerPlan* plan) {
     }
     unsigned first = p->oamPriority ? (p->oamBaseAddress >> 1) & 127 : 0;
     if (s->oamDirty || !same || first != v->spriteFirst || p->obsel != v->spriteObsel) {
-        sprites_convert(s->oam, p->obsel, first, &view, (uint16_t*)v->oam);
+        sprites_convert(s->oam, p->obsel, first, &view, (uint16_t*)f->oam);
         v->spriteView = view;
         v->spriteFirst = (uint16_t)first;
         v->spriteObsel = p->obsel;
         v->spritesValid = true;
-        v->oamVersion++;
+        f->oamVersion = ++v->oamVersion;
+        v->spriteFrame = v->back;
         s->oamDirty = false;
+    } else if (f->oamVersion != v->oamVersion) {
+        copy_words(f->oam, v->frames[v->spriteFrame].oam, 256);
+        f->oamVersion = v->oamVersion;
     }
 }
 
@@ -250,6 +263,9 @@ void video_end_frame(Video* v, Snes* s) {
            (what changed meanwhile shows with the next field). */
         const VideoFrame* last = &v->frames[v->ready >= 0 ? v->ready : v->front];
         *f = *last;
+        /* The sprites and palettes made last were in this frame: made again with the next. */
+        if (v->spriteFrame == v->back) v->spritesValid = false;
+        if (v->paletteFrame == v->back) v->cgramWritten = true;
         f->number = v->number++;
         v->ready = (int8_t)v->back;
         return;
@@ -260,8 +276,8 @@ void video_end_frame(Video* v, Snes* s) {
 
     /* Video memory: only what changed, and only for what shows. */
     uint32_t written = 0;
-    for (unsigned w = 0; w < 128; w++)
-        written |= s->vramDirty[w];
+    for (unsigned w = 0; w < 128; w += 4)
+        written |= s->vramDirty[w] | s->vramDirty[w + 1] | s->vramDirty[w + 2] | s->vramDirty[w + 3];
     const uint32_t* dirty = written ? s->vramDirty : 0;
     if (mode == 7) {
         bool all = !v->mode7;
@@ -296,27 +312,10 @@ void video_end_frame(Video* v, Snes* s) {
 
     make_registers(v, &plan, shown);
     copy_words((uint32_t*)&f->regs, (const uint32_t*)&v->image, sizeof f->regs / 4);
-    make_sprites(v, s, &plan);
-    if (f->oamVersion != v->oamVersion) {
-        copy_words(f->oam, v->oam, 256);
-        f->oamVersion = v->oamVersion;
-    }
+    make_sprites(v, s, &plan, f);
     lines_finish(v);
     f->lines = v->lines;
     f->colourIndex = (uint8_t)(v->colourIndex < 0 ? 0 : v->colourIndex);
-    /* The palettes as CGRAM stood at the first line shown, the colour a table follows as on that
-       line. */
-    uint32_t paletteVersion = v->paletteVersion + ((v->lines & LINES_COLOUR) ? 1u << 31 | f->colour[0] : 0);
-    if (f->paletteVersion != paletteVersion) {
-        copy_words(f->bgPalette, v->cgram, 128);
-        copy_words(f->objPalette, v->cgram + 64, 64);
-        if (v->lines & LINES_COLOUR) {
-            unsigned k = f->colourIndex, shift = 16 * (k & 1);
-            f->bgPalette[k >> 1] = (f->bgPalette[k >> 1] & ~(0xFFFFu << shift)) | (uint32_t)f->colour[0]
-                                                                                      << shift;
-        }
-        f->paletteVersion = paletteVersion;
-    }
     f->number = v->number++;
     /* Ready for the vertical blank, in place of a frame that waited in vain. */
     v->ready = (int8_t)v->back;

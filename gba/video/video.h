@@ -45,15 +45,14 @@ typedef struct {
 /* One frame ready for the screen. */
 typedef struct {
     VideoRegisters regs;
-    uint32_t bgPalette[128]; /* two colours a word, as the palettes take them */
-    uint32_t objPalette[64];
-    uint32_t oam[128 * 2];               /* the GBA's sprite attributes, four half-words a sprite */
-    uint32_t number;                     /* the SNES frame it shows, counted from 0 */
+    uint32_t bgPalette[128]; /* CGRAM at the first line shown, two colours a word; sprites take 64-127 */
+    uint32_t oam[128 * 2];   /* the GBA's sprite attributes, four half-words a sprite */
+    uint32_t number;         /* the SNES frame it shows, counted from 0 */
     uint32_t oamVersion, paletteVersion; /* of the sprites and palettes it holds (Video's) */
     uint8_t lines;                       /* LINES_ bits */
     uint8_t colourIndex;                 /* the background colour LINES_COLOUR sets */
     union {
-        uint16_t scroll[VIDEO_LINES][8];
+        uint32_t scroll[VIDEO_LINES][4]; /* BGnHOFS | BGnVOFS << 16 */
         Affine affine[VIDEO_LINES];
         int16_t mode7[VIDEO_LINES][8]; /* while the frame runs: a, b, c, d, x, y, hofs, vofs */
     } a;
@@ -81,14 +80,17 @@ typedef struct {
     bool mode7;           /* background memory holds mode 7 */
     uint8_t objBase;      /* $2101's name base and gap the sprite tiles were made for */
     bool objValid;
-    uint32_t oam[128 * 2]; /* the sprites made last, as a frame takes them */
+    uint8_t spriteFrame;   /* the frame that holds the sprites made last */
     SpriteView spriteView; /* and what they were made for */
     uint16_t spriteFirst;
     uint8_t spriteObsel;
     bool spritesValid;
-    int8_t presented;        /* the frame whose palettes and sprites the hardware holds, or -1 */
+    uint32_t presentedPalettes,
+        presentedOam;        /* the versions of the palettes and sprites the hardware holds */
+    int16_t tableColour;     /* the colour a per-line table writes on the screen, or -1 */
     uint32_t oamVersion;     /* counts the sprites made */
     uint32_t paletteVersion; /* counts the changes of the palettes (CGRAM at the first line shown) */
+    uint8_t paletteFrame;    /* the frame that holds the palettes made last */
     bool cgramWritten;       /* CGRAM written since the last first line */
     VideoRegisters image;    /* the GBA registers made last, and what for */
     bool imageBlendSprites;
@@ -98,14 +100,17 @@ typedef struct {
     bool imageValid;
 
     /* The frame being run. */
-    int top;              /* the first SNES line shown */
-    bool baseline;        /* the first line shown has been reached */
-    SnesPpu regs;         /* the PPU's registers at that line */
-    uint32_t cgram[128];  /* and CGRAM, colours 2i and 2i + 1 in word i */
-    uint32_t recorded[6]; /* the GBA lines whose registers were written, a bit each */
-    uint32_t coloured[6]; /* and those whose followed colour was */
-    uint8_t lines;        /* the tables running this frame */
-    int16_t colourIndex;  /* the colour followed per line, -1 before the first change */
+    int top;               /* the first SNES line shown */
+    bool baseline;         /* the first line shown has been reached */
+    VideoFrame* making;    /* frames[back], for the lines */
+    uint32_t scrollOffset; /* what a line adds to a layer's scroll, unsqueezed */
+    SnesPpu regs;          /* the PPU's registers at that line */
+    uint32_t recorded[6];  /* the GBA lines whose registers were written, a bit each */
+    uint8_t scrollFrom[4]; /* per GBA background: the SNES layer whose scroll a line records (all four
+                              once each, after the last frame's plan) */
+    uint32_t coloured[6];  /* and those whose followed colour was */
+    uint8_t lines;         /* the tables running this frame */
+    int16_t colourIndex;   /* the colour followed per line, -1 before the first change */
 
     /* Three frames: one on the screen, one ready for the next vertical blank, one being filled,
        so that a machine slower than the GBA still shows every frame and a faster one the newest. */

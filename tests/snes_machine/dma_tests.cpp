@@ -138,6 +138,30 @@ TEST(Hdma, IndirectTable) {
               (std::vector<uint8_t>{0x61, 0x62, 0x71, 0x71, 0x71, 0x71}));
 }
 
+// Before lineHookFrom the hook runs only on lines whose HDMA wrote a PPU register; from it on, on
+// every line.
+void recordHookLine(Snes* s, unsigned line, void* ctx) {
+    static_cast<std::vector<unsigned>*>(ctx)->push_back(line);
+    s->ppuWritten = s->cgramDirty = false;
+}
+
+TEST(Hdma, LineHookBeforeItsFirstLineOnlyAfterWrites) {
+    TestMachine m;
+    m.rom[0] = 0xDB;
+    m.setVector(0xFFFC, 0x8000);
+    m.power();
+    m.poke(0x7E4000, {0x02, 0xAA, 0x03, 0xBB, 0x00}); // writes on lines 0 and 2
+    std::vector<unsigned> lines;
+    m.s->lineHook = recordHookLine;
+    m.s->lineHookCtx = &lines;
+    m.s->lineHookFrom = 4;
+    setChannel(m, 5, 0x00, 0x26, 0x7E4000, 0);
+    m.setIo(0x420C, 0x20);
+    snes_run_frame(m.s.get());
+    lines.resize(5);
+    EXPECT_EQ(lines, (std::vector<unsigned>{0, 2, 4, 5, 6}));
+}
+
 TEST(Hdma, EndsForTheFrameAtAZeroCount) {
     TestMachine m;
     m.rom[0] = 0xDB;

@@ -1,9 +1,11 @@
 // How the picture is laid out on the GBA, on known answers: which background shows which layer at
-// which priority, the screen registers, mode 7's line starts, the tile cache and the maps.
+// which priority, the screen registers, the per-line scroll, mode 7's line starts, the tile cache
+// and the maps.
 
 extern "C" {
 #include "video/effects.h"
 #include "video/layers.h"
+#include "video/lines.h"
 #include "video/maps.h"
 #include "video/mode7.h"
 #include "video/tile_cache.h"
@@ -243,6 +245,73 @@ TEST(Mode7, LineStartsAsTheJudgeComputesThem) {
         EXPECT_EQ(a.pa, -250);
         EXPECT_EQ(a.pb, -33);
         p.m7sel = 0;
+    }
+}
+
+// A frame's scroll table: lines record the scroll in the GBA's form for the last frame's plan,
+// and the frame's end makes the table for its own plan, which may show the layers on other
+// backgrounds. Line 40 writes BG3's and BG1's scroll, line 100 BG2's; the rest hold the line above's.
+TEST(Lines, TheScrollTableFollowsTheFramesPlan) {
+    struct Case {
+        const char* what;
+        LayerPlan last, plan;
+    };
+    const LayerPlan inOrder = {{0, 1, 2, LAYER_NONE}, {}, {}, {}, 0, 3};
+    const LayerPlan bg3First = {{2, 0, 1, LAYER_NONE}, {}, {}, {}, 0, 3};
+    const LayerPlan bg1Split = {{0, 1, 0, 2}, {false, false, true, false}, {}, {}, 1, 4};
+    const Case cases[] = {
+        {"the same plan", inOrder, inOrder},           {"BG3 moved in front", inOrder, bg3First},
+        {"from BG3 in front back", bg3First, inOrder}, {"BG1 split over two backgrounds", inOrder, bg1Split},
+        {"from the split", bg1Split, bg3First},
+    };
+    for (const Case& c : cases) {
+        auto memory = std::make_unique<SnesMemory>();
+        auto s = std::make_unique<Snes>();
+        auto v = std::make_unique<Video>();
+        std::memset(memory.get(), 0, sizeof *memory);
+        std::memset(s.get(), 0, sizeof *s);
+        std::memset(v.get(), 0, sizeof *v);
+        s->cgram = memory->cgram;
+        s->ppu.bgmode = 1;
+        v->left = 8, v->top = 32, v->back = 1;
+        v->plan = c.last;
+        lines_begin(v.get());
+        // The scroll per SNES layer at each SNES line: HOFS, VOFS.
+        auto scroll = [](int layer, int line) {
+            int h = 10 * (layer + 1), y = 3 * (layer + 1);
+            if (line >= 72 && layer == 2) h = 300, y = 500;
+            if (line >= 72 && layer == 0) h = 1000;
+            if (line >= 132 && layer == 1) y = 7;
+            return std::pair{h, y};
+        };
+        auto set = [&](int line) {
+            for (int n = 0; n < 4; n++) {
+                auto [h, y] = scroll(n, line);
+                s->ppu.bgHofs[n] = static_cast<uint16_t>(h), s->ppu.bgVofs[n] = static_cast<uint16_t>(y);
+            }
+            s->ppuWritten = true;
+        };
+        s->lineHookFrom = 32;
+        set(32);
+        video_line(s.get(), 32, v.get());
+        set(72);
+        video_line(s.get(), 72, v.get());
+        set(132);
+        video_line(s.get(), 132, v.get());
+        v->plan = c.plan;
+        lines_finish(v.get());
+        const VideoFrame& f = v->frames[1];
+        ASSERT_TRUE(v->lines & LINES_SCROLL) << c.what;
+        for (int g = 0; g < VIDEO_LINES; g++)
+            for (int i = 0; i < 4; i++) {
+                if (c.plan.layer[i] == LAYER_NONE) continue;
+                auto [h, y] = scroll(c.plan.layer[i], 32 + g);
+                // The window's first column and line added; the GBA reads 9 bits of each.
+                uint32_t expected =
+                    static_cast<uint32_t>((h + 8) & 0x1FF) | static_cast<uint32_t>((y + 33) & 0x1FF) << 16;
+                ASSERT_EQ(f.a.scroll[g][i] & 0x01FF01FFu, expected)
+                    << c.what << ", line " << g << ", background " << i;
+            }
     }
 }
 

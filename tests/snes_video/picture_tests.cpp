@@ -212,6 +212,7 @@ const Program kPrograms[] = {
     {"windows", "windows", 6, 200, 0, "", 0, 0},
     {"hdma", "hdma", 6, 150, 0, "", 0, 0},
     {"mode7_lines", "mode7_lines", 6, 150, 0, "", 0, 0},
+    {"gradient", "gradient", 6, 100, 0, "", 0, 0},
     {"colour_math", "colour_math", 6, 190, 0, "", 0, 0},
     {"mode2", "mode2", 6, 150, 0, "", 0, 0},
     {"mode3", "mode3", 6, 150, 0, "", 0, 0},
@@ -283,6 +284,32 @@ TEST(FrameSkip, EverySecondFrameIsDrawnWhole) {
     for (const auto& [n, frame] : frames)
         EXPECT_EQ(n % 2, 0) << "frame " << n << " drawn";
     EXPECT_EQ(compareFrames("frame-skip", frames, judged, Window{}, 0), 0);
+}
+
+// A frame that stays on the screen for more than one GBA frame (with frame skip, each drawn frame
+// does) looks the same each time: the per-line colour starts again from the first line's.
+TEST(FrameSkip, AFrameShownAgainLooksTheSame) {
+    std::vector<uint8_t> rom = readRom("hdma");
+    ASSERT_FALSE(rom.empty());
+    ImageMaker maker("shown-again");
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(
+        {{.title = "HDMA", .flags = MORE_FRAME_SKIP << MORE_SETTINGS_SHIFT | 0u, .rom = rom}});
+    ASSERT_TRUE(image);
+    GbaRunner gba;
+    ASSERT_TRUE(gba.load(*image));
+    const uint32_t shownAddress = gba.read32(kShownFrame);
+    std::map<uint32_t, Frame> firstShowing;
+    int again = 0;
+    for (int i = 0; i < 3000 && again < 20; i++) {
+        gba.run(1);
+        uint32_t shown = gba.read32(shownAddress);
+        if (shown == 0xFFFFFFFFu || shown < 6) continue;
+        auto [at, first] = firstShowing.try_emplace(shown, gba.frame());
+        if (first) continue;
+        again++;
+        EXPECT_TRUE(gba.frame().rgb == at->second.rgb) << "SNES frame " << shown << " shown again";
+    }
+    EXPECT_EQ(again, 20) << "frames shown again";
 }
 
 // The autoscroll settings move the window: a still picture (programs/autoscroll.s) whose work RAM

@@ -1,7 +1,8 @@
 ; HDMA within the frame: a colour gradient on the backdrop (colour 0, a colour a line through
 ; $2121/$2122) and a wave of BG1's horizontal scroll (a value a line through $210D), both from
 ; indirect tables in WRAM whose data pointers the NMI handler moves each frame, so that the wave
-; runs and the gradient rolls. BG2 stays still over them.
+; runs and the gradient rolls. BG2 stays still over them. With GRADIENT_ONLY the gradient runs
+; alone.
 
 .include "snes.inc"
 .include "picture.inc"
@@ -61,7 +62,11 @@ main:
     sta $4324
     lda #^gradient
     sta $4327
+.ifdef GRADIENT_ONLY
+    lda #$04                 ; the gradient alone: the scroll stays as the first line's
+.else
     lda #$06
+.endif
     sta HDMAEN
     show
 
