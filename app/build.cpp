@@ -2,9 +2,8 @@
 
 #include "app/output_check.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
-#include "core/utf8_path.h"
 #include "store/config_file.h"
 
 #include <new>

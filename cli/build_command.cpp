@@ -1,13 +1,12 @@
 // faldrane-cli build: the window's "!!" and "Save..." for a list given on the command line.
 #include "commands.h"
-#include "input_file.h"
 #include "progress.h"
 #include "report.h"
 #include "rom_arguments.h"
 
 #include "app/build.h"
 #include "assets/builtin_pieces.h"
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
@@ -78,10 +77,10 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
         ProgressBar bar("Adding", stderrIsTerminal());
         for (size_t i = 0; i < scanner.size(); ++i) {
             bar.update(i, scanner.size(), options.roms[i]);
-            std::optional<RomScan> scan = scanner.take(i);
+            ScanResult scan = scanner.take(i);
             if (!scan) {
                 bar.finish();
-                reportUnscannedRom(options.roms[i]);
+                reportUnscannedRom(options.roms[i], scan);
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));

@@ -1,23 +1,20 @@
 // faldrane-cli db: looking at the settings database, dropping records, merging others in and
 // checking the file.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 #include "rom_arguments.h"
 
 #include "app/output_check.h"
-#include "core/file_io.h"
+#include "core/file_info.h"
 #include "core/number_text.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
 #include "core/whole_file.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -177,10 +174,8 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
     // and archives opened up) nor a CRC stops the command before the database is touched.
     std::vector<std::pair<std::string, uint32_t>> crcs;
     for (const std::string& item : items) {
-        std::error_code ec;
         std::optional<uint32_t> crc;
-        if (romUnreadableReason(item) && !std::filesystem::is_directory(pathFromUtf8(item), ec) &&
-            (crc = readCrc(item))) {
+        if (romUnreadableReason(item) && lookUpFile(item).kind != FileKind::Folder && (crc = readCrc(item))) {
             crcs.emplace_back(item, *crc);
             continue;
         }

@@ -3,10 +3,10 @@
 #include "report.h"
 
 #ifdef FALDRANE_HAVE_GFX
-#include "input_file.h"
 
 #include "app/output_check.h"
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/image_format.h"
 #include "gfx/menu_graphics.h"
 

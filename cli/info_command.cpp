@@ -1,6 +1,5 @@
 // faldrane-cli info: what a cartridge image holds.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 

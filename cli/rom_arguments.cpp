@@ -1,19 +1,17 @@
 #include "rom_arguments.h"
 
-#include "input_file.h"
 #include "report.h"
 
+#include "core/file_info.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
-#include "core/file_io.h"
 #include "core/rom_intake.h"
-#include "core/utf8_path.h"
 #ifdef FALDRANE_HAVE_ZIP
 #include "zip/zip_archive.h"
 #endif
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace faldrane::cli {
 
@@ -30,8 +28,7 @@ std::optional<std::vector<std::string>> romArguments(const std::vector<std::stri
     const ArchiveReader* archives = archiveReader();
     std::vector<std::string> roms;
     for (const std::string& argument : arguments) {
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(pathFromUtf8(argument), ec);
+        const bool folder = lookUpFile(argument).kind == FileKind::Folder;
         if (folder || (archives && isArchiveFile(argument, *archives))) {
             std::vector<std::string> failures;
             std::vector<std::string> inside = expandRomPaths({argument}, archives, &failures);
@@ -68,12 +65,9 @@ std::optional<uint64_t> romLength(const std::string& path) {
     const ArchiveReader* archives = archiveReader();
     if (std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt)
         return archives->memberSize(place->archivePath, place->member);
-    std::error_code ec;
-    const std::filesystem::path file = pathFromUtf8(path);
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return std::nullopt;
-    return size;
+    const FileInfo info = lookUpFile(path);
+    if (info.kind != FileKind::Regular) return std::nullopt;
+    return info.size;
 }
 
 std::optional<std::string> romUnreadableReason(const std::string& path) {
@@ -82,32 +76,16 @@ std::optional<std::string> romUnreadableReason(const std::string& path) {
     return unreadableReason(path);
 }
 
-namespace {
-
-// Why the scan of a readable ROM path gave nothing: for a ROM inside an archive the archive's
-// reason, else `otherwise`.
-std::string scanFailure(const std::string& path, const std::string& otherwise) {
-    const ArchiveReader* archives = archiveReader();
-    std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt;
-    std::string error;
-    if (!place || scanArchiveMember(*place, *archives, error)) return otherwise;
-    return error;
-}
-
-} // namespace
-
 RomFileName romFileName(const std::string& path) {
     std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(path));
     if (!parts) return {};
     return {std::make_shared<const std::string>(parts->first), parts->second};
 }
 
-void reportUnscannedRom(const std::string& path) {
-    if (std::optional<std::string> why = romUnreadableReason(path))
-        printError(format("can't open ROM %s: %s", path.c_str(), why->c_str()));
-    else
-        printError(format("can't read ROM %s: %s", path.c_str(),
-                          scanFailure(path, "not a ROM file that fits the image format").c_str()));
+void reportUnscannedRom(const std::string& path, const ScanResult& result) {
+    printError(format(result.failure == ScanResult::Failure::CannotOpen ? "can't open ROM %s: %s"
+                                                                        : "can't read ROM %s: %s",
+                      path.c_str(), result.reason.c_str()));
 }
 
 std::optional<std::vector<NamedScan>> scanRomArguments(const std::vector<std::string>& arguments) {
@@ -116,9 +94,9 @@ std::optional<std::vector<NamedScan>> scanRomArguments(const std::vector<std::st
     std::vector<NamedScan> scans;
     for (const std::string& rom : *roms) {
         RomFileName file = romFileName(rom);
-        std::optional<RomScan> scan = scanRomFile(std::move(file.folder), file.fileName, archiveReader());
+        ScanResult scan = scanRomFile(std::move(file.folder), file.fileName, archiveReader());
         if (!scan) {
-            reportUnscannedRom(rom);
+            reportUnscannedRom(rom, scan);
             return std::nullopt;
         }
         scans.push_back({rom, std::move(*scan)});

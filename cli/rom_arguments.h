@@ -43,7 +43,7 @@ RomFileName romFileName(const std::string& path);
 
 // Reports why a ROM path gave no scan: "can't open ROM PATH: REASON" for one that cannot be
 // opened, else "can't read ROM PATH: REASON" (for a ROM inside an archive, the archive's reason).
-void reportUnscannedRom(const std::string& path);
+void reportUnscannedRom(const std::string& path, const ScanResult& result);
 
 // A ROM read for a command, with the path that named it (an argument, or a file inside a folder
 // or an archive that an argument named).

@@ -1,11 +1,9 @@
 // faldrane-cli set: the entry editor's commit for one game or several, into the settings database.
 #include "commands.h"
-#include "input_file.h"
 #include "option_number.h"
 #include "report.h"
 #include "rom_arguments.h"
 
-#include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"

@@ -1,11 +1,9 @@
 // faldrane-cli show: what adding ROM files would give, without changing anything.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 #include "rom_arguments.h"
 
-#include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
@@ -71,14 +69,11 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         return kExitFailed;
     }
 
-    // Names that cannot be opened are reported with their reason; the others are read ahead
-    // on several threads and reported in argument order.
-    std::vector<bool> unreadable;
+    // Read ahead on several threads and reported in argument order; a file that gives no
+    // scan is reported with its reason.
     std::vector<RomFileName> files;
-    for (const std::string& rom : roms) {
-        unreadable.push_back(romUnreadableReason(rom).has_value());
-        files.push_back(unreadable.back() ? RomFileName{} : romFileName(rom));
-    }
+    for (const std::string& rom : roms)
+        files.push_back(romFileName(rom));
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
@@ -88,9 +83,9 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
     Json reports = Json::array();
     for (size_t i = 0; i < roms.size(); ++i) {
         const std::string& rom = roms[i];
-        std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
+        ScanResult scan = scanner.take(i);
         if (!scan) {
-            reportUnscannedRom(rom);
+            reportUnscannedRom(rom, scan);
             status = kExitFailed;
             continue;
         }

@@ -1,6 +1,6 @@
 #include "core/game_entry.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 
 #include <algorithm>
 #include <cstring>

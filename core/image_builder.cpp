@@ -1,10 +1,13 @@
 #include "core/image_builder.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
+#include "core/file_info.h"
 #include "core/le_bytes.h"
 #include "core/patch_text.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 #include "core/rom_probe.h"
+#include "core/system_error.h"
 
 #include <algorithm>
 #include <array>
@@ -13,11 +16,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-
-#if defined(__linux__)
-#include <cerrno>
-#include <sys/sendfile.h>
-#endif
 
 namespace faldrane {
 
@@ -49,35 +47,31 @@ class ImageRun {
   private:
     // Reads the file's bytes from offset to its present end into the scratch buffer and zeroes
     // the fill bytes up to a multiple of 4; body is then the padded length.
-    ImageStatus readBody(std::FILE* file, uint64_t offset, uint64_t& body);
+    ImageStatus readBody(const InputFile& file, uint64_t offset, uint64_t& body);
     // The same for a ROM inside an archive, from its unpacked bytes; absent when the archive is
     // not there to be read.
     ImageStatus readMember(const GameEntry& entry, uint64_t& body, bool& absent);
-    // Writes raw bytes of the file from offset, then zero fill bytes to a multiple of 4.
-    ImageStatus copyData(std::FILE* file, uint64_t offset, uint64_t raw);
-    enum class Copied { All, NotHere, ReadFailed, WriteFailed };
-    // Copies raw bytes of the file from offset straight to the output inside the kernel, as one
-    // copy between page-cache pages; NotHere (nothing written) where the system cannot.
-    Copied copyInKernel(std::FILE* file, uint64_t offset, uint64_t raw);
+    // Writes raw bytes of the file from offset behind the game's header, then zero fill bytes to
+    // a multiple of 4.
+    ImageStatus copyData(const InputFile& file, uint64_t offset, uint64_t raw);
     bool grow(uint64_t size);
+    // Writes a game's header and the body in the scratch buffer.
+    bool putGame(const GameHeader& header, uint64_t body);
     bool put(const void* data, uint64_t size);
     bool putLe32(uint32_t value);
+    void reportProgress() {
+        if (m_job.progress) m_job.progress(m_out.written(), std::max(m_total, m_out.written()));
+    }
 
     ImageResult fail(ImageStatus status, std::string path) {
         m_result.status = status;
         m_result.path = std::move(path);
+        m_result.bytesWritten = m_out.written();
         if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
-            m_result.reason = m_out.error() != 0 ? m_out.errorText()
-                              : m_copyError != 0 ? std::string(std::strerror(m_copyError))
-                              : m_seekError != 0 ? "a device that cannot go back to write the game count (" +
-                                                       std::string(std::strerror(m_seekError)) + ")"
-                                                 : std::string();
+            m_result.reason = m_seekError != 0 ? "a device that cannot go back to write the game count (" +
+                                                     errorText(m_seekError) + ")"
+                                               : m_out.errorText();
         return m_result;
-    }
-    // A write to the output that went past m_out: its errno for the result's reason.
-    Copied copyFailed() {
-        m_copyError = errno;
-        return Copied::WriteFailed;
     }
 
     AtomicFile m_out;
@@ -86,8 +80,7 @@ class ImageRun {
     std::unique_ptr<uint8_t[], AlignedDelete> m_scratch;
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
-    int m_copyError = 0;
-    int m_seekError = 0; // the output could not seek back to the game count
+    int m_seekError = 0;  // the output could not go back to the game count
 };
 
 bool ImageRun::grow(uint64_t size) {
@@ -106,7 +99,7 @@ bool ImageRun::grow(uint64_t size) {
 ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& absent) {
     const MemberPlace place = memberPlaceOf(entry);
     // An archive that is gone (or no reader to open it) leaves the game out, as a missing file does.
-    absent = !m_job.archives || !openRegularFile(place.archivePath);
+    absent = !m_job.archives || lookUpFile(place.archivePath).kind != FileKind::Regular;
     if (absent) return ImageStatus::Ok;
     std::string error;
     std::optional<std::vector<uint8_t>> bytes =
@@ -120,17 +113,17 @@ ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& a
     return ImageStatus::Ok;
 }
 
-ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body) {
-    std::optional<uint64_t> length = fileLength(file);
+ImageStatus ImageRun::readBody(const InputFile& file, uint64_t offset, uint64_t& body) {
+    std::optional<uint64_t> length = file.currentSize();
     if (!length) return ImageStatus::ReadFailed;
-    uint64_t raw = *length > offset ? *length - offset : 0;
+    const uint64_t raw = *length > offset ? *length - offset : 0;
     if (padTo4(raw) > UINT32_MAX) return ImageStatus::ReadFailed; // the format's sizes are 32-bit
     if (!grow(padTo4(raw))) return ImageStatus::OutOfMemory;
     size_t got = 0;
     if (raw != 0) {
-        if (!seekTo(file, offset)) return ImageStatus::ReadFailed;
-        got = std::fread(m_scratch.get(), 1, static_cast<size_t>(raw), file);
-        if (std::ferror(file)) return ImageStatus::ReadFailed;
+        std::optional<size_t> read = file.readAt(offset, m_scratch.get(), static_cast<size_t>(raw));
+        if (!read) return ImageStatus::ReadFailed;
+        got = *read;
     }
     // A file that shrank since it was measured gives the bytes it still holds.
     body = padTo4(got);
@@ -138,52 +131,34 @@ ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body)
     return ImageStatus::Ok;
 }
 
-ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset,
-                                        [[maybe_unused]] uint64_t raw) {
-#if defined(__linux__)
-    if (std::fflush(m_out.stream()) != 0) return copyFailed();
-    off_t from = static_cast<off_t>(offset);
-    for (uint64_t left = raw; left != 0;) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
-        ssize_t n = ::sendfile(fileno(m_out.stream()), fileno(file), &from, chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-            return Copied::NotHere;
-        if (n < 0)
-            return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? copyFailed() : Copied::ReadFailed;
-        if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
-        left -= static_cast<uint64_t>(n);
-        m_result.bytesWritten += static_cast<uint64_t>(n);
-        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
-    }
-    // The stream's idea of its position must follow the bytes written past it.
-    errno = 0;
-    if (seekTo(m_out.stream(), m_result.bytesWritten)) return Copied::All;
-    m_seekError = errno != 0 ? errno : ESPIPE;
-    return Copied::WriteFailed;
-#else
-    return Copied::NotHere;
-#endif
-}
-
-ImageStatus ImageRun::copyData(std::FILE* file, uint64_t offset, uint64_t raw) {
-    switch (raw == 0 ? Copied::All : copyInKernel(file, offset, raw)) {
-    case Copied::All: {
+ImageStatus ImageRun::copyData(const InputFile& file, uint64_t offset, uint64_t raw) {
+    switch (raw == 0 ? AtomicFile::Copy::Done : m_out.copyFrom(file, offset, raw)) {
+    case AtomicFile::Copy::Done: {
+        reportProgress();
         const uint8_t fill[3] = {};
         return put(fill, padTo4(raw) - raw) ? ImageStatus::Ok : ImageStatus::WriteFailed;
     }
-    case Copied::NotHere: {
+    case AtomicFile::Copy::NotHere: {
         uint64_t body = 0;
         if (ImageStatus read = readBody(file, offset, body); read != ImageStatus::Ok) return read;
         if (body != padTo4(raw)) return ImageStatus::ReadFailed; // the file changed meanwhile
         return put(m_scratch.get(), body) ? ImageStatus::Ok : ImageStatus::WriteFailed;
     }
-    case Copied::ReadFailed:
+    case AtomicFile::Copy::ReadFailed:
         return ImageStatus::ReadFailed;
-    case Copied::WriteFailed:
+    case AtomicFile::Copy::WriteFailed:
         return ImageStatus::WriteFailed;
     }
     return ImageStatus::WriteFailed;
+}
+
+bool ImageRun::putGame(const GameHeader& header, uint64_t body) {
+    // A body of one chunk goes with its header in one write.
+    if (body > kWriteChunk) return put(header.data(), header.size()) && put(m_scratch.get(), body);
+    if (!m_out.write({std::span<const uint8_t>(header), std::span<const uint8_t>(m_scratch.get(), body)}))
+        return false;
+    reportProgress();
+    return true;
 }
 
 bool ImageRun::put(const void* data, uint64_t size) {
@@ -193,8 +168,7 @@ bool ImageRun::put(const void* data, uint64_t size) {
         if (!m_out.write(bytes, chunk)) return false;
         bytes += chunk;
         size -= chunk;
-        m_result.bytesWritten += chunk;
-        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
+        reportProgress();
     }
     return true;
 }
@@ -210,12 +184,11 @@ ImageResult ImageRun::run() {
 
     // The pieces as they will be written, an override file in place of a built-in piece: they
     // count towards the size limit as the games do.
-    std::array<FilePtr, kPieces.size()> overrides;
+    std::array<InputFile, kPieces.size()> overrides;
     uint64_t estimate = 0;
     for (size_t i = 0; i < kPieces.size(); ++i) {
-        overrides[i] = openRegularFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
-        std::optional<uint64_t> length = overrides[i] ? fileLength(overrides[i].get()) : std::nullopt;
-        estimate += length ? padTo4(*length) : m_job.pieces.bytes(kPieces[i]).size();
+        overrides[i] = InputFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
+        estimate += overrides[i] ? padTo4(overrides[i].size()) : m_job.pieces.bytes(kPieces[i]).size();
     }
     for (const GameEntry* entry : m_job.entries)
         estimate += gameEstimate(*entry);
@@ -237,9 +210,9 @@ ImageResult ImageRun::run() {
         std::span<const uint8_t> builtin = m_job.pieces.bytes(piece);
         const uint64_t lengthField = hasLengthField(piece) ? 4 : 0;
         std::span<const uint8_t> bytes = builtin;
-        if (const FilePtr& file = overrides[i]) {
+        if (const InputFile& file = overrides[i]) {
             uint64_t body = 0;
-            if (ImageStatus read = readBody(file.get(), 0, body); read != ImageStatus::Ok)
+            if (ImageStatus read = readBody(file, 0, body); read != ImageStatus::Ok)
                 return fail(read, joinPath(m_job.startDir, overrideFileName(piece)));
             bytes = {m_scratch.get(), static_cast<size_t>(body)};
         } else if (builtin.empty()) {
@@ -252,16 +225,18 @@ ImageResult ImageRun::run() {
             return fail(ImageStatus::WriteFailed, outputPath);
         if (!put(bytes.data(), bytes.size())) return fail(ImageStatus::WriteFailed, outputPath);
     }
+    for (InputFile& file : overrides)
+        file = InputFile();
 
     // The count is written as 0 here and set to the games written once they are known.
-    const uint64_t countOffset = m_result.bytesWritten;
+    const uint64_t countOffset = m_out.written();
     if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath);
 
     for (const GameEntry* entry : m_job.entries) {
         const GameSettings& settings = entry->settings;
         m_total -= kGameHeaderSize + settings.romSize;
         std::string path = entry->path();
-        FilePtr file;
+        InputFile file;
         uint64_t body = 0;
         if (!entry->member.empty()) {
             bool absent = false;
@@ -269,10 +244,10 @@ ImageResult ImageRun::run() {
                 return fail(read, path);
             if (absent) continue;
         } else {
-            file = openRegularFile(path);
+            file = InputFile(path);
             if (!file) continue; // left out, as though it were not in the list
             if (settings.patchText) {
-                if (ImageStatus read = readBody(file.get(), entry->headerSkip, body); read != ImageStatus::Ok)
+                if (ImageStatus read = readBody(file, entry->headerSkip, body); read != ImageStatus::Ok)
                     return fail(read, path);
             }
         }
@@ -285,18 +260,16 @@ ImageResult ImageRun::run() {
                 upperCaseInPlace(patch);
                 applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
             }
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
-            if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
+            if (!putGame(makeGameHeader(settings, static_cast<uint32_t>(body)), body))
                 return fail(ImageStatus::WriteFailed, outputPath);
             m_total += kGameHeaderSize + body;
         } else {
             // Without a patch the data need not pass through memory at all.
-            std::optional<uint64_t> length = fileLength(file.get());
-            uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
-            if (!length || padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
+            const uint64_t raw = file.size() > entry->headerSkip ? file.size() - entry->headerSkip : 0;
+            if (padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
             GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
             if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
-            if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
+            if (ImageStatus copied = copyData(file, entry->headerSkip, raw); copied != ImageStatus::Ok)
                 return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
             m_total += kGameHeaderSize + padTo4(raw);
         }
@@ -310,14 +283,13 @@ ImageResult ImageRun::run() {
 
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
-    errno = 0;
-    if (!seekTo(m_out.stream(), countOffset)) {
-        // A device or a pipe written in place takes the bytes but cannot go back to the count.
-        m_seekError = errno != 0 ? errno : ESPIPE;
+    // A device or a pipe written in place takes the bytes but cannot go back to the count.
+    if (!m_out.writeAt(countOffset, count, sizeof count)) {
+        m_seekError = m_out.error();
         return fail(ImageStatus::WriteFailed, outputPath);
     }
-    if (!m_out.write(count, sizeof count)) return fail(ImageStatus::WriteFailed, outputPath);
     if (!m_out.commit(true)) return fail(ImageStatus::WriteFailed, outputPath);
+    m_result.bytesWritten = m_out.written();
     return m_result;
 }
 

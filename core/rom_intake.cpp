@@ -1,19 +1,16 @@
 #include "core/rom_intake.h"
 
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
+#include "core/system_error.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace faldrane {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -93,58 +90,73 @@ constexpr KnownExtension kNotRoms[] = {
     {"zip", "zip archive"},
 };
 
-// Orders paths by their components, each compared with letters folded to lower case; paths
-// that differ only in case keep a fixed order by their bytes.
-bool namesBefore(const fs::path& a, const fs::path& b) {
-    auto folded = [](const fs::path& p) {
-        std::vector<std::string> parts;
-        for (const fs::path& part : p)
-            parts.push_back(lowerAscii(utf8FromPath(part)));
-        return parts;
-    };
-    std::vector<std::string> fa = folded(a), fb = folded(b);
-    if (fa != fb) return fa < fb;
-    return a.native() < b.native();
+// The names of a path below a folder, letters folded to lower case: the walk's order.
+std::vector<std::string> foldedNames(std::string_view relative) {
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= relative.size();) {
+        size_t end = start;
+        while (end < relative.size() && !isPathSeparator(relative[end]))
+            ++end;
+        names.push_back(lowerAscii(relative.substr(start, end - start)));
+        start = end + 1;
+    }
+    return names;
 }
+
+// A file found in a folder: its path, and its path below the folder walked, folded.
+struct Found {
+    std::string path;
+    std::vector<std::string> order;
+};
 
 // The ROM files under folder, recursively (links to folders are not followed); a folder or an
 // entry that cannot be read is named in failures.
-void walkFolder(const fs::path& folder, const ArchiveReader* archives, std::vector<fs::path>& files,
+void walkFolder(const std::string& folder, size_t top, const ArchiveReader* archives, std::vector<Found>& files,
                 std::vector<std::string>& failures) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code typeError;
-        const fs::file_status linkStatus = it->symlink_status(typeError);
-        if (!typeError && fs::is_directory(linkStatus)) {
-            walkFolder(it->path(), archives, files, failures);
-            continue;
-        }
-        const bool regular = !typeError && it->is_regular_file(typeError);
-        const uint64_t size = regular ? it->file_size(typeError) : 0;
-        if (typeError) {
-            // A broken link is no file, as it is no file on its own either.
-            if (!fs::is_symlink(linkStatus) || typeError != std::errc::no_such_file_or_directory)
-                failures.push_back(utf8FromPath(it->path()) + ": can't read it: " + typeError.message());
-            continue;
-        }
-        if (!regular) continue;
-        const std::string name = utf8FromPath(it->path().filename());
-        if (notRomReason(name, size) && !(archives && archives->isArchiveName(name))) continue;
-        files.push_back(it->path());
+    int error = 0;
+    std::optional<std::vector<FolderEntry>> entries = listFolder(folder, error);
+    if (!entries) {
+        failures.push_back(folder + ": can't read this folder: " + errorText(error));
+        return;
     }
-    if (ec) failures.push_back(utf8FromPath(folder) + ": can't read this folder: " + ec.message());
+    for (const FolderEntry& entry : *entries) {
+        const std::string path = pathInFolder(folder, entry.name);
+        switch (entry.info.kind) {
+        case FileKind::Folder:
+            if (!entry.link) walkFolder(path, top, archives, files, failures);
+            continue;
+        case FileKind::Regular:
+            break;
+        case FileKind::Missing:
+            // A broken link is no file, as it is no file on its own either.
+            if (entry.link) continue;
+            [[fallthrough]];
+        case FileKind::Unknown:
+            failures.push_back(path + ": can't read it: " + errorText(entry.info.error));
+            continue;
+        default:
+            continue;
+        }
+        if (notRomReason(entry.name, entry.info.size) && !(archives && archives->isArchiveName(entry.name)))
+            continue;
+        files.push_back({path, foldedNames(std::string_view(path).substr(top))});
+    }
 }
 
-void addFolder(const fs::path& folder, std::vector<std::string>& out, const ArchiveReader* archives,
+void addFolder(const std::string& folder, std::vector<std::string>& out, const ArchiveReader* archives,
                std::vector<std::string>& failures) {
-    std::vector<fs::path> files;
-    walkFolder(folder, archives, files, failures);
-    std::sort(files.begin(), files.end(), [&folder](const fs::path& a, const fs::path& b) {
-        return namesBefore(a.lexically_relative(folder), b.lexically_relative(folder));
+    std::vector<Found> files;
+    // Below a folder named with a separator at its end, and below one without.
+    const size_t top = folder.size() + (!folder.empty() && isPathSeparator(folder.back()) ? 0 : 1);
+    walkFolder(folder, top, archives, files, failures);
+    // By the names below the folder, each compared with letters folded to lower case; paths that
+    // differ only in case keep a fixed order by their bytes.
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.path < b.path;
     });
-    for (const fs::path& file : files)
-        out.push_back(utf8FromPath(file));
+    for (Found& file : files)
+        out.push_back(std::move(file.path));
 }
 
 // The ROMs inside an archive, in its order; nothing, and why, for one that cannot be read.
@@ -186,29 +198,21 @@ bool hasRomName(std::string_view fileName) {
 }
 
 std::optional<std::string_view> notRomFileReason(const std::string& path) {
-    std::error_code ec;
-    const fs::path file = pathFromUtf8(path);
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    uint64_t size = fs::file_size(file, ec);
-    if (ec) return std::nullopt;
-    return notRomReason(utf8FromPath(file.filename()), size);
+    const FileInfo info = lookUpFile(path);
+    if (info.kind != FileKind::Regular) return std::nullopt;
+    return notRomReason(pathName(path), info.size);
 }
 
 bool isArchiveFile(const std::string& path, const ArchiveReader& archives) {
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-    if (!archives.isArchiveName(parts ? parts->second : path)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(pathFromUtf8(path), ec);
+    return archives.isArchiveName(pathName(path)) && lookUpFile(path).kind == FileKind::Regular;
 }
 
 std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths, const ArchiveReader* archives,
                                         std::vector<std::string>* failures) {
     std::vector<std::string> files, unread;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        const fs::path folder = pathFromUtf8(path);
-        if (fs::is_directory(folder, ec))
-            addFolder(folder, files, archives, unread);
+        if (lookUpFile(path).kind == FileKind::Folder)
+            addFolder(path, files, archives, unread);
         else
             files.push_back(path);
     }

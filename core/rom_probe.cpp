@@ -1,6 +1,7 @@
 #include "core/rom_probe.h"
 
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 
 #include <algorithm>
@@ -28,61 +29,33 @@ bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
 }
 
 // Reads up to one block at offset; bytes past the end of the file stay 0.
-std::array<uint8_t, kHeaderBlockSize> readBlock(std::FILE* file, uint64_t offset) {
+std::array<uint8_t, kHeaderBlockSize> readBlock(const InputFile& file, uint64_t offset) {
     std::array<uint8_t, kHeaderBlockSize> block{};
-    if (seekTo(file, offset)) {
-        size_t got = std::fread(block.data(), 1, block.size(), file);
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
-    }
-    std::clearerr(file);
+    file.readAt(offset, block.data(), block.size());
     return block;
-}
-
-// The open file and its entry with place and size only.
-struct Measured {
-    FilePtr file;
-    GameEntry entry;
-};
-
-std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder, std::string_view fileName) {
-    std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
-    FilePtr file = openRegularFile(path);
-    if (!file) return std::nullopt;
-    std::optional<uint64_t> padded = paddedFileLength(file.get());
-    if (!padded) return std::nullopt;
-    uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded - headerSkip;
-    if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
-    Measured measured{std::move(file), GameEntry{}};
-    measured.entry.folder = std::move(folder);
-    measured.entry.fileName = std::string(fileName);
-    measured.entry.headerSkip = headerSkip;
-    measured.entry.settings.romSize = static_cast<uint32_t>(romSize);
-    return measured;
 }
 
 } // namespace
 
-std::optional<uint64_t> paddedFileLength(std::FILE* file) {
-    std::optional<uint64_t> length = fileLength(file);
-    if (!length) return std::nullopt;
-    return padTo4(*length);
+uint64_t paddedFileLength(const InputFile& file) {
+    return padTo4(file.size());
 }
 
-uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
-    std::optional<uint64_t> length = fileLength(file);
-    if (!length || offset >= *length || !seekTo(file, offset)) return 0;
-    uint64_t remaining = *length - offset;
-    size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(remaining, kCrcBlockSize));
+uint32_t fileCrc32(const InputFile& file, uint64_t offset) {
+    if (offset >= file.size()) return 0;
+    // One byte more than the length measured, so that a file read whole ends in one read.
+    const uint64_t remaining = file.size() - offset;
+    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(remaining + 1, kCrcBlockSize));
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
     uint32_t crc = 0;
     // Reads to the real end of the file, which may lie elsewhere than the length measured.
-    for (;;) {
-        size_t got = std::fread(buffer.get(), 1, bufferSize, file);
-        if (got == 0) break;
-        crc = crc32Update(crc, std::span<const uint8_t>(buffer.get(), got));
+    for (uint64_t at = offset;;) {
+        std::optional<size_t> got = file.readAt(at, buffer.get(), bufferSize);
+        if (!got || *got == 0) break;
+        crc = crc32Update(crc, std::span<const uint8_t>(buffer.get(), *got));
+        at += *got;
+        if (*got < bufferSize) break;
     }
-    std::clearerr(file);
     return crc;
 }
 
@@ -104,7 +77,7 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
     return flags;
 }
 
-uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
+uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
     return probeHeaderBlocks(lo, hi);
@@ -122,25 +95,41 @@ std::string titleFromFileName(std::string_view fileName) {
     return title;
 }
 
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                   const ArchiveReader* archives) {
-    if (fileName.empty()) return std::nullopt; // names no file, only the folder
+ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                       const ArchiveReader* archives) {
+    const std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
+    ScanResult result;
     if (archives) {
         // A ROM inside an archive, named as if the archive were a folder, is read from there
         // alone: the system would resolve a ".." in the member's name against the disk.
-        std::optional<MemberPlace> place =
-            findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
-        std::string error;
-        if (place) return scanArchiveMember(*place, *archives, error);
+        if (std::optional<MemberPlace> place = findMemberPlace(path, *archives)) {
+            result.scan = scanArchiveMember(*place, *archives, result.reason);
+            if (!result.scan) result.failure = ScanResult::Failure::CannotRead;
+            return result;
+        }
     }
-    std::optional<Measured> measured = openAndMeasure(folder, fileName);
-    if (!measured) return std::nullopt;
-    RomScan scan;
+    const InputFile file(path);
+    if (!file) {
+        result.failure = ScanResult::Failure::CannotOpen;
+        result.reason = file.reason();
+        return result;
+    }
+    const uint64_t padded = paddedFileLength(file);
+    const uint32_t headerSkip = headerSkipFor(padded);
+    if (padded - headerSkip > UINT32_MAX) { // the format's sizes are 32-bit
+        result.failure = ScanResult::Failure::CannotRead;
+        result.reason = kDoesNotFitText;
+        return result;
+    }
+    RomScan& scan = result.scan.emplace();
+    scan.entry.folder = std::move(folder);
+    scan.entry.fileName = std::string(fileName);
+    scan.entry.headerSkip = headerSkip;
+    scan.entry.settings.romSize = static_cast<uint32_t>(padded - headerSkip);
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
-    scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
-    scan.probeFlags = probeRomHeader(measured->file.get(), measured->entry.headerSkip);
-    scan.entry = std::move(measured->entry);
-    return scan;
+    scan.crc = fileCrc32(file, headerSkip);
+    scan.probeFlags = probeRomHeader(file, headerSkip);
+    return result;
 }
 
 GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
@@ -162,7 +151,7 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                        SettingsLookup& database, TitleRule rule,
                                        const ArchiveReader* archives) {
-    std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName, archives);
+    ScanResult scan = scanRomFile(std::move(folder), fileName, archives);
     if (!scan) return std::nullopt;
     return entryFromScan(std::move(*scan), database, rule);
 }

@@ -5,7 +5,6 @@
 #include "game_entry.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +13,7 @@
 namespace faldrane {
 
 class ArchiveReader;
+class InputFile;
 
 // The settings database as ROM probing uses it; implemented by store's SettingsDatabase.
 class SettingsLookup {
@@ -40,12 +40,12 @@ constexpr uint64_t padTo4(uint64_t n) {
     return (n + 3) & ~uint64_t{3};
 }
 
-// Length of the open file rounded up to a multiple of 4; the position is left at the end.
-std::optional<uint64_t> paddedFileLength(std::FILE* file);
+// Length of the open file rounded up to a multiple of 4.
+uint64_t paddedFileLength(const InputFile& file);
 
 // CRC-32 of the bytes from offset to the real end of the file (fill bytes not included);
 // an offset at or past the end gives 0. A failing read ends the CRC with the bytes read.
-uint32_t fileCrc32(std::FILE* file, uint64_t offset);
+uint32_t fileCrc32(const InputFile& file, uint64_t offset);
 
 // 512 when the padded length modulo 32,768 is 512 or more, else 0.
 constexpr uint32_t headerSkipFor(uint64_t paddedLength) {
@@ -60,7 +60,7 @@ constexpr uint64_t romSizeFor(uint64_t length) {
 // Flags from the two internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM.
 // Bytes of a block past the end of the data count as 0.
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);
-uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
+uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip);
 
 // The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
 std::string titleFromFileName(std::string_view fileName);
@@ -74,10 +74,30 @@ struct RomScan {
     uint32_t probeFlags = 0;
 };
 
-// Reads folder + name through; nullopt exactly where makeGameEntry gives nullopt. With an archive
-// reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from there.
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                   const ArchiveReader* archives = nullptr);
+// A scan, or why there is none.
+struct ScanResult {
+    enum class Failure {
+        None,
+        CannotOpen, // the file could not be opened as a regular file
+        CannotRead, // it opened, or lies in an archive, but gives no ROM that fits the format
+    };
+    std::optional<RomScan> scan;
+    Failure failure = Failure::None;
+    std::string reason; // "Permission denied", "is a folder", "x.zip: damaged, cannot be unpacked", ...
+
+    explicit operator bool() const { return scan.has_value(); }
+    RomScan& operator*() { return *scan; }
+    RomScan* operator->() { return &*scan; }
+};
+
+// The reason of a file that opens but is too long for the format's 32-bit sizes.
+inline constexpr const char* kDoesNotFitText = "not a ROM file that fits the image format";
+
+// Reads folder + name through; no scan exactly where makeGameEntry gives nullopt. With an
+// archive reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from
+// there.
+ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                       const ArchiveReader* archives = nullptr);
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.

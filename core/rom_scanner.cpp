@@ -40,7 +40,7 @@ void RomScanner::work() {
         size_t index = m_next++;
         m_states[index] = State::Scanning;
         lock.unlock();
-        std::optional<RomScan> scan;
+        ScanResult scan;
         try {
             scan = scanRomFile(m_files[index].folder, m_files[index].fileName, m_archives);
         } catch (...) {
@@ -58,9 +58,9 @@ void RomScanner::work() {
     }
 }
 
-std::optional<RomScan> RomScanner::take(size_t index) {
+ScanResult RomScanner::take(size_t index) {
     std::unique_lock lock(m_mutex);
-    if (index >= m_files.size() || m_states[index] == State::Taken) return std::nullopt;
+    if (index >= m_files.size() || m_states[index] == State::Taken) return {};
     m_scanned.wait(lock, [&] { return m_states[index] != State::Scanning; });
     if (m_states[index] == State::Waiting) {
         m_states[index] = State::Taken;

@@ -38,8 +38,9 @@ class RomScanner {
     RomScanner& operator=(const RomScanner&) = delete;
 
     size_t size() const { return m_files.size(); }
-    // The scan of files[index] (scanRomFile), waiting for it when it is under way.
-    std::optional<RomScan> take(size_t index);
+    // The scan of files[index] (scanRomFile), waiting for it when it is under way; a second
+    // take of the same file gives no scan.
+    ScanResult take(size_t index);
 
   private:
     enum class State : uint8_t { Waiting, Scanning, Done, Taken };
@@ -47,7 +48,7 @@ class RomScanner {
 
     std::vector<RomFileName> m_files;
     const ArchiveReader* m_archives;
-    std::vector<std::optional<RomScan>> m_scans;
+    std::vector<ScanResult> m_scans;
     std::vector<State> m_states;
     std::mutex m_mutex;
     std::condition_variable m_scanned;

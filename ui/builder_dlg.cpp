@@ -4,28 +4,19 @@
 
 #include "app/build.h"
 #include "assets/builtin_pieces.h"
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/number_text.h"
 #include "core/rom_archive.h"
 #include "core/rom_intake.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
 #include "store/config_file.h"
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 
 namespace faldrane::ui {
 
 namespace {
-
-std::string currentFolder() {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : utf8FromPath(p);
-}
 
 std::string formatted(const char* format, const std::string& value) {
     std::string text(format);

@@ -3,7 +3,7 @@
 // in that order, the list only once the image is in place; running out of memory is a result.
 #include "app/build.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "support/file_size_limit.h"

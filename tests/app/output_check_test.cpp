@@ -2,7 +2,7 @@
 // files or a ROM; and the rule means the file the writer would write.
 #include "app/output_check.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/game_entry.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
 

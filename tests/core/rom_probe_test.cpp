@@ -1,4 +1,5 @@
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 
 #include "test_support.h"
@@ -105,13 +106,13 @@ TEST(MakeGameEntry, LengthsHeaderSkipAndCrc) {
         EXPECT_EQ(entry->folder, folder);
         EXPECT_EQ(entry->fileName, name);
 
-        FilePtr file = openRegularFile(dir.file(name));
+        const InputFile file(dir.file(name));
         ASSERT_TRUE(file);
-        EXPECT_EQ(paddedFileLength(file.get()), padTo4(c.length));
-        EXPECT_EQ(fileCrc32(file.get(), c.headerSkip), crc);
-        EXPECT_EQ(fileCrc32(file.get(), 0), referenceCrc(bytes));
-        EXPECT_EQ(fileCrc32(file.get(), c.length), 0u);
-        EXPECT_EQ(fileCrc32(file.get(), c.length + 100), 0u);
+        EXPECT_EQ(paddedFileLength(file), padTo4(c.length));
+        EXPECT_EQ(fileCrc32(file, c.headerSkip), crc);
+        EXPECT_EQ(fileCrc32(file, 0), referenceCrc(bytes));
+        EXPECT_EQ(fileCrc32(file, c.length), 0u);
+        EXPECT_EQ(fileCrc32(file, c.length + 100), 0u);
     }
 }
 
@@ -201,11 +202,9 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFile(dir.file("rom"), romWithBlock(c.length, c.skip, c.offset, c.b));
-        FilePtr file = openRegularFile(dir.file("rom"));
+        const InputFile file(dir.file("rom"));
         ASSERT_TRUE(file);
-        EXPECT_EQ(probeRomHeader(file.get(), c.skip), c.flags);
-        // The probe leaves the file readable for whoever reads it next.
-        EXPECT_FALSE(std::ferror(file.get()));
+        EXPECT_EQ(probeRomHeader(file, c.skip), c.flags);
     }
 }
 
@@ -302,13 +301,8 @@ TEST(MakeGameEntry, FilesOfFourGibibytesAreRefused) {
     TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     const std::string path = dir.file("huge.smc");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_TRUE(seekTo(f, (uint64_t{4} << 30) - 1)); // pads to 4 GiB
-        ASSERT_EQ(std::fputc(0, f), 0);
-        ASSERT_EQ(std::fclose(f), 0);
-    }
+    test::writeFile(path, std::string_view());
+    std::filesystem::resize_file(path, (uint64_t{4} << 30) - 1); // sparse; pads to 4 GiB
     MemoryDatabase db;
     EXPECT_FALSE(makeGameEntry(folder, "huge.smc", db));
     EXPECT_TRUE(db.blocks.empty());

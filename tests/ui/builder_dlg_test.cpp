@@ -9,7 +9,7 @@
 #include "support/file_size_limit.h"
 #include "support/memory_limit.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 #include "store/private_profile.h"
 #include "store/settings_database.h"

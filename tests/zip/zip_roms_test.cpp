@@ -1,6 +1,6 @@
 // ROMs inside zip archives as the commands that add games meet them: archives expanded into
 // their ROM members, the paths that name a member, and archives that cannot be read.
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 #include "core/rom_intake.h"
 #include "zip/zip_archive.h"
@@ -165,7 +165,7 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
         ASSERT_TRUE(inside) << error;
         const std::string name = std::string(c.member).substr(std::string(c.member).find_last_of('/') + 1);
         test::writeFile(dir.file(name), c.bytes);
-        std::optional<RomScan> plain = scanRomFile(std::make_shared<const std::string>(dir.str()), name);
+        ScanResult plain = scanRomFile(std::make_shared<const std::string>(dir.str()), name);
         ASSERT_TRUE(plain);
         EXPECT_EQ(inside->crc, plain->crc);
         EXPECT_EQ(inside->probeFlags, plain->probeFlags);

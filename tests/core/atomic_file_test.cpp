@@ -1,4 +1,7 @@
-#include "core/file_io.h"
+#include "core/atomic_file.h"
+
+#include "core/path_text.h"
+#include "core/temporary_files.h"
 
 #include "test_support.h"
 #include "support/file_size_limit.h"
@@ -25,79 +28,6 @@ namespace faldrane {
 namespace {
 
 using test::TempFolder;
-
-TEST(OpenRegularFile, OnlyRegularFilesOpen) {
-    TempFolder dir;
-    test::writeFile(dir.file("rom.smc"), std::string_view("abc"));
-    std::filesystem::create_directory(dir.path() / "folder");
-    EXPECT_TRUE(openRegularFile(dir.file("rom.smc")));
-    EXPECT_FALSE(openRegularFile(dir.file("folder")));
-    EXPECT_FALSE(openRegularFile(dir.file("missing.smc")));
-    EXPECT_FALSE(openRegularFile(""));
-#ifndef _WIN32
-    EXPECT_FALSE(openRegularFile("/dev/null"));
-    // A FIFO with no writer must be refused without blocking.
-    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(openRegularFile(dir.file("fifo")));
-#endif
-}
-
-TEST(OpenRegularFile, ReadsBinary) {
-    TempFolder dir;
-    std::vector<uint8_t> bytes = {'a', '\r', '\n', 0, 0x1A, 'b'};
-    test::writeFile(dir.file("bin"), bytes);
-    FilePtr file = openRegularFile(dir.file("bin"));
-    ASSERT_TRUE(file);
-    uint8_t got[16] = {};
-    EXPECT_EQ(std::fread(got, 1, sizeof got, file.get()), bytes.size());
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), got));
-}
-
-TEST(JoinPath, FolderSeparatorName) {
-    EXPECT_EQ(joinPath("a", "b.smc"), std::string("a") + kPathSeparator + "b.smc");
-    EXPECT_EQ(joinPath("", "b"), std::string(1, kPathSeparator) + "b");
-}
-
-TEST(SplitPath, AtTheLastSeparator) {
-    const std::string s(1, kPathSeparator);
-    auto parts = splitPath("roms" + s + "snes" + s + "game.smc");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->first, "roms" + s + "snes");
-    EXPECT_EQ(parts->second, "game.smc");
-    parts = splitPath(s + "game.smc");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->first, "");
-    EXPECT_EQ(parts->second, "game.smc");
-    parts = splitPath("folder" + s);
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->second, "");
-    EXPECT_FALSE(splitPath("game.smc"));
-    EXPECT_FALSE(splitPath(""));
-#ifdef _WIN32
-    parts = splitPath("C:\\roms/game.smc");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->first, "C:\\roms");
-#endif
-}
-
-TEST(FileLength, SixtyFourBitLengthAndSeek) {
-    TempFolder dir;
-    const std::string path = dir.file("sparse");
-    const uint64_t length = (uint64_t{5} << 30) + 1; // past every 32-bit offset
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_TRUE(seekTo(f, length - 1));
-        ASSERT_EQ(std::fputc('Z', f), 'Z');
-        ASSERT_EQ(std::fclose(f), 0);
-    }
-    FilePtr file = openRegularFile(path);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(fileLength(file.get()), length);
-    ASSERT_TRUE(seekTo(file.get(), length - 1));
-    EXPECT_EQ(std::fgetc(file.get()), 'Z');
-    EXPECT_EQ(std::fgetc(file.get()), EOF);
-}
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
     TempFolder dir;
@@ -483,7 +413,7 @@ TEST(AtomicFile, EndingSignalsRemoveTheTemporaryFile) {
         if (pid == 0) {
             ::close(ready[0]);
             AtomicFile out(target);
-            char byte = out.open() && out.write("half", 4) && std::fflush(out.stream()) == 0 ? 'y' : 'n';
+            char byte = out.open() && out.write("half", 4) ? 'y' : 'n';
             (void)!::write(ready[1], &byte, 1);
             // The signal comes from outside while the process waits, as a Ctrl-C does. A
             // sanitizer may hold a signal back to the next call it intercepts: sleeping is one.
