@@ -4,7 +4,7 @@
 #include "core/file_info.h"
 #include "core/image_format.h"
 #include "core/path_text.h"
-#include "core/rom_intake.h"
+#include "app/intake.h"
 #include "store/config_file.h"
 #include "store/locked_file.h"
 

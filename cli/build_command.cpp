@@ -29,12 +29,11 @@ int sizeLimitExceeded(const std::string& rom, uint64_t before) {
 
 } // namespace
 
-int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
+int runBuild(const StartFolder& start, const BuildOptions& options) {
     // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
-    std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
-    if (!roms) return kExitFailed;
-    BuildOptions options = givenOptions;
-    options.roms = std::move(*roms);
+    Intake intake(options.roms, intakeOptions());
+    if (!acceptedAll(intake)) return kExitFailed;
+    const std::vector<IntakeRom>& roms = intake.roms();
 
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
@@ -51,17 +50,12 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // anything is read: a list past the limit, or an archive that unpacks to more, stops here.
     const uint64_t builtin = builtinEstimate(builtinPieces());
     uint64_t estimate = builtin;
-    for (const std::string& rom : options.roms) {
-        std::optional<uint64_t> length = romLength(rom);
-        if (!length) continue; // the scan tells why
-        const uint64_t game = romSizeFor(*length) + kEstimatePerGame;
-        if (estimate + game >= kSizeLimit) return sizeLimitExceeded(rom, estimate);
+    for (const IntakeRom& rom : roms) {
+        if (!rom.size) continue; // the scan tells why
+        const uint64_t game = romSizeFor(*rom.size) + kEstimatePerGame;
+        if (!fitsSizeLimit(estimate + game)) return sizeLimitExceeded(rom.path, estimate);
         estimate += game;
     }
-
-    std::vector<RomFileName> files;
-    for (const std::string& rom : options.roms)
-        files.push_back(romFileName(rom));
 
     // The entries are made as adding the files in the window makes them: read on several threads,
     // their settings taken from the database or defaults stored in it at once, in argument order.
@@ -69,28 +63,27 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     const TitleRule titleRule =
         options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
     std::vector<GameEntry> entries;
-    entries.reserve(files.size());
+    entries.reserve(roms.size());
     // Again as the games are read, for a file that has grown since: reading stops at the limit.
     estimate = builtin;
     {
-        RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
         ProgressBar bar("Adding", stderrIsTerminal());
-        for (size_t i = 0; i < scanner.size(); ++i) {
-            bar.update(i, scanner.size(), options.roms[i]);
-            ScanResult scan = scanner.take(i);
+        for (size_t i = 0; i < roms.size(); ++i) {
+            bar.update(i, roms.size(), roms[i].path);
+            ScanResult scan = intake.take(i);
             if (!scan) {
                 bar.finish();
-                reportUnscannedRom(options.roms[i], scan);
+                reportUnscannedRom(roms[i].path, scan);
                 return kExitFailed;
             }
             entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
-            if (estimate + gameEstimate(entries.back()) >= kSizeLimit) {
+            if (!fitsSizeLimit(estimate + gameEstimate(entries.back()))) {
                 bar.finish();
-                return sizeLimitExceeded(options.roms[i], estimate);
+                return sizeLimitExceeded(roms[i].path, estimate);
             }
             estimate += gameEstimate(entries.back());
         }
-        bar.update(scanner.size(), scanner.size());
+        bar.update(roms.size(), roms.size());
     }
 
     BuildRequest request;

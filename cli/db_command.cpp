@@ -175,7 +175,7 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
     std::vector<std::pair<std::string, uint32_t>> crcs;
     for (const std::string& item : items) {
         std::optional<uint32_t> crc;
-        if (romUnreadableReason(item) && lookUpFile(item).kind != FileKind::Folder && (crc = readCrc(item))) {
+        if (unreadableReason(item) && lookUpFile(item).kind != FileKind::Folder && (crc = readCrc(item))) {
             crcs.emplace_back(item, *crc);
             continue;
         }

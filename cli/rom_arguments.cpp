@@ -2,16 +2,9 @@
 
 #include "report.h"
 
-#include "core/file_info.h"
-#include "core/file_info.h"
-#include "core/path_text.h"
-#include "core/rom_archive.h"
-#include "core/rom_intake.h"
 #ifdef FALDRANE_HAVE_ZIP
 #include "zip/zip_archive.h"
 #endif
-
-#include <memory>
 
 namespace faldrane::cli {
 
@@ -24,62 +17,30 @@ const ArchiveReader* archiveReader() {
 #endif
 }
 
-std::optional<std::vector<std::string>> romArguments(const std::vector<std::string>& arguments) {
-    const ArchiveReader* archives = archiveReader();
-    std::vector<std::string> roms;
-    for (const std::string& argument : arguments) {
-        const bool folder = lookUpFile(argument).kind == FileKind::Folder;
-        if (folder || (archives && isArchiveFile(argument, *archives))) {
-            std::vector<std::string> failures;
-            std::vector<std::string> inside = expandRomPaths({argument}, archives, &failures);
-            for (const std::string& failure : failures)
-                printError(failure);
-            if (!failures.empty()) return std::nullopt;
-            if (inside.empty()) {
-                printError(
-                    format(folder ? "%s: a folder without SNES ROMs" : "%s: a zip archive without SNES ROMs",
-                           argument.c_str()));
-                return std::nullopt;
-            }
-            roms.insert(roms.end(), inside.begin(), inside.end());
-            continue;
+IntakeOptions intakeOptions() {
+    IntakeOptions options;
+    options.archives = archiveReader();
+    options.absoluteNames = true;
+    return options;
+}
+
+bool acceptedAll(const Intake& intake) {
+    const std::vector<IntakeRefusal>& refused = intake.refused();
+    for (const IntakeRefusal& refusal : refused) {
+        if (refusal.given != refused.front().given) break;
+        switch (refusal.kind) {
+        case IntakeRefusal::Kind::NotRom:
+            printError(format("%s: not a SNES ROM (%s)", refusal.path.c_str(), refusal.reason.c_str()));
+            break;
+        case IntakeRefusal::Kind::Unreadable:
+            printError(refusal.reason);
+            break;
+        case IntakeRefusal::Kind::NoRoms:
+            printError(format("%s: %s", refusal.path.c_str(), refusal.reason.c_str()));
+            break;
         }
-        if (std::optional<std::string_view> why = notRomFileReason(argument)) {
-            printError(format("%s: not a SNES ROM (%.*s)", argument.c_str(), static_cast<int>(why->size()),
-                              why->data()));
-            return std::nullopt;
-        }
-        roms.push_back(argument);
     }
-    return roms;
-}
-
-std::string absoluteRomPath(const std::string& path) {
-    const ArchiveReader* archives = archiveReader();
-    std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt;
-    if (!place) return absolutePath(path);
-    return memberPath(absolutePath(place->archivePath), place->member);
-}
-
-std::optional<uint64_t> romLength(const std::string& path) {
-    const ArchiveReader* archives = archiveReader();
-    if (std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt)
-        return archives->memberSize(place->archivePath, place->member);
-    const FileInfo info = lookUpFile(path);
-    if (info.kind != FileKind::Regular) return std::nullopt;
-    return info.size;
-}
-
-std::optional<std::string> romUnreadableReason(const std::string& path) {
-    const ArchiveReader* archives = archiveReader();
-    if (archives && findMemberPlace(path, *archives)) return std::nullopt;
-    return unreadableReason(path);
-}
-
-RomFileName romFileName(const std::string& path) {
-    std::optional<std::pair<std::string, std::string>> parts = splitPath(absoluteRomPath(path));
-    if (!parts) return {};
-    return {std::make_shared<const std::string>(parts->first), parts->second};
+    return refused.empty();
 }
 
 void reportUnscannedRom(const std::string& path, const ScanResult& result) {
@@ -89,17 +50,16 @@ void reportUnscannedRom(const std::string& path, const ScanResult& result) {
 }
 
 std::optional<std::vector<NamedScan>> scanRomArguments(const std::vector<std::string>& arguments) {
-    std::optional<std::vector<std::string>> roms = romArguments(arguments);
-    if (!roms) return std::nullopt;
+    Intake intake(arguments, intakeOptions());
+    if (!acceptedAll(intake)) return std::nullopt;
     std::vector<NamedScan> scans;
-    for (const std::string& rom : *roms) {
-        RomFileName file = romFileName(rom);
-        ScanResult scan = scanRomFile(std::move(file.folder), file.fileName, archiveReader());
+    for (size_t i = 0; i < intake.roms().size(); ++i) {
+        ScanResult scan = intake.take(i);
         if (!scan) {
-            reportUnscannedRom(rom, scan);
+            reportUnscannedRom(intake.roms()[i].path, scan);
             return std::nullopt;
         }
-        scans.push_back({rom, std::move(*scan)});
+        scans.push_back({intake.roms()[i].path, std::move(*scan)});
     }
     return scans;
 }

@@ -6,7 +6,6 @@
 
 #include "core/number_text.h"
 #include "core/rom_probe.h"
-#include "core/rom_scanner.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
@@ -56,9 +55,8 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
 
 int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json,
             bool cleanTitles) {
-    std::optional<std::vector<std::string>> expanded = romArguments(arguments);
-    if (!expanded) return kExitFailed;
-    const std::vector<std::string>& roms = *expanded;
+    Intake intake(arguments, intakeOptions());
+    if (!acceptedAll(intake)) return kExitFailed;
 
     // What adding gives depends on the database: one that is there but cannot be read would make
     // every game look new.
@@ -69,27 +67,23 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         return kExitFailed;
     }
 
-    // Read ahead on several threads and reported in argument order; a file that gives no
-    // scan is reported with its reason.
-    std::vector<RomFileName> files;
-    for (const std::string& rom : roms)
-        files.push_back(romFileName(rom));
+    // Read ahead on several threads and reported in argument order; a file that gives no scan
+    // is reported with its reason.
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
-    RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
     ReadOnlyLookup lookup(database);
 
     int status = kExitOk;
     Json reports = Json::array();
-    for (size_t i = 0; i < roms.size(); ++i) {
-        const std::string& rom = roms[i];
-        ScanResult scan = scanner.take(i);
+    for (size_t i = 0; i < intake.roms().size(); ++i) {
+        const std::string& rom = intake.roms()[i].path;
+        ScanResult scan = intake.take(i);
         if (!scan) {
             reportUnscannedRom(rom, scan);
             status = kExitFailed;
             continue;
         }
-        RomFacts facts{absoluteRomPath(rom), scan->entry.headerSkip, scan->probeFlags,
+        RomFacts facts{scan->entry.path(), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
         facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {

@@ -192,7 +192,7 @@ ImageResult ImageRun::run() {
     }
     for (const GameEntry* entry : m_job.entries)
         estimate += gameEstimate(*entry);
-    if (estimate >= kSizeLimit) {
+    if (!fitsSizeLimit(estimate)) {
         m_result.estimate = estimate;
         return fail(ImageStatus::TooLarge, outputPath);
     }

@@ -15,8 +15,14 @@ class ArchiveReader;
 
 // The image a quick build writes into the start-up folder.
 inline constexpr const char* kDefaultImageName = "Faldrane.GBA";
-constexpr uint64_t kSizeLimit = 33'554'432; // 32 MiB: an estimate at or above it is refused
+constexpr uint64_t kSizeLimit = 33'554'432; // 32 MiB
 constexpr uint64_t kEstimatePerGame = 68;   // romSize + 68 per row of the list
+
+// The one test of the size limit, for every estimate (the window's total, the command line's
+// running estimate and the image about to be written): at or above the limit is too large.
+constexpr bool fitsSizeLimit(uint64_t estimate) {
+    return estimate < kSizeLimit;
+}
 
 // Start value of the running size estimate: the sum of the built-in pieces' sizes.
 uint64_t builtinEstimate(const BuiltinPieces& pieces);

@@ -41,7 +41,7 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     std::optional<std::pair<std::string, std::string>> parts = splitPath(place.archivePath);
     RomScan scan;
     GameEntry& entry = scan.entry;
-    entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string());
+    entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string("."));
     entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
     entry.member = place.member;
     entry.headerSkip = headerSkipFor(padTo4(bytes->size()));

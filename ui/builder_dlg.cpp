@@ -3,11 +3,11 @@
 #include "resource_ids.h"
 
 #include "app/build.h"
+#include "app/intake.h"
 #include "assets/builtin_pieces.h"
 #include "core/path_text.h"
 #include "core/number_text.h"
 #include "core/rom_archive.h"
-#include "core/rom_intake.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 
@@ -125,7 +125,7 @@ void CBuilderDlg::OnCancel() {
 }
 
 void CBuilderDlg::ShowTotal() {
-    if (m_nTotalBytes < static_cast<int64_t>(kSizeLimit))
+    if (m_nTotalBytes < 0 || fitsSizeLimit(static_cast<uint64_t>(m_nTotalBytes)))
         m_controls.setText(IDC_TOTAL, formatKilobytes(m_nTotalBytes));
     else
         m_controls.setText(IDC_TOTAL, kTooBigText);
@@ -209,24 +209,18 @@ void CBuilderDlg::OnAddFiles() {
     std::vector<std::string> leftOut, unreadable;
     {
         // An archive among the chosen files gives the ROMs inside it, named from the same folder.
-        std::vector<std::string> names;
+        std::vector<std::string> paths;
         for (const std::string& name : chosen->names) {
             if (name.empty()) break;
-            const std::string path = joinPath(*folder, name);
-            if (!m_archives || !isArchiveFile(path, *m_archives)) {
-                names.push_back(name);
-                continue;
-            }
-            for (const std::string& member : expandRomPaths({path}, m_archives, &unreadable))
-                names.push_back(member.substr(folder->size() + 1));
+            paths.push_back(joinPath(*folder, name));
         }
-        AddProgress progress(m_controls, names.size());
-        for (const std::string& name : names) {
+        Intake intake(paths, {m_archives});
+        tellRefused(intake.refused(), leftOut, unreadable);
+        AddProgress progress(m_controls, intake.roms().size());
+        for (const IntakeRom& rom : intake.roms()) {
+            const std::string name = rom.path.substr(folder->size() + 1);
             if (!progress.next(name)) break;
-            if (std::optional<std::string_view> why = notRomFileReason(joinPath(*folder, name)))
-                leftOut.push_back(name + " (" + std::string(*why) + ")");
-            else
-                addOrTellWhy(folder, name, unreadable);
+            addOrTellWhy(folder, name, unreadable);
         }
     }
     writeRomDir(m_szConfigPath, *folder);
@@ -251,16 +245,13 @@ void CBuilderDlg::OnDropFiles(const std::vector<std::string>& paths) {
     std::vector<std::string> leftOut, unreadable;
     std::shared_ptr<const std::string> folder;
     {
-        std::vector<std::string> expanded = expandRomPaths(paths, m_archives, &unreadable);
-        AddProgress progress(m_controls, expanded.size());
-        for (const std::string& path : expanded) {
-            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
+        Intake intake(paths, {m_archives});
+        tellRefused(intake.refused(), leftOut, unreadable);
+        AddProgress progress(m_controls, intake.roms().size());
+        for (const IntakeRom& rom : intake.roms()) {
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(rom.path);
             if (!parts || parts->second.empty()) continue;
             if (!progress.next(parts->second)) break;
-            if (std::optional<std::string_view> why = notRomFileReason(path)) {
-                leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
-                continue;
-            }
             // Files from one folder share its text; another folder gets a copy of its own.
             if (!folder || *folder != parts->first)
                 folder = std::make_shared<const std::string>(parts->first);
@@ -279,6 +270,16 @@ void CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const 
     std::optional<MemberPlace> place = findMemberPlace(joinPath(*folder, fileName), *m_archives);
     std::string error;
     if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
+}
+
+void CBuilderDlg::tellRefused(const std::vector<IntakeRefusal>& refused, std::vector<std::string>& leftOut,
+                              std::vector<std::string>& unreadable) {
+    for (const IntakeRefusal& refusal : refused) {
+        if (refusal.kind == IntakeRefusal::Kind::NotRom)
+            leftOut.push_back(std::string(pathName(refusal.path)) + " (" + refusal.reason + ")");
+        else if (refusal.kind == IntakeRefusal::Kind::Unreadable)
+            unreadable.push_back(refusal.reason);
+    }
 }
 
 void CBuilderDlg::reportLeftOut(const std::vector<std::string>& leftOut,
@@ -460,7 +461,7 @@ void CBuilderDlg::messageCantWrite(const std::string& path) {
 }
 
 void CBuilderDlg::RunBuild(bool quick) {
-    if (m_nTotalBytes >= static_cast<int64_t>(kSizeLimit)) {
+    if (m_nTotalBytes >= 0 && !fitsSizeLimit(static_cast<uint64_t>(m_nTotalBytes))) {
         m_controls.messageBox(kSizeLimitText, kSizeLimitCaption, MessageIcon::Error);
         return;
     }

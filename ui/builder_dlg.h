@@ -17,7 +17,8 @@
 
 namespace faldrane {
 class ArchiveReader;
-}
+struct IntakeRefusal;
+} // namespace faldrane
 
 namespace faldrane::ui {
 
@@ -117,6 +118,9 @@ class CBuilderDlg {
     // AddGameFile; a ROM inside an archive that could not be read adds its reason to `unreadable`.
     void addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
                       std::vector<std::string>& unreadable);
+    // The files an add refused: those that are no ROMs as "name (kind)", the rest as the reasons.
+    void tellRefused(const std::vector<IntakeRefusal>& refused, std::vector<std::string>& leftOut,
+                     std::vector<std::string>& unreadable);
     void reportLeftOut(const std::vector<std::string>& leftOut, const std::vector<std::string>& unreadable);
     void readTitleRule();
 

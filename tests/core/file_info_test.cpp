@@ -3,7 +3,6 @@
 #include "core/file_info.h"
 
 #include "core/path_text.h"
-#include "core/rom_intake.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -161,10 +160,16 @@ TEST(FileNames, NamesBeyondAsciiReachTheSameFileEveryWay) {
         EXPECT_EQ(lookUpFile(path).kind, FileKind::Regular);
         EXPECT_EQ(lookUpFile(path).size, 1024u);
         EXPECT_TRUE(InputFile(path));
-        EXPECT_EQ(notRomFileReason(path), std::nullopt);
     }
-    // A folder's files come back in the text they were named with, in name order.
-    EXPECT_EQ(expandRomPaths({folder}), std::vector<std::string>(std::begin(paths), std::end(paths)));
+    // A folder's files come back in the text they were named with.
+    int error = 0;
+    std::optional<std::vector<FolderEntry>> entries = listFolder(folder, error);
+    ASSERT_TRUE(entries);
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : *entries)
+        names.push_back(joinPath(folder, entry.name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(paths), std::end(paths)));
     EXPECT_EQ(pathName(paths[1]), "ゲーム.sfc");
 }
 

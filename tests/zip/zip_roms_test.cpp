@@ -2,7 +2,7 @@
 // their ROM members, the paths that name a member, and archives that cannot be read.
 #include "core/path_text.h"
 #include "core/rom_archive.h"
-#include "core/rom_intake.h"
+#include "app/intake.h"
 #include "zip/zip_archive.h"
 
 #include "support/test_files.h"
@@ -25,6 +25,19 @@ std::vector<uint8_t> bytes(size_t size, uint8_t seed) {
     return out;
 }
 
+// The paths an intake of paths lists, and what it refuses: "path: reason".
+std::vector<std::string> listed(const std::vector<std::string>& paths, const ArchiveReader* archives,
+                                std::vector<std::string>* refused = nullptr) {
+    Intake intake(paths, {archives});
+    std::vector<std::string> roms;
+    for (const IntakeRom& rom : intake.roms())
+        roms.push_back(rom.path);
+    for (const IntakeRefusal& refusal : intake.refused())
+        if (refused) refused->push_back(refusal.kind == IntakeRefusal::Kind::Unreadable ? refusal.reason
+                                                                                        : refusal.path + ": " + refusal.reason);
+    return roms;
+}
+
 TEST(ZipRoms, AnArchiveGivesItsRomMembersInItsOrderAmongTheOtherPaths) {
     TempFolder dir("ziproms");
     const std::string set = dir.file("set.zip");
@@ -38,15 +51,14 @@ TEST(ZipRoms, AnArchiveGivesItsRomMembersInItsOrderAmongTheOtherPaths) {
     test::writeFile(dir.file("plain.smc"), bytes(1024, 6));
     ZipReader zip;
     std::vector<std::string> failures;
-    std::vector<std::string> expanded =
-        expandRomPaths({dir.file("plain.smc"), set, dir.file("plain.smc")}, &zip, &failures);
+    std::vector<std::string> expanded = listed({dir.file("plain.smc"), set, dir.file("plain.smc")}, &zip, &failures);
     const std::string sub = std::string("sub") + kPathSeparator + "Alpha.sfc";
     EXPECT_EQ(expanded, (std::vector<std::string>{dir.file("plain.smc"), joinPath(set, "Zeta.smc"),
                                                   joinPath(set, sub), dir.file("plain.smc")}));
     EXPECT_TRUE(failures.empty());
     // Without a reader the archive stays a file, and it is not a ROM.
-    EXPECT_EQ(expandRomPaths({set}), std::vector<std::string>{set});
-    EXPECT_EQ(notRomFileReason(set), "zip archive");
+    EXPECT_EQ(listed({set}, nullptr, &failures), std::vector<std::string>{});
+    EXPECT_EQ(failures, std::vector<std::string>{set + ": zip archive"});
 }
 
 TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
@@ -58,7 +70,7 @@ TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
     ZipReader zip;
     const std::string roms = joinPath(dir.str(), "roms");
     const std::string archive = joinPath(joinPath(roms, "packs"), "B.ZIP");
-    EXPECT_EQ(expandRomPaths({roms}, &zip),
+    EXPECT_EQ(listed({roms}, &zip),
               (std::vector<std::string>{joinPath(roms, "a.smc"), joinPath(roms, "c.smc"),
                                         joinPath(archive, "b2.smc"), joinPath(archive, "b1.smc")}));
 }
@@ -70,8 +82,7 @@ TEST(ZipRoms, ArchivesThatCannotBeReadAddNothingAndSayWhy) {
     test::writeFile(dir.file("game.smc"), bytes(1024, 2));
     ZipReader zip;
     std::vector<std::string> failures;
-    EXPECT_EQ(expandRomPaths({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip,
-                             &failures),
+    EXPECT_EQ(listed({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip, &failures),
               std::vector<std::string>{dir.file("game.smc")});
     EXPECT_EQ(failures, (std::vector<std::string>{
                             dir.file("locked.zip") +

@@ -1,4 +1,4 @@
-#include "core/rom_intake.h"
+#include "app/intake.h"
 
 #include "core/file_info.h"
 #include "core/path_text.h"
@@ -103,9 +103,9 @@ std::vector<std::string> foldedNames(std::string_view relative) {
     return names;
 }
 
-// A file found in a folder: its path, and its path below the folder walked, folded.
+// A file found in a folder: its path and size, and its path below the folder walked, folded.
 struct Found {
-    std::string path;
+    IntakeRom rom;
     std::vector<std::string> order;
 };
 
@@ -139,11 +139,11 @@ void walkFolder(const std::string& folder, size_t top, const ArchiveReader* arch
         }
         if (notRomReason(entry.name, entry.info.size) && !(archives && archives->isArchiveName(entry.name)))
             continue;
-        files.push_back({path, foldedNames(std::string_view(path).substr(top))});
+        files.push_back({{path, entry.info.size}, foldedNames(std::string_view(path).substr(top))});
     }
 }
 
-void addFolder(const std::string& folder, std::vector<std::string>& out, const ArchiveReader* archives,
+void addFolder(const std::string& folder, std::vector<IntakeRom>& out, const ArchiveReader* archives,
                std::vector<std::string>& failures) {
     std::vector<Found> files;
     // Below a folder named with a separator at its end, and below one without.
@@ -153,26 +153,10 @@ void addFolder(const std::string& folder, std::vector<std::string>& out, const A
     // differ only in case keep a fixed order by their bytes.
     std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) {
         if (a.order != b.order) return a.order < b.order;
-        return a.path < b.path;
+        return a.rom.path < b.rom.path;
     });
     for (Found& file : files)
-        out.push_back(std::move(file.path));
-}
-
-// The ROMs inside an archive, in its order; nothing, and why, for one that cannot be read.
-void addArchive(const std::string& path, const ArchiveReader& archives, std::vector<std::string>& out,
-                std::vector<std::string>* failures) {
-    std::string error;
-    std::optional<std::vector<ArchiveMember>> members = archives.members(path, error);
-    if (!members) {
-        if (failures) failures->push_back(error);
-        return;
-    }
-    for (const ArchiveMember& member : *members) {
-        std::string_view name = member.name;
-        name = name.substr(name.find_last_of('/') + 1);
-        if (!notRomReason(name, member.size)) out.push_back(memberPath(path, member.name));
-    }
+        out.push_back(std::move(file.rom));
 }
 
 } // namespace
@@ -197,35 +181,110 @@ bool hasRomName(std::string_view fileName) {
            std::end(kRomExtensions);
 }
 
-std::optional<std::string_view> notRomFileReason(const std::string& path) {
-    const FileInfo info = lookUpFile(path);
-    if (info.kind != FileKind::Regular) return std::nullopt;
-    return notRomReason(pathName(path), info.size);
+namespace {
+
+// The ROMs inside an archive, in its order; nothing, and why, for one that cannot be read.
+bool addArchive(const std::string& path, const ArchiveReader& archives, std::vector<IntakeRom>& out,
+                std::string& error) {
+    std::optional<std::vector<ArchiveMember>> members = archives.members(path, error);
+    if (!members) return false;
+    for (const ArchiveMember& member : *members) {
+        std::string_view name = member.name;
+        name = name.substr(name.find_last_of('/') + 1);
+        if (!notRomReason(name, member.size)) out.push_back({memberPath(path, member.name), member.size});
+    }
+    return true;
 }
 
-bool isArchiveFile(const std::string& path, const ArchiveReader& archives) {
-    return archives.isArchiveName(pathName(path)) && lookUpFile(path).kind == FileKind::Regular;
+// The length of the ROM a path names itself, from the disk or an archive's directory.
+std::optional<uint64_t> sizeOf(const std::string& path, const FileInfo& info, const ArchiveReader* archives) {
+    if (info.kind == FileKind::Regular) return info.size;
+    std::optional<MemberPlace> place = archives ? findMemberPlace(path, *archives) : std::nullopt;
+    if (!place) return std::nullopt;
+    return archives->memberSize(place->archivePath, place->member);
 }
 
-std::vector<std::string> expandRomPaths(const std::vector<std::string>& paths, const ArchiveReader* archives,
-                                        std::vector<std::string>* failures) {
-    std::vector<std::string> files, unread;
-    for (const std::string& path : paths) {
-        if (lookUpFile(path).kind == FileKind::Folder)
-            addFolder(path, files, archives, unread);
-        else
-            files.push_back(path);
-    }
-    if (failures) failures->insert(failures->end(), unread.begin(), unread.end());
-    if (!archives) return files;
-    std::vector<std::string> out;
-    for (std::string& file : files) {
-        if (isArchiveFile(file, *archives))
-            addArchive(file, *archives, out, failures);
-        else
-            out.push_back(std::move(file));
-    }
-    return out;
+// An entry named by its absolute path: the folder of a ROM file, the archive of a ROM inside one.
+void nameAbsolutely(GameEntry& entry, const std::string& currentFolder) {
+    const std::string file = entry.member.empty() ? entry.path() : memberPlaceOf(entry).archivePath;
+    std::string absolute = absolutePath(file, currentFolder);
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(absolute);
+    if (!parts) return;
+    entry.folder = std::make_shared<const std::string>(std::move(parts->first));
+    if (entry.member.empty())
+        entry.fileName = std::move(parts->second);
+    else
+        entry.fileName = memberPath(parts->second, entry.member);
 }
+
+} // namespace
+
+Intake::Intake(const std::vector<std::string>& paths, const IntakeOptions& options) : m_options(options) {
+    for (size_t given = 0; given < paths.size(); ++given) {
+        const std::string& path = paths[given];
+        const FileInfo info = lookUpFile(path);
+        const std::string_view name = pathName(path);
+        const bool archive = info.kind == FileKind::Regular && options.archives && options.archives->isArchiveName(name);
+        if (info.kind != FileKind::Folder && !archive) {
+            if (std::optional<std::string_view> why =
+                    info.kind == FileKind::Regular ? notRomReason(name, info.size) : std::nullopt)
+                m_refused.push_back({IntakeRefusal::Kind::NotRom, given, path, std::string(*why)});
+            else
+                m_roms.push_back({path, sizeOf(path, info, options.archives)});
+            continue;
+        }
+        const size_t before = m_roms.size();
+        std::vector<std::string> failures;
+        if (archive) {
+            std::string error;
+            if (!addArchive(path, *options.archives, m_roms, error)) failures.push_back(error);
+        } else {
+            std::vector<IntakeRom> found;
+            addFolder(path, found, options.archives, failures);
+            // The archives found in the folder, each replaced by the ROMs inside it.
+            for (IntakeRom& rom : found) {
+                std::string error;
+                if (!options.archives || !options.archives->isArchiveName(pathName(rom.path)))
+                    m_roms.push_back(std::move(rom));
+                else if (!addArchive(rom.path, *options.archives, m_roms, error))
+                    failures.push_back(error);
+            }
+        }
+        for (std::string& failure : failures)
+            m_refused.push_back({IntakeRefusal::Kind::Unreadable, given, path, std::move(failure)});
+        if (failures.empty() && m_roms.size() == before)
+            m_refused.push_back({IntakeRefusal::Kind::NoRoms, given, path,
+                                 archive ? "a " + std::string(*notRomReason(name, info.size)) + " without SNES ROMs"
+                                         : std::string("a folder without SNES ROMs")});
+    }
+    if (m_options.absoluteNames) m_currentFolder = currentFolder();
+}
+
+Intake::Intake(std::vector<IntakeRom> roms, const IntakeOptions& options)
+    : m_roms(std::move(roms)), m_options(options) {
+    if (m_options.absoluteNames) m_currentFolder = currentFolder();
+}
+
+Intake::~Intake() = default;
+
+ScanResult Intake::take(size_t index) {
+    if (!m_scanner) {
+        std::vector<RomFileName> files;
+        files.reserve(m_roms.size());
+        std::shared_ptr<const std::string> folder;
+        for (const IntakeRom& rom : m_roms) {
+            std::optional<std::pair<std::string, std::string>> parts = splitPath(rom.path);
+            if (!parts) parts.emplace(std::string("."), rom.path);
+            // Files of one folder share its text.
+            if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
+            files.push_back({folder, std::move(parts->second)});
+        }
+        m_scanner = std::make_unique<RomScanner>(std::move(files), m_options.threads, m_options.archives);
+    }
+    ScanResult result = m_scanner->take(index);
+    if (result && m_options.absoluteNames) nameAbsolutely(result.scan->entry, m_currentFolder);
+    return result;
+}
+
 
 } // namespace faldrane
