@@ -139,7 +139,7 @@ void walkFolder(const std::string& folder, size_t top, const ArchiveReader* arch
         }
         if (notRomReason(entry.name, entry.info.size) && !(archives && archives->isArchiveName(entry.name)))
             continue;
-        files.push_back({{path, entry.info.size}, foldedNames(std::string_view(path).substr(top))});
+        files.push_back({{path, entry.info.size, entry.info.id}, foldedNames(std::string_view(path).substr(top))});
     }
 }
 
@@ -184,14 +184,14 @@ bool hasRomName(std::string_view fileName) {
 namespace {
 
 // The ROMs inside an archive, in its order; nothing, and why, for one that cannot be read.
-bool addArchive(const std::string& path, const ArchiveReader& archives, std::vector<IntakeRom>& out,
-                std::string& error) {
+bool addArchive(const std::string& path, const FileId& id, const ArchiveReader& archives,
+                std::vector<IntakeRom>& out, std::string& error) {
     std::optional<std::vector<ArchiveMember>> members = archives.members(path, error);
     if (!members) return false;
     for (const ArchiveMember& member : *members) {
         std::string_view name = member.name;
         name = name.substr(name.find_last_of('/') + 1);
-        if (!notRomReason(name, member.size)) out.push_back({memberPath(path, member.name), member.size});
+        if (!notRomReason(name, member.size)) out.push_back({memberPath(path, member.name), member.size, id});
     }
     return true;
 }
@@ -230,14 +230,14 @@ Intake::Intake(const std::vector<std::string>& paths, const IntakeOptions& optio
                     info.kind == FileKind::Regular ? notRomReason(name, info.size) : std::nullopt)
                 m_refused.push_back({IntakeRefusal::Kind::NotRom, given, path, std::string(*why)});
             else
-                m_roms.push_back({path, sizeOf(path, info, options.archives)});
+                m_roms.push_back({path, sizeOf(path, info, options.archives), info.id});
             continue;
         }
         const size_t before = m_roms.size();
         std::vector<std::string> failures;
         if (archive) {
             std::string error;
-            if (!addArchive(path, *options.archives, m_roms, error)) failures.push_back(error);
+            if (!addArchive(path, info.id, *options.archives, m_roms, error)) failures.push_back(error);
         } else {
             std::vector<IntakeRom> found;
             addFolder(path, found, options.archives, failures);
@@ -246,7 +246,7 @@ Intake::Intake(const std::vector<std::string>& paths, const IntakeOptions& optio
                 std::string error;
                 if (!options.archives || !options.archives->isArchiveName(pathName(rom.path)))
                     m_roms.push_back(std::move(rom));
-                else if (!addArchive(rom.path, *options.archives, m_roms, error))
+                else if (!addArchive(rom.path, rom.id, *options.archives, m_roms, error))
                     failures.push_back(error);
             }
         }
@@ -279,7 +279,8 @@ ScanResult Intake::take(size_t index) {
             if (!folder || *folder != parts->first) folder = std::make_shared<const std::string>(parts->first);
             files.push_back({folder, std::move(parts->second)});
         }
-        m_scanner = std::make_unique<RomScanner>(std::move(files), m_options.threads, m_options.archives);
+        m_scanner = std::make_unique<RomScanner>(std::move(files), m_options.threads, m_options.archives,
+                                                 m_options.keepData);
     }
     ScanResult result = m_scanner->take(index);
     if (result && m_options.absoluteNames) nameAbsolutely(result.scan->entry, m_currentFolder);

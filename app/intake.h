@@ -3,6 +3,7 @@
 // file left out with why, and the reading of each ROM on the scanner's threads, in order.
 #pragma once
 
+#include "core/file_info.h"
 #include "core/rom_scanner.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ bool hasRomName(std::string_view fileName);
 struct IntakeRom {
     std::string path;
     std::optional<uint64_t> size; // its length on the disk or in the archive's directory, when known
+    FileId id;                    // the file's, or the archive's, when the listing looked it up
 };
 
 // A file the paths name that gives no ROM.
@@ -55,6 +57,8 @@ struct IntakeOptions {
     // Entries named by absolute paths, as the remembered list keeps them; the current folder is
     // looked up once.
     bool absoluteNames = false;
+    // Scans keep the bytes of small files (RomScanner), for a build that writes them at once.
+    bool keepData = false;
     unsigned threads = defaultScanThreads();
 };
 

@@ -24,8 +24,15 @@ struct Destination {
     std::string resolved; // the path with its links followed
 };
 
-Destination destinationOf(const std::string& path) {
+Destination destinationOf(const std::string& path, const FileId& known = {}) {
     Destination place;
+    // A file looked up already is there, links followed.
+    if (known.known) {
+        place.exists = true;
+        place.file = known;
+        place.resolved = path;
+        return place;
+    }
     place.resolved = path;
     int error = 0;
     if (!followLinks(place.resolved, error)) place.resolved = path;
@@ -66,10 +73,18 @@ bool samePlace(const Destination& output, const Destination& file) {
 }
 
 // The first of files that writing output would overwrite.
-const std::string* sameFileAmong(const Destination& output, const std::vector<std::string>& files) {
-    for (const std::string& file : files)
-        if (samePlace(output, destinationOf(file))) return &file;
+const std::string* sameFileAmong(const Destination& output, const std::vector<ReadFile>& files) {
+    for (const ReadFile& file : files)
+        if (samePlace(output, destinationOf(file.path, file.id))) return &file.path;
     return nullptr;
+}
+
+std::vector<ReadFile> unknown(const std::vector<std::string>& paths) {
+    std::vector<ReadFile> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths)
+        files.push_back({path, {}});
+    return files;
 }
 
 } // namespace
@@ -87,13 +102,18 @@ std::vector<std::string> ownFiles(const std::string& startDir,
     return files;
 }
 
-std::optional<OutputConflict> outputConflict(const std::string& output,
-                                             const std::vector<std::string>& inputs,
+std::optional<OutputConflict> outputConflict(const std::string& output, const std::vector<std::string>& inputs,
+                                             const std::vector<std::string>& own) {
+    return outputConflict(output, unknown(inputs), own);
+}
+
+std::optional<OutputConflict> outputConflict(const std::string& output, const std::vector<ReadFile>& inputs,
                                              const std::vector<std::string>& own) {
     const Destination place = destinationOf(output);
     if (const std::string* input = sameFileAmong(place, inputs))
         return OutputConflict{OutputConflict::Kind::Input, *input};
-    if (const std::string* file = sameFileAmong(place, own))
+    const std::vector<ReadFile> ownFiles = unknown(own);
+    if (const std::string* file = sameFileAmong(place, ownFiles))
         return OutputConflict{OutputConflict::Kind::OwnFile, *file};
     // A ROM the command does not read is a file the user keeps all the same; one not there yet
     // is no one's.

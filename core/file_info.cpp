@@ -270,25 +270,26 @@ std::optional<size_t> InputFile::readAt(uint64_t offset, void* into, size_t size
     auto* bytes = static_cast<uint8_t*>(into);
     size_t got = 0;
     while (got < size) {
+        const size_t want = std::min<size_t>(size - got, 1u << 30);
 #ifdef _WIN32
         OVERLAPPED at{};
         const uint64_t from = offset + got;
         at.Offset = static_cast<DWORD>(from);
         at.OffsetHigh = static_cast<DWORD>(from >> 32);
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - got, 1u << 30));
-        if (!ReadFile(m_handle, bytes + got, chunk, &n, &at)) {
+        if (!ReadFile(m_handle, bytes + got, static_cast<DWORD>(want), &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             errno = lastSystemError();
             return std::nullopt;
         }
 #else
-        const ssize_t n = ::pread(m_handle, bytes + got, size - got, static_cast<off_t>(offset + got));
+        const ssize_t n = ::pread(m_handle, bytes + got, want, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
 #endif
-        if (n == 0) break;
         got += static_cast<size_t>(n);
+        // A regular file reads short only at its end.
+        if (static_cast<size_t>(n) < want) break;
     }
     return got;
 }

@@ -37,12 +37,30 @@ struct AlignedDelete {
     void operator()(uint8_t* p) const { ::operator delete[](p, kScratchAlignment); }
 };
 
-// One run of writeImage: the output, the scratch buffer and the counts.
-class ImageRun {
-  public:
-    ImageRun(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
+} // namespace
 
-    ImageResult run();
+// One run of an ImageWriter: the output, the scratch buffer and the counts.
+class ImageWriter::Run {
+  public:
+    Run(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
+
+    bool begin(uint64_t gamesEstimate, uint64_t gamesBytes);
+    bool addGame(const GameEntry& entry, std::span<const uint8_t> data);
+    ImageResult finish();
+
+    bool failed() const { return m_result.status != ImageStatus::Ok; }
+    const ImageResult& result() const { return m_result; }
+    ImageResult fail(ImageStatus status, std::string path) {
+        m_result.status = status;
+        m_result.path = std::move(path);
+        m_result.bytesWritten = m_out.written();
+        if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
+            m_result.reason = m_seekError != 0 ? "a device that cannot go back to write the game count (" +
+                                                     errorText(m_seekError) + ")"
+                                               : m_out.errorText();
+        m_scratch.reset();
+        return m_result;
+    }
 
   private:
     // Reads the file's bytes from offset to its present end into the scratch buffer and zeroes
@@ -63,27 +81,17 @@ class ImageRun {
         if (m_job.progress) m_job.progress(m_out.written(), std::max(m_total, m_out.written()));
     }
 
-    ImageResult fail(ImageStatus status, std::string path) {
-        m_result.status = status;
-        m_result.path = std::move(path);
-        m_result.bytesWritten = m_out.written();
-        if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
-            m_result.reason = m_seekError != 0 ? "a device that cannot go back to write the game count (" +
-                                                     errorText(m_seekError) + ")"
-                                               : m_out.errorText();
-        return m_result;
-    }
-
     AtomicFile m_out;
-    const ImageJob& m_job;
+    const ImageJob m_job;
     ImageResult m_result;
     std::unique_ptr<uint8_t[], AlignedDelete> m_scratch;
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
     int m_seekError = 0;  // the output could not go back to the game count
+    uint64_t m_countOffset = 0;
 };
 
-bool ImageRun::grow(uint64_t size) {
+bool ImageWriter::Run::grow(uint64_t size) {
     if (size <= m_scratchSize) return true;
     if (size > std::numeric_limits<size_t>::max()) return false;
     // Exactly the size needed; nothing of the old content is needed again.
@@ -96,7 +104,7 @@ bool ImageRun::grow(uint64_t size) {
     return true;
 }
 
-ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& absent) {
+ImageStatus ImageWriter::Run::readMember(const GameEntry& entry, uint64_t& body, bool& absent) {
     const MemberPlace place = memberPlaceOf(entry);
     // An archive that is gone (or no reader to open it) leaves the game out, as a missing file does.
     absent = !m_job.archives || lookUpFile(place.archivePath).kind != FileKind::Regular;
@@ -113,7 +121,7 @@ ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& a
     return ImageStatus::Ok;
 }
 
-ImageStatus ImageRun::readBody(const InputFile& file, uint64_t offset, uint64_t& body) {
+ImageStatus ImageWriter::Run::readBody(const InputFile& file, uint64_t offset, uint64_t& body) {
     std::optional<uint64_t> length = file.currentSize();
     if (!length) return ImageStatus::ReadFailed;
     const uint64_t raw = *length > offset ? *length - offset : 0;
@@ -131,7 +139,7 @@ ImageStatus ImageRun::readBody(const InputFile& file, uint64_t offset, uint64_t&
     return ImageStatus::Ok;
 }
 
-ImageStatus ImageRun::copyData(const InputFile& file, uint64_t offset, uint64_t raw) {
+ImageStatus ImageWriter::Run::copyData(const InputFile& file, uint64_t offset, uint64_t raw) {
     switch (raw == 0 ? AtomicFile::Copy::Done : m_out.copyFrom(file, offset, raw)) {
     case AtomicFile::Copy::Done: {
         reportProgress();
@@ -152,7 +160,7 @@ ImageStatus ImageRun::copyData(const InputFile& file, uint64_t offset, uint64_t 
     return ImageStatus::WriteFailed;
 }
 
-bool ImageRun::putGame(const GameHeader& header, uint64_t body) {
+bool ImageWriter::Run::putGame(const GameHeader& header, uint64_t body) {
     // A body of one chunk goes with its header in one write.
     if (body > kWriteChunk) return put(header.data(), header.size()) && put(m_scratch.get(), body);
     if (!m_out.write({std::span<const uint8_t>(header), std::span<const uint8_t>(m_scratch.get(), body)}))
@@ -161,7 +169,7 @@ bool ImageRun::putGame(const GameHeader& header, uint64_t body) {
     return true;
 }
 
-bool ImageRun::put(const void* data, uint64_t size) {
+bool ImageWriter::Run::put(const void* data, uint64_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (size != 0) {
         size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, kWriteChunk));
@@ -173,37 +181,34 @@ bool ImageRun::put(const void* data, uint64_t size) {
     return true;
 }
 
-bool ImageRun::putLe32(uint32_t value) {
+bool ImageWriter::Run::putLe32(uint32_t value) {
     uint8_t bytes[4];
     faldrane::putLe32(bytes, value);
     return put(bytes, 4);
 }
 
-ImageResult ImageRun::run() {
+bool ImageWriter::Run::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
     const std::string& outputPath = m_out.targetPath();
 
     // The pieces as they will be written, an override file in place of a built-in piece: they
     // count towards the size limit as the games do.
     std::array<InputFile, kPieces.size()> overrides;
-    uint64_t estimate = 0;
+    uint64_t estimate = gamesEstimate;
     for (size_t i = 0; i < kPieces.size(); ++i) {
         overrides[i] = InputFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
         estimate += overrides[i] ? padTo4(overrides[i].size()) : m_job.pieces.bytes(kPieces[i]).size();
     }
-    for (const GameEntry* entry : m_job.entries)
-        estimate += gameEstimate(*entry);
     if (!fitsSizeLimit(estimate)) {
         m_result.estimate = estimate;
-        return fail(ImageStatus::TooLarge, outputPath);
+        fail(ImageStatus::TooLarge, outputPath);
+        return false;
     }
 
-    if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
+    if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath), false;
 
     for (Piece piece : kPieces)
         m_total += m_job.pieces.bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
-    m_total += 4;
-    for (const GameEntry* entry : m_job.entries)
-        m_total += kGameHeaderSize + entry->settings.romSize;
+    m_total += 4 + gamesBytes;
 
     for (size_t i = 0; i < kPieces.size(); ++i) {
         const Piece piece = kPieces[i];
@@ -213,7 +218,7 @@ ImageResult ImageRun::run() {
         if (const InputFile& file = overrides[i]) {
             uint64_t body = 0;
             if (ImageStatus read = readBody(file, 0, body); read != ImageStatus::Ok)
-                return fail(read, joinPath(m_job.startDir, overrideFileName(piece)));
+                return fail(read, joinPath(m_job.startDir, overrideFileName(piece))), false;
             bytes = {m_scratch.get(), static_cast<size_t>(body)};
         } else if (builtin.empty()) {
             m_total -= lengthField;
@@ -222,59 +227,82 @@ ImageResult ImageRun::run() {
         }
         m_total = m_total - builtin.size() + bytes.size();
         if (lengthField && !putLe32(static_cast<uint32_t>(bytes.size())))
-            return fail(ImageStatus::WriteFailed, outputPath);
-        if (!put(bytes.data(), bytes.size())) return fail(ImageStatus::WriteFailed, outputPath);
+            return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (!put(bytes.data(), bytes.size())) return fail(ImageStatus::WriteFailed, outputPath), false;
     }
-    for (InputFile& file : overrides)
-        file = InputFile();
 
     // The count is written as 0 here and set to the games written once they are known.
-    const uint64_t countOffset = m_out.written();
-    if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath);
+    m_countOffset = m_out.written();
+    if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath), false;
+    return true;
+}
 
-    for (const GameEntry* entry : m_job.entries) {
-        const GameSettings& settings = entry->settings;
-        m_total -= kGameHeaderSize + settings.romSize;
-        std::string path = entry->path();
-        InputFile file;
-        uint64_t body = 0;
-        if (!entry->member.empty()) {
-            bool absent = false;
-            if (ImageStatus read = readMember(*entry, body, absent); read != ImageStatus::Ok)
-                return fail(read, path);
-            if (absent) continue;
-        } else {
-            file = InputFile(path);
-            if (!file) continue; // left out, as though it were not in the list
-            if (settings.patchText) {
-                if (ImageStatus read = readBody(file, entry->headerSkip, body); read != ImageStatus::Ok)
-                    return fail(read, path);
-            }
-        }
-        // The header takes the length written, which differs from romSize if the file changed.
-        if (!file || settings.patchText) {
-            if (settings.patchText) {
-                // Applied as if written in upper case; the text itself, which the entry shares with
-                // the database, stays as it was read.
-                std::string patch = *settings.patchText;
-                upperCaseInPlace(patch);
-                applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
-            }
-            if (!putGame(makeGameHeader(settings, static_cast<uint32_t>(body)), body))
-                return fail(ImageStatus::WriteFailed, outputPath);
+bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> data) {
+    const std::string& outputPath = m_out.targetPath();
+    const GameSettings& settings = entry.settings;
+    m_total -= kGameHeaderSize + settings.romSize;
+    const std::string path = entry.path();
+    InputFile file;
+    uint64_t body = 0;
+    if (!data.empty()) {
+        // Read already: copied to the scratch buffer only where a patch changes it.
+        const std::span<const uint8_t> raw = data.subspan(std::min<size_t>(data.size(), entry.headerSkip));
+        body = padTo4(raw.size());
+        if (!settings.patchText) {
+            const uint8_t fill[3] = {};
+            const GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            if (!m_out.write({std::span<const uint8_t>(header), raw,
+                              std::span<const uint8_t>(fill, static_cast<size_t>(body - raw.size()))}))
+                return fail(ImageStatus::WriteFailed, outputPath), false;
+            reportProgress();
             m_total += kGameHeaderSize + body;
-        } else {
-            // Without a patch the data need not pass through memory at all.
-            const uint64_t raw = file.size() > entry->headerSkip ? file.size() - entry->headerSkip : 0;
-            if (padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
-            if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
-            if (ImageStatus copied = copyData(file, entry->headerSkip, raw); copied != ImageStatus::Ok)
-                return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
-            m_total += kGameHeaderSize + padTo4(raw);
+            ++m_result.gamesWritten;
+            return true;
         }
-        ++m_result.gamesWritten;
+        if (!grow(body)) return fail(ImageStatus::OutOfMemory, path), false;
+        std::copy(raw.begin(), raw.end(), m_scratch.get());
+        std::fill(m_scratch.get() + raw.size(), m_scratch.get() + body, uint8_t{0});
+    } else if (!entry.member.empty()) {
+        bool absent = false;
+        if (ImageStatus read = readMember(entry, body, absent); read != ImageStatus::Ok)
+            return fail(read, path), false;
+        if (absent) return true;
+    } else {
+        file = InputFile(path);
+        if (!file) return true; // left out, as though it were not in the list
+        if (settings.patchText) {
+            if (ImageStatus read = readBody(file, entry.headerSkip, body); read != ImageStatus::Ok)
+                return fail(read, path), false;
+        }
     }
+    // The header takes the length written, which differs from romSize if the file changed.
+    if (!file || settings.patchText) {
+        if (settings.patchText) {
+            // Applied as if written in upper case; the text itself, which the entry shares with
+            // the database, stays as it was read.
+            std::string patch = *settings.patchText;
+            upperCaseInPlace(patch);
+            applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
+        }
+        if (!putGame(makeGameHeader(settings, static_cast<uint32_t>(body)), body))
+            return fail(ImageStatus::WriteFailed, outputPath), false;
+        m_total += kGameHeaderSize + body;
+    } else {
+        // Without a patch the data need not pass through memory at all.
+        const uint64_t raw = file.size() > entry.headerSkip ? file.size() - entry.headerSkip : 0;
+        if (padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path), false;
+        GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+        if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (ImageStatus copied = copyData(file, entry.headerSkip, raw); copied != ImageStatus::Ok)
+            return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path), false;
+        m_total += kGameHeaderSize + padTo4(raw);
+    }
+    ++m_result.gamesWritten;
+    return true;
+}
+
+ImageResult ImageWriter::Run::finish() {
+    const std::string& outputPath = m_out.targetPath();
     // Peak memory is the largest body; nothing of it is needed past this point.
     m_scratch.reset();
     m_scratchSize = 0;
@@ -284,7 +312,7 @@ ImageResult ImageRun::run() {
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
     // A device or a pipe written in place takes the bytes but cannot go back to the count.
-    if (!m_out.writeAt(countOffset, count, sizeof count)) {
+    if (!m_out.writeAt(m_countOffset, count, sizeof count)) {
         m_seekError = m_out.error();
         return fail(ImageStatus::WriteFailed, outputPath);
     }
@@ -293,11 +321,40 @@ ImageResult ImageRun::run() {
     return m_result;
 }
 
-} // namespace
+ImageWriter::ImageWriter(const std::string& outputPath, const ImageJob& job)
+    : m_run(std::make_unique<Run>(outputPath, job)) {}
 
-ImageResult writeImage(const std::string& outputPath, const ImageJob& job) {
-    ImageRun run(outputPath, job);
-    return run.run();
+ImageWriter::~ImageWriter() = default;
+
+bool ImageWriter::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
+    return !m_run->failed() && m_run->begin(gamesEstimate, gamesBytes);
+}
+
+bool ImageWriter::addGame(const GameEntry& entry, std::span<const uint8_t> data) {
+    return !m_run->failed() && m_run->addGame(entry, data);
+}
+
+void ImageWriter::stop(ImageStatus status, std::string path) {
+    if (!m_run->failed()) m_run->fail(status, std::move(path));
+}
+
+ImageResult ImageWriter::finish() {
+    if (m_run->failed()) return m_run->result();
+    return m_run->finish();
+}
+
+ImageResult writeImage(const std::string& outputPath, const ImageJob& job,
+                       const std::vector<const GameEntry*>& entries) {
+    uint64_t estimate = 0, bytes = 0;
+    for (const GameEntry* entry : entries) {
+        estimate += gameEstimate(*entry);
+        bytes += kGameHeaderSize + entry->settings.romSize;
+    }
+    ImageWriter writer(outputPath, job);
+    if (writer.begin(estimate, bytes))
+        for (const GameEntry* entry : entries)
+            if (!writer.addGame(*entry)) break;
+    return writer.finish();
 }
 
 } // namespace faldrane

@@ -44,18 +44,10 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string("."));
     entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
     entry.member = place.member;
-    entry.headerSkip = headerSkipFor(padTo4(bytes->size()));
-    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(bytes->size()));
-    // The CRC and the probe see the bytes behind the copier header, as for a ROM file.
-    std::span<const uint8_t> rom(*bytes);
-    rom = rom.subspan(std::min<size_t>(rom.size(), entry.headerSkip));
-    scan.crc = crc32(rom);
-    auto block = [&rom](uint64_t offset) {
-        if (offset >= rom.size()) return std::span<const uint8_t>();
-        std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
-        return rest.first(std::min(rest.size(), kHeaderBlockSize));
-    };
-    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+    scanBytes(scan, *bytes);
+    scan.keptSize = bytes->size();
+    auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    scan.kept = std::shared_ptr<const uint8_t>(owner, owner->data());
     return scan;
 }
 

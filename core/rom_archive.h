@@ -93,8 +93,8 @@ constexpr uint64_t kMaxMemberSize = uint64_t{64} << 20;
 
 // The scan of a ROM inside an archive, as scanRomFile gives it for a ROM file: the entry in the
 // archive's folder, named "archive name, separator, member" with `member` set; its copier header,
-// romSize, CRC-32 and probe flags from the unpacked bytes. Nothing, and why in `error`, when
-// the member cannot be read.
+// romSize, CRC-32 and probe flags from the unpacked bytes, which it keeps. Nothing, and why in
+// `error`, when the member cannot be read.
 std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
                                          std::string& error);
 

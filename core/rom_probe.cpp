@@ -95,8 +95,23 @@ std::string titleFromFileName(std::string_view fileName) {
     return title;
 }
 
+void scanBytes(RomScan& scan, std::span<const uint8_t> file) {
+    GameEntry& entry = scan.entry;
+    entry.headerSkip = headerSkipFor(padTo4(file.size()));
+    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(file.size()));
+    // The CRC and the probe see the bytes behind the copier header, as for a file read in blocks.
+    const std::span<const uint8_t> rom = file.subspan(std::min<size_t>(file.size(), entry.headerSkip));
+    scan.crc = crc32(rom);
+    auto block = [&rom](uint64_t offset) {
+        if (offset >= rom.size()) return std::span<const uint8_t>();
+        std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
+        return rest.first(std::min(rest.size(), kHeaderBlockSize));
+    };
+    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+}
+
 ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                       const ArchiveReader* archives) {
+                       const ArchiveReader* archives, bool keepData) {
     const std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
     ScanResult result;
     if (archives) {
@@ -105,6 +120,7 @@ ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_vi
         if (std::optional<MemberPlace> place = findMemberPlace(path, *archives)) {
             result.scan = scanArchiveMember(*place, *archives, result.reason);
             if (!result.scan) result.failure = ScanResult::Failure::CannotRead;
+            if (result.scan && (!keepData || result.scan->keptSize > kKeptDataMax)) result.scan->kept.reset();
             return result;
         }
     }
@@ -124,6 +140,21 @@ ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_vi
     RomScan& scan = result.scan.emplace();
     scan.entry.folder = std::move(folder);
     scan.entry.fileName = std::string(fileName);
+    // A small file is read whole in one read, one byte more than its size so that the read finds
+    // its end; a file that grew since it was opened is read in blocks after all.
+    if (file.size() <= (keepData ? kKeptDataMax : kCrcBlockSize)) {
+        // Not zeroed first: every byte used is read.
+        std::shared_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(file.size()) + 1]);
+        std::optional<size_t> got = file.readAt(0, bytes.get(), static_cast<size_t>(file.size()) + 1);
+        if (got && *got <= file.size()) {
+            scanBytes(scan, std::span<const uint8_t>(bytes.get(), *got));
+            if (keepData) {
+                scan.kept = std::shared_ptr<const uint8_t>(bytes, bytes.get());
+                scan.keptSize = *got;
+            }
+            return result;
+        }
+    }
     scan.entry.headerSkip = headerSkip;
     scan.entry.settings.romSize = static_cast<uint32_t>(padded - headerSkip);
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace faldrane {
 
@@ -72,7 +73,20 @@ struct RomScan {
     GameEntry entry;
     uint32_t crc = 0;
     uint32_t probeFlags = 0;
+    // The file's bytes, copier header and all, when the scan was asked to keep them and the file
+    // is small (at most kKeptDataMax); none otherwise.
+    std::shared_ptr<const uint8_t> kept;
+    size_t keptSize = 0;
+    std::span<const uint8_t> data() const { return {kept.get(), kept ? keptSize : 0}; }
 };
+
+// The largest file whose bytes a scan keeps: where opening and reading a file cost more than
+// its bytes, it is read once, for its entry and its image alike.
+constexpr uint64_t kKeptDataMax = uint64_t{1} << 20;
+
+// The scan of a file's bytes held in memory: entry (placed already) gets its copier header and
+// romSize, the scan the CRC-32 and probe flags of the bytes behind the header.
+void scanBytes(RomScan& scan, std::span<const uint8_t> file);
 
 // A scan, or why there is none.
 struct ScanResult {
@@ -95,9 +109,9 @@ inline constexpr const char* kDoesNotFitText = "not a ROM file that fits the ima
 
 // Reads folder + name through; no scan exactly where makeGameEntry gives nullopt. With an
 // archive reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from
-// there.
+// there. With keepData, the bytes of a small file stay in the scan.
 ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                       const ArchiveReader* archives = nullptr);
+                       const ArchiveReader* archives = nullptr, bool keepData = false);
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.

@@ -478,46 +478,50 @@ void CBuilderDlg::RunBuild(bool quick) {
         outputPath = std::move(*chosen);
     }
 
-    BuildRequest request;
+    std::vector<const GameEntry*> entries;
     for (int i = 0; i < n; ++i)
-        if (const GameEntry* entry = entryOfRow(i)) request.entries.push_back(entry);
+        if (const GameEntry* entry = entryOfRow(i)) entries.push_back(entry);
+    ListedGames games(std::move(entries));
+    BuildRequest request;
     request.outputPath = outputPath;
-    request.startDir = m_szStartDir;
+    request.image.startDir = m_szStartDir;
     request.configPath = m_szConfigPath;
     request.databasePath = m_szDatabasePath;
     request.remember = m_controls.getCheck(IDC_REMEMBER);
-    request.pieces = m_pieces;
+    request.image.pieces = m_pieces;
     request.database = &m_database;
-    request.archives = m_archives;
+    request.image.archives = m_archives;
 
     m_controls.beginWaitCursor();
     BuildResult result;
     {
         ArchiveHold hold(m_archives);
-        result = buildImage(request);
+        result = buildImage(request, games);
     }
     // The image's own warning belongs to the build, under its wait cursor.
-    for (size_t i = 0; i < result.missingPieces.size(); ++i)
+    for (size_t i = 0; i < result.image.missing.size(); ++i)
         m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
     m_controls.endWaitCursor();
 
-    switch (result.status) {
-    case BuildStatus::Ok:
+    switch (result.image.status) {
+    case ImageStatus::Ok:
+    case ImageStatus::Stopped: // the list's games never stop a build
         break;
-    case BuildStatus::OutputRefused:
-    case BuildStatus::CannotWriteOutput:
+    case ImageStatus::OutputRefused:
+    case ImageStatus::CannotOpenOutput:
+    case ImageStatus::WriteFailed:
         messageCantWrite(outputPath);
         break;
-    case BuildStatus::CannotReadInput:
-        m_controls.messageBox(formatted(kCantReadFormat, result.path), std::nullopt, MessageIcon::Error);
+    case ImageStatus::ReadFailed:
+        m_controls.messageBox(formatted(kCantReadFormat, result.image.path), std::nullopt, MessageIcon::Error);
         break;
-    case BuildStatus::NoGameReadable:
+    case ImageStatus::NoGameReadable:
         m_controls.messageBox(kNoGameReadableText, std::nullopt, MessageIcon::Error);
         break;
-    case BuildStatus::OutOfMemory:
+    case ImageStatus::OutOfMemory:
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
         break;
-    case BuildStatus::TooLarge:
+    case ImageStatus::TooLarge:
         m_controls.messageBox(kSizeLimitText, kSizeLimitCaption, MessageIcon::Error);
         break;
     }

@@ -34,10 +34,10 @@ class BuildTest : public ::testing::Test {
         fs::create_directory(dir.path() / "roms");
         folder = std::make_shared<const std::string>(dir.file("roms"));
         request.outputPath = dir.file("Faldrane.GBA");
-        request.startDir = dir.str();
+        request.image.startDir = dir.str();
         request.configPath = dir.file("faldrane.ini");
         request.databasePath = dir.file("faldrane.dat");
-        request.pieces = {emulator, block, block, block, block};
+        request.image.pieces = {emulator, block, block, block, block};
         request.database = &database;
     }
 
@@ -50,7 +50,12 @@ class BuildTest : public ::testing::Test {
         std::optional<GameEntry> entry = makeGameEntry(folder, name, database);
         ASSERT_TRUE(entry);
         entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
-        request.entries.push_back(entries.back().get());
+        listed.push_back(entries.back().get());
+    }
+
+    BuildResult build() {
+        ListedGames games(listed);
+        return buildImage(request, games);
     }
 
     // Every file of the folder (roms/ included) with its content, or its size when it is large.
@@ -75,6 +80,7 @@ class BuildTest : public ::testing::Test {
     std::shared_ptr<const std::string> folder;
     SettingsDatabase database;
     std::vector<std::unique_ptr<GameEntry>> entries;
+    std::vector<const GameEntry*> listed;
     BuildRequest request;
 };
 
@@ -85,14 +91,14 @@ TEST_F(BuildTest, WritesImageDatabaseAndTheWholeListInOrder) {
     addGame("c.smc");
     fs::remove(dir.file("roms/b.smc")); // left out of the image, not out of the list
     request.remember = true;
-    BuildResult result = buildImage(request);
+    BuildResult result = build();
     EXPECT_TRUE(result.complete());
-    EXPECT_EQ(result.status, BuildStatus::Ok);
-    EXPECT_EQ(result.gamesWritten, 2u);
-    EXPECT_EQ(result.bytesWritten, fs::file_size(request.outputPath));
+    EXPECT_EQ(result.image.status, ImageStatus::Ok);
+    EXPECT_EQ(result.image.gamesWritten, 2u);
+    EXPECT_EQ(result.image.bytesWritten, fs::file_size(request.outputPath));
     EXPECT_EQ(result.database, Written::Yes);
     EXPECT_EQ(result.rememberedList, Written::Yes);
-    EXPECT_TRUE(result.missingPieces.empty());
+    EXPECT_TRUE(result.image.missing.empty());
     EXPECT_EQ(readRememberedList(request.configPath),
               (std::vector<std::string>{joinPath(*folder, "a.smc"), joinPath(*folder, "b.smc"),
                                         joinPath(*folder, "c.smc")}));
@@ -103,7 +109,7 @@ TEST_F(BuildTest, WritesImageDatabaseAndTheWholeListInOrder) {
     // Without remember the list stays as it is.
     const std::string ini = readFileText(request.configPath);
     request.remember = false;
-    result = buildImage(request);
+    result = build();
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_EQ(readFileText(request.configPath), ini);
@@ -120,10 +126,10 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     {
         test::FileSizeLimit limit(65536);
         ASSERT_TRUE(limit.ok());
-        BuildResult result = buildImage(request);
-        EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
-        EXPECT_EQ(result.path, request.outputPath);
-        EXPECT_EQ(result.reason, std::strerror(EFBIG));
+        BuildResult result = build();
+        EXPECT_EQ(result.image.status, ImageStatus::WriteFailed);
+        EXPECT_EQ(result.image.path, request.outputPath);
+        EXPECT_EQ(result.image.reason, std::strerror(EFBIG));
         EXPECT_EQ(result.database, Written::Yes);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
     }
@@ -134,9 +140,9 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
 
     // Not even created: nothing of the run is written.
     request.outputPath = dir.file("no/such/folder/out.gba");
-    BuildResult result = buildImage(request);
-    EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
-    EXPECT_EQ(result.reason, std::strerror(ENOENT));
+    BuildResult result = build();
+    EXPECT_EQ(result.image.status, ImageStatus::CannotOpenOutput);
+    EXPECT_EQ(result.image.reason, std::strerror(ENOENT));
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_FALSE(fs::exists(request.databasePath));
     EXPECT_EQ(readFileText(request.configPath), ini);
@@ -144,18 +150,18 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     // No game could be read.
     request.outputPath = dir.file("Faldrane.GBA");
     fs::remove(dir.file("roms/a.smc"));
-    result = buildImage(request);
-    EXPECT_EQ(result.status, BuildStatus::NoGameReadable);
+    result = build();
+    EXPECT_EQ(result.image.status, ImageStatus::NoGameReadable);
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_EQ(readFileText(request.configPath), ini);
 }
 
 TEST_F(BuildTest, MissingPiecesAreListed) {
     addGame("a.smc");
-    request.pieces.fontBin = {};
-    BuildResult result = buildImage(request);
+    request.image.pieces.fontBin = {};
+    BuildResult result = build();
     EXPECT_TRUE(result.complete());
-    EXPECT_EQ(result.missingPieces, std::vector<Piece>{Piece::FontBin});
+    EXPECT_EQ(result.image.missing, std::vector<Piece>{Piece::FontBin});
 }
 
 TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
@@ -191,16 +197,65 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         request.outputPath = c.output;
-        BuildResult result = buildImage(request);
-        EXPECT_EQ(result.status, BuildStatus::OutputRefused);
-        EXPECT_EQ(result.path, c.clash);
+        BuildResult result = build();
+        EXPECT_EQ(result.image.status, ImageStatus::OutputRefused);
+        EXPECT_EQ(result.image.path, c.clash);
         EXPECT_EQ(result.database, Written::NotTried);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
         EXPECT_EQ(files(), before);
     }
     // Beside them, any other name is fine.
     request.outputPath = dir.file("out.gba");
-    EXPECT_TRUE(buildImage(request).complete());
+    EXPECT_TRUE(build().complete());
+}
+
+// Games made as the image is written: a source that stops at a game leaves every file as it was,
+// and one that gives the bytes it read has them written as they are.
+class StoppingGames : public BuildGames {
+  public:
+    StoppingGames(std::vector<const GameEntry*> entries, size_t stopAt, std::vector<uint8_t> data)
+        : m_entries(std::move(entries)), m_stopAt(stopAt), m_data(std::move(data)) {}
+    size_t count() const override { return m_entries.size(); }
+    uint64_t estimate() const override { return 0; }
+    uint64_t bytes() const override { return 0; }
+    void addFiles(std::vector<ReadFile>&) const override {}
+    const GameEntry* game(size_t index, std::span<const uint8_t>& data) override {
+        asked.push_back(index);
+        if (index == m_stopAt) return nullptr;
+        data = m_data;
+        return m_entries[index];
+    }
+    std::vector<size_t> asked;
+
+  private:
+    std::vector<const GameEntry*> m_entries;
+    size_t m_stopAt;
+    std::vector<uint8_t> m_data;
+};
+
+TEST_F(BuildTest, GamesMadeAsTheImageIsWrittenMayStopItOrGiveTheirBytes) {
+    writeFile(request.configPath, "[config]\nsavelist=1\n");
+    addGame("a.smc");
+    addGame("b.smc");
+    addGame("c.smc");
+    request.remember = true;
+    const auto before = files();
+    StoppingGames stopping(listed, 1, {});
+    BuildResult result = buildImage(request, stopping);
+    EXPECT_EQ(result.image.status, ImageStatus::Stopped);
+    EXPECT_EQ(stopping.asked, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(result.database, Written::NotTried);
+    EXPECT_EQ(files(), before);
+
+    // Bytes read already are written in place of the file's, which is not opened again.
+    const std::vector<uint8_t> read(300, 'R');
+    fs::remove(dir.file("roms/a.smc"));
+    StoppingGames given({listed[0]}, 99, read);
+    result = buildImage(request, given);
+    ASSERT_TRUE(result.complete());
+    const std::vector<uint8_t> image = test::readFileBytes(request.outputPath);
+    ASSERT_EQ(image.size(), 8 + 4 * 8 + 4 + 64 + 300);
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), image.end() - 300));
 }
 
 #ifndef _WIN32
@@ -217,9 +272,9 @@ TEST_F(BuildTest, OutOfMemoryIsAResultAndWritesNothing) {
     {
         test::MemoryLimit limit(8 << 20); // less than the big ROM's data
         if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
-        result = buildImage(request);
+        result = build();
     }
-    EXPECT_EQ(result.status, BuildStatus::OutOfMemory);
+    EXPECT_EQ(result.image.status, ImageStatus::OutOfMemory);
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_FALSE(result.complete());

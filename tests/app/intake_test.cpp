@@ -150,8 +150,9 @@ TEST(Intake, ReadsEachRomInOrderWithItsReasonWhenItGivesNone) {
     TempFolder dir("intake");
     test::writeFile(dir.file("a.smc"), std::string(32768, 'a'));
     fs::create_directory(dir.path() / "folder.smc");
-    std::vector<IntakeRom> roms = {{dir.file("a.smc"), 32768}, {dir.file("missing.smc"), {}},
-                                   {dir.file("folder.smc") + kPathSeparator, {}}};
+    std::vector<IntakeRom> roms = {{dir.file("a.smc"), 32768, {}},
+                                   {dir.file("missing.smc"), {}, {}},
+                                   {dir.file("folder.smc") + kPathSeparator, {}, {}}};
     for (unsigned threads : {0u, 3u}) {
         IntakeOptions options;
         options.threads = threads;
@@ -174,7 +175,7 @@ TEST(Intake, ReadsEachRomInOrderWithItsReasonWhenItGivesNone) {
     absolute.absoluteNames = true;
     const std::string here = currentFolder();
     fs::current_path(dir.path());
-    Intake named(std::vector<IntakeRom>{{"./folder.smc/../a.smc", {}}}, absolute);
+    Intake named(std::vector<IntakeRom>{{"./folder.smc/../a.smc", {}, {}}}, absolute);
     ScanResult scan = named.take(0);
     fs::current_path(here);
     ASSERT_TRUE(scan);

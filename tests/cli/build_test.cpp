@@ -459,8 +459,7 @@ TEST(CliBuild, ShowsProgressOnlyOnATerminal) {
     RunResult r = runCliOnTerminal(dir.path(), {"build", "a.smc"});
     if (r.status == -1) GTEST_SKIP() << "no pseudo-terminal tool";
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Adding"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Writing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Building"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find('\r'), std::string::npos);
 }

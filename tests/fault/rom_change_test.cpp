@@ -118,12 +118,13 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
         if (present) writeBytes(changed, now);
 
         ImageJob job;
+        std::vector<const GameEntry*> listed;
         for (const GameEntry& e : entries)
-            job.entries.push_back(&e);
+            listed.push_back(&e);
         job.startDir = (dir / "no-overrides").string();
         job.pieces = builtinPieces();
         const std::string output = (dir / "out.gba").string();
-        ImageResult result = writeImage(output, job);
+        ImageResult result = writeImage(output, job, listed);
         ASSERT_TRUE(result) << c.label << ": status " << static_cast<int>(result.status);
         EXPECT_EQ(result.gamesWritten, present ? 3u : 2u) << c.label;
 
