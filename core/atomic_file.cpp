@@ -21,9 +21,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <sys/sendfile.h>
 #endif
 #endif
@@ -90,9 +94,58 @@ bool followLinks(std::string& path, int& error) {
 #endif
 }
 
+#if defined(__linux__)
+// Hands the bytes written to the disk's writeback from a thread of its own, a step at a time,
+// so that the writer goes on writing while the system maps and queues them.
+class AtomicFile::Writeback {
+  public:
+    explicit Writeback(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
+    ~Writeback() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_more.notify_one();
+        m_thread.join();
+    }
+    void wrote(uint64_t upTo) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_upTo = upTo;
+        }
+        m_more.notify_one();
+    }
+
+  private:
+    void run() {
+        uint64_t from = 0;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_more.wait(lock, [&] { return m_done || m_upTo > from; });
+            if (m_done) return;
+            const uint64_t to = m_upTo;
+            lock.unlock();
+            ::sync_file_range(m_fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+            from = to;
+            lock.lock();
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_more;
+    uint64_t m_upTo = 0;
+    bool m_done = false;
+    std::thread m_thread;
+};
+#else
+class AtomicFile::Writeback {};
+#endif
+
 AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {}
 
 AtomicFile::~AtomicFile() {
+    m_writeback.reset();
     closeHandle();
     if (!m_temp.empty()) removeFile(m_temp);
     unregisterLiveTemporary(m_slot);
@@ -231,11 +284,20 @@ bool AtomicFile::openTemporary(const void* like) {
 void AtomicFile::wrote(uint64_t size) {
     m_written += size;
 #if defined(__linux__)
-    if (!m_inPlace && m_written - m_writebackFrom >= kWritebackStep) {
-        ::sync_file_range(m_handle, static_cast<off_t>(m_writebackFrom),
-                          static_cast<off_t>(m_written - m_writebackFrom), SYNC_FILE_RANGE_WRITE);
-        m_writebackFrom = m_written;
+    if (m_inPlace || m_written - m_writebackFrom < kWritebackStep) return;
+    if (!m_writeback) {
+        try {
+            m_writeback = std::make_unique<Writeback>(m_handle);
+        } catch (const std::system_error&) {
+            // No thread to be had: the writer hands its bytes over itself.
+            ::sync_file_range(m_handle, static_cast<off_t>(m_writebackFrom),
+                              static_cast<off_t>(m_written - m_writebackFrom), SYNC_FILE_RANGE_WRITE);
+            m_writebackFrom = m_written;
+            return;
+        }
     }
+    m_writeback->wrote(m_written);
+    m_writebackFrom = m_written;
 #endif
 }
 
@@ -257,44 +319,6 @@ bool AtomicFile::write(const void* data, size_t size) {
     }
     wrote(size);
     return true;
-}
-
-bool AtomicFile::write(std::initializer_list<std::span<const uint8_t>> parts) {
-#ifdef _WIN32
-    for (std::span<const uint8_t> part : parts)
-        if (!write(part.data(), part.size())) return false;
-    return true;
-#else
-    if (m_handle == InputFile::kNone || m_failed) return false;
-    std::vector<iovec> pieces;
-    uint64_t total = 0;
-    for (std::span<const uint8_t> part : parts) {
-        if (part.empty()) continue;
-        pieces.push_back({const_cast<uint8_t*>(part.data()), part.size()});
-        total += part.size();
-    }
-    size_t first = 0;
-    while (first < pieces.size()) {
-        const int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
-        ssize_t n = ::writev(m_handle, pieces.data() + first, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        if (n == 0) return fail(EIO);
-        // Past the pieces written whole, into the one written in part.
-        for (auto left = static_cast<size_t>(n); left > 0;) {
-            iovec& piece = pieces[first];
-            const size_t step = std::min(left, piece.iov_len);
-            piece.iov_base = static_cast<uint8_t*>(piece.iov_base) + step;
-            piece.iov_len -= step;
-            left -= step;
-            if (piece.iov_len == 0) ++first;
-        }
-        while (first < pieces.size() && pieces[first].iov_len == 0)
-            ++first;
-    }
-    wrote(total);
-    return true;
-#endif
 }
 
 bool AtomicFile::writeAt(uint64_t offset, const void* data, size_t size) {
@@ -352,6 +376,7 @@ AtomicFile::Copy AtomicFile::copyFrom([[maybe_unused]] const InputFile& file, [[
 
 bool AtomicFile::finish(bool sync) {
     if (m_handle == InputFile::kNone) return false;
+    m_writeback.reset();
     bool ok = !m_failed;
 #ifdef _WIN32
     if (ok && sync && !m_inPlace && !FlushFileBuffers(m_handle)) ok = fail(lastSystemError());

@@ -5,8 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <span>
+#include <memory>
 #include <string>
 
 namespace faldrane {
@@ -43,7 +42,6 @@ class AtomicFile {
     bool open(); // settles how the target is written and opens it
     // Each write appends; all are false once any write has failed.
     bool write(const void* data, size_t size);
-    bool write(std::initializer_list<std::span<const uint8_t>> parts); // in one system call where it can
     // Writes over bytes already written, at offset from the start.
     bool writeAt(uint64_t offset, const void* data, size_t size);
     enum class Copy { Done, NotHere, ReadFailed, WriteFailed };
@@ -74,6 +72,8 @@ class AtomicFile {
     void wrote(uint64_t size); // counts appended bytes and starts their writeback
     void closeHandle();
 
+    class Writeback;
+
     std::string m_target;
     std::string m_path; // the file written: the target, or the end of its chain of links
     std::string m_temp;
@@ -88,6 +88,7 @@ class AtomicFile {
     long long m_uid = -1, m_gid = -1;
     uint64_t m_written = 0;
     uint64_t m_writebackFrom = 0; // the bytes before this were handed to the disk's writeback
+    std::unique_ptr<Writeback> m_writeback;
 };
 
 bool commitTogether(AtomicFile& first, AtomicFile& second, bool sync);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace faldrane {
 
@@ -73,12 +74,17 @@ class ImageWriter::Run {
     // a multiple of 4.
     ImageStatus copyData(const InputFile& file, uint64_t offset, uint64_t raw);
     bool grow(uint64_t size);
-    // Writes a game's header and the body in the scratch buffer.
-    bool putGame(const GameHeader& header, uint64_t body);
-    bool put(const void* data, uint64_t size);
+    // Every byte of the image goes out through here, into a staging buffer of kWriteChunk
+    // bytes, so that the small parts of many games (a header, a few KiB of data, fill bytes)
+    // reach the file in few writes; a part as large as the buffer goes straight on.
+    bool put(std::initializer_list<std::span<const uint8_t>> parts);
+    bool put(const void* data, uint64_t size) { return put({{static_cast<const uint8_t*>(data), size}}); }
     bool putLe32(uint32_t value);
+    bool flush();
+    // The image's bytes so far, those staged included.
+    uint64_t position() const { return m_out.written() + m_staged; }
     void reportProgress() {
-        if (m_job.progress) m_job.progress(m_out.written(), std::max(m_total, m_out.written()));
+        if (m_job.progress) m_job.progress(position(), std::max(m_total, position()));
     }
 
     AtomicFile m_out;
@@ -89,6 +95,8 @@ class ImageWriter::Run {
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
     int m_seekError = 0;  // the output could not go back to the game count
     uint64_t m_countOffset = 0;
+    std::unique_ptr<uint8_t[]> m_staging;
+    size_t m_staged = 0;
 };
 
 bool ImageWriter::Run::grow(uint64_t size) {
@@ -140,6 +148,7 @@ ImageStatus ImageWriter::Run::readBody(const InputFile& file, uint64_t offset, u
 }
 
 ImageStatus ImageWriter::Run::copyData(const InputFile& file, uint64_t offset, uint64_t raw) {
+    if (!flush()) return ImageStatus::WriteFailed;
     switch (raw == 0 ? AtomicFile::Copy::Done : m_out.copyFrom(file, offset, raw)) {
     case AtomicFile::Copy::Done: {
         reportProgress();
@@ -160,24 +169,28 @@ ImageStatus ImageWriter::Run::copyData(const InputFile& file, uint64_t offset, u
     return ImageStatus::WriteFailed;
 }
 
-bool ImageWriter::Run::putGame(const GameHeader& header, uint64_t body) {
-    // A body of one chunk goes with its header in one write.
-    if (body > kWriteChunk) return put(header.data(), header.size()) && put(m_scratch.get(), body);
-    if (!m_out.write({std::span<const uint8_t>(header), std::span<const uint8_t>(m_scratch.get(), body)}))
-        return false;
-    reportProgress();
-    return true;
+bool ImageWriter::Run::flush() {
+    if (m_staged == 0) return true;
+    const size_t staged = std::exchange(m_staged, 0);
+    return m_out.write(m_staging.get(), staged);
 }
 
-bool ImageWriter::Run::put(const void* data, uint64_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size != 0) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, kWriteChunk));
-        if (!m_out.write(bytes, chunk)) return false;
-        bytes += chunk;
-        size -= chunk;
-        reportProgress();
+bool ImageWriter::Run::put(std::initializer_list<std::span<const uint8_t>> parts) {
+    if (!m_staging) m_staging = std::make_unique<uint8_t[]>(kWriteChunk);
+    for (std::span<const uint8_t> part : parts) {
+        if (part.size() >= kWriteChunk) {
+            if (!flush()) return false;
+            for (size_t at = 0; at < part.size(); at += kWriteChunk) {
+                if (!m_out.write(part.data() + at, std::min(part.size() - at, kWriteChunk))) return false;
+                reportProgress();
+            }
+            continue;
+        }
+        if (m_staged + part.size() > kWriteChunk && !flush()) return false;
+        std::copy(part.begin(), part.end(), m_staging.get() + m_staged);
+        m_staged += part.size();
     }
+    reportProgress();
     return true;
 }
 
@@ -232,7 +245,7 @@ bool ImageWriter::Run::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
     }
 
     // The count is written as 0 here and set to the games written once they are known.
-    m_countOffset = m_out.written();
+    m_countOffset = position();
     if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath), false;
     return true;
 }
@@ -251,10 +264,9 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
         if (!settings.patchText) {
             const uint8_t fill[3] = {};
             const GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
-            if (!m_out.write({std::span<const uint8_t>(header), raw,
-                              std::span<const uint8_t>(fill, static_cast<size_t>(body - raw.size()))}))
+            if (!put({std::span<const uint8_t>(header), raw,
+                      std::span<const uint8_t>(fill, static_cast<size_t>(body - raw.size()))}))
                 return fail(ImageStatus::WriteFailed, outputPath), false;
-            reportProgress();
             m_total += kGameHeaderSize + body;
             ++m_result.gamesWritten;
             return true;
@@ -284,7 +296,8 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
             upperCaseInPlace(patch);
             applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
         }
-        if (!putGame(makeGameHeader(settings, static_cast<uint32_t>(body)), body))
+        const GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+        if (!put({std::span<const uint8_t>(header), std::span<const uint8_t>(m_scratch.get(), body)}))
             return fail(ImageStatus::WriteFailed, outputPath), false;
         m_total += kGameHeaderSize + body;
     } else {
@@ -309,6 +322,7 @@ ImageResult ImageWriter::Run::finish() {
 
     if (m_result.gamesWritten == 0) return fail(ImageStatus::NoGameReadable, outputPath);
 
+    if (!flush()) return fail(ImageStatus::WriteFailed, outputPath);
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
     // A device or a pipe written in place takes the bytes but cannot go back to the count.

@@ -40,8 +40,9 @@ void RomScanner::work() {
             ++m_next;
         if (m_stopping || m_next == m_files.size()) return;
         if (m_keepData && m_next >= m_takenUpTo + kKeptAhead) {
+            // Woken when half the files ahead are taken, not at each take.
             ++m_roomWaiters;
-            m_taken.wait(lock);
+            m_taken.wait(lock, [&] { return m_stopping || m_next < m_takenUpTo + kKeptAhead / 2; });
             --m_roomWaiters;
             continue;
         }
@@ -72,8 +73,7 @@ ScanResult RomScanner::take(size_t index) {
     if (index >= m_files.size() || m_states[index] == State::Taken) return {};
     if (index >= m_takenUpTo) {
         m_takenUpTo = index + 1;
-        // A take makes room for one more file ahead.
-        if (m_roomWaiters > 0) m_taken.notify_one();
+        if (m_roomWaiters > 0 && m_next < m_takenUpTo + kKeptAhead / 2) m_taken.notify_all();
     }
     m_awaited = index;
     m_scanned.wait(lock, [&] { return m_states[index] != State::Scanning; });
