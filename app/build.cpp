@@ -62,7 +62,7 @@ void runBuild(const BuildRequest& request, BuildGames& games, BuildResult& resul
         return;
     }
 
-    std::vector<const GameEntry*> entries;
+    std::vector<const GameEntry*>& entries = result.games;
     entries.reserve(games.count());
     ImageWriter writer(request.outputPath, request.image);
     if (writer.begin(games.estimate(), games.bytes())) {
@@ -78,6 +78,7 @@ void runBuild(const BuildRequest& request, BuildGames& games, BuildResult& resul
         }
     }
     result.image = writer.finish();
+    if (result.image.status == ImageStatus::Ok) result.sharedSaves = sharedSaves(result.image.savingGames);
 
     // An image refused for its size, an output that could not even be created, a run out of
     // memory or one its games stopped leaves every file as it was; after any other outcome the
@@ -100,6 +101,44 @@ void runBuild(const BuildRequest& request, BuildGames& games, BuildResult& resul
 }
 
 } // namespace
+
+std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games) {
+    struct Slice {
+        uint32_t offset, size;
+    };
+    std::vector<Slice> slices;
+    std::vector<SharedSave> shared;
+    uint32_t end = 0;
+    for (const SavingGame& game : games) {
+        const Slice slice{save_slice_place(&end, game.saveSize), game.saveSize};
+        SharedSave overlaps{game.entry, {}};
+        for (size_t i = 0; i < slices.size(); ++i)
+            if (slice.offset < slices[i].offset + slices[i].size &&
+                slices[i].offset < slice.offset + slice.size)
+                overlaps.with.push_back(games[i].entry);
+        if (!overlaps.with.empty()) shared.push_back(std::move(overlaps));
+        slices.push_back(slice);
+    }
+    return shared;
+}
+
+std::vector<std::string> sharedSaveLines(const BuildResult& result) {
+    // Built up in place: a literal added to a temporary string trips GCC 12's -Wrestrict.
+    auto quoted = [&](size_t entry) {
+        std::string text(1, '"');
+        text += result.games[entry]->settings.titleText();
+        text += '"';
+        return text;
+    };
+    std::vector<std::string> lines;
+    for (const SharedSave& save : result.sharedSaves) {
+        std::string line = quoted(save.entry) + " shares save memory with ";
+        for (size_t i = 0; i < save.with.size(); ++i)
+            line += (i == 0 ? "" : i + 1 == save.with.size() ? " and " : ", ") + quoted(save.with[i]);
+        lines.push_back(line + ": the " + std::to_string(SAVE_MEMORY_SIZE / 1024) + " KiB are full.");
+    }
+    return lines;
+}
 
 BuildResult buildImage(const BuildRequest& request, BuildGames& games) {
     BuildResult result;

@@ -62,8 +62,19 @@ struct BuildRequest {
 // written, or failed.
 enum class Written { NotTried, Yes, Failed };
 
+// A game whose save slice overlaps earlier games' slices because the cartridge's save memory is
+// full (gba/include/faldrane_image.h): it and they overwrite each other's saves. Entries are
+// places in BuildResult::games.
+struct SharedSave {
+    size_t entry = 0;
+    std::vector<size_t> with; // in image order
+};
+
 struct BuildResult {
     ImageResult image; // image.path: for OutputRefused the file the output would have overwritten
+    // The games given to the image, in order (those left out as their files were gone included).
+    std::vector<const GameEntry*> games;
+    std::vector<SharedSave> sharedSaves; // of an image that is in place, in image order
     OutputConflict::Kind conflict = OutputConflict::Kind::Input; // and which kind of file it is
     Written database = Written::NotTried;       // "faldrane.dat", after any image that was begun
     DatabaseSave databaseSave;                  // what its save found, when it was tried
@@ -81,5 +92,13 @@ struct BuildResult {
 
 // Runs the build of the games. Never throws: running out of memory gives ImageStatus::OutOfMemory.
 BuildResult buildImage(const BuildRequest& request, BuildGames& games);
+
+// The save slices of the games that keep saves, in image order, as the emulator image lays them
+// out: the games whose slices overlap earlier ones, with those.
+std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games);
+
+// One line per game of result.sharedSaves, for both front ends:
+// "TITLE" shares save memory with "OTHER" (and "MORE"...): the 32 KiB are full.
+std::vector<std::string> sharedSaveLines(const BuildResult& result);
 
 } // namespace faldrane

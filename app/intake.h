@@ -42,11 +42,16 @@ struct IntakeRefusal {
         NotRom,     // a file named itself that notRomReason refuses; reason is its kind ("text file")
         Unreadable, // a folder inside a folder, an entry of one or an archive that cannot be read
         NoRoms,     // a folder or an archive that holds no ROM
+        // A file that may hold games but is no game of its own: an archive that no reader opens,
+        // found in a folder, or a part of a ROM split into numbered files ("game.1", "game.2":
+        // two or more files of one name in one folder whose extensions are numbers); reason is
+        // "7-Zip archive", "part of a split ROM". The files around it are taken all the same.
+        LeftOut,
     };
     Kind kind;
     size_t given;       // the place of the path it comes from among the paths given
     std::string path;   // the path named, or the folder or entry inside it that could not be read
-    // NotRom: the kind of file ("text file"); Unreadable: a sentence that names the file
+    // NotRom, LeftOut: the kind of file ("text file"); Unreadable: a sentence that names the file
     // ("roms/a: can't read this folder: Permission denied"); NoRoms: "a folder without SNES ROMs",
     // "a zip archive without SNES ROMs".
     std::string reason;
@@ -70,7 +75,7 @@ class Intake {
     // no ROMs passed over; each archive (named, or found in a folder) for the ROMs inside it, in
     // its order, chosen by notRomReason on their own names and sizes. Any other path stands for
     // itself, unless notRomReason refuses it; reading tells what a missing file or a member
-    // path holds.
+    // path holds. The parts of split ROMs are left out, wherever they come from.
     Intake(const std::vector<std::string>& paths, const IntakeOptions& options);
     // The ROMs as they are given (a remembered list).
     Intake(std::vector<IntakeRom> roms, const IntakeOptions& options);
@@ -82,10 +87,14 @@ class Intake {
     const std::vector<IntakeRefusal>& refused() const { return m_refused; }
 
     // The scan of roms()[index] (scanRomFile), waiting for it when it is under way; the first
-    // take starts the reading of every ROM on the scanner's threads. Each is given once.
+    // take starts the reading of every ROM on the scanner's threads. Each is given once, its
+    // entry with a folder text of its own.
     ScanResult take(size_t index);
 
   private:
+    // The parts of split ROMs out of m_roms, into m_refused; givens: the path each ROM comes from.
+    void takeOutSplitParts(const std::vector<size_t>& givens);
+
     std::vector<IntakeRom> m_roms;
     std::vector<IntakeRefusal> m_refused;
     IntakeOptions m_options;

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/, then runs every performance comparison and
 # prints each target's ratio (exit status 1 when one is missed). Options go to compare.py
-# (--runs N, --dir FOLDER, --build FOLDER).
+# (--runs N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
+# test programs (gba-speed), which has no target yet.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$top/scripts/install.sh" build bench
+bash "$top/scripts/install.sh" build test bench
 bash "$top/scripts/build.sh" >/dev/null
-exec python3 "$top/bench/compare.py" --build "$top/build" "$@"
+status=0
+python3 "$top/bench/compare.py" --build "$top/build" "$@" || status=$?
+shopt -s nullglob
+roms=("$top"/build/bench/roms/*.sfc "$top"/build/tests/snes/roms/exerciser_*.sfc)
+echo
+echo "The emulator image's SNES machine in mGBA against the judge (a real SNES is 1.0):"
+"$top/build/bench/gba-speed" "${roms[@]}" || status=1
+exit "$status"

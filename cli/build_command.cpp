@@ -98,7 +98,7 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     IntakeOptions intakeSetup = intakeOptions();
     intakeSetup.keepData = true;
     Intake intake(options.roms, intakeSetup);
-    if (!acceptedAll(intake)) return kExitFailed;
+    if (!acceptedAll(intake, options.roms.size())) return kExitFailed;
     const std::vector<IntakeRom>& roms = intake.roms();
 
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
@@ -196,6 +196,8 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
     // The window records the list silently; the command line at least says when it could not.
     if (result.rememberedList == Written::Failed)
         printWarning("the list was not remembered: " + cantWrite(start.configPath, {}));
+    for (const std::string& line : sharedSaveLines(result))
+        printWarning(line);
     if (image.gamesWritten < games.made())
         printWarning(format("%zu of %zu games could not be read again and were left out",
                             games.made() - image.gamesWritten, games.made()));

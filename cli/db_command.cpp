@@ -160,6 +160,8 @@ int runDbList(const std::string& databasePath, const std::optional<std::string>&
             out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
                    describeSettings(r.settings, "  ");
     }
+    if (pattern && out.empty() && records.empty())
+        printError(format("no title in %s contains \"%s\"", databasePath.c_str(), pattern->c_str()));
     if (json)
         printJson(jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}));
     else
@@ -255,7 +257,8 @@ int runDbMerge(const StartFolder& start, const std::string& databasePath,
 }
 
 int runDbCheck(const std::string& databasePath, const std::vector<std::string>& roms) {
-    // The ROMs given tell the length of their data, against which patch texts are checked.
+    // The ROMs given, folders and archives as build takes them, tell the length of their data,
+    // against which patch texts are checked.
     std::map<uint32_t, std::pair<std::string, uint32_t>> known;
     if (!roms.empty()) {
         std::optional<std::vector<NamedScan>> scans = scanRomArguments(roms);

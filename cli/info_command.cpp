@@ -94,8 +94,7 @@ int runInfo(const std::string& imagePath, bool json) {
     }
     std::optional<ImageLayout> layout = readImageLayout(image.bytes, builtinPieces());
     if (!layout) {
-        printError(format("%s is not a cartridge image: no layout of pieces and games ends at its end",
-                          imagePath.c_str()));
+        printError(format("%s is not a cartridge image that Faldrane wrote", imagePath.c_str()));
         return kExitFailed;
     }
     if (json)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -48,6 +49,39 @@ int usageError(const std::string& message) {
     return kExitUsage;
 }
 
+std::string joinedNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({}))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
+// The first word that should name a command and names none, as "unknown command 'frob'" with
+// the commands there are; nothing when the words name commands (or ask for help). Options of
+// the program and of "db" (--database FILE) may stand before a command's name.
+std::optional<std::string> unknownCommand(const CLI::App& app, int argc, char** argv) {
+    const CLI::App* at = &app;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--database") {
+            ++i;
+            continue;
+        }
+        if (!word.empty() && word[0] == '-') continue;
+        if (at->get_subcommands({}).empty()) return std::nullopt;
+        const CLI::App* next = nullptr;
+        for (const CLI::App* command : at->get_subcommands({}))
+            if (command->get_name() == word) next = command;
+        if (!next)
+            return "unknown command '" + path + word + "' (" + (path.empty() ? "" : path) +
+                   "commands: " + joinedNames(*at) + ")";
+        path += word + " ";
+        at = next;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,17 +101,21 @@ int main(int argc, char** argv) {
     CLI::App* buildCmd =
         app.add_subcommand("build", "Write a cartridge image of the ROM files, in the order given");
     buildCmd
-        ->add_option("-o,--output", build.output, "Output file (default: Faldrane.GBA in the current folder)")
+        ->add_option("-o,--output", build.output,
+                     "The image to write; Faldrane.GBA in the current folder if not given")
         ->type_name("FILE");
     CLI::Option* rememberOpt = buildCmd->add_flag_callback(
         "--remember", [&build] { build.remember = true; },
-        "Record the list in section \"romlist\" of faldrane.ini");
+        "Remember this list in faldrane.ini, so that the window shows it at its next start");
     CLI::Option* noRememberOpt = buildCmd->add_flag_callback(
         "--no-remember", [&build] { build.remember = false; },
-        "Do not record the list (default: \"savelist\")");
+        "Leave the remembered list as it is. Without either, the list is remembered when the\n"
+        "window's \"Remember list\" box was checked when it last closed");
     rememberOpt->excludes(noRememberOpt);
-    const char* cleanTitlesHelp = "Title new games without dump tags like \"(U)\" and \"[!]\", in plain "
-                                  "ASCII (default: \"cleantitles\")";
+    const char* cleanTitlesHelp =
+        "Title games new to faldrane.dat without dump tags such as (U) and [!], in\n"
+        "letters the handheld shows; on without it while the window's \"Clean titles\"\n"
+        "box is checked";
     buildCmd->add_flag("--clean-titles", build.cleanTitles, cleanTitlesHelp);
     std::optional<std::string> buildList;
     buildCmd
@@ -106,20 +144,34 @@ int main(int argc, char** argv) {
     CLI::App* setCmd =
         app.add_subcommand("set", "Change games' settings in faldrane.dat as the window's editor does");
     setCmd->footer(std::string(kNumberHelp) +
-                   "\nThe options apply to every ROM given; --title to one only. Every change rebuilds the\n"
-                   "flag word as the editor does: bits 5 to 15 are cleared and PAL keeps its value.");
+                   "\nThe options apply to every ROM given; --title to one only. Settings not given keep\n"
+                   "their values; PAL comes from the ROM's header and is not changed here.");
     setCmd->add_option("ROM", set.roms, "SNES ROM files")->required()->type_name("");
     setCmd->add_option("--title", set.title, "Display title (at most 31 characters)")->type_name("T");
-    addSwitch(*setCmd, "--mode21", set.mode21, "HiROM memory map");
-    addSwitch(*setCmd, "--sram", set.sram, "Battery save RAM");
-    setCmd->add_option("--scroll-address", set.scrollAddress, "Autoscroll address")->type_name("N");
-    setCmd->add_option("--scroll-address2", set.scrollAddress2, "Second autoscroll address")->type_name("N");
-    addSwitch(*setCmd, "--difference", set.difference, "Subtract the value at the second address");
-    addSwitch(*setCmd, "--16bit", set.sixteenBit, "Read 16-bit values");
-    setCmd->add_option("--scale", set.scale, "Autoscroll scale in percent")->type_name("N");
-    setCmd->add_option("--offset", set.offset, "Autoscroll offset in lines")->type_name("N");
-    setCmd->add_option("--more", set.more, "More settings (16 bits)")->type_name("N");
-    setCmd->add_option("--extra", set.extra, "Even more settings (32 bits)")->type_name("N");
+    addSwitch(*setCmd, "--mode21", set.mode21, "The game uses the Mode 21 (HiROM) memory map");
+    addSwitch(*setCmd, "--sram", set.sram, "The game saves to battery-backed RAM");
+    setCmd
+        ->add_option("--scroll-address", set.scrollAddress,
+                     "Address in SNES work RAM whose value moves the screen (e.g. 0x7E0100)")
+        ->type_name("N");
+    setCmd
+        ->add_option("--scroll-address2", set.scrollAddress2,
+                     "Second address, whose value is subtracted with --difference on")
+        ->type_name("N");
+    addSwitch(*setCmd, "--difference", set.difference, "Move the screen by the first value minus the second");
+    addSwitch(*setCmd, "--16bit", set.sixteenBit, "Read the addresses as 16-bit values, not single bytes");
+    setCmd->add_option("--scale", set.scale, "How strongly the value moves the screen, in percent")
+        ->type_name("N");
+    setCmd->add_option("--offset", set.offset, "Lines by which the screen is shifted")->type_name("N");
+    setCmd
+        ->add_option(
+            "--more", set.more,
+            "\"More settings\": option bits the emulator image reads, 0 to 0xFFFF; 0 gives the defaults")
+        ->type_name("N");
+    setCmd
+        ->add_option("--extra", set.extra,
+                     "\"Even more settings\": further option bits, 32 of them; 0 gives the defaults")
+        ->type_name("N");
 
     CLI::App* dbCmd = app.add_subcommand("db", "Look at, trim, merge and check the settings database");
     dbCmd->require_subcommand(1);
@@ -148,7 +200,9 @@ int main(int argc, char** argv) {
     CLI::App* dbCheck = dbCmd->add_subcommand(
         "check",
         "Report lines that are no records, duplicate CRCs, titles a save would change and bad patches");
-    dbCheck->add_option("ROM", dbItems, "ROM files whose patch texts are checked against their data")
+    dbCheck
+        ->add_option("ROM", dbItems,
+                     "ROM files or folders, whose games' patches are checked against their data")
         ->type_name("");
     dbCheck->footer("Exits with status 1 when it finds a problem.");
 
@@ -169,6 +223,12 @@ int main(int argc, char** argv) {
     gfxUnpack->add_option("PALETTE", gfxPalette, "its palette")->required()->type_name("");
     gfxUnpack->add_option("PNG", gfxPng, "The picture to write")->required()->type_name("");
 
+    // Nothing to do: the help says what there is.
+    if (argc <= 1) {
+        std::fputs(app.help().c_str(), stderr);
+        return kExitUsage;
+    }
+    if (std::optional<std::string> unknown = unknownCommand(app, argc, argv)) return usageError(*unknown);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -24,10 +24,15 @@ IntakeOptions intakeOptions() {
     return options;
 }
 
-bool acceptedAll(const Intake& intake) {
-    const std::vector<IntakeRefusal>& refused = intake.refused();
-    for (const IntakeRefusal& refusal : refused) {
-        if (refusal.given != refused.front().given) break;
+bool acceptedAll(const Intake& intake, size_t given) {
+    // The files of the first path that stops the command: it is no ROM, or an archive or a
+    // folder inside cannot be read, or it holds no ROM.
+    std::optional<size_t> stopper;
+    for (const IntakeRefusal& refusal : intake.refused())
+        if (refusal.kind != IntakeRefusal::Kind::LeftOut && (!stopper || refusal.given < *stopper))
+            stopper = refusal.given;
+    for (const IntakeRefusal& refusal : intake.refused()) {
+        if (refusal.given != stopper) continue;
         switch (refusal.kind) {
         case IntakeRefusal::Kind::NotRom:
             printError(format("%s: not a SNES ROM (%s)", refusal.path.c_str(), refusal.reason.c_str()));
@@ -38,9 +43,18 @@ bool acceptedAll(const Intake& intake) {
         case IntakeRefusal::Kind::NoRoms:
             printError(format("%s: %s", refusal.path.c_str(), refusal.reason.c_str()));
             break;
+        case IntakeRefusal::Kind::LeftOut:
+            break;
         }
     }
-    return refused.empty();
+    if (stopper) return false;
+    for (const IntakeRefusal& refusal : intake.refused())
+        printWarning(format("%s: left out (%s)", refusal.path.c_str(), refusal.reason.c_str()));
+    if (intake.roms().empty() && given > 0) {
+        printError("no ROM file is left to add");
+        return false;
+    }
+    return true;
 }
 
 void reportUnscannedRom(const std::string& path, const ScanResult& result) {
@@ -51,7 +65,7 @@ void reportUnscannedRom(const std::string& path, const ScanResult& result) {
 
 std::optional<std::vector<NamedScan>> scanRomArguments(const std::vector<std::string>& arguments) {
     Intake intake(arguments, intakeOptions());
-    if (!acceptedAll(intake)) return std::nullopt;
+    if (!acceptedAll(intake, arguments.size())) return std::nullopt;
     std::vector<NamedScan> scans;
     for (size_t i = 0; i < intake.roms().size(); ++i) {
         ScanResult scan = intake.take(i);

@@ -19,10 +19,12 @@ const ArchiveReader* archiveReader();
 // How the command line takes ROMs in: archives opened, entries named by absolute paths.
 IntakeOptions intakeOptions();
 
-// Reports on standard error what the intake refused of the first argument that gave a refusal
-// ("faldrane-cli: readme.txt: not a SNES ROM (text file)", "faldrane-cli: roms: a folder
-// without SNES ROMs", or why a folder or archive inside could not be read); false when it did.
-bool acceptedAll(const Intake& intake);
+// Reports on standard error what the intake refused of the first argument that stops the
+// command ("faldrane-cli: readme.txt: not a SNES ROM (text file)", "faldrane-cli: roms: a
+// folder without SNES ROMs", or why a folder or archive inside could not be read) and gives
+// false; otherwise warns of each file left out ("faldrane-cli: warning: roms/big.1: left out
+// (part of a split ROM)"), and gives false when nothing is left of the `given` arguments.
+bool acceptedAll(const Intake& intake, size_t given);
 
 // Reports why a ROM path gave no scan: "can't open ROM PATH: REASON" for one that cannot be
 // opened, else "can't read ROM PATH: REASON" (for a ROM inside an archive, the archive's reason).

@@ -45,6 +45,7 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
     text += "  CRC: " + formatHex(s.crc, 8, HexLetters::Upper) + "\n";
     text += "  probed flags: " + formatHex(f.probeFlags, 8, HexLetters::Upper) + " (" +
             flagSummary(f.probeFlags) + ")\n";
+    if (!f.entry.headerTitle.empty()) text += "  header title: " + f.entry.headerTitle + "\n";
     text += f.known ? "  database: settings stored for this CRC\n"
                     : "  database: nothing stored for this CRC; adding stores these defaults\n";
     text += describeSettings(s, "    ");
@@ -56,7 +57,7 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
 int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json,
             bool cleanTitles) {
     Intake intake(arguments, intakeOptions());
-    if (!acceptedAll(intake)) return kExitFailed;
+    if (!acceptedAll(intake, arguments.size())) return kExitFailed;
 
     // What adding gives depends on the database: one that is there but cannot be read would make
     // every game look new.
@@ -91,14 +92,17 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
             continue;
         }
         const GameSettings& s = facts.entry.settings;
-        reports.push_back({{"rom", jsonText(rom)},
-                           {"file", jsonText(facts.path)},
-                           {"headerSkip", facts.headerSkip},
-                           {"romSize", s.romSize},
-                           {"crc", s.crc},
-                           {"probedFlags", jsonFlags(facts.probeFlags)},
-                           {"inDatabase", facts.known},
-                           {"settings", jsonSettings(s)}});
+        reports.push_back(
+            {{"rom", jsonText(rom)},
+             {"file", jsonText(facts.path)},
+             {"headerSkip", facts.headerSkip},
+             {"romSize", s.romSize},
+             {"crc", s.crc},
+             {"probedFlags", jsonFlags(facts.probeFlags)},
+             {"headerTitle",
+              facts.entry.headerTitle.empty() ? Json(nullptr) : Json(jsonText(facts.entry.headerTitle))},
+             {"inDatabase", facts.known},
+             {"settings", jsonSettings(s)}});
     }
     if (json) printJson(jsonDocument({{"roms", std::move(reports)}}));
     return status;

@@ -1,6 +1,6 @@
 # Packages of what `cmake --install` installs, made by `cpack` in the build folder: a .deb for
 # Debian 12 from a Linux build (faldrane, faldrane-cli, the desktop entry and the icons), and a
-# .zip of the two static Windows programs and the README from the cross build.
+# .zip of the two static Windows programs and their plain-text readme from the cross build.
 set(CPACK_PACKAGE_NAME faldrane)
 set(CPACK_PACKAGE_VENDOR "Faldrane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Builds one GBA cartridge image from a list of SNES ROM files")

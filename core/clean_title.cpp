@@ -126,7 +126,33 @@ std::string withoutTags(std::string_view text) {
     return out;
 }
 
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 } // namespace
+
+std::string readerSortKey(std::string_view title) {
+    std::string key;
+    key.reserve(title.size());
+    for (size_t at = 0; at < title.size();) {
+        const uint8_t b = static_cast<uint8_t>(title[at]);
+        if (b < 0x80) {
+            key.push_back(foldAscii(title[at++]));
+            continue;
+        }
+        std::optional<std::pair<uint32_t, size_t>> c = utf8At(title, at);
+        const size_t length = c ? c->second : 1;
+        std::string_view plain = asciiFor(c ? c->first : b);
+        if (plain.empty())
+            key.append(title.substr(at, length));
+        else
+            for (char p : plain)
+                key.push_back(foldAscii(p));
+        at += length;
+    }
+    return key;
+}
 
 std::string cleanTitleFromFileName(std::string_view fileName) {
     size_t dot = fileName.rfind('.');

@@ -21,4 +21,10 @@ std::string cleanTitleFromFileName(std::string_view fileName);
 // The title the rule gives.
 std::string titleForNewGame(std::string_view fileName, TitleRule rule);
 
+// What a title sorts by: the letters a reader sees. Every character that has a plain ASCII
+// spelling (UTF-8 or Latin-1 "É" -> "e", "ß" -> "ss") takes it, A-Z are folded to a-z, and
+// characters without one (Japanese, symbols) keep their bytes, which sort after every letter.
+// A title in plain ASCII is its own key, folded.
+std::string readerSortKey(std::string_view title);
+
 } // namespace faldrane

@@ -1,5 +1,6 @@
 #include "core/game_entry.h"
 
+#include "core/clean_title.h"
 #include "core/path_text.h"
 
 #include <algorithm>
@@ -55,7 +56,10 @@ std::string listRowText(const GameEntry& entry) {
     return row;
 }
 
-int compareTitles(std::string_view a, std::string_view b) {
+namespace {
+
+// A-Z folded to a-z, then unsigned bytes, a prefix first.
+int compareFolded(std::string_view a, std::string_view b) {
     auto fold = [](char c) -> unsigned {
         unsigned u = static_cast<unsigned char>(c);
         return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
@@ -67,6 +71,19 @@ int compareTitles(std::string_view a, std::string_view b) {
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+int compareTitles(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) return compareFolded(a, b);
+    if (int byKey = compareFolded(readerSortKey(a), readerSortKey(b))) return byKey;
+    // "Élan" and "Elan" read alike: a fixed order all the same.
+    return compareFolded(a, b);
 }
 
 } // namespace faldrane

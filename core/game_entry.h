@@ -1,6 +1,8 @@
 // The per-game record: where a ROM file lies and the settings the image carries for it.
 #pragma once
 
+#include "gba/include/faldrane_image.h" // the flag bits, FLAG_MODE21 to FLAG_16BIT and the option bits
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,14 +11,7 @@
 
 namespace faldrane {
 
-// Bits of GameSettings::flags.
-constexpr uint32_t FLAG_MODE21 = 1u << 0;
-constexpr uint32_t FLAG_PAL = 1u << 1;
-constexpr uint32_t FLAG_SRAM = 1u << 2;
-constexpr uint32_t FLAG_DIFFERENCE = 1u << 3;
-constexpr uint32_t FLAG_16BIT = 1u << 4;
-constexpr int MORE_SETTINGS_SHIFT = 16; // bits 16 to 31 hold the free "More settings" word
-
+// The "More settings" word in the flags' bits 16 to 31.
 constexpr uint16_t moreSettings(uint32_t flags) {
     return static_cast<uint16_t>(flags >> MORE_SETTINGS_SHIFT);
 }
@@ -30,7 +25,7 @@ uint32_t composeFlags(uint32_t moreValue, bool mode21, bool pal, bool sram, bool
 // a build upper-cases it in place, which the database then sees too.
 using PatchText = std::shared_ptr<std::string>;
 
-constexpr size_t kTitleSize = 32; // the title field: at most 31 characters and the terminator
+constexpr size_t kTitleSize = GAME_TITLE_SIZE; // the title field: at most 31 characters and the terminator
 constexpr size_t kMaxTitleLength = kTitleSize - 1;
 
 struct GameSettings {
@@ -61,6 +56,9 @@ struct GameEntry {
     std::string member;
     uint32_t headerSkip = 0; // 0 or 512: the copier header ahead of the ROM data
     GameSettings settings;
+    // The title the ROM's internal header gives, where a reader can read it (readableHeaderTitle,
+    // core/rom_probe.h); empty otherwise. Offered to the user, never taken on its own.
+    std::string headerTitle;
 
     // The ROM file: folder, the platform's separator, file name.
     std::string path() const;
@@ -72,8 +70,10 @@ struct GameEntry {
 // Text of the entry's list row: '*' when it has a patch text, else a space; a space; the title.
 std::string listRowText(const GameEntry& entry);
 
-// Compares two titles as the list sort and the database save order them: A-Z folded to a-z,
-// then unsigned bytes, a prefix first. Returns <0, 0 or >0.
+// Compares two titles as the list sort and the database save order them: by the letters a
+// reader sees (readerSortKey, core/clean_title.h), so that "\xC3\x89lan" stands beside "Elan";
+// titles that read alike, and plain ASCII titles, by A-Z folded to a-z, then unsigned bytes, a
+// prefix first. Returns <0, 0 or >0.
 int compareTitles(std::string_view a, std::string_view b);
 
 } // namespace faldrane

@@ -29,6 +29,32 @@ uint64_t builtinEstimate(const BuiltinPieces& pieces) {
 
 namespace {
 
+using InternalBlock = std::array<uint8_t, INTERNAL_BLOCK_SIZE>;
+
+// The save memory a game asks for, from its ROM data as the image holds it: `read(at)` gives
+// the internal header's block at `at`, zeros past the data's end.
+template <class ReadBlock> uint32_t saveSizeOf(uint32_t flags, ReadBlock read) {
+    if (!(flags & FLAG_SRAM)) return 0;
+    const InternalBlock exHiRom = read(INTERNAL_BLOCK_EXHIROM);
+    const GameMapping mapping = game_mapping(flags, exHiRom.data());
+    const InternalBlock block = mapping == MAPPING_EXHIROM ? exHiRom : read(game_internal_block(mapping));
+    return save_size(flags, block.data());
+}
+
+// The block from bytes held in memory.
+InternalBlock blockIn(std::span<const uint8_t> data, uint32_t at) {
+    InternalBlock block;
+    internal_block_read(data.data(), static_cast<uint32_t>(data.size()), at, block.data());
+    return block;
+}
+
+// The block from the `raw` bytes of the file from `offset`.
+InternalBlock blockInFile(const InputFile& file, uint64_t offset, uint64_t raw, uint32_t at) {
+    InternalBlock block{};
+    if (at < raw) file.readAt(offset + at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
+    return block;
+}
+
 constexpr size_t kWriteChunk = size_t{1} << 20; // progress is reported per chunk
 
 // The scratch buffer starts on a page: reading a file into a buffer 16 bytes off a page made the
@@ -97,6 +123,7 @@ class ImageWriter::Run {
     uint64_t m_countOffset = 0;
     std::unique_ptr<uint8_t[]> m_staging;
     size_t m_staged = 0;
+    size_t m_games = 0; // the games given so far, those left out included
 };
 
 bool ImageWriter::Run::grow(uint64_t size) {
@@ -253,6 +280,8 @@ bool ImageWriter::Run::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
 bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> data) {
     const std::string& outputPath = m_out.targetPath();
     const GameSettings& settings = entry.settings;
+    const size_t index = m_games++;
+    uint32_t saveSize = 0;
     m_total -= kGameHeaderSize + settings.romSize;
     const std::string path = entry.path();
     InputFile file;
@@ -262,13 +291,15 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
         const std::span<const uint8_t> raw = data.subspan(std::min<size_t>(data.size(), entry.headerSkip));
         body = padTo4(raw.size());
         if (!settings.patchText) {
+            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(raw, at); });
             const uint8_t fill[3] = {};
-            const GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
             if (!put({std::span<const uint8_t>(header), raw,
                       std::span<const uint8_t>(fill, static_cast<size_t>(body - raw.size()))}))
                 return fail(ImageStatus::WriteFailed, outputPath), false;
             m_total += kGameHeaderSize + body;
             ++m_result.gamesWritten;
+            if (saveSize) m_result.savingGames.push_back({index, saveSize});
             return true;
         }
         if (!grow(body)) return fail(ImageStatus::OutOfMemory, path), false;
@@ -296,21 +327,25 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
             upperCaseInPlace(patch);
             applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
         }
-        const GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(body));
-        if (!put({std::span<const uint8_t>(header), std::span<const uint8_t>(m_scratch.get(), body)}))
-            return fail(ImageStatus::WriteFailed, outputPath), false;
+        const std::span<const uint8_t> held(m_scratch.get(), static_cast<size_t>(body));
+        saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(held, at); });
+        const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
+        if (!put({std::span<const uint8_t>(header), held})) return fail(ImageStatus::WriteFailed, outputPath), false;
         m_total += kGameHeaderSize + body;
     } else {
         // Without a patch the data need not pass through memory at all.
         const uint64_t raw = file.size() > entry.headerSkip ? file.size() - entry.headerSkip : 0;
         if (padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path), false;
-        GameHeader header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+        saveSize = saveSizeOf(settings.flags,
+                              [&](uint32_t at) { return blockInFile(file, entry.headerSkip, raw, at); });
+        const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
         if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath), false;
         if (ImageStatus copied = copyData(file, entry.headerSkip, raw); copied != ImageStatus::Ok)
             return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path), false;
         m_total += kGameHeaderSize + padTo4(raw);
     }
     ++m_result.gamesWritten;
+    if (saveSize) m_result.savingGames.push_back({index, saveSize});
     return true;
 }
 

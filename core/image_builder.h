@@ -56,6 +56,13 @@ enum class ImageStatus {
     Stopped,          // the games' source stopped the run (it says why): nothing was written
 };
 
+// A written game that keeps its saves (FLAG_SRAM): its place among the games given and the bytes
+// of save memory its data asks for (save_size in gba/include/faldrane_image.h).
+struct SavingGame {
+    size_t entry = 0;
+    uint32_t saveSize = 0;
+};
+
 struct ImageResult {
     ImageStatus status = ImageStatus::Ok;
     // The file the failure concerns: the output, the ROM or override file that could not be
@@ -65,7 +72,8 @@ struct ImageResult {
     std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;
-    uint64_t estimate = 0; // for TooLarge: the running estimate with the pieces as written
+    uint64_t estimate = 0;               // for TooLarge: the running estimate with the pieces as written
+    std::vector<SavingGame> savingGames; // in image order
     explicit operator bool() const { return status == ImageStatus::Ok; }
 };
 

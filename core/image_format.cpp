@@ -3,24 +3,14 @@
 #include "core/le_bytes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace faldrane {
 
 std::string_view overrideFileName(Piece piece) {
-    switch (piece) {
-    case Piece::Emulator:
-        return "faldrane_debug.bin";
-    case Piece::BackgroundBin:
-        return "background.bin";
-    case Piece::BackgroundPal:
-        return "background.pal";
-    case Piece::FontBin:
-        return "font.bin";
-    case Piece::FontPal:
-        return "font.pal";
-    }
-    return {};
+    static constexpr const char* kNames[PIECE_COUNT] = PIECE_FILE_NAMES;
+    return kNames[static_cast<size_t>(piece)];
 }
 
 std::span<const uint8_t> BuiltinPieces::bytes(Piece piece) const {
@@ -45,39 +35,39 @@ int32_t convertScale(int32_t percent) {
     return static_cast<int32_t>(std::min<int64_t>(scaled, std::numeric_limits<int32_t>::max()));
 }
 
-GameHeader makeGameHeader(const GameSettings& settings, uint32_t romSize) {
-    GameHeader header{};
+GameHeaderBytes makeGameHeader(const GameSettings& settings, uint32_t romSize) {
+    GameHeaderBytes header{};
     std::string_view title = settings.titleText(); // at most 31 characters: byte 31 stays 0
     for (size_t i = 0; i < title.size(); ++i) {
         char c = title[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         header[i] = static_cast<uint8_t>(c);
     }
-    const uint32_t words[kHeaderWordCount] = {romSize,
-                                              settings.crc,
-                                              settings.flags,
-                                              settings.extraSettings,
-                                              settings.scrollAddress,
-                                              settings.scrollAddress2,
-                                              static_cast<uint32_t>(convertScale(settings.scrollScale)),
-                                              static_cast<uint32_t>(settings.scrollOffset)};
-    for (size_t i = 0; i < kHeaderWordCount; ++i)
-        putLe32(header.data() + headerWordOffset(static_cast<HeaderWord>(i)), words[i]);
+    uint8_t* h = header.data();
+    putLe32(h + offsetof(::GameHeader, romSize), romSize);
+    putLe32(h + offsetof(::GameHeader, crc), settings.crc);
+    putLe32(h + offsetof(::GameHeader, flags), settings.flags);
+    putLe32(h + offsetof(::GameHeader, extraSettings), settings.extraSettings);
+    putLe32(h + offsetof(::GameHeader, scrollAddress), settings.scrollAddress);
+    putLe32(h + offsetof(::GameHeader, scrollAddress2), settings.scrollAddress2);
+    putLe32(h + offsetof(::GameHeader, scrollScale),
+            static_cast<uint32_t>(convertScale(settings.scrollScale)));
+    putLe32(h + offsetof(::GameHeader, scrollOffset), static_cast<uint32_t>(settings.scrollOffset));
     return header;
 }
 
 GameSettings decodeGameHeader(std::span<const uint8_t, kGameHeaderSize> header) {
     GameSettings s;
     std::copy_n(header.begin(), kTitleSize, reinterpret_cast<uint8_t*>(s.title.data()));
-    auto word = [&](HeaderWord w) { return readLe32(header.data() + headerWordOffset(w)); };
-    s.romSize = word(kWordRomSize);
-    s.crc = word(kWordCrc);
-    s.flags = word(kWordFlags);
-    s.extraSettings = word(kWordExtraSettings);
-    s.scrollAddress = word(kWordScrollAddress);
-    s.scrollAddress2 = word(kWordScrollAddress2);
-    s.scrollScale = static_cast<int32_t>(word(kWordScrollScale));
-    s.scrollOffset = static_cast<int32_t>(word(kWordScrollOffset));
+    auto word = [&](size_t offset) { return readLe32(header.data() + offset); };
+    s.romSize = word(offsetof(::GameHeader, romSize));
+    s.crc = word(offsetof(::GameHeader, crc));
+    s.flags = word(offsetof(::GameHeader, flags));
+    s.extraSettings = word(offsetof(::GameHeader, extraSettings));
+    s.scrollAddress = word(offsetof(::GameHeader, scrollAddress));
+    s.scrollAddress2 = word(offsetof(::GameHeader, scrollAddress2));
+    s.scrollScale = static_cast<int32_t>(word(offsetof(::GameHeader, scrollScale)));
+    s.scrollOffset = static_cast<int32_t>(word(offsetof(::GameHeader, scrollOffset)));
     return s;
 }
 

@@ -1,9 +1,11 @@
-// The cartridge image's layout, for the writer and the reader alike: the emulator image, four
-// graphics blocks each behind a 32-bit length, the game count, and per game a 64-byte header
-// followed by its ROM data padded to a multiple of 4. Every word is little-endian.
+// The cartridge image's layout (gba/include/faldrane_image.h) for the writer and the reader
+// alike: the emulator image, four graphics blocks each behind a 32-bit length, the game count,
+// and per game a 64-byte header followed by its ROM data padded to a multiple of 4.
 #pragma once
 
 #include "game_entry.h"
+
+#include "gba/include/faldrane_image.h"
 
 #include <array>
 #include <cstdint>
@@ -12,10 +14,17 @@
 
 namespace faldrane {
 
-constexpr size_t kGameHeaderSize = 64;
+constexpr size_t kGameHeaderSize = GAME_HEADER_SIZE;
+static_assert(sizeof(::GameHeader) == kGameHeaderSize && sizeof(::GameHeader::title) == kTitleSize);
 
 // The five pieces ahead of the game count, in image order.
-enum class Piece { Emulator, BackgroundBin, BackgroundPal, FontBin, FontPal };
+enum class Piece {
+    Emulator = PIECE_EMULATOR,
+    BackgroundBin = PIECE_BACKGROUND_BIN,
+    BackgroundPal = PIECE_BACKGROUND_PAL,
+    FontBin = PIECE_FONT_BIN,
+    FontPal = PIECE_FONT_PAL
+};
 constexpr std::array<Piece, 5> kPieces = {Piece::Emulator, Piece::BackgroundBin, Piece::BackgroundPal,
                                           Piece::FontBin, Piece::FontPal};
 
@@ -32,25 +41,8 @@ struct BuiltinPieces {
     std::span<const uint8_t> bytes(Piece piece) const;
 };
 
-// The words of a game header behind its title field, in header order; each is a little-endian
-// 32-bit word.
-enum HeaderWord : size_t {
-    kWordRomSize,
-    kWordCrc,
-    kWordFlags,
-    kWordExtraSettings,
-    kWordScrollAddress,
-    kWordScrollAddress2,
-    kWordScrollScale, // 8.8 fixed point
-    kWordScrollOffset,
-    kHeaderWordCount
-};
-constexpr size_t headerWordOffset(HeaderWord word) {
-    return kTitleSize + 4 * size_t{word};
-}
-static_assert(headerWordOffset(kHeaderWordCount) == kGameHeaderSize);
-
-using GameHeader = std::array<uint8_t, kGameHeaderSize>;
+// The bytes of a GameHeader as the image holds them: every word little-endian.
+using GameHeaderBytes = std::array<uint8_t, kGameHeaderSize>;
 
 // p percent as the header's 8.8 fixed-point scale: negative as 0, p * 256 / 100 truncated,
 // held to INT32_MAX where the result does not fit 32 bits.
@@ -58,7 +50,7 @@ int32_t convertScale(int32_t percent);
 
 // The header of one game as written into the image: the title upper-cased (a to z only), the
 // given romSize, the scale converted.
-GameHeader makeGameHeader(const GameSettings& settings, uint32_t romSize);
+GameHeaderBytes makeGameHeader(const GameSettings& settings, uint32_t romSize);
 
 // A header read back: every word into its field as it stands (scrollScale stays 8.8 fixed
 // point), all 32 title bytes as they are. No patch text.

@@ -4,6 +4,7 @@
 #include "core/rom_probe.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace faldrane {
@@ -47,7 +48,7 @@ std::optional<uint64_t> countOffsetFor(std::span<const uint8_t> image, uint64_t 
 std::optional<uint64_t> nextHeader(std::span<const uint8_t> image, uint64_t at) {
     const uint64_t size = image.size();
     if (size - at < kGameHeaderSize) return std::nullopt;
-    uint32_t romSize = wordAt(image, at + headerWordOffset(kWordRomSize));
+    uint32_t romSize = wordAt(image, at + offsetof(::GameHeader, romSize));
     if (romSize % 4 != 0 || size - at - kGameHeaderSize < romSize) return std::nullopt;
     return at + kGameHeaderSize + romSize;
 }

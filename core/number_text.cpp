@@ -6,13 +6,32 @@
 
 namespace faldrane {
 
-std::optional<uint32_t> readFieldInteger(std::string_view text) {
-    constexpr size_t kFieldLimit = 31;
-    text = text.substr(0, std::min(text.find('\0'), kFieldLimit));
+namespace {
+
+// A bound as the window shows numbers: 0 and negative ones in decimal, others in hexadecimal.
+std::string boundText(int64_t value) {
+    return value <= 0 ? std::to_string(value) : formatHex(static_cast<uint32_t>(value), 1);
+}
+
+} // namespace
+
+FieldNumber readFieldNumber(std::string_view text, int64_t min, int64_t max) {
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    const std::string quoted = '"' + std::string(text) + '"';
     size_t at = 0;
     ScannedNumber number;
-    if (!scanNumber(text, at, 0, number)) return std::nullopt;
-    return number.value();
+    if (!scanNumber(text, at, 0, number)) return {std::nullopt, quoted + " is not a number"};
+    size_t end = at;
+    while (end < text.size() && isCSpace(text[end]))
+        ++end;
+    if (end != text.size())
+        return {std::nullopt,
+                quoted + " is not a number: \"" + std::string(text.substr(at)) + "\" is left over"};
+    const int64_t magnitude = number.overflowed ? INT64_MAX / 2 : int64_t{number.magnitude};
+    const int64_t value = number.negative ? -magnitude : magnitude;
+    if (value < min || value > max)
+        return {std::nullopt, quoted + " is out of range (" + boundText(min) + " to " + boundText(max) + ")"};
+    return {number.value(), {}};
 }
 
 char* putHex(char* at, uint32_t value, int minDigits, HexLetters letters) {

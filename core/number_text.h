@@ -68,9 +68,19 @@ inline bool scanNumber(std::string_view text, size_t& at, int base, ScannedNumbe
     return true;
 }
 
-// Reads an integer from the first 31 characters of a field by the "%i" rules; the text ends at
-// a NUL. None when no number starts the text.
-std::optional<uint32_t> readFieldInteger(std::string_view text);
+// A number typed into a field of the window, or why the text is none.
+struct FieldNumber {
+    std::optional<uint32_t> value; // the number as a 32-bit pattern
+    // Without a value: "\"7E0100\" is not a number: \"E0100\" is left over", or
+    // "\"12345678\" is out of range (0 to 0xffff)".
+    std::string why;
+};
+
+// The whole text of a field read by the "%i" rules (white space, a sign, 0x hexadecimal, a
+// leading 0 octal, else decimal), white space around it allowed; the text ends at a NUL. The
+// value must lie within min to max, which a negative min lets stand for a signed range and the
+// top of the unsigned one at once (-2^31 to 2^32 - 1 for a 32-bit field).
+FieldNumber readFieldNumber(std::string_view text, int64_t min, int64_t max);
 
 enum class HexLetters { Lower, Upper };
 

@@ -14,18 +14,13 @@ namespace {
 
 constexpr size_t kCrcBlockSize = size_t{256} << 10;
 
-constexpr size_t kMapModeByte = 5;
-constexpr size_t kSramSizeByte = 8;
-constexpr size_t kCountryByte = 9;
-constexpr size_t kResetHighByte = 45;
+using Block = std::array<uint8_t, kHeaderBlockSize>;
 
-uint8_t byteAt(std::span<const uint8_t> block, size_t index) {
-    return index < block.size() ? block[index] : 0;
-}
-
-bool blockPasses(std::span<const uint8_t> block, uint8_t layout) {
-    return (byteAt(block, kMapModeByte) & 0xE9) == layout && byteAt(block, kResetHighByte) >= 0x80 &&
-           byteAt(block, kSramSizeByte) < 8;
+// The block with zeros where the data ends.
+Block wholeBlock(std::span<const uint8_t> bytes) {
+    Block block{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    return block;
 }
 
 // Reads up to one block at offset; bytes past the end of the file stay 0.
@@ -33,6 +28,31 @@ std::array<uint8_t, kHeaderBlockSize> readBlock(const InputFile& file, uint64_t 
     std::array<uint8_t, kHeaderBlockSize> block{};
     file.readAt(offset, block.data(), block.size());
     return block;
+}
+
+bool isWordBreak(char c) {
+    return c == ' ' || c == '_' || c == '.' || c == '-';
+}
+
+// The part of a file name a title is made of. A name that fits is cut at its last '.'; a longer
+// one loses its extension and, when still too long, is cut behind the last whole word that fits
+// (the breaks in front of the cut go with it), or, for one word longer than a title, behind the
+// last whole UTF-8 character that fits.
+std::string_view titleTextOf(std::string_view name) {
+    if (name.size() <= kMaxTitleLength) return name.substr(0, name.rfind('.'));
+    std::string_view stem = name.substr(0, name.rfind('.'));
+    if (stem.size() <= kMaxTitleLength) return stem;
+    for (size_t cut = kMaxTitleLength; cut > 0; --cut) {
+        if (!isWordBreak(stem[cut])) continue;
+        size_t end = cut;
+        while (end > 0 && isWordBreak(stem[end - 1]))
+            --end;
+        if (end > 0) return stem.substr(0, end);
+    }
+    size_t end = kMaxTitleLength;
+    while (end > 0 && (static_cast<uint8_t>(stem[end]) & 0xC0) == 0x80)
+        --end;
+    return stem.substr(0, end);
 }
 
 } // namespace
@@ -59,20 +79,61 @@ uint32_t fileCrc32(const InputFile& file, uint64_t offset) {
     return crc;
 }
 
-uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock) {
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                          std::span<const uint8_t> exHiRomBlock) {
+    if (internal_block_passes(wholeBlock(loRomBlock).data(), INTERNAL_LOROM)) return HeaderPlace::LoRom;
+    if (internal_block_passes(wholeBlock(exHiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::ExHiRom;
+    if (internal_block_passes(wholeBlock(hiRomBlock).data(), INTERNAL_HIROM)) return HeaderPlace::HiRom;
+    return HeaderPlace::None;
+}
+
+uint64_t headerBlockOffset(HeaderPlace place) {
+    switch (place) {
+    case HeaderPlace::HiRom:
+        return kHiRomHeaderOffset;
+    case HeaderPlace::ExHiRom:
+        return kExHiRomHeaderOffset;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
+    }
+    return kLoRomHeaderOffset;
+}
+
+std::string readableHeaderTitle(std::span<const uint8_t> titleBytes) {
+    std::string title;
+    int letters = 0;
+    for (uint8_t b : titleBytes.first(std::min(titleBytes.size(), kHeaderTitleSize))) {
+        if (b < 0x20 || b > 0x7E) return {};
+        letters += (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        title.push_back(static_cast<char>(b));
+    }
+    size_t first = title.find_first_not_of(' ');
+    if (letters < 2 || first == std::string::npos) return {};
+    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                           std::span<const uint8_t> exHiRomBlock) {
+    const Block lo = wholeBlock(loRomBlock), hi = wholeBlock(hiRomBlock), ex = wholeBlock(exHiRomBlock);
     uint32_t flags = 0;
-    std::span<const uint8_t> chosen = loRomBlock;
-    if (blockPasses(hiRomBlock, 0x21)) {
+    const Block* chosen = &lo;
+    switch (passingHeader(lo, hi, ex)) {
+    case HeaderPlace::ExHiRom:
         flags = FLAG_MODE21;
-        chosen = hiRomBlock;
+        chosen = &ex;
+        break;
+    case HeaderPlace::HiRom:
+        flags = FLAG_MODE21;
+        chosen = &hi;
+        break;
+    case HeaderPlace::LoRom:
+    case HeaderPlace::None:
+        break;
     }
-    if (blockPasses(loRomBlock, 0x20)) {
-        flags = 0;
-        chosen = loRomBlock;
-    }
-    uint8_t country = byteAt(chosen, kCountryByte);
+    uint8_t country = (*chosen)[INTERNAL_COUNTRY];
     if ((country >= 2 && country <= 12) || (country >= 14 && country <= 20)) flags |= FLAG_PAL;
-    uint8_t sram = byteAt(chosen, kSramSizeByte);
+    uint8_t sram = (*chosen)[INTERNAL_SAVE_SIZE];
     if (sram >= 1 && sram <= 7) flags |= FLAG_SRAM;
     return flags;
 }
@@ -80,13 +141,26 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
 uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
-    return probeHeaderBlocks(lo, hi);
+    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, uint64_t{headerSkip} + kExHiRomHeaderOffset);
+    return probeHeaderBlocks(lo, hi, ex);
 }
 
+namespace {
+
+// The probe's flags and the readable title of the header it chose, from the blocks that
+// block(offset) gives at each offset behind the copier header.
+template <class Block> void probe(RomScan& scan, Block block) {
+    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset), ex = block(kExHiRomHeaderOffset);
+    scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
+    const HeaderPlace place = passingHeader(lo, hi, ex);
+    if (place != HeaderPlace::None)
+        scan.entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(place) - kHeaderTitleBack));
+}
+
+} // namespace
+
 std::string titleFromFileName(std::string_view fileName) {
-    std::string title(fileName.substr(0, std::min(fileName.size(), kMaxTitleLength)));
-    if (size_t nul = title.find('\0'); nul != std::string::npos) title.resize(nul);
-    if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+    std::string title(titleTextOf(fileName.substr(0, fileName.find('\0'))));
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();
@@ -102,12 +176,11 @@ void scanBytes(RomScan& scan, std::span<const uint8_t> file) {
     // The CRC and the probe see the bytes behind the copier header, as for a file read in blocks.
     const std::span<const uint8_t> rom = file.subspan(std::min<size_t>(file.size(), entry.headerSkip));
     scan.crc = crc32(rom);
-    auto block = [&rom](uint64_t offset) {
+    probe(scan, [&rom](uint64_t offset) {
         if (offset >= rom.size()) return std::span<const uint8_t>();
         std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
         return rest.first(std::min(rest.size(), kHeaderBlockSize));
-    };
-    scan.probeFlags = probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset));
+    });
 }
 
 ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
@@ -159,7 +232,7 @@ ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_vi
     scan.entry.settings.romSize = static_cast<uint32_t>(padded - headerSkip);
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
     scan.crc = fileCrc32(file, headerSkip);
-    scan.probeFlags = probeRomHeader(file, headerSkip);
+    probe(scan, [&file, headerSkip](uint64_t offset) { return readBlock(file, headerSkip + offset); });
     return result;
 }
 

@@ -25,9 +25,11 @@ class SettingsLookup {
 };
 
 constexpr uint32_t kCopierHeaderSize = 512;
-constexpr uint64_t kLoRomHeaderOffset = 0x7FD0;
-constexpr uint64_t kHiRomHeaderOffset = 0xFFD0;
-constexpr size_t kHeaderBlockSize = 48;
+// The three places of the internal header's block that the probe reads (gba/include/faldrane_image.h).
+constexpr uint64_t kLoRomHeaderOffset = INTERNAL_BLOCK_LOROM;
+constexpr uint64_t kHiRomHeaderOffset = INTERNAL_BLOCK_HIROM;
+constexpr uint64_t kExHiRomHeaderOffset = INTERNAL_BLOCK_EXHIROM;
+constexpr size_t kHeaderBlockSize = INTERNAL_BLOCK_SIZE;
 
 // The standard CRC-32 (IEEE 802.3, reflected 0xEDB88320, preset and final complement).
 // crc32Update continues a running CRC: crc32Update(crc32Update(0, a), b) == crc32(a + b).
@@ -58,17 +60,39 @@ constexpr uint64_t romSizeFor(uint64_t length) {
     return padTo4(length) - headerSkipFor(padTo4(length));
 }
 
-// Flags from the two internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM.
-// Bytes of a block past the end of the data count as 0.
-uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock);
+// Flags from the internal header candidates: only FLAG_MODE21, FLAG_PAL, FLAG_SRAM. A LoROM
+// header decides; else an ExHiROM one (only a game larger than 4 MiB has one) and then a HiROM
+// one give Mode 21; with none, the LoROM block gives PAL and SRAM. Bytes of a block past the end
+// of the data count as 0.
+uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                           std::span<const uint8_t> exHiRomBlock = {});
 uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip);
 
-// The default title for a file name ('|' becomes a space, see GameSettings::setTitle).
+// The internal header candidate that passes the probe's checks, in the order the probe takes
+// them: LoROM, ExHiROM, HiROM; none when none does.
+enum class HeaderPlace { None, LoRom, HiRom, ExHiRom };
+HeaderPlace passingHeader(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
+                          std::span<const uint8_t> exHiRomBlock = {});
+// Where a candidate's block lies behind the copier header (LoROM's for none).
+uint64_t headerBlockOffset(HeaderPlace place);
+
+// The game's name in an internal header: 21 bytes ahead of the probe's block.
+constexpr uint64_t kHeaderTitleBack = 0x10;
+constexpr size_t kHeaderTitleSize = 21;
+// The title the bytes hold when a reader can read it: printable ASCII with at least two
+// letters, the spaces around it dropped; empty otherwise (Japanese titles in the console's own
+// characters, or bytes that are no title).
+std::string readableHeaderTitle(std::span<const uint8_t> titleBytes);
+
+// The default title for a file name: the name without its extension, its underscores after the
+// first character turned into spaces and one trailing space removed ('|' becomes a space, see
+// GameSettings::setTitle). A name of at most 31 bytes loses what follows its last '.'; a longer
+// name loses its extension and is cut behind the last whole word that fits in 31 bytes.
 std::string titleFromFileName(std::string_view fileName);
 
 // What reading one ROM file gives: the entry with its place and size only (folder, file name,
-// headerSkip, settings.romSize), and the CRC-32 and probe flags of its bytes behind the copier
-// header.
+// headerSkip, settings.romSize, headerTitle), and the CRC-32 and probe flags of its bytes behind
+// the copier header.
 struct RomScan {
     GameEntry entry;
     uint32_t crc = 0;

@@ -1,14 +1,10 @@
 // LZ77 in the GBA BIOS format (type 0x10), as unpacked by the BIOS calls LZ77UnCompWram and
-// LZ77UnCompVram.
-//
-// Stream: a 32-bit little-endian header, 0x10 in the low byte and the unpacked size in the upper
-// 24 bits; then groups of one flag byte and up to eight tokens, the flag bits read from bit 7
-// down. A 0 bit is a literal byte; a 1 bit is a back-reference of two bytes, the first holding
-// (length - 3) in its top four bits and the top four bits of (distance - 1) in its low four bits,
-// the second the low eight bits of (distance - 1): length 3 to 18, distance 1 to 4096.
+// LZ77UnCompVram; the stream's rules are those of gba/include/faldrane_image.h.
 #pragma once
 
 #include "gfx/gfx_error.h"
+
+#include "gba/include/faldrane_image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +15,14 @@
 
 namespace faldrane::gfx {
 
-constexpr uint8_t kLz77Type = 0x10;
-constexpr size_t kLz77MaxUnpacked = 0xFFFFFF;
-constexpr size_t kLz77MinLength = 3;
-constexpr size_t kLz77MaxLength = 18;
-constexpr size_t kLz77MaxDistance = 4096;
+constexpr uint8_t kLz77Type = LZ77_TYPE;
+constexpr size_t kLz77MaxUnpacked = LZ77_MAX_SIZE;
+constexpr size_t kLz77MinLength = LZ77_MIN_LENGTH;
+constexpr size_t kLz77MaxLength = LZ77_MAX_LENGTH;
+constexpr size_t kLz77MaxDistance = LZ77_MAX_DISTANCE;
 // The VRAM call writes 16 bits at a time, so a reference to the byte just before the one being
 // written would read a byte that is not in memory yet: our streams never use distance 1.
-constexpr size_t kLz77MinSafeDistance = 2;
+constexpr size_t kLz77MinSafeDistance = LZ77_MIN_VRAM_DISTANCE;
 
 // Compresses data into the smallest VRAM-safe stream the format allows, zero-padded to a multiple
 // of 4 bytes. Fails only with TooLarge when data has more than 16,777,215 bytes; `name` labels

@@ -24,23 +24,23 @@
 
 namespace faldrane::gfx {
 
-constexpr uint32_t kBackgroundWidth = 240;
-constexpr uint32_t kBackgroundHeight = 160;
-constexpr size_t kBackgroundPixelsSize = 38'400;
+constexpr uint32_t kBackgroundWidth = BACKGROUND_WIDTH;
+constexpr uint32_t kBackgroundHeight = BACKGROUND_HEIGHT;
+constexpr size_t kBackgroundPixelsSize = BACKGROUND_BIN_SIZE;
 constexpr size_t kBackgroundColours = 256;
-constexpr size_t kBackgroundPaletteSize = 512;
+constexpr size_t kBackgroundPaletteSize = BACKGROUND_PAL_SIZE;
 
 constexpr uint32_t kGlyphSize = 16;
-constexpr uint32_t kFontFirstCode = 32;
-constexpr uint32_t kFontGlyphCount = 128;
+constexpr uint32_t kFontFirstCode = FONT_FIRST_CODE;
+constexpr uint32_t kFontGlyphCount = FONT_GLYPHS;
 constexpr uint32_t kFontSheetColumns = 16;
 constexpr uint32_t kFontSheetRows = 8;
 constexpr uint32_t kFontSheetWidth = kFontSheetColumns * kGlyphSize; // 256
 constexpr uint32_t kFontSheetHeight = kFontSheetRows * kGlyphSize;   // 128
-constexpr size_t kGlyphBytes = 128;
-constexpr size_t kFontTilesSize = 16'384;
+constexpr size_t kGlyphBytes = FONT_GLYPH_BYTES;
+constexpr size_t kFontTilesSize = FONT_BIN_SIZE;
 constexpr size_t kFontColours = 16;
-constexpr size_t kFontPaletteSize = 32;
+constexpr size_t kFontPaletteSize = FONT_PAL_SIZE;
 
 // The bytes of a block and of its palette, exactly as they go into the image (or an override
 // file): for the background both compressed, for the font the tiles compressed and the palette raw.

@@ -9,9 +9,11 @@ declare -A groups=(
   # compiling and running faldrane and faldrane-cli
   [build]="build-essential cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libpng-dev
            libminizip-dev zlib1g-dev libdeflate-dev qt6-base-dev qt6-base-dev-tools libgl-dev"
-  # scripts/test.sh: the unit tests, the window under Xvfb, the emulator image's rebuild check and
-  # the images run in mGBA
-  [test]="googletest libgtest-dev libgmock-dev python3 xvfb xauth xdotool gcc-arm-none-eabi libmgba-dev"
+  # scripts/test.sh: the unit tests, the window under Xvfb, the emulator image's build and its
+  # rebuild check, the images run in mGBA, and the SNES test programs (cc65) run in the judge (a
+  # libretro core)
+  [test]="googletest libgtest-dev libgmock-dev python3 xvfb xauth xdotool gcc-arm-none-eabi libmgba-dev
+          cc65 libretro-bsnes-mercury-accuracy retroarch-dev"
   # scripts/build-win.sh: the MinGW-w64 cross build of the Windows programs, on zlib for MinGW;
   # libpng, minizip and libdeflate are cross-built from their Debian source packages
   # (scripts/build-deps.sh), which apt-get source fetches and unpacks

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the packages (scripts/package.sh) and tries them as a user would:
-#   1. the Windows zip holds faldrane.exe, faldrane-cli.exe and the README, and nothing else;
+#   1. the Windows zip holds faldrane.exe, faldrane-cli.exe and README.txt, a plain-text readme
+#      for Windows with CR LF line ends, and nothing else;
 #   2. the .deb installs with apt-get, bringing what it needs; the installed faldrane-cli
 #      tells its version and builds the same image as build/faldrane-cli; the window finds every
 #      library, and the desktop entry and the icons are in place.
@@ -14,10 +15,20 @@ version=$(sed -n 's/^project(Faldrane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 echo "== the Windows zip"
 zip=build-win/faldrane-$version-win64.zip
 listing=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-expected=$(printf "faldrane-$version-win64/%s\n" README.md faldrane-cli.exe faldrane.exe | sort)
+expected=$(printf "faldrane-$version-win64/%s\n" README.txt faldrane-cli.exe faldrane.exe | sort)
 [ "$listing" = "$expected" ] || {
   printf 'FAIL: %s holds\n%s\ninstead of\n%s\n' "$zip" "$listing" "$expected" >&2; exit 1; }
 echo "ok: $zip holds $(echo "$listing" | tr '\n' ' ')"
+readme_dir=$(mktemp -d "${TMPDIR:-/tmp}/faldrane-readme.XXXXXX")
+(cd "$readme_dir" && cmake -E tar xf "$root/$zip")
+readme=$readme_dir/faldrane-$version-win64/README.txt
+lines=$(wc -l <"$readme")
+crlf=$(grep -c $'\r$' "$readme" || true)
+[ "$lines" -gt 20 ] && [ "$lines" -eq "$crlf" ] || { echo "FAIL: README.txt has lines without CR LF" >&2; exit 1; }
+grep -q 'faldrane.exe' "$readme" && ! grep -q 'scripts/' "$readme" ||
+  { echo "FAIL: README.txt is not the Windows readme" >&2; exit 1; }
+rm -rf "$readme_dir"
+echo "ok: README.txt is the Windows readme, with CR LF line ends"
 
 echo "== the Debian package"
 deb=build/faldrane_${version}_$(dpkg --print-architecture).deb
@@ -64,6 +75,7 @@ for file in /usr/share/applications/faldrane.desktop /usr/share/icons/hicolor/sc
             /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/faldrane.png; do
   [ -s "$file" ] || { echo "FAIL: $file is not installed" >&2; exit 1; }
 done
-grep -qx 'Exec=faldrane' /usr/share/applications/faldrane.desktop
+# Started from the menu, the window works in the home folder.
+grep -qx 'Exec=sh -c "cd ~ && exec faldrane"' /usr/share/applications/faldrane.desktop
 echo "ok: /usr/bin/faldrane finds its libraries; the desktop entry and the icons are installed"
 echo "all package tests passed"

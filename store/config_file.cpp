@@ -64,6 +64,10 @@ bool readCleanTitles(const std::string& configPath) {
     return GetPrivateProfileIntA(kSectionConfig, kKeyCleanTitles, 0, configPath.c_str()) != 0;
 }
 
+bool writeCleanTitles(const std::string& configPath, bool clean) {
+    return WritePrivateProfileStringA(kSectionConfig, kKeyCleanTitles, clean ? "1" : "0", configPath.c_str());
+}
+
 std::vector<std::string> readRememberedList(const std::string& configPath) {
     // One read of the file and one pass over the section, however many rows "count" names.
     std::optional<std::string> text = readProfileText(configPath);

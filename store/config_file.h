@@ -33,6 +33,7 @@ int readRomFilter(const std::string& configPath);
 bool writeRomFilter(const std::string& configPath, int index);
 // "config" / "cleantitles", default 0: titles of new games made by cleanTitleFromFileName.
 bool readCleanTitles(const std::string& configPath);
+bool writeCleanTitles(const std::string& configPath, bool clean);
 // "romlist" / "0" .. "count" - 1, each cut to 16,383 characters; missing keys read as "".
 // A "count" of 0 or less gives no rows; one above kMaxRememberedRows gives that many.
 std::vector<std::string> readRememberedList(const std::string& configPath);

@@ -1,5 +1,6 @@
 #include "store/settings_database.h"
 
+#include "core/clean_title.h"
 #include "core/game_entry.h"
 #include "core/number_text.h"
 #include "core/whole_file.h"
@@ -103,9 +104,10 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     text += lineEnd;
 }
 
-// The sort key of a block: the title folded as compareTitles folds it, padded with NULs (which
-// no title holds, so a prefix comes first) and read as four big-endian words, which compare as
-// the bytes do; equal titles in ascending CRC order.
+// The sort key of a block: the first 32 bytes of the title's readerSortKey, as compareTitles
+// orders titles, padded with NULs (which no title holds, so a prefix comes first) and read as
+// four big-endian words, which compare as the bytes do. Keys whose first 32 bytes are equal are
+// told apart by compareTitles (a longer key, or titles that read alike), then by CRC.
 struct SortItem {
     std::array<uint64_t, kTitleSize / 8> key;
     uint32_t crc;
@@ -113,7 +115,11 @@ struct SortItem {
 
     explicit SortItem(const GameSettings& b) : key{}, crc(b.crc), block(&b) {
         std::string_view title = b.titleText();
-        for (size_t i = 0; i < title.size(); ++i) {
+        const bool ascii = std::all_of(title.begin(), title.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string readerKey;
+        if (!ascii) title = readerKey = readerSortKey(title);
+        for (size_t i = 0; i < title.size() && i < kTitleSize; ++i) {
             auto c = static_cast<unsigned char>(title[i]);
             if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
             key[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
@@ -123,6 +129,7 @@ struct SortItem {
     friend bool operator<(const SortItem& a, const SortItem& b) {
         for (size_t w = 0; w < a.key.size(); ++w)
             if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+        if (int c = compareTitles(a.block->titleText(), b.block->titleText())) return c < 0;
         return a.crc < b.crc;
     }
 };

@@ -39,6 +39,11 @@ struct OpenFilesResult {
     size_t filterIndex = 0;
 };
 
+struct FolderRequest {
+    std::string title; // "Add folder..."
+    std::string initialDir;
+};
+
 struct SaveFileRequest {
     std::string proposedName; // "Faldrane.GBA"
     std::vector<FileFilter> filters;
@@ -66,8 +71,16 @@ class DialogControls {
     virtual void listInsertRow(int index, std::string_view text, ItemData data) = 0;
     virtual void listDeleteRow(int index) = 0; // clears the selection when it was that row
     virtual void listReset() = 0;
-    virtual int listCurSel() const = 0;        // -1 when none
-    virtual void listSetCurSel(int index) = 0; // -1 clears the selection
+    // The current row: the one the user chose last, among the selected rows; -1 when none.
+    virtual int listCurSel() const = 0;
+    // Selects this row alone and makes it the current one; -1 clears the selection.
+    virtual void listSetCurSel(int index) = 0;
+    // The selected rows in ascending order (several may be, with Ctrl and Shift).
+    virtual std::vector<int> listSelection() const = 0;
+    // Selects exactly these rows and makes `current`, one of them, the current row.
+    virtual void listSetSelection(const std::vector<int>& rows, int current) = 0;
+    // Renews a row's text; its item data and its selection stay.
+    virtual void listSetRowText(int index, std::string_view text) = 0;
     virtual ItemData listItemData(int index) const = 0;
     virtual std::string listRowText(int index) const = 0;
 
@@ -84,10 +97,22 @@ class DialogControls {
     // Common dialogs; nullopt when cancelled.
     virtual std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) = 0;
     virtual std::optional<std::string> saveFile(const SaveFileRequest& request) = 0;
+    // A folder, chosen in the folder dialog.
+    virtual std::optional<std::string> chooseFolder(const FolderRequest& request) = 0;
+
+    // Offers a command in an edit field's context menu, named `label`, which calls the dialog's
+    // OnTakeOffer(id); an empty label takes the offer away.
+    virtual void setFieldOffer(int id, std::string_view label) = 0;
 
     // A modal message box with an OK button; no caption means the application's default one.
     virtual void messageBox(std::string_view text, std::optional<std::string_view> caption,
                             MessageIcon icon) = 0;
+    // A message box without an icon that closes itself after `milliseconds`, or sooner when the
+    // user dismisses it; returns once it is gone.
+    virtual void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) = 0;
+    // A short note that points at a control (a balloon beside it) and goes by itself after a
+    // few seconds, or when another note takes its place.
+    virtual void showFieldNote(int id, std::string_view text) = 0;
 
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;

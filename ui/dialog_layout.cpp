@@ -16,9 +16,10 @@ constexpr uint32_t kLabel = STYLE_GROUP;
 using K = ControlKind;
 using A = TextAlign;
 
-constexpr std::array<ControlTemplate, 31> kControls = {{
+constexpr std::array<ControlTemplate, 32> kControls = {{
     {IDC_GAMELIST, K::ListBox, "", 3, 4, 148, 121,
-     STYLE_TABSTOP | STYLE_BORDER | STYLE_VSCROLL | STYLE_NOTIFY | STYLE_NOINTEGRALHEIGHT | STYLE_ACCEPTFILES,
+     STYLE_TABSTOP | STYLE_BORDER | STYLE_VSCROLL | STYLE_NOTIFY | STYLE_NOINTEGRALHEIGHT |
+         STYLE_ACCEPTFILES | STYLE_EXTENDEDSEL,
      A::Left, 0},
     {IDC_ADD, K::PushButton, "", 4, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_ADD},
     {IDC_REMOVE, K::PushButton, "", 24, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_REMOVE},
@@ -26,6 +27,7 @@ constexpr std::array<ControlTemplate, 31> kControls = {{
     {IDC_MOVE, K::UpDown, "", 140, 130, 11, 16, STYLE_ARROWKEYS, A::Center, 0},
     {IDC_SAVE, K::PushButton, "Save...", 58, 152, 45, 15, kButton, A::Center, 0},
     {IDC_REMEMBER, K::CheckBox, "Remember list", 57, 171, 60, 10, kCheck, A::Left, 0},
+    {IDC_CLEANTITLES, K::CheckBox, "Clean titles", 4, 171, 50, 10, kCheck, A::Left, 0},
     {IDC_TITLE, K::Edit, "", 164, 11, 160, 12, kEdit, A::Left, 0},
     {IDC_MODE21, K::CheckBox, "Mode 21", 164, 30, 44, 10, kCheck, A::Left, 0},
     {IDC_SRAM, K::CheckBox, "SRAM", 164, 55, 37, 10, kCheck, A::Left, 0},
@@ -69,6 +71,27 @@ const ControlTemplate* findControl(int id) {
     for (const ControlTemplate& c : kControls)
         if (c.id == id) return &c;
     return nullptr;
+}
+
+TextGrowth textGrowth(const ControlTemplate& c) {
+    switch (c.kind) {
+    case ControlKind::Static:
+        if (c.align == TextAlign::Right) return TextGrowth::Left;
+        // A left-aligned static without a text of its own (the file name) keeps its width.
+        return c.align == TextAlign::Left && !c.text.empty() ? TextGrowth::Right : TextGrowth::None;
+    case ControlKind::CheckBox:
+        return c.styles & STYLE_LEFTTEXT ? TextGrowth::None : TextGrowth::Right;
+    default:
+        return TextGrowth::None;
+    }
+}
+
+PixelRect grownRect(const ControlTemplate& c, PixelRect r, int growX, int growY) {
+    const ControlTemplate& list = *findControl(IDC_GAMELIST);
+    if (c.id == IDC_GAMELIST) return {r.x, r.y, r.w + growX, r.h + growY};
+    if (c.x >= list.x + list.w) r.x += growX;
+    if (c.y >= list.y + list.h) r.y += growY;
+    return r;
 }
 
 PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight) {

@@ -1,4 +1,4 @@
-// The main dialog's template: its size, font and 31 controls in template (and tab) order,
+// The main dialog's template: its size, font and 32 controls in template (and tab) order,
 // positions in dialog units. Both backends build their window from this one table.
 #pragma once
 
@@ -22,11 +22,12 @@ enum ControlStyle : uint32_t {
     STYLE_NUMBER = 1u << 5,      // edit accepts digits only
     STYLE_NOTIFY = 1u << 6,      // list box reports selection changes
     STYLE_NOINTEGRALHEIGHT = 1u << 7,
-    STYLE_ACCEPTFILES = 1u << 8, // target of dropped files
-    STYLE_ICON = 1u << 9,        // push button shows an icon, top left
-    STYLE_LEFTTEXT = 1u << 10,   // check box right of its text
-    STYLE_DISABLED = 1u << 11,   // disabled in the template
-    STYLE_ARROWKEYS = 1u << 12,  // up-down control takes the arrow keys
+    STYLE_ACCEPTFILES = 1u << 8,  // target of dropped files
+    STYLE_ICON = 1u << 9,         // push button shows an icon, top left
+    STYLE_LEFTTEXT = 1u << 10,    // check box right of its text
+    STYLE_DISABLED = 1u << 11,    // disabled in the template
+    STYLE_ARROWKEYS = 1u << 12,   // up-down control takes the arrow keys
+    STYLE_EXTENDEDSEL = 1u << 13, // list box takes several rows, with Ctrl and Shift
 };
 
 // Texts are UTF-8.
@@ -40,6 +41,10 @@ struct ControlTemplate {
     int iconId; // 0 when none
 };
 
+struct PixelRect {
+    int x, y, w, h;
+};
+
 struct DialogTemplate {
     int id;
     int width, height; // dialog units
@@ -48,16 +53,25 @@ struct DialogTemplate {
 };
 
 const DialogTemplate& mainDialogTemplate();
-// The 31 controls in template order.
+// The 32 controls in template order.
 std::span<const ControlTemplate> mainDialogControls();
 // The control with this id (not IDC_STATIC), or null.
 const ControlTemplate* findControl(int id);
 
+// How a control whose text is wider than its template width grows, so that a font wider than
+// the one the template was laid out for cuts no text: a left-aligned label or check box to the
+// right, a right-aligned label to the left (keeping its right edge); others keep their width.
+// The template's width stays the least.
+enum class TextGrowth { None, Left, Right };
+TextGrowth textGrowth(const ControlTemplate& c);
+
+// A control's place in a window grown by growX, growY pixels beyond its template size, given
+// its place at the template size: the game list takes the growth, a control right of the list
+// keeps its distance to the right edge, and one below it its distance to the bottom edge.
+PixelRect grownRect(const ControlTemplate& c, PixelRect atTemplateSize, int growX, int growY);
+
 // Dialog units to pixels for a font whose average character width and height are given:
 // x * avgCharWidth / 4 and y * charHeight / 8, rounded as MapDialogRect does.
-struct PixelRect {
-    int x, y, w, h;
-};
 PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight);
 
 } // namespace faldrane::ui

@@ -38,5 +38,7 @@ constexpr int IDC_DIFFERENCE = 1053;
 constexpr int IDC_EXTRALABEL = 1054;
 // The "Total" label, named so that it can show the number of games beside its text.
 constexpr int IDC_TOTALLABEL = 1055;
+// "Clean titles": how new games are titled ("cleantitles").
+constexpr int IDC_CLEANTITLES = 1056;
 
 } // namespace faldrane::ui

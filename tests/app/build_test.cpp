@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +44,13 @@ class BuildTest : public ::testing::Test {
 
     // A ROM file in roms/ and its entry, added to the request.
     // Large ones are holes of zeros, so that the test itself needs no large buffers.
-    void addGame(const std::string& name, size_t size = 300) {
+    void addGame(const std::string& name, size_t size = 300, bool write = true) {
         const std::string path = dir.file("roms/" + name);
-        writeFile(path, std::vector<uint8_t>(std::min<size_t>(size, 4096), static_cast<uint8_t>(name[0])));
-        fs::resize_file(path, size);
+        if (write) {
+            writeFile(path,
+                      std::vector<uint8_t>(std::min<size_t>(size, 4096), static_cast<uint8_t>(name[0])));
+            fs::resize_file(path, size);
+        }
         std::optional<GameEntry> entry = makeGameEntry(folder, name, database);
         ASSERT_TRUE(entry);
         entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
@@ -56,6 +60,25 @@ class BuildTest : public ::testing::Test {
     BuildResult build() {
         ListedGames games(listed);
         return buildImage(request, games);
+    }
+
+    // A ROM file in roms/ of `size` bytes with an internal header at `block` (INTERNAL_BLOCK_...)
+    // that passes as `layout` and declares save RAM of 1 KiB << saveSize; its entry, added.
+    void addSavingGame(const std::string& name, uint32_t size, uint32_t block, uint8_t layout,
+                       uint8_t saveSize) {
+        const std::string path = dir.file("roms/" + name);
+        std::vector<uint8_t> bytes(std::min<size_t>(size, 0x10000), 0);
+        writeFile(path, bytes);
+        fs::resize_file(path, size);
+        uint8_t header[INTERNAL_BLOCK_SIZE] = {};
+        header[INTERNAL_MAP_MODE] = layout;
+        header[INTERNAL_SAVE_SIZE] = saveSize;
+        header[INTERNAL_RESET_HIGH] = 0x80;
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.seekp(block));
+        ASSERT_TRUE(file.write(reinterpret_cast<const char*>(header), sizeof header));
+        file.close();
+        addGame(name, size, false);
     }
 
     // Every file of the folder (roms/ included) with its content, or its size when it is large.
@@ -256,6 +279,85 @@ TEST_F(BuildTest, GamesMadeAsTheImageIsWrittenMayStopItOrGiveTheirBytes) {
     const std::vector<uint8_t> image = test::readFileBytes(request.outputPath);
     ASSERT_EQ(image.size(), 8 + 4 * 8 + 4 + 64 + 300);
     EXPECT_TRUE(std::equal(read.begin(), read.end(), image.end() - 300));
+}
+
+// Each game that keeps saves gets a slice of the 32 KiB of save memory, in image order, of the size
+// its internal header declares; a slice that no longer fits starts again at 0, and the build names
+// the games that then share.
+TEST_F(BuildTest, GamesThatShareSaveMemoryAreNamed) {
+    addSavingGame("lo32.smc", 0x8000, INTERNAL_BLOCK_LOROM, 0x20, 5); // 32 KiB: all of it
+    addSavingGame("hi8.smc", 0x10000, INTERNAL_BLOCK_HIROM, 0x21, 3); // 8 KiB at 0: shares
+    addGame("none.smc");                                              // no saves, no slice
+    addSavingGame("undeclared.smc", 0x8000, INTERNAL_BLOCK_LOROM, 0x20, 0);
+    entries.back()->settings.flags |= FLAG_SRAM; // declares none: 8 KiB
+    addSavingGame("off.smc", 0x8000, INTERNAL_BLOCK_LOROM, 0x20, 3);
+    entries.back()->settings.flags &= ~FLAG_SRAM; // declares 8 KiB but keeps no saves
+    entries[0]->settings.setTitle("Lo 32");
+    entries[1]->settings.setTitle("Hi 8");
+    entries[3]->settings.setTitle("Undeclared");
+    ASSERT_EQ(entries[1]->settings.flags & (FLAG_MODE21 | FLAG_SRAM), FLAG_MODE21 | FLAG_SRAM);
+    BuildResult result = build();
+    ASSERT_TRUE(result.complete());
+    ASSERT_EQ(result.sharedSaves.size(), 2u);
+    EXPECT_EQ(result.sharedSaves[0].entry, 1u);
+    EXPECT_EQ(result.sharedSaves[0].with, std::vector<size_t>{0});
+    EXPECT_EQ(result.sharedSaves[1].entry, 3u);
+    EXPECT_EQ(result.sharedSaves[1].with, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(
+        sharedSaveLines(result),
+        (std::vector<std::string>{"\"Hi 8\" shares save memory with \"Lo 32\": the 32 KiB are full.",
+                                  "\"Undeclared\" shares save memory with \"Lo 32\" and \"Hi 8\": the 32 KiB "
+                                  "are full."}));
+
+    // The bytes the image holds count: a patch that makes the first game's save RAM 8 KiB frees
+    // room for the two others.
+    entries[0]->settings.patchText = std::make_shared<std::string>("|7FD8=03\n");
+    result = build();
+    ASSERT_TRUE(result.complete());
+    EXPECT_TRUE(result.sharedSaves.empty());
+}
+
+// The ExHiROM header of a Mode 21 game larger than 4 MiB declares its save RAM; without Mode 21
+// the LoROM one does.
+TEST_F(BuildTest, AnExHiRomGameDeclaresItsSaveRamInItsOwnHeader) {
+    addSavingGame("ex.smc", 0x600000, INTERNAL_BLOCK_EXHIROM, 0x25, 5); // 32 KiB
+    addSavingGame("second.smc", 0x8000, INTERNAL_BLOCK_LOROM, 0x20, 1); // 2 KiB: shares
+    ASSERT_EQ(entries[0]->settings.flags, FLAG_MODE21 | FLAG_SRAM);
+    BuildResult result = build();
+    ASSERT_TRUE(result.complete());
+    ASSERT_EQ(result.sharedSaves.size(), 1u);
+    EXPECT_EQ(result.sharedSaves[0].entry, 1u);
+
+    entries[0]->settings.flags = FLAG_SRAM; // as LoROM: its LoROM place declares nothing, 8 KiB
+    result = build();
+    ASSERT_TRUE(result.complete());
+    EXPECT_TRUE(result.sharedSaves.empty());
+}
+
+// The slices as the emulator image lays them out, from the sizes alone.
+TEST(SharedSaves, SlicesFollowOneAnotherAndTheOnesThatDoNotFitStartAtZero) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sizes; // in KiB
+        std::vector<std::pair<size_t, std::vector<size_t>>> shared;
+    };
+    const Case cases[] = {
+        {"all fit", {8, 16, 2, 2, 4}, {}},
+        {"exactly full", {16, 16}, {}},
+        {"one too many", {16, 16, 2}, {{2, {0}}}},
+        {"a large one at 0, a small one after it still fits", {8, 16, 16, 8}, {{2, {0, 1}}}},
+        {"two that do not fit share with each other too", {32, 8, 8}, {{1, {0}}, {2, {0, 1}}}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SavingGame> games;
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            games.push_back({i, c.sizes[i] * 1024});
+        std::vector<std::pair<size_t, std::vector<size_t>>> shared;
+        for (const SharedSave& save : sharedSaves(games))
+            shared.emplace_back(save.entry, save.with);
+        EXPECT_EQ(shared, c.shared) << c.name;
+    }
 }
 
 #ifndef _WIN32

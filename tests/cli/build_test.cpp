@@ -153,6 +153,26 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
                   datLine(0x0BADF00D, "Other Game"));
 }
 
+// Games whose save RAM no longer fits the cartridge's save memory are named on standard error; the
+// build succeeds.
+TEST(CliBuild, GamesThatShareSaveMemoryAreNamed) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    std::vector<uint8_t> big = romBytes(0x8000, 1), small = romBytes(0x8000, 2);
+    putSnesHeader(big, 0x7FD0, 0x20, 5, 0);   // 32 KiB
+    putSnesHeader(small, 0x7FD0, 0x20, 1, 0); // 2 KiB
+    writeFile(dir.file("Big_Save.smc"), big);
+    writeFile(dir.file("Small_Save.smc"), small);
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "Big_Save.smc", "Small_Save.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "faldrane-cli: warning: \"Small Save\" shares save memory with \"Big Save\": the 32 KiB "
+                     "are full.\n");
+
+    r = runCli(dir.path(), {"build", "--no-remember", "Small_Save.smc", "Small_Save.smc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "two slices of 2 KiB fit";
+}
+
 // The settings are made in argument order as adding the files makes them: the second file with
 // the same data gets the defaults the first one stored, and a stored patch text in lower case is
 // applied and saved as it was.
@@ -431,8 +451,9 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
     fs::resize_file(dir.path() / "roms" / "huge.smc", kSizeLimit);
     RunResult r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
     EXPECT_EQ(r.status, 1);
+    // small.smc's 4,096 bytes are taken for a copier header and 3,584 of ROM data.
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
-                         std::to_string((builtin + 4096 + 68) / 1024) + "k of 32768k).\n");
+                         std::to_string((builtin + 3584 + 68) / 1024) + "k of 32768k).\n");
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 
     // Override pieces count as they are written: a stray background.bin of 100 MB stops the build.

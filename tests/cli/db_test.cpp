@@ -14,6 +14,21 @@ const std::string kDatabase = datLine(0x30, "Zeta Force", 0x5) + "this line is n
                               "00000020|Beta Racer|1|0|0|0|0|0|100=EAEA\n" +
                               datLine(0x10, "Alpha Quest II", 0x00120019, 7, 0x7E0010, 0x7E0020, 100, -8);
 
+// Every save orders the records as the window's Sort does: by the letters a reader sees.
+TEST(CliDbOrder, ASaveSortsAccentedTitlesBesideTheirPlainLetters) {
+    TempFolder dir;
+    writeFile(dir.file("other.dat"), datLine(0x1, "Zipped") +
+                                         datLine(0x2, "\xC3\x9C"
+                                                      "ber Kart") +
+                                         datLine(0x3, "\xC3\x89lan") + datLine(0x4, "Dam"));
+    RunResult r = runCli(dir.path(), {"db", "merge", "other.dat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x4, "Dam") + datLine(0x3, "\xC3\x89lan") +
+                                                      datLine(0x2, "\xC3\x9C"
+                                                                   "ber Kart") +
+                                                      datLine(0x1, "Zipped"));
+}
+
 TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
     TempFolder dir;
     writeFile(dir.file("faldrane.dat"), kDatabase);
@@ -183,6 +198,42 @@ TEST(CliDbMerge, IntoNoDatabaseAndFromAMissingOne) {
     RunResult same = runCli(dir.path(), {"db", "merge", "theirs.dat"});
     EXPECT_EQ(same.out, dir.file("faldrane.dat") + ": 0 added, 0 replaced, 1 kept\n");
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x20, "b") + datLine(0x10, "Given") + "junk\n");
+}
+
+// A pattern that matches no title says so on standard error; the listing is empty, as ever.
+TEST(CliDbList, APatternThatMatchesNothingSaysSo) {
+    TempFolder dir;
+    writeFile(dir.file("faldrane.dat"), kDatabase);
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json);
+        RunResult r = runCli(dir.path(), json ? std::vector<std::string>{"db", "list", "--json", "xyz"}
+                                              : std::vector<std::string>{"db", "list", "xyz"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "faldrane-cli: no title in " + dir.file("faldrane.dat") + " contains \"xyz\"\n");
+        if (json) {
+            EXPECT_TRUE(nlohmann::json::parse(r.out)["records"].empty());
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// db check takes folders as build does: each ROM inside tells its data's length.
+TEST(CliDbCheck, TakesFoldersAsBuildDoes) {
+    TempFolder dir;
+    fs::create_directories(dir.path() / "roms");
+    std::vector<uint8_t> rom = romBytes(0x100, 73);
+    writeFile(dir.file("roms/small.smc"), rom);
+    writeFile(dir.file("roms/notes.txt"), std::string_view("passed over"));
+    char crcText[16];
+    std::snprintf(crcText, sizeof crcText, "%08X", referenceCrc(rom));
+    writeFile(dir.file("faldrane.dat"), std::string(crcText) + "|Small|0|0|0|0|0|0|FF=112233\n");
+    RunResult r = runCli(dir.path(), {"db", "check", "roms"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(":1: the patch text writes up to offset 0x101, past the 256 bytes of " +
+                         (fs::path("roms") / "small.smc").string()),
+              std::string::npos)
+        << r.out;
 }
 
 // The database a db command writes is an output like any other: never a database it merges

@@ -181,8 +181,7 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
         RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image: no layout of pieces and games ends "
-                         "at its end\n");
+        EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image that Faldrane wrote\n");
     }
     RunResult missing = runCli(made.dir.path(), {"info", "nope.gba"});
     EXPECT_EQ(missing.status, 1);

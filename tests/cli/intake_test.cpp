@@ -189,7 +189,7 @@ TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at " + memberPath("bomb.zip", "bomb.smc") +
                          " (the games before it take " +
-                         std::to_string((builtinEstimate(builtinPieces()) + 4096 + 68) / 1024) +
+                         std::to_string((builtinEstimate(builtinPieces()) + romSizeFor(4096) + 68) / 1024) +
                          "k of 32768k).\n");
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
@@ -238,6 +238,33 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 }
 #endif
+
+// A folder's archives of kinds not read and a split ROM's parts are left out with a warning each;
+// a list of nothing but parts adds nothing and says so.
+TEST(CliIntake, ArchivesPassedOverAndSplitPartsAreNamed) {
+    TempFolder dir;
+    writePieces(dir, smallPieces());
+    fs::create_directories(dir.path() / "col");
+    writeFile(dir.file("col/game.smc"), romBytes(1024, 1));
+    writeFile(dir.file("col/pack.7z"), std::string_view("7z"));
+    writeFile(dir.file("col/big.1"), romBytes(1024, 2));
+    writeFile(dir.file("col/big.2"), romBytes(1024, 3));
+    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.GBA", "col"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 1 game,"), std::string::npos) << r.out;
+    auto inCol = [](const char* name) { return (fs::path("col") / name).string(); };
+    EXPECT_EQ(r.err, "faldrane-cli: warning: " + inCol("pack.7z") + ": left out (7-Zip archive)\n" +
+                         "faldrane-cli: warning: " + inCol("big.1") + ": left out (part of a split ROM)\n" +
+                         "faldrane-cli: warning: " + inCol("big.2") + ": left out (part of a split ROM)\n");
+
+    RunResult parts =
+        runCli(dir.path(), {"build", "--no-remember", "-o", "parts.GBA", "col/big.1", "col/big.2"});
+    EXPECT_EQ(parts.status, 1);
+    EXPECT_EQ(parts.err, "faldrane-cli: warning: col/big.1: left out (part of a split ROM)\n"
+                         "faldrane-cli: warning: col/big.2: left out (part of a split ROM)\n"
+                         "faldrane-cli: no ROM file is left to add\n");
+    EXPECT_FALSE(dir.has("parts.GBA"));
+}
 
 TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
     TempFolder dir;

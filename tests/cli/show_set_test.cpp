@@ -23,6 +23,8 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     std::vector<uint8_t> space = romBytes(65536, 31);
     putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
     space[0xFFD0 + 5] = 0;
+    const std::string headerTitle = "SPACE RACE TWO       "; // the game's name in its header
+    std::copy(headerTitle.begin(), headerTitle.end(), space.begin() + 0x7FC0);
     writeFile(dir.file("Space_Race_Two.smc"), space);
     std::vector<uint8_t> copied = romBytes(512 + 32768, 32);
     putSnesHeader(copied, 512 + 0x7FD0, 0x20, 0, 0);
@@ -43,6 +45,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                            hex8(referenceCrc(space)) +
                            "\n"
                            "  probed flags: 0x00000006 (SRAM, PAL)\n"
+                           "  header title: SPACE RACE TWO\n"
                            "  database: nothing stored for this CRC; adding stores these defaults\n"
                            "    title: Space Race Two\n"
                            "    flags: 0x00000006 (SRAM, PAL)\n"
@@ -86,6 +89,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                                             {"romSize", 32768},
                                             {"crc", copiedCrc},
                                             {"probedFlags", flags(0, false, false, false, false, 0)},
+                                            {"headerTitle", nullptr},
                                             {"inDatabase", true},
                                             {"settings",
                                              {{"crc", copiedCrc},
@@ -103,6 +107,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
                                             {"romSize", 65536},
                                             {"crc", spaceCrc},
                                             {"probedFlags", flags(6, false, true, true, false, 0)},
+                                            {"headerTitle", "SPACE RACE TWO"},
                                             {"inDatabase", false},
                                             {"settings",
                                              {{"crc", spaceCrc},

@@ -8,7 +8,6 @@ namespace {
 
 TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
     const std::vector<std::vector<std::string>> cases = {
-        {},
         {"frobnicate"},
         {"build"},
         {"build", "--remember", "--no-remember", "a.smc"},
@@ -44,6 +43,49 @@ TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
         EXPECT_FALSE(dir.has("faldrane.dat"));
         EXPECT_FALSE(dir.has("faldrane.ini"));
         EXPECT_FALSE(dir.has("Faldrane.GBA"));
+    }
+}
+
+// No arguments print the help; a word that names no command says so and lists the commands.
+TEST(CliUsage, NoArgumentsGiveTheHelpAndAnUnknownCommandTheList) {
+    TempFolder dir;
+    RunResult none = runCli(dir.path(), {});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("Usage: faldrane-cli [OPTIONS] SUBCOMMAND"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("build"), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"frob"}, "unknown command 'frob' (commands: build, info, show, set, db, gfx)"},
+        {{"db", "frob"}, "unknown command 'db frob' (db commands: list, remove, merge, check)"},
+        {{"db", "--database", "x.dat", "frob"},
+         "unknown command 'db frob' (db commands: list, remove, merge, check)"},
+        {{"gfx", "frob", "a.png"}, "unknown command 'gfx frob' (gfx commands: background, font, unpack)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunResult r = runCli(dir.path(), c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "faldrane-cli: " + c.message + "\nRun 'faldrane-cli --help' for more information.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The help says what an option does in a user's words, not in the file's bits and keys.
+TEST(CliUsage, HelpTextsSpeakTheUsersWords) {
+    TempFolder dir;
+    for (const char* command : {"build", "set", "show"}) {
+        SCOPED_TRACE(command);
+        RunResult r = runCli(dir.path(), {command, "--help"});
+        ASSERT_EQ(r.status, 0);
+        for (const char* jargon :
+             {"bits 5 to 15", "(default: \"", "\"savelist\"", "\"cleantitles\"", "romlist"})
+            EXPECT_EQ(r.out.find(jargon), std::string::npos) << jargon << " in\n" << r.out;
     }
 }
 

@@ -34,8 +34,9 @@ TEST(CleanTitle, TagsGoAndLettersBecomeAscii) {
          "Strasse AEon"},                                              // ß, Æ
         {"Caf\xC3\xA9 \xE2\x80\x93 Tale.smc", "Cafe - Tale"},          // en dash
         {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 Game (J).smc", "Game"}, // Japanese dropped
-        // The plain rules follow: the cut at 31 characters, then the last '.'.
+        // The plain rules follow: a name too long is cut behind the last whole word that fits.
         {"A Very Long Game Name That Goes On (U).smc", "A Very Long Game Name That Goes"},
+        {"Super Mario World 2 - Yoshi's Island (U) [!].sfc", "Super Mario World 2 - Yoshi's"},
         {"Big.Quest.III (U).smc", "Big.Quest.III"},
         {"Space_Race_Two.smc", "Space Race Two"},
         // Nothing left after cleaning: the name as the plain rule makes it.

@@ -76,9 +76,48 @@ TEST(CompareTitles, FoldsCaseThenUnsignedBytes) {
         int sign;
     };
     const Case cases[] = {
-        {"abc", "ABD", -1}, {"ABC", "abc", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"_a", "a", -1},    {"Z", "a", 1},     {"[", "a", -1},    {"", "", 0},
-        {"", "a", -1},      {"\xE9", "z", 1},  {"a b", "ab", -1}, {"Game2", "game10", 1},
+        {"abc", "ABD", -1}, {"ABC", "abc", 0}, {"ab", "abc", -1},      {"abc", "ab", 1},
+        {"_a", "a", -1},    {"Z", "a", 1},     {"[", "a", -1},         {"", "", 0},
+        {"", "a", -1},      {"a b", "ab", -1}, {"Game2", "game10", 1},
+    };
+    for (const Case& c : cases) {
+        int r = compareTitles(c.a, c.b);
+        int sign = (r > 0) - (r < 0);
+        EXPECT_EQ(sign, c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
+    }
+}
+
+// Titles beyond ASCII sort by the letters a reader sees: an accented letter beside its plain
+// one, in UTF-8 or Latin-1; characters without a plain spelling after every letter; titles that
+// read alike in a fixed order.
+TEST(CompareTitles, ByTheLettersAReaderSees) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"\xC3\x89lan", "Zipped", -1}, // Élan
+        {"\xC3\x9C"
+         "ber",
+         "Zipped", -1}, // Über
+        {"\xC3\x9C"
+         "ber",
+         "Ultra", -1},                            // "uber" before "ultra"
+        {"Dam", "\xC3\x89lan", -1},               // "dam" before "elan"
+        {"\xC9toile", "Zz", -1},                  // Latin-1 É
+        {"Cora\xC3\xA7\xC3\xA3o", "Corazon", -1}, // Coração
+        {"Stra\xC3\x9F"
+         "e",
+         "Strasse", 1}, // reads alike: the bytes decide
+        {"Strasse",
+         "Stra\xC3\x9F"
+         "e",
+         -1},
+        {"Stra\xC3\x9F"
+         "e",
+         "Strasst", -1},                                      // "strasse" before "strasst"
+        {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", "Zelda", 1}, // a Japanese name after the letters
+        {"\xC3\x89LAN", "\xC3\x89lan", 0},                    // case still folds alone
     };
     for (const Case& c : cases) {
         int r = compareTitles(c.a, c.b);

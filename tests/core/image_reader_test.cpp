@@ -112,7 +112,7 @@ TEST(ImageReader, HeadersReadBackAsTheWriterMadeThem) {
     s.scrollAddress2 = 0x7E0012;
     s.scrollScale = 150;
     s.scrollOffset = -8;
-    GameHeader header = makeGameHeader(s, 0x00100004);
+    GameHeaderBytes header = makeGameHeader(s, 0x00100004);
     GameSettings back = decodeGameHeader(header);
     EXPECT_EQ(back.titleText(), "SPACE RACE TWO");
     EXPECT_EQ(back.romSize, 0x00100004u);

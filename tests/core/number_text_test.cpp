@@ -7,10 +7,16 @@
 namespace faldrane {
 namespace {
 
-TEST(ReadFieldInteger, PercentIRules) {
+constexpr int64_t kMin32 = INT32_MIN;
+constexpr int64_t kMax32 = UINT32_MAX;
+
+// What the "%i" rules read in full is taken; a text they read only in part, or not at all, is
+// refused with what is wrong.
+TEST(ReadFieldNumber, TakesTheWholeTextByThePercentIRules) {
     struct Case {
         std::string text;
         std::optional<uint32_t> value;
+        const char* why = ""; // for a refusal
     };
     const Case cases[] = {
         {"010", 8u},
@@ -18,44 +24,56 @@ TEST(ReadFieldInteger, PercentIRules) {
         {"0X1f", 31u},
         {"-8", 0xFFFFFFF8u},
         {"+7", 7u},
-        {"12abc", 12u},
         {"  42", 42u},
         {"\t\n9", 9u},
-        {"1 2", 1u},
+        {"7 ", 7u}, // white space behind the number too
         {"0", 0u},
-        {"08", 0u}, // octal stops at 8
         {"0777", 511u},
-        {"0x", 0u}, // the 0 is read, the x does not belong
-        {"0xg", 0u},
         {"0xffffffff", 0xFFFFFFFFu},
         {"4294967295", 0xFFFFFFFFu},
-        {"4294967296", 0u}, // modulo 2^32
-        {"4294967297", 1u},
         {"-0x10", 0xFFFFFFF0u},
         {"-2147483648", 0x80000000u},
-        {"", std::nullopt},
-        {"abc", std::nullopt},
-        {"-", std::nullopt},
-        {"+", std::nullopt},
-        {"   ", std::nullopt},
-        {"x10", std::nullopt},
-        {"- 5", std::nullopt},
-        {std::string(30, ' ') + "5", 5u},           // the 31st character still counts
-        {std::string(31, ' ') + "5", std::nullopt}, // the 32nd does not
-        {std::string(30, '0') + "12", 1u},          // octal 0...01; the 2 is the 32nd
+        {std::string(40, ' ') + "5", 5u},
         {std::string("7\0"
                      "8",
                      3),
-         7u},
+         7u}, // the text ends at a NUL
+        {"7E0100", std::nullopt, "\"7E0100\" is not a number: \"E0100\" is left over"},
+        {"12abc", std::nullopt, "\"12abc\" is not a number: \"abc\" is left over"},
+        {"1 2", std::nullopt, "\"1 2\" is not a number: \" 2\" is left over"},
+        {"08", std::nullopt, "\"08\" is not a number: \"8\" is left over"}, // octal stops at 8
+        {"0x", std::nullopt, "\"0x\" is not a number: \"x\" is left over"},
+        {"0xg", std::nullopt, "\"0xg\" is not a number: \"xg\" is left over"},
+        {"4294967296", std::nullopt, "\"4294967296\" is out of range (-2147483648 to 0xffffffff)"},
+        {"99999999999999999999", std::nullopt,
+         "\"99999999999999999999\" is out of range (-2147483648 to 0xffffffff)"},
+        {"-2147483649", std::nullopt, "\"-2147483649\" is out of range (-2147483648 to 0xffffffff)"},
+        {"", std::nullopt, "\"\" is not a number"},
+        {"abc", std::nullopt, "\"abc\" is not a number"},
+        {"-", std::nullopt, "\"-\" is not a number"},
+        {"   ", std::nullopt, "\"   \" is not a number"},
+        {"- 5", std::nullopt, "\"- 5\" is not a number"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(readFieldInteger(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        SCOPED_TRACE('"' + c.text + '"');
+        FieldNumber read = readFieldNumber(c.text, kMin32, kMax32);
+        EXPECT_EQ(read.value, c.value);
+        EXPECT_EQ(read.why, c.why);
+    }
 }
 
-TEST(ReadFieldInteger, EveryShownHexValueReadsBack) {
+TEST(ReadFieldNumber, SixteenBitRange) {
+    EXPECT_EQ(readFieldNumber("0xffff", 0, 0xFFFF).value, 0xFFFFu);
+    EXPECT_EQ(readFieldNumber("0", 0, 0xFFFF).value, 0u);
+    EXPECT_EQ(readFieldNumber("12345678", 0, 0xFFFF).why, "\"12345678\" is out of range (0 to 0xffff)");
+    EXPECT_EQ(readFieldNumber("0x10000", 0, 0xFFFF).why, "\"0x10000\" is out of range (0 to 0xffff)");
+    EXPECT_EQ(readFieldNumber("-1", 0, 0xFFFF).why, "\"-1\" is out of range (0 to 0xffff)");
+}
+
+TEST(ReadFieldNumber, EveryShownHexValueReadsBack) {
     const uint32_t values[] = {0u, 1u, 0x1Fu, 0x1234567u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
     for (uint32_t v : values)
-        EXPECT_EQ(readFieldInteger(formatHex(v, 8)), v);
+        EXPECT_EQ(readFieldNumber(formatHex(v, 8), kMin32, kMax32).value, v);
 }
 
 TEST(FormatHex, PrintfStyle) {

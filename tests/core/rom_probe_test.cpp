@@ -171,6 +171,27 @@ TEST(ProbeHeaderBlocks, MissingBytesCountAsZero) {
     EXPECT_EQ(probeHeaderBlocks(std::span<const uint8_t>(lo).first(9), {}), FLAG_SRAM);
 }
 
+// An ExHiROM game's header lies at 0x40FFC0, in the upper 4 MiB of a larger ROM: it gives Mode 21
+// and its own PAL and SRAM bytes, unless a LoROM header passes.
+TEST(ProbeHeaderBlocks, ExHiRomHeaderGivesMode21) {
+    const auto none = block(0, 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::array<uint8_t, kHeaderBlockSize> lo, hi, ex;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"only ExHiROM", none, none, block(0x25, 3, 1, 0x80), FLAG_MODE21 | FLAG_SRAM},
+        {"fast ExHiROM, PAL", none, none, block(0x35, 0, 2, 0x80), FLAG_MODE21 | FLAG_PAL},
+        {"ExHiROM over HiROM", none, block(0x21, 3, 2, 0x80), block(0x25, 0, 0, 0x80), FLAG_MODE21},
+        {"LoROM still decides", block(0x20, 0, 0, 0x80), none, block(0x25, 3, 2, 0x80), 0},
+        {"LoROM layout at the ExHiROM place", block(0, 0, 2, 0), none, block(0x20, 3, 0, 0x80), FLAG_PAL},
+        {"ExHiROM reset below 0x80", none, none, block(0x25, 3, 0, 0x7F), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(probeHeaderBlocks(c.lo, c.hi, c.ex), c.flags) << c.name;
+}
+
 // A ROM image with a header block placed at offset (behind headerSkip bytes).
 std::vector<uint8_t> romWithBlock(size_t length, uint32_t headerSkip, uint64_t offset,
                                   const std::array<uint8_t, kHeaderBlockSize>& b) {
@@ -197,6 +218,10 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
         {"LoROM behind a copier header", 0x8000 + 512, 512, kLoRomHeaderOffset, block(0x20, 1, 16, 0x80),
          FLAG_PAL | FLAG_SRAM},
         {"HiROM cut by the end of the file", 0xFFD0 + 20, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80), 0},
+        {"ExHiROM, 6 MiB", 0x600000, 0, kExHiRomHeaderOffset, block(0x25, 5, 1, 0x80),
+         FLAG_MODE21 | FLAG_SRAM},
+        {"ExHiROM behind a copier header", 0x600000 + 512, 512, kExHiRomHeaderOffset, block(0x25, 0, 2, 0x80),
+         FLAG_MODE21 | FLAG_PAL},
         {"empty", 0, 0, 0, block(0, 0, 0, 0), 0},
     };
     for (const Case& c : cases) {
@@ -206,6 +231,81 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
         ASSERT_TRUE(file);
         EXPECT_EQ(probeRomHeader(file, c.skip), c.flags);
     }
+}
+
+TEST(ReadableHeaderTitle, PrintableAsciiWithLetters) {
+    struct Case {
+        std::string bytes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"SUPER GAME DELUXE    ", "SUPER GAME DELUXE"},
+        {"  Pocket Kart 2      ", "Pocket Kart 2"},
+        {"F-ZERO               ", "F-ZERO"},
+        {"A1                   ", ""}, // one letter is no title
+        {"                     ", ""},
+        {"GAME\x01             ", ""},     // a control byte
+        {"\xBC\xDE\xC3\xDE   GAME  ", ""}, // the console's own characters
+        {std::string(21, '\0'), ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTU"}, // 21 bytes at most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(readableHeaderTitle(bytesOf(c.bytes)), c.title);
+    }
+}
+
+// The title of the header that the probe chose, behind any copier header; none where no
+// header passes.
+TEST(MakeGameEntry, TakesTheHeadersReadableTitle) {
+    TempFolder dir;
+    auto folder = std::make_shared<const std::string>(dir.str());
+    struct Case {
+        const char* name;
+        uint32_t skip;
+        uint64_t offset;
+        std::array<uint8_t, kHeaderBlockSize> b;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"LoROM", 0, kLoRomHeaderOffset, block(0x20, 0, 1, 0x80), "SKY TALE"},
+        {"HiROM behind a copier header", 512, kHiRomHeaderOffset, block(0x21, 0, 1, 0x80), "SKY TALE"},
+        {"ExHiROM", 0, kExHiRomHeaderOffset, block(0x21, 0, 1, 0x80), "SKY TALE"},
+        {"no header passes", 0, kLoRomHeaderOffset, block(0x20, 0, 1, 0x00), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = c.offset == kExHiRomHeaderOffset ? 0x600000 : 0x10000;
+        std::vector<uint8_t> rom = romWithBlock(size + c.skip, c.skip, c.offset, c.b);
+        const std::string title = "SKY TALE             ";
+        std::copy(title.begin(), title.end(),
+                  rom.begin() + static_cast<std::ptrdiff_t>(c.skip + c.offset - 16));
+        test::writeFile(dir.file("game.smc"), rom);
+        MemoryDatabase db;
+        std::optional<GameEntry> entry = makeGameEntry(folder, "game.smc", db);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->headerTitle, c.title);
+        EXPECT_EQ(entry->settings.titleText(), "game"); // offered, never taken on its own
+    }
+}
+
+// A 6 MiB ExHiROM game whose LoROM place holds game bytes that look like a PAL country code:
+// the ExHiROM header decides, so the game is Mode 21 and not PAL.
+TEST(ProbeRomHeader, SixMiBExHiRomGameIsMode21NotPal) {
+    TempFolder dir;
+    std::vector<uint8_t> rom = romWithBlock(0x600000, 0, kExHiRomHeaderOffset, block(0x25, 3, 1, 0x80));
+    rom[kLoRomHeaderOffset + 9] = 2; // PAL, were it a header
+    rom[kHiRomHeaderOffset + 9] = 8;
+    test::writeFile(dir.file("big.sfc"), rom);
+    const InputFile big(dir.file("big.sfc"));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(probeRomHeader(big, 0), FLAG_MODE21 | FLAG_SRAM);
+    // The same bytes cut to 4 MiB have no ExHiROM header: the LoROM place decides, PAL.
+    rom.resize(0x400000);
+    test::writeFile(dir.file("cut.sfc"), rom);
+    const InputFile cut(dir.file("cut.sfc"));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(probeRomHeader(cut, 0), FLAG_PAL);
 }
 
 TEST(TitleFromFileName, Table) {
@@ -229,7 +329,21 @@ TEST(TitleFromFileName, Table) {
         {"Pipe|Name.smc", "Pipe Name"},
         {std::string(31, 'x') + ".smc", std::string(31, 'x')},
         {std::string(30, 'x') + ".smc", std::string(30, 'x')},
-        {std::string(29, 'x') + ".y.smc", std::string(29, 'x')}, // the last '.' among the kept 31
+        {std::string(29, 'x') + ".y.smc", std::string(29, 'x') + ".y"}, // only the extension goes
+        // Longer than a title: cut at the last whole word that fits, the breaks before it dropped.
+        {"Super Mario World 2 - Yoshi's Island (U) [!].sfc", "Super Mario World 2 - Yoshi's"},
+        {"Legend_of_the_Mystical_Ninja_Deluxe.smc", "Legend of the Mystical Ninja"},
+        {"Dr. Mario and Friends Deluxe Edition Extra.sfc", "Dr. Mario and Friends Deluxe"},
+        {"Big.Quest.III.Episode.Two.Of.Many.smc", "Big.Quest.III.Episode.Two.Of"},
+        {"Street-Fighter-II-Turbo-Hyper-Fighting.sfc", "Street-Fighter-II-Turbo-Hyper"},
+        {"A Game Whose Name Runs Long -- And Longer.smc", "A Game Whose Name Runs Long"},
+        {"Some Long Game Name That Is Too Long", "Some Long Game Name That Is Too"}, // no extension
+        // One word longer than a title: as many whole characters as fit.
+        {"Supercalifragilisticexpialidociousgame.smc", "Supercalifragilisticexpialidoci"},
+        {"\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88\xE3\x83\xA2\xE3\x83\xB3\xE3\x82\xB9"
+         "\xE3\x82\xBF\xE3\x83\xBC\xE9\x87\x91\xE9\x8A\x80.sfc", // 11 characters of 3 bytes
+         "\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88\xE3\x83\xA2\xE3\x83\xB3\xE3\x82\xB9"
+         "\xE3\x82\xBF\xE3\x83\xBC\xE9\x87\x91"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(titleFromFileName(c.name), c.title) << c.name;
@@ -267,19 +381,21 @@ TEST(MakeGameEntry, KnownGameKeepsStoredSettingsButNotRomSize) {
     TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     std::vector<uint8_t> rom = romWithBlock(0x10000, 0, kHiRomHeaderOffset, block(0x21, 3, 2, 0x80));
-    test::writeFile(dir.file("x.smc"), rom);
+    // A name longer than a title: the stored title stays as it is, cut inside a word or not.
+    const std::string name = "Stored Title Of A Very Long Game Name.smc";
+    test::writeFile(dir.file(name), rom);
     MemoryDatabase db;
     GameSettings known;
     known.crc = referenceCrc(rom);
-    known.setTitle("Stored Title");
+    known.setTitle("Stored Title Of A Very Long Gam");
     known.flags = 0x00120080; // bit 7 from the database is kept
     known.romSize = 12345;
     known.scrollScale = -20;
     known.patchText = std::make_shared<std::string>("|10=AA\n");
     db.blocks[known.crc] = known;
-    std::optional<GameEntry> entry = makeGameEntry(folder, "x.smc", db);
+    std::optional<GameEntry> entry = makeGameEntry(folder, name, db);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->settings.titleText(), "Stored Title");
+    EXPECT_EQ(entry->settings.titleText(), "Stored Title Of A Very Long Gam");
     EXPECT_EQ(entry->settings.flags, 0x00120080u);
     EXPECT_EQ(entry->settings.scrollScale, -20);
     EXPECT_EQ(entry->settings.romSize, 0x10000u);

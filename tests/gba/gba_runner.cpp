@@ -73,6 +73,34 @@ bool GbaRunner::load(const std::string& imagePath) {
     return true;
 }
 
+bool GbaRunner::load(const std::string& imagePath, const std::vector<uint8_t>& saveMemory) {
+    if (!load(imagePath)) return false;
+    // A save file in memory, which the core owns and takes as the save memory's contents.
+    VFile* save = VFileMemChunk(saveMemory.data(), saveMemory.size());
+    if (!save || !m_core->core->loadSave(m_core->core, save)) return false;
+    m_core->core->reset(m_core->core);
+    return true;
+}
+
+uint8_t GbaRunner::read8(uint32_t address) const {
+    return static_cast<uint8_t>(m_core->core->rawRead8(m_core->core, address, -1));
+}
+
+uint32_t GbaRunner::read32(uint32_t address) const {
+    return m_core->core->rawRead32(m_core->core, address, -1);
+}
+
+std::vector<uint8_t> GbaRunner::read(uint32_t address, size_t size) const {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = read8(address + static_cast<uint32_t>(i));
+    return bytes;
+}
+
+std::vector<uint8_t> GbaRunner::saveMemory() const {
+    return read(0x0E000000, 0x8000); // as the handheld's bus reads it: 32 KiB of SRAM
+}
+
 void GbaRunner::run(int frames, uint32_t keys) {
     if (!m_core->loaded) return;
     m_core->core->setKeys(m_core->core, keys);

@@ -50,6 +50,14 @@ class GbaRunner {
     void press(uint32_t keys, int settle = 1);
     // The last frame drawn.
     Frame frame() const;
+    // GBA memory as the CPU sees it, read without side effects.
+    uint8_t read8(uint32_t address) const;
+    uint32_t read32(uint32_t address) const;
+    std::vector<uint8_t> read(uint32_t address, size_t size) const;
+    // The cartridge's 32 KiB of save memory (SRAM) as it stands, and a load that starts with
+    // given contents in it, as though the handheld had been switched off and on again.
+    std::vector<uint8_t> saveMemory() const;
+    bool load(const std::string& imagePath, const std::vector<uint8_t>& saveMemory);
 
   private:
     struct Core;

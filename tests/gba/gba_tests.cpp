@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -170,7 +171,7 @@ TEST(EmulatorImage, HeaderIsWellFormedAndTheSizeIsWhole) {
     EXPECT_EQ(bin[3], 0xEA) << "entry branch";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xA0]), 12),
               std::string("FALDRANE\0\0\0\0", 12));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "FLDE00") << "game and maker code";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bin[0xAC]), 6), "BFLE00") << "game and maker code";
     EXPECT_EQ(bin[0xB2], 0x96);
     int sum = 0;
     for (size_t i = 0xA0; i <= 0xBC; i++)
@@ -197,6 +198,89 @@ TEST(TestGraphics, GlyphsAreDistinctAndTheEncoderRoundTrips) {
     for (size_t a = 0; a < glyphs.size(); a++)
         for (size_t b = a + 1; b < glyphs.size(); b++)
             EXPECT_NE(glyphs[a].pixels, glyphs[b].pixels) << glyphs[a].code << " and " << glyphs[b].code;
+}
+
+// A letter of the built-in font as a grid of dots: the font draws each dot as 2 x 2 pixels,
+// the menu, narrowed to 8 columns, as 1 x 2. A dot is set where both its rows show the letter's
+// fill (the colours brighter than mid grey: not the outline, not the shadow).
+using Dots = std::vector<std::string>;
+Dots dotsOf(const std::function<bool(int, int)>& fill, int left, int top, int dotWidth) {
+    Dots dots;
+    for (int y = top; y + 1 < kCell; y += 2) {
+        std::string row;
+        for (int x = left; x < kCell; x += dotWidth) {
+            auto rowHas = [&](int py) { return fill(x, py) || (dotWidth == 2 && fill(x + 1, py)); };
+            row += rowHas(y) && rowHas(y + 1) ? '#' : '.';
+        }
+        dots.push_back(row);
+    }
+    return dots;
+}
+
+bool brighterThanGrey(uint32_t rgb) {
+    return (rgb >> 16) + (rgb >> 8 & 0xFF) + (rgb & 0xFF) > 3 * 128;
+}
+
+// Every letter of the built-in font keeps its dots as the menu shows it, narrowed to 8 columns,
+// and no two glyphs are the same: not two letters as the menu shows them, not two of all the
+// glyphs the menu makes for the codes 32 to 126 and the box.
+TEST(BuiltinFont, EveryGlyphKeepsItsDotsAndNoTwoAreTheSame) {
+    const BuiltinPieces& pieces = builtinPieces();
+    std::optional<MenuGraphics> builtin =
+        unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
+    ASSERT_TRUE(builtin);
+    const std::vector<CellGlyph> shown = titleGlyphs(&*builtin, builtin->fontPalette);
+    ASSERT_EQ(shown.size(), 96u);
+    auto fontFill = [&](int code) {
+        return [&, code](int x, int y) {
+            int index = x < kCell ? builtin->glyphPixel(code, x, y) : 0;
+            return index != 0 && brighterThanGrey(rgbFrom555(builtin->fontPalette[index]));
+        };
+    };
+    auto shownFill = [&](int code) {
+        return [&, code](int x, int y) {
+            int64_t rgb = x < 8 ? shown[code - ' '].pixels[y * 8 + x] : -1;
+            return rgb >= 0 && brighterThanGrey(static_cast<uint32_t>(rgb));
+        };
+    };
+    // The codes the font draws, and where their letters begin, drawn and shown.
+    std::vector<int> letters;
+    int fontLeft = kCell, fontTop = kCell, shownLeft = 8, shownTop = kCell;
+    for (int code = '!'; code < kBoxCode; code++)
+        for (int y = 0; y < kCell; y++)
+            for (int x = 0; x < kCell; x++)
+                if (fontFill(code)(x, y)) {
+                    if (letters.empty() || letters.back() != code) letters.push_back(code);
+                    fontLeft = std::min(fontLeft, x);
+                    fontTop = std::min(fontTop, y);
+                }
+    for (int code : letters)
+        for (int y = 0; y < kCell; y++)
+            for (int x = 0; x < 8; x++)
+                if (shownFill(code)(x, y)) {
+                    shownLeft = std::min(shownLeft, x);
+                    shownTop = std::min(shownTop, y);
+                }
+    ASSERT_GE(letters.size(), 26u + 10u);
+
+    std::map<int, Dots> drawn, seen;
+    for (int code : letters) {
+        drawn[code] = dotsOf(fontFill(code), fontLeft, fontTop, 2);
+        seen[code] = dotsOf(shownFill(code), shownLeft, shownTop, 1);
+        seen[code].resize(drawn[code].size());
+        for (std::string& row : seen[code])
+            row.resize(drawn[code][0].size(), '.');
+        EXPECT_EQ(seen[code], drawn[code]) << static_cast<char>(code) << " as the menu shows it";
+    }
+    int pairs = 0;
+    for (size_t a = 0; a < letters.size(); a++)
+        for (size_t b = a + 1; b < letters.size(); b++, pairs++)
+            EXPECT_NE(seen[letters[a]], seen[letters[b]])
+                << static_cast<char>(letters[a]) << " and " << static_cast<char>(letters[b]);
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++)
+            EXPECT_NE(shown[a].pixels, shown[b].pixels) << shown[a].code << " and " << shown[b].code;
+    ::testing::Test::RecordProperty("letter_pairs", pairs);
 }
 
 TEST_F(GbaTest, MenuListsTheTitlesInImageOrder) {
@@ -269,8 +353,7 @@ TEST_F(GbaTest, GameScreenShowsTheSettingsAsEntered) {
         EXPECT_EQ(read.info(f, 0), size + "CRC " + hex8(game.crc));
         for (size_t r = 0; r < c.lines.size(); r++)
             EXPECT_EQ(read.info(f, 1 + static_cast<int>(r)), c.lines[r]);
-        EXPECT_EQ(read.note(f, 0), "NO EMULATOR IN THIS IMAGE:");
-        EXPECT_EQ(read.note(f, 10), "ADD FALDRANE_DEBUG.BIN");
+        EXPECT_EQ(read.note(f, 0), "A: START");
         press(KeyB);
         for (int i = 0; i < c.downs; i++)
             press(KeyUp);
@@ -314,6 +397,95 @@ TEST_F(GbaTest, HeldKeysRepeatAndSpeedUp) {
         press(KeySelect | KeyUp);
         ASSERT_EQ(read.position(frame()), "1/40");
     }
+}
+
+// 2,000 games with titles longer than a row: a held key moves once a frame at full speed, as it
+// does with few short titles (a row a frame, 10 pages a second; L/R a page a frame); the keys
+// and the position share the line at four digits.
+TEST_F(GbaTest, TwoThousandGamesAreMovedThroughAtFullSpeed) {
+    std::vector<TestGame> games;
+    for (int i = 1; i <= 2000; i++) {
+        char title[40];
+        std::snprintf(title, sizeof title, "%s RACING CHAMPIONSHIP %04d", i < 100 ? "ALPHA" : "BRAVO", i);
+        games.push_back({.title = title, .fileBytes = 64});
+    }
+    std::optional<std::string> image = maker.build(games, graphics);
+    ASSERT_TRUE(image);
+    struct Hold {
+        uint32_t keys;
+        int frames;
+        int selected; // behind 1 + 8 + 16 + (frames - 82) moves: rows, or pages with R; Up goes round
+    };
+    for (Hold h :
+         {Hold{KeyDown, 120, 64}, Hold{KeyDown, 300, 244}, Hold{KeyUp, 300, 1758}, Hold{KeyR, 300, 1459}}) {
+        SCOPED_TRACE(h.frames);
+        bootFile(*image);
+        gba.run(h.frames, h.keys);
+        gba.run(2);
+        EXPECT_EQ(read.position(frame()), std::to_string(h.selected) + "/2000");
+    }
+
+    bootFile(*image);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN  L/R: PAGE    1/2000");
+    press(KeyUp);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN  L/R: PAGE 2000/2000");
+    for (int i = 0; i < 135; i++)
+        gba.press(KeyUp, 1);
+    gba.run(2);
+    Frame f = frame();
+    EXPECT_EQ(read.positionLine(f), "A: OPEN  L/R: PAGE 1865/2000");
+    EXPECT_EQ(read.row(f, 0), "BRAVO RACING CHAMPIONSHIP 18") << "the row shows 28 cells";
+    // The letters' runs reach over many checkpoints of the header table.
+    press(KeySelect | KeyLeft);
+    EXPECT_EQ(read.position(frame()), "100/2000");
+    press(KeySelect | KeyLeft);
+    EXPECT_EQ(read.position(frame()), "1/2000");
+    press(KeySelect | KeyRight);
+    EXPECT_EQ(read.position(frame()), "100/2000");
+    press(KeySelect | KeyRight);
+    EXPECT_EQ(read.position(frame()), "2000/2000");
+}
+
+// Select with Right goes to the first game of the next letter, with Left to the first of the
+// game's own letter, or of the letter before when it is there; accented letters count as their
+// plain ones, titles beginning with no letter as one. The letter's games show from the top row.
+// The hint line tells both Select keys in turn.
+TEST_F(GbaTest, SelectWithLeftOrRightJumpsByInitialLetter) {
+    const std::vector<std::string> titles = {"1942",        "3 NINJAS",    "ACTRAISER",  "AXELAY",
+                                             "BATMAN",      "\xC3\x89LAN", "EARTHBOUND", "F-ZERO",
+                                             "FINAL FIGHT", "GOLDEN GOLF", "ZELDA"};
+    std::vector<TestGame> games;
+    for (const std::string& title : titles)
+        games.push_back({.title = title});
+    boot(games);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+UP/DOWN: FIRST/LAST");
+    struct Step {
+        uint32_t keys;
+        int selected, row;
+    };
+    const Step steps[] = {
+        {KeySelect | KeyRight, 3, 0},  {KeySelect | KeyRight, 5, 0},
+        {KeySelect | KeyRight, 6, 0},  {KeySelect | KeyRight, 8, 2},
+        {KeySelect | KeyRight, 10, 4}, {KeySelect | KeyRight, 11, 5},
+        {KeySelect | KeyRight, 11, 5}, {KeySelect | KeyLeft, 10, 4},
+        {KeySelect | KeyLeft, 8, 2},   {KeyDown, 9, 3},
+        {KeySelect | KeyLeft, 8, 2},   {KeySelect | KeyLeft, 6, 0},
+        {KeySelect | KeyLeft, 5, 0},   {KeySelect | KeyLeft, 3, 0},
+        {KeySelect | KeyLeft, 1, 0},   {KeySelect | KeyLeft, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.selected);
+        press(s.keys);
+        Frame f = frame();
+        EXPECT_EQ(read.position(f), std::to_string(s.selected) + "/11");
+        EXPECT_EQ(highlightedRow(f), s.row);
+        std::string shown = titles[s.selected - 1] == "\xC3\x89LAN" ? "ELAN" : titles[s.selected - 1];
+        EXPECT_EQ(read.row(f, s.row), shown);
+    }
+    gba.run(240);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+LEFT/RIGHT: BY LETTER");
+    gba.run(240);
+    EXPECT_EQ(read.hintLine(frame()), "SELECT+UP/DOWN: FIRST/LAST");
 }
 
 // L/R and Left/Right move a screenful and keep the cursor on its row; at the ends they go to
@@ -450,6 +622,16 @@ std::vector<std::vector<uint8_t>> blocksOf(const MenuGraphics& g) {
     return {g.pictureBlock(), g.paletteBlock(), g.fontBlock(), g.fontPaletteBlock()};
 }
 
+// Positions of five digits and more leave room for "A: OPEN" alone.
+TEST_F(GbaTest, LongPositionsKeepTheOpenKey) {
+    std::vector<std::vector<uint8_t>> headers(10000, rawGame("GAME", 0, 0));
+    bootFile(maker.buildRaw("Many.GBA", blocksOf(graphics), gamesTail(10000, headers)));
+    gba.run(20); // walking 10,000 headers takes the menu about 23 frames
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN              1/10000");
+    press(KeyUp);
+    EXPECT_EQ(read.positionLine(frame()), "A: OPEN          10000/10000");
+}
+
 TEST_F(GbaTest, LowerCaseAndHighBytesHaveGlyphs) {
     std::string title = "Caf\xE9 d\x80j\xC0 vu!";
     bootFile(maker.buildRaw("Raw.GBA", blocksOf(graphics),
@@ -458,6 +640,43 @@ TEST_F(GbaTest, LowerCaseAndHighBytesHaveGlyphs) {
     for (char& c : expected)
         if (static_cast<uint8_t>(c) >= 0x80) c = kBoxCode;
     EXPECT_EQ(read.row(frame(), 0), expected);
+}
+
+// Titles are UTF-8: one glyph per character, accented letters as their plain capitals, other
+// characters as one box each, bytes that form no character (Latin-1) one box each as before.
+TEST_F(GbaTest, Utf8TitlesShowOneGlyphPerCharacter) {
+    const std::string box(1, kBoxCode);
+    struct Case {
+        std::string title, shown;
+    };
+    const Case cases[] = {
+        {"\xC3\x89lan Vital", "ELAN VITAL"},
+        {"Cora\xC3\xA7\xC3\xA3o", "CORACAO"},
+        {"\xC3\x9C"
+         "ber \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "UBER LODZ"}, // Latin Extended-A too
+        {"\xE3\x83\x9D\xE3\x82\xB1\xE3\x83\xA2\xE3\x83\xB3 64", box + box + box + box + " 64"}, // Japanese
+        {"Poke\xCC\x81mon \xE2\x80\x93 Blue", "POKEMON - BLUE"},        // a combining accent, a dash
+        {"\xF0\x9F\x8E\xAE \xEF\xBC\xA6\xEF\xBD\x95ll", box + " FULL"}, // 4 bytes; full width
+        {std::string(15, 'x') + "\xC3\xA9\xC3", std::string(15, 'X') + "E" + box}, // cut inside a character
+        {"Caf\xE9 \xC3(\xA9)", "CAF" + box + " " + box + "(" + box + ")"},         // Latin-1, stray bytes
+    };
+    std::vector<TestGame> games;
+    for (const Case& c : cases)
+        games.push_back({.title = c.title});
+    boot(games);
+    const int count = static_cast<int>(std::size(cases));
+    for (int i = 0, top = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].shown);
+        if (i == kMenuRows) {
+            press(KeySelect | KeyDown); // to the last game: the last page
+            top = count - kMenuRows;
+        }
+        EXPECT_EQ(read.row(frame(), i - top), cases[i].shown);
+    }
+    press(KeyA); // the last game's screen: the title read the same way
+    EXPECT_EQ(read.gameTitle(frame(), 0), cases[std::size(cases) - 1].shown);
 }
 
 TEST_F(GbaTest, NoGamesIsSaid) {
@@ -608,6 +827,29 @@ TEST_F(GbaTest, BuiltinGraphicsShowTheMenu) {
     EXPECT_EQ(builtinRead.info(f, 5), "SCALE 150%    OFFSET -12");
 }
 
+// Every character the built-in font draws shows on the handheld as the glyphs the tests read
+// by (which keep every dot of their letters, BuiltinFont above).
+TEST_F(GbaTest, EveryCharacterOfTheBuiltinFontReadsBack) {
+    const BuiltinPieces& pieces = builtinPieces();
+    std::optional<MenuGraphics> builtin =
+        unpackGraphics(pieces.backgroundBin, pieces.backgroundPal, pieces.fontBin, pieces.fontPal);
+    ASSERT_TRUE(builtin);
+    std::string all;
+    for (char c = '!'; c <= '~'; c++)
+        if ((c < 'a' || c > 'z') && c != '|') all += c; // the builder writes neither
+    const std::vector<std::string> titles = {"GOLDEN GOLF 64", all.substr(0, 23), all.substr(23, 23),
+                                             all.substr(46)};
+    std::vector<TestGame> games;
+    for (const std::string& title : titles)
+        games.push_back({.title = title});
+    std::optional<std::string> image = maker.buildWithBuiltinGraphics(games);
+    ASSERT_TRUE(image);
+    bootFile(*image);
+    Reader builtinRead(*builtin);
+    for (size_t i = 0; i < titles.size(); i++)
+        EXPECT_EQ(builtinRead.row(frame(), static_cast<int>(i)), titles[i]);
+}
+
 TEST_F(GbaTest, PngFilesReadBackAsWritten) {
     boot(threeGames());
     Frame f = frame();
@@ -667,6 +909,7 @@ TEST_F(GbaTest, FramesMatchTheReferencePictures) {
         {"menu", three, {}},
         {"menu_third_selected", three, {KeyDown, KeyDown}},
         {"game", three, {KeyDown, KeyDown, KeyA}},
+        {"running", three, {KeyDown, KeyDown, KeyA, KeyA}},
         {"paging", [&] { return *maker.build(numberedGames(20), graphics); }, {KeyDown, KeyDown, KeyR}},
         {"plain", [&] { return maker.buildRaw("Plain.GBA", {}, {}); }, {}},
         {"menu_light", [&] { return *maker.build(threeGames(), makeLightPicture(graphics)); }, {KeyDown}},

@@ -37,16 +37,19 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
     for (size_t i = 0; i < games.size(); i++) {
         const TestGame& game = games[i];
         // Pattern bytes that differ from game to game, so every file has its own CRC.
-        std::vector<uint8_t> rom(game.fileBytes);
-        for (size_t b = 0; b < rom.size(); b++)
-            rom[b] = static_cast<uint8_t>(b * 7 + i * 13 + (b >> 8));
+        std::vector<uint8_t> rom = game.rom;
+        if (rom.empty()) {
+            rom.resize(game.fileBytes);
+            for (size_t b = 0; b < rom.size(); b++)
+                rom[b] = static_cast<uint8_t>(b * 7 + i * 13 + (b >> 8));
+        }
         std::string fileName = "game" + std::to_string(i) + ".smc";
         writeFile(fileName, rom);
         std::optional<GameEntry> entry = makeGameEntry(folder, fileName, database);
         if (!entry) return std::nullopt;
         GameSettings& s = entry->settings;
         s.setTitle(game.title);
-        s.flags = game.flags;
+        if (game.flags) s.flags = *game.flags;
         s.scrollAddress = game.scrollAddress;
         s.scrollAddress2 = game.scrollAddress2;
         s.scrollScale = game.scrollPercent;

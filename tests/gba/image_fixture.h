@@ -23,13 +23,14 @@ struct BlockSpans {
 
 struct TestGame {
     std::string title;
-    uint32_t fileBytes = 1024; // length of the ROM file made for it
-    uint32_t flags = 0;
+    uint32_t fileBytes = 1024;          // length of the ROM file made for it
+    std::optional<uint32_t> flags = 0u; // nothing: the flags its ROM's header probes to
     uint32_t scrollAddress = 0;
     uint32_t scrollAddress2 = 0;
     int32_t scrollPercent = 0; // as the editor holds it; the header carries it converted
     int32_t scrollOffset = 0;
     uint32_t extraSettings = 0;
+    std::vector<uint8_t> rom{}; // the ROM file's bytes; when empty, fileBytes of a pattern
 };
 
 // What the image holds for a game, read back from the entry it was written from.

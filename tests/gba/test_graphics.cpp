@@ -1,6 +1,6 @@
 #include "test_graphics.h"
 
-#include "assets/emulator/pixel_font.h"
+#include "gba/menu/pixel_font.h"
 
 #include <algorithm>
 #include <string_view>
@@ -238,8 +238,9 @@ std::optional<MenuGraphics> unpackGraphics(std::span<const uint8_t> pictureBlock
     g.picture = lz77Decode(pictureBlock);
     std::vector<uint8_t> palette = lz77Decode(paletteBlock);
     g.font = lz77Decode(fontBlock);
-    if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight || palette.size() != 512 ||
-        g.font.size() != kGlyphs * kGlyphBytes || fontPaletteBlock.size() < 32)
+    if (g.picture.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight ||
+        palette.size() != BACKGROUND_PAL_SIZE || g.font.size() != kGlyphs * kGlyphBytes ||
+        fontPaletteBlock.size() < 32)
         return std::nullopt;
     for (size_t i = 0; i < 256; i++)
         g.palette[i] = static_cast<uint16_t>(palette[2 * i] | palette[2 * i + 1] << 8);
@@ -335,6 +336,18 @@ std::vector<CellGlyph> titleGlyphs(const MenuGraphics* graphics, const std::arra
                     }
     bool narrow = last - first >= 8;
     int start = std::clamp(narrow ? 0 : (first + last + 1) / 2 - 4, 0, 8);
+    // A wide font is narrowed from the pairs of columns (0, 1), (2, 3), ... or, when that pairs
+    // fewer unlike pixels in the digits and capitals and the last column is empty, (1, 2), (3, 4), ...
+    int unlike[2] = {0, 0};
+    if (graphics)
+        for (int c = '0'; c <= 'Z'; c++)
+            for (int y = 0; y < kCell; y++)
+                for (int x = 0; x + 1 < kCell; x++)
+                    unlike[x % 2] += graphics->glyphPixel(c, x, y) != graphics->glyphPixel(c, x + 1, y);
+    const int shift = narrow && last < kCell - 1 && unlike[1] < unlike[0] ? 1 : 0;
+    auto fontPixel = [&](int code, int x, int y) {
+        return x >= 0 && x < kCell ? graphics->glyphPixel(code, x, y) : 0;
+    };
     std::vector<CellGlyph> glyphs;
     for (int code = kFirstCode; code <= kBoxCode; code++) {
         std::vector<int> cell(8 * 16, 0);
@@ -342,9 +355,9 @@ std::vector<CellGlyph> titleGlyphs(const MenuGraphics* graphics, const std::arra
         if (graphics && code < kBoxCode)
             for (int y = 0; y < 16; y++)
                 for (int x = 0; x < 8; x++) {
-                    int p = graphics->glyphPixel(code, narrow ? 2 * x : start + x, y);
+                    int p = fontPixel(code, narrow ? 2 * x - shift : start + x, y);
                     if (narrow) {
-                        int b = graphics->glyphPixel(code, 2 * x + 1, y);
+                        int b = fontPixel(code, 2 * x + 1 - shift, y);
                         if (!p || (b && luminance(palette[b]) > luminance(palette[p]))) p = b;
                     }
                     cell[y * 8 + x] = p;

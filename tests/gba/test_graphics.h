@@ -3,6 +3,8 @@
 
 #include "gba_runner.h"
 
+#include "gba/include/faldrane_image.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,8 +14,8 @@
 
 namespace faldrane::gba {
 
-constexpr int kGlyphs = 128;        // codes 32 to 159
-constexpr size_t kGlyphBytes = 128; // four 4-bit tiles of 8 x 8
+constexpr int kGlyphs = FONT_GLYPHS;             // codes 32 to 159
+constexpr size_t kGlyphBytes = FONT_GLYPH_BYTES; // four 4-bit tiles of 8 x 8
 constexpr int kCell = 16;
 
 // LZ77 in the BIOS format (type 0x10), padded to 4 bytes. By default references never use

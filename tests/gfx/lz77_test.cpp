@@ -191,6 +191,36 @@ TEST(Lz77Decompress, EveryTruncationOfARealStreamIsRejected) {
     EXPECT_GT(shortest, stream.size() - 4);
 }
 
+// The rule by which the emulator image takes a block: stricter than nothing where the BIOS would
+// read or write outside its buffers, laxer than the decoder about what follows the last token.
+TEST(Lz77StreamValid, TakesWhatTheBiosUnpacksWithinItsBuffers) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        uint32_t size;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"literals", {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c'}, 3, true},
+        {"another size", {0x10, 3, 0, 0, 0x00, 'a', 'b', 'c'}, 4, false},
+        {"other type", {0x11, 3, 0, 0, 0x00, 'a', 'b', 'c'}, 3, false},
+        {"short header", {0x10, 0, 0}, 0, false},
+        {"empty stream", {0x10, 0, 0, 0}, 0, true},
+        {"distance 1", {0x10, 5, 0, 0, 0x40, 'a', 0x10, 0x00}, 5, true},
+        {"reference before the start", {0x10, 3, 0, 0, 0x80, 0x00, 0x00}, 3, false},
+        {"reference reaching too far", {0x10, 5, 0, 0, 0x20, 'a', 'b', 0x00, 0x02}, 5, false},
+        {"reference past the size", {0x10, 4, 0, 0, 0x20, 'a', 'b', 0x00, 0x01}, 4, true},
+        {"bytes behind the last token", {0x10, 1, 0, 0, 0x00, 'a', 0, 0, 0, 0}, 1, true},
+        {"literal missing", {0x10, 5, 0, 0, 0x00, 'a', 'b', 'c'}, 5, false},
+        {"half a reference", {0x10, 6, 0, 0, 0x10, 'a', 'b', 'c', 0x00}, 6, false},
+        {"next group missing", {0x10, 9, 0, 0, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 9, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lz77_stream_valid(c.stream.data(), static_cast<uint32_t>(c.stream.size()), c.size) != 0,
+                  c.valid)
+            << c.name;
+}
+
 TEST(Lz77Compress, KnownStreams) {
     struct Case {
         Bytes data;
@@ -266,6 +296,9 @@ TEST_P(Lz77RoundTrip, UnpacksToTheInputWithoutDistanceOne) {
     EXPECT_TRUE(std::none_of(distances.begin(), distances.end(), [](size_t d) { return d < 2; }));
     EXPECT_TRUE(std::all_of(distances.begin(), distances.end(), [](size_t d) { return d <= 4096; }));
     EXPECT_EQ(lz77FindUnsafeReference(stream), std::nullopt);
+    EXPECT_TRUE(lz77_stream_valid(stream.data(), static_cast<uint32_t>(stream.size()),
+                                  static_cast<uint32_t>(data.size())))
+        << "the emulator image takes it";
     // never worse than storing: a flag bit per literal, a header and padding
     EXPECT_LE(stream.size(), 4 + data.size() + (data.size() + 7) / 8 + 3);
 }

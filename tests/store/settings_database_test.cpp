@@ -501,7 +501,16 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
         {"ties keep CRC order",
          {{0x30, "ZELDA"}, {0x10, "Zelda"}, {0x20, "zelda"}, {0x05, "Mario"}},
          {0x05, 0x10, 0x20, 0x30}},
-        {"bytes above 0x7F after ASCII", {{1, "\xC9toile"}, {2, "zz"}}, {2, 1}},
+        {"accented letters beside their plain ones",
+         {{1, "\xC9toile"}, {2, "zz"}, {3, "\xC3\x89lan"}, {4, "Dam"}},
+         {4, 3, 1, 2}},
+        {"characters without a plain spelling after the letters", {{1, "\xE3\x82\xB2"}, {2, "zz"}}, {2, 1}},
+        {"a long reader key told apart behind its 32nd byte",
+         {{1, "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"
+              "b"},
+          {2, "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"
+              "a"}},
+         {2, 1}},
         {"not by CRC", {{0xFFFFFFFF, "A"}, {1, "B"}}, {0xFFFFFFFF, 1}},
         {"difference in the last of 31 characters",
          {{1, "abcdefghijklmnopqrstuvwxyz01234"}, {2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01233"}},
@@ -532,7 +541,7 @@ TEST(SettingsDatabaseOrder, SortsByFoldedTitleThenCrc) {
 TEST(SettingsDatabaseOrder, MatchesAStableSortWithCompareTitles) {
     // Titles from a small alphabet around the letter ranges, many of them equal after folding.
     std::mt19937 gen(11);
-    const std::string alphabet = "aAbB_[`{Zz0\x7F\x80\xFF ";
+    const std::string alphabet = "aAbB_[`{Zz0\x7F\x80\xFF \xC6\xE9";
     SettingsDatabase db;
     for (int i = 0; i < 2000; ++i) {
         std::string title(gen() % 32, ' ');

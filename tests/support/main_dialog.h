@@ -15,7 +15,7 @@ struct ControlFact {
     int x, y, w, h;
 };
 
-inline constexpr std::array<ControlFact, 24> kMainDialogControls = {{
+inline constexpr std::array<ControlFact, 25> kMainDialogControls = {{
     {.id = ui::IDC_GAMELIST, .text = nullptr, .x = 3, .y = 4, .w = 148, .h = 121},
     {.id = ui::IDC_ADD, .text = nullptr, .x = 4, .y = 131, .w = 17, .h = 15},
     {.id = ui::IDC_REMOVE, .text = nullptr, .x = 24, .y = 131, .w = 17, .h = 15},
@@ -23,6 +23,7 @@ inline constexpr std::array<ControlFact, 24> kMainDialogControls = {{
     {.id = ui::IDC_MOVE, .text = nullptr, .x = 140, .y = 130, .w = 11, .h = 16},
     {.id = ui::IDC_SAVE, .text = "Save...", .x = 58, .y = 152, .w = 45, .h = 15},
     {.id = ui::IDC_REMEMBER, .text = "Remember list", .x = 57, .y = 171, .w = 60, .h = 10},
+    {.id = ui::IDC_CLEANTITLES, .text = "Clean titles", .x = 4, .y = 171, .w = 50, .h = 10},
     {.id = ui::IDC_TITLE, .text = nullptr, .x = 164, .y = 11, .w = 160, .h = 12},
     {.id = ui::IDC_MODE21, .text = "Mode 21", .x = 164, .y = 30, .w = 44, .h = 10},
     {.id = ui::IDC_SRAM, .text = "SRAM", .x = 164, .y = 55, .w = 37, .h = 10},
@@ -44,11 +45,11 @@ inline constexpr std::array<ControlFact, 24> kMainDialogControls = {{
 
 // The controls that Tab visits, in order: the list, the push buttons, the check boxes and the
 // edits, never the up-down control or a text.
-inline constexpr std::array<int, 19> kMainDialogTabOrder = {
-    ui::IDC_GAMELIST,    ui::IDC_ADD,        ui::IDC_REMOVE, ui::IDC_SORT,       ui::IDC_SAVE,
-    ui::IDC_REMEMBER,    ui::IDC_TITLE,      ui::IDC_MODE21, ui::IDC_SRAM,       ui::IDC_PAL,
-    ui::IDC_SCROLLADDR,  ui::IDC_SCALE,      ui::IDC_OFFSET, ui::IDC_MORE,       ui::IDC_16BIT,
-    ui::IDC_SCROLLADDR2, ui::IDC_DIFFERENCE, ui::IDC_EXTRA,  ui::IDC_QUICKBUILD,
+inline constexpr std::array<int, 20> kMainDialogTabOrder = {
+    ui::IDC_GAMELIST, ui::IDC_ADD,         ui::IDC_REMOVE,     ui::IDC_SORT,   ui::IDC_SAVE,
+    ui::IDC_REMEMBER, ui::IDC_CLEANTITLES, ui::IDC_TITLE,      ui::IDC_MODE21, ui::IDC_SRAM,
+    ui::IDC_PAL,      ui::IDC_SCROLLADDR,  ui::IDC_SCALE,      ui::IDC_OFFSET, ui::IDC_MORE,
+    ui::IDC_16BIT,    ui::IDC_SCROLLADDR2, ui::IDC_DIFFERENCE, ui::IDC_EXTRA,  ui::IDC_QUICKBUILD,
 };
 
 // The dialog's size in dialog units.

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -188,6 +192,57 @@ TEST_F(DialogTest, CloseWritesSaveListAsTheBoxShows) {
         EXPECT_EQ(fake.endResult, IDCANCEL);
         EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), checked ? "1" : "0");
     }
+}
+
+// Closing without a build keeps the run's work: the edits, even those no focus change took,
+// go into "faldrane.dat" by the same merging save a build does, and with "Remember list" checked
+// the list into "faldrane.ini"; the next start has them back.
+TEST_F(DialogTest, ClosingKeepsTheEditsAndTheList) {
+    start();
+    addNew({"a.smc", "b.smc", "c.smc"});
+    select(1);
+    fake.type(IDC_TITLE, "Bee Deluxe"); // typed, not yet taken
+    fake.setCheck(IDC_SRAM, true);
+    fake.type(IDC_OFFSET, "-8");
+    // Another program saved the database meanwhile: its record stays.
+    writeFile(dir.file("faldrane.dat"), "12345678|Other|0|0|0|0|0|0\n");
+    dlg->OnClose();
+    EXPECT_EQ(fake.endResult, IDCANCEL);
+    EXPECT_TRUE(fake.messages.empty());
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    EXPECT_EQ(saved.size(), 4u);
+    EXPECT_NE(saved.Find(0x12345678), nullptr);
+    const GameSettings* bee = saved.Find(dlg->entryAt(1)->settings.crc);
+    ASSERT_NE(bee, nullptr);
+    EXPECT_EQ(bee->titleText(), "Bee Deluxe");
+    EXPECT_EQ(bee->flags & FLAG_SRAM, FLAG_SRAM);
+    EXPECT_EQ(bee->scrollOffset, -8);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+
+    FakeControls next;
+    CBuilderDlg again(next, DialogOptions{&m_pieces.pieces(), dir.str()});
+    again.OnInitDialog();
+    EXPECT_EQ(std::vector<std::string>({next.rows[0].text, next.rows[1].text, next.rows[2].text}),
+              (std::vector<std::string>{"  a", "  Bee Deluxe", "  c"}));
+    EXPECT_TRUE(next.messages.empty());
+}
+
+TEST_F(DialogTest, ClosingWithRememberOffKeepsTheRememberedListAndAnEmptyRunWritesNoDatabase) {
+    start();
+    dlg->OnClose();
+    EXPECT_FALSE(fs::exists(dlg->databasePath())); // nothing to keep
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "0");
+
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=1\n0=/old/game.smc\n");
+    fake = FakeControls();
+    start();
+    fake.setCheck(IDC_REMEMBER, false);
+    addNew({"a.smc"});
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "0"), "/old/game.smc");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "savelist"), "0");
+    EXPECT_TRUE(fs::exists(dlg->databasePath()));
 }
 
 TEST(BuilderApp, RunsTheDialogOnceAndReturnsFalse) {
@@ -386,6 +441,13 @@ TEST_F(DialogTest, CancellingAnAddKeepsTheGamesAddedSoFar) {
         EXPECT_EQ(fake.getText(IDC_TITLE), "a");
         if (command != Command::Restore) {
             EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), romFolder());
+        } else {
+            // The games the cancel left out stay remembered, in their places, through a close.
+            EXPECT_TRUE(fake.messages.empty());
+            dlg->OnClose();
+            EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "5");
+            for (size_t i = 0; i < paths.size(); ++i)
+                EXPECT_EQ(iniValue(dlg->configPath(), "romlist", std::to_string(i).c_str()), paths[i]);
         }
     }
 }
@@ -457,7 +519,9 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     EXPECT_EQ(fake.listCount(), 3);
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[1].text,
-              "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)");
+              "These files are not SNES ROMs and were left out:\n\ncover.PNG (picture)\n\n"
+              "These games are in the list more than once, with the same data (they "
+              "stay added):\n\ngame.smc (the same as row 1, game)");
 
     // A long list names twenty and counts the rest.
     std::vector<std::string> many;
@@ -470,6 +534,35 @@ TEST_F(DialogTest, FilesThatAreNotRomsAreLeftOutAndNamedInOneMessage) {
     EXPECT_NE(fake.messages[2].text.find("\nn19.nfo (text file)\n(and 3 more)"), std::string::npos)
         << fake.messages[2].text;
     EXPECT_EQ(fake.messages[2].text.find("n20.nfo"), std::string::npos);
+}
+
+// A collection as it comes: the archives a folder walk cannot open, the parts of a split ROM and
+// the same game twice are named in the one message after the add; the duplicates stay added.
+TEST_F(DialogTest, ArchivesSplitPartsAndDuplicatesAreNamedAfterTheAdd) {
+    start();
+    rom("Alpha.smc", 256, 1, "col");
+    rom("Alpha copy.sfc", 256, 1, "col"); // the same data
+    rom("big.1", 256, 2, "col");
+    rom("big.2", 256, 3, "col");
+    rom("lone.1", 256, 4, "col"); // one numbered file alone is a game
+    writeFile((fs::path(romFolder("col")) / "pack.7z").string(), "7z bytes");
+    writeFile((fs::path(romFolder("col")) / "sub.gz").string(), "gz bytes");
+    writeFile((fs::path(romFolder("col")) / "notes.txt").string(), "still passed over without a word");
+    dlg->OnDropFiles({romFolder("col")});
+    // The second copy finds the first one's settings stored, its title among them.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  Alpha copy", "  Alpha copy", "  lone"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "pack.7z (7-Zip archive)\nsub.gz (gzip file)\n"
+                                     "big.1 (part of a split ROM)\nbig.2 (part of a split ROM)\n\n"
+                                     "These games are in the list more than once, with the same data (they "
+                                     "stay added):\n\nAlpha.smc (the same as row 1, Alpha copy)");
+    // Chosen in the open dialog, the parts are told apart the same way.
+    addFiles(romFolder("col"), {"big.1", "big.2"});
+    EXPECT_EQ(fake.listCount(), 3);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "These files are not SNES ROMs and were left out:\n\n"
+                                     "big.1 (part of a split ROM)\nbig.2 (part of a split ROM)");
 }
 
 #ifdef FALDRANE_HAVE_ZIP
@@ -502,11 +595,16 @@ TEST_F(DialogTest, ZipArchivesGiveTheirRomsAndComeBackFromTheRememberedList) {
     EXPECT_EQ(fake.messages[0].text, "These could not be read and were left out:\n\n" + bad +
                                          ": not a zip archive, or a damaged one\n" + broken +
                                          ": game.smc: damaged, cannot be unpacked");
-    // Chosen in the open dialog, the archive gives the same games, from the dialog's folder.
+    // Chosen in the open dialog, the archive gives the same games, from the dialog's folder;
+    // they are in the list twice now, which the message says.
     addFiles(romFolder(), {"set.zip"});
     EXPECT_EQ(fake.listCount(), 4);
     EXPECT_EQ(dlg->entryAt(3)->fileName, memberPath("set.zip", "sub/A Game.sfc"));
-    EXPECT_EQ(fake.messages.size(), 1u);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text,
+              "These games are in the list more than once, with the same data (they stay "
+              "added):\n\nB Game.smc (the same as row 1, B Game)\nA Game.sfc (the same as "
+              "row 2, A Game)");
 
     // The remembered list holds each member's path, which the next start reads from the archive.
     writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=2\n0=" + memberPath(set, "sub/A Game.sfc") +
@@ -555,13 +653,18 @@ TEST_F(DialogTest, ArchiveMembersNeverLeadToFilesOutsideTheirArchive) {
 }
 #endif
 
+// "Clean titles" shows and sets the "cleantitles" key; checked, games new to the database get
+// their titles without dump tags, and stored titles stay.
 TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     start();
+    EXPECT_FALSE(fake.getCheck(IDC_CLEANTITLES));
     std::string plain = rom("Big Quest (U) [!].smc", 256, 1);
     dlg->OnDropFiles({plain});
     EXPECT_EQ(titleAt(0), "Big Quest (U) [!]"); // the default keeps the name as it is
 
-    WritePrivateProfileStringA("config", "cleantitles", "1", dlg->configPath().c_str());
+    fake.setCheck(IDC_CLEANTITLES, true);
+    dlg->OnCleanTitles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "cleantitles"), "1");
     dlg->OnDropFiles({rom("\xDC"
                           "ber Kart (E) [h1].sfc",
                           256, 2)});
@@ -569,10 +672,18 @@ TEST_F(DialogTest, CleanTitlesTitlesNewGamesWithoutTagsAndKeepsStoredTitles) {
     // A game the database knows keeps its stored title under any rule.
     dlg->OnDropFiles({plain});
     EXPECT_EQ(titleAt(2), "Big Quest (U) [!]");
-    // The open dialog follows the key too.
+    // The open dialog follows the box too.
     rom("Sky Tale (Europe) (V1.1).fig", 256, 3);
     addFiles(romFolder(), {"Sky Tale (Europe) (V1.1).fig"});
     EXPECT_EQ(titleAt(3), "Sky Tale");
+
+    // The next start shows the key; unchecked, the key goes back to 0.
+    fake = FakeControls();
+    start();
+    EXPECT_TRUE(fake.getCheck(IDC_CLEANTITLES));
+    fake.setCheck(IDC_CLEANTITLES, false);
+    dlg->OnCleanTitles();
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "cleantitles"), "0");
 }
 
 // ---- Removing ---------------------------------------------------------------------------
@@ -682,6 +793,97 @@ TEST_F(DialogTest, MovingTheSelectedGame) {
     }
 }
 
+// Several selected games move together, a block as one, the gaps kept; at an end of the list
+// nothing moves.
+TEST_F(DialogTest, SelectedGamesMoveTogether) {
+    struct Case {
+        std::vector<int> selected; // the last one is the current one
+        int delta;
+        std::vector<std::string> rowsAfter;
+        std::vector<int> selectedAfter;
+    } cases[] = {
+        {{2, 3}, -1, {"  a", "  c", "  d", "  b", "  e"}, {1, 2}},
+        {{1, 3}, -1, {"  b", "  a", "  d", "  c", "  e"}, {0, 2}},
+        {{1, 3}, +1, {"  a", "  c", "  b", "  e", "  d"}, {2, 4}},
+        {{0, 2}, -1, {"  a", "  b", "  c", "  d", "  e"}, {0, 2}},
+        {{3, 4}, +1, {"  a", "  b", "  c", "  d", "  e"}, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selected.front()) + " by " + std::to_string(c.delta));
+        fake = FakeControls();
+        start();
+        addNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+        select(c.selected.front());
+        for (size_t i = 1; i < c.selected.size(); ++i) {
+            fake.addToSelection(c.selected[i]);
+            dlg->OnSelChangeGameList();
+        }
+        ItemData current = fake.rows[static_cast<size_t>(c.selected.back())].data;
+        dlg->OnMoveKey(c.delta); // Ctrl+Up, Ctrl+Down
+        EXPECT_EQ(rowTexts(), c.rowsAfter);
+        EXPECT_EQ(fake.listSelection(), c.selectedAfter);
+        EXPECT_EQ(fake.rows[static_cast<size_t>(dlg->selected())].data, current); // the editor's game
+        EXPECT_EQ(fake.curSel, dlg->selected());
+        expectRowsMatchEntries();
+    }
+}
+
+TEST_F(DialogTest, SelectedGamesAreRemovedTogether) {
+    start();
+    addNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+    const int64_t before = dlg->totalBytes();
+    select(1);
+    fake.addToSelection(3);
+    dlg->OnSelChangeGameList();
+    EXPECT_EQ(fake.getText(IDC_TITLE), "d");
+    dlg->OnDeleteKeyGameList();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c", "  e"}));
+    EXPECT_EQ(dlg->totalBytes(), before - 2 * (256 + 68));
+    EXPECT_EQ(fake.listSelection(), std::vector<int>{1}); // the row behind the first one removed
+    EXPECT_EQ(fake.getText(IDC_TITLE), "c");
+    // The last rows: the new last row is selected.
+    select(1);
+    fake.addToSelection(2);
+    dlg->OnSelChangeGameList();
+    dlg->OnRemove();
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"  a"});
+    EXPECT_EQ(dlg->selected(), 0);
+}
+
+// Enter in the title field takes the title at once, as leaving the field does.
+TEST_F(DialogTest, EnterInTheTitleFieldTakesTheTitle) {
+    start();
+    addNew({"a.smc"});
+    fake.type(IDC_TITLE, "Entered");
+    dlg->OnEnterTitle();
+    EXPECT_EQ(titleAt(0), "Entered");
+    EXPECT_EQ(fake.rows[0].text, "  Entered");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "Entered");
+}
+
+// "Add folder..." adds a folder's ROMs as dropping the folder does.
+TEST_F(DialogTest, AddFolderAddsAFolderAsADropDoes) {
+    start();
+    rom("b.smc", 256, 1, "col/sub");
+    rom("a.smc", 256, 2, "col");
+    writeFile((fs::path(romFolder("col")) / "pack.7z").string(), "7z");
+    fake.folderReplies.push_back(std::nullopt); // cancelled: nothing
+    dlg->OnAddFolder();
+    EXPECT_EQ(fake.listCount(), 0);
+    ASSERT_EQ(fake.folderRequests.size(), 1u);
+    EXPECT_EQ(fake.folderRequests[0].title, "Add folder...");
+    EXPECT_EQ(fake.folderRequests[0].initialDir, ".");
+    fake.folderReplies.push_back(romFolder("col"));
+    dlg->OnAddFolder();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  b"}));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text,
+              "These files are not SNES ROMs and were left out:\n\npack.7z (7-Zip archive)");
+    EXPECT_EQ(iniValue(dlg->configPath(), "config", "romdir"), dir.str());
+    dlg->OnAddFolder();
+    EXPECT_EQ(fake.folderRequests.back().initialDir, dir.str());
+}
+
 TEST_F(DialogTest, MovingInAnEmptyListDoesNothing) {
     start();
     fake.focus = IDC_TITLE;
@@ -707,6 +909,27 @@ TEST_F(DialogTest, SortOrdersTitlesFoldingCase) {
     expectRowsMatchEntries();
 }
 
+// Accented titles stand beside their plain letters, not behind "Zipped"; plain ones keep the
+// order above.
+TEST_F(DialogTest, SortOrdersByTheLettersAReaderSees) {
+    start();
+    addNew({"1.smc", "2.smc", "3.smc", "4.smc", "5.smc"});
+    const char* titles[] = {"Zipped",
+                            "\xC3\x9C"
+                            "ber",
+                            "\xC3\x89lan", "Dam", "ab"};
+    for (int row = 0; row < 5; ++row) {
+        select(row);
+        fake.type(IDC_TITLE, titles[row]);
+        dlg->OnKillFocusTitle();
+    }
+    dlg->OnSort();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  ab", "  Dam", "  \xC3\x89lan",
+                                                    "  \xC3\x9C"
+                                                    "ber",
+                                                    "  Zipped"}));
+}
+
 TEST_F(DialogTest, SortCommitsTheEditorFirst) {
     start();
     addNew({"b.smc", "a.smc"});
@@ -716,6 +939,13 @@ TEST_F(DialogTest, SortCommitsTheEditorFirst) {
     EXPECT_EQ(dlg->entryAt(1)->settings.scrollOffset, -3);
     EXPECT_EQ(fake.getText(IDC_TITLE), "a");
     EXPECT_EQ(dlg->database().Find(dlg->entryAt(1)->settings.crc)->scrollOffset, -3);
+    // A field it cannot take is noted, and the sort goes on, as a change of selection does.
+    select(1);
+    fake.type(IDC_SCALE, "fifty");
+    dlg->OnSort();
+    ASSERT_EQ(fake.notes.size(), 1u);
+    EXPECT_EQ(fake.notes[0].id, IDC_SCALE);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "a");
 }
 
 TEST_F(DialogTest, SortingAnEmptyListDoesNothing) {
@@ -856,23 +1086,31 @@ struct CommitCase {
     int control;
     const char* typed;
     int64_t expected; // the field's value after the commit
+    const char* note; // the note a refused text gives, empty when the text is taken
 };
 
-TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
+// What the "%i" rules read in full is taken; any other text keeps the entry's value and a note
+// at the field says why.
+TEST_F(DialogTest, CommitTakesWholeNumbersAndNotesTheRest) {
     const CommitCase cases[] = {
-        {IDC_OFFSET, "010", 8},
-        {IDC_OFFSET, "0x10", 16},
-        {IDC_OFFSET, "-8", -8},
-        {IDC_OFFSET, "", 5}, // no number: unchanged
-        {IDC_OFFSET, "abc", 5},
-        {IDC_OFFSET, "12abc", 12},
-        {IDC_OFFSET, "  +7", 7},
-        {IDC_SCALE, "250", 250},
-        {IDC_SCROLLADDR, "0X7E0010", 0x7E0010},
-        {IDC_SCROLLADDR2, "0xffffff", 0xFFFFFF},
-        {IDC_EXTRA, "0xffffffff", 0xFFFFFFFF},
-        {IDC_EXTRA, "-1", 0xFFFFFFFF},
-        {IDC_EXTRA, "4294967297", 1}, // modulo 2^32
+        {IDC_OFFSET, "010", 8, ""},
+        {IDC_OFFSET, "0x10", 16, ""},
+        {IDC_OFFSET, "-8", -8, ""},
+        {IDC_OFFSET, "  +7 ", 7, ""},
+        {IDC_SCALE, "250", 250, ""},
+        {IDC_SCROLLADDR, "0X7E0010", 0x7E0010, ""},
+        {IDC_SCROLLADDR2, "0xffffff", 0xFFFFFF, ""},
+        {IDC_EXTRA, "0xffffffff", 0xFFFFFFFF, ""},
+        {IDC_EXTRA, "-1", 0xFFFFFFFF, ""},
+        {IDC_OFFSET, "", 5, "Offset \xC2\xB1: \"\" is not a number. a keeps 5."},
+        {IDC_OFFSET, "abc", 5, "Offset \xC2\xB1: \"abc\" is not a number. a keeps 5."},
+        {IDC_OFFSET, "12abc", 5,
+         "Offset \xC2\xB1: \"12abc\" is not a number: \"abc\" is left over. a keeps 5."},
+        {IDC_SCROLLADDR, "7E0100", 0,
+         "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000."},
+        {IDC_EXTRA, "4294967297", 0,
+         "Even more settings: \"4294967297\" is out of range (-2147483648 to 0xffffffff). a keeps "
+         "0x00000000."},
     };
     for (const CommitCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.control));
@@ -903,11 +1141,69 @@ TEST_F(DialogTest, CommitReadsFieldsByTheIntegerRules) {
             break;
         }
         EXPECT_EQ(got, c.expected);
+        if (*c.note) {
+            ASSERT_EQ(fake.notes.size(), 1u);
+            EXPECT_EQ(fake.notes[0].id, c.control);
+            EXPECT_EQ(fake.notes[0].text, c.note);
+        } else {
+            EXPECT_TRUE(fake.notes.empty());
+        }
         // Every commit stores the whole block.
         const GameSettings* stored = dlg->database().Find(s.crc);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->scrollOffset, s.scrollOffset);
         EXPECT_EQ(stored->extraSettings, s.extraSettings);
+    }
+}
+
+// Several refused fields give one note, at the first of them, naming each; a selection change
+// still moves on, the refused values kept.
+TEST_F(DialogTest, OneNoteNamesEveryRefusedFieldAndTheSelectionMovesOn) {
+    start();
+    addNew({"a.smc", "b.smc"});
+    fake.type(IDC_SCALE, "50");
+    fake.type(IDC_MORE, "12345678");
+    fake.type(IDC_SCROLLADDR, "7E0100");
+    select(1);
+    const GameSettings& a = dlg->entryAt(0)->settings;
+    EXPECT_EQ(a.scrollScale, 50);
+    EXPECT_EQ(a.scrollAddress, 0u);
+    EXPECT_EQ(moreSettings(a.flags), 0u);
+    ASSERT_EQ(fake.notes.size(), 1u);
+    EXPECT_EQ(fake.notes[0].id, IDC_SCROLLADDR);
+    EXPECT_EQ(fake.notes[0].text,
+              "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.\n"
+              "More settings: \"12345678\" is out of range (0 to 0xffff). a keeps 0x0000.");
+    EXPECT_EQ(dlg->selected(), 1);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "b");
+}
+
+// A refused field stops a build before anything is asked or written: the image would not hold
+// what the field shows.
+TEST_F(DialogTest, ARefusedFieldStopsTheBuild) {
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "!!" : "Save...");
+        fake = FakeControls();
+        fs::remove(dir.file("Faldrane.GBA"));
+        start();
+        addNew({"a.smc"});
+        fake.type(IDC_OFFSET, "-8");
+        fake.type(IDC_EXTRA, "0x1G");
+        if (quick)
+            dlg->OnQuickBuild();
+        else
+            dlg->OnSave();
+        ASSERT_EQ(fake.notes.size(), 1u);
+        EXPECT_EQ(fake.notes[0].id, IDC_EXTRA);
+        EXPECT_TRUE(fake.saveRequests.empty());
+        EXPECT_EQ(fake.closesPosted, 0);
+        EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
+        EXPECT_EQ(dlg->entryAt(0)->settings.scrollOffset, -8); // the fields that read are taken
+        fake.type(IDC_EXTRA, "0x1F");
+        if (quick) {
+            dlg->OnQuickBuild();
+            EXPECT_EQ(fake.closesPosted, 1);
+        }
     }
 }
 
@@ -918,10 +1214,11 @@ TEST_F(DialogTest, CommitBuildsTheFlagWord) {
         bool mode21, sram, sixteen, difference;
         uint32_t expected;
     } cases[] = {
-        {0, "0x12345", false, false, false, false, 0x23450000u},    // high bits of More are lost
-        {0x0080u, "0x0000", false, false, false, false, 0},         // bit 7 from the database goes
-        {0xFFE0u, "0", true, true, true, true, 0x1Du},              // bits 5 to 15 always clear
-        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u}, // no number keeps More
+        {0x00110000u, "0x12345", false, false, false, false, 0x00110000u}, // out of range: kept
+        {0x0080u, "0x0000", false, false, false, false, 0},                // bit 7 from the database goes
+        {0xFFE0u, "0", true, true, true, true, 0x1Du},                     // bits 5 to 15 always clear
+        {0xABCD0000u, "", false, false, false, false, 0xABCD0000u},        // no number keeps More
+        {0, "0xffff", false, false, false, false, 0xFFFF0000u},
         {0xABCD0000u, "zz", true, false, false, false, 0xABCD0001u},
         {FLAG_PAL, "1", false, false, false, false, 0x00010000u | FLAG_PAL}, // PAL keeps what was shown
     };
@@ -999,6 +1296,33 @@ TEST_F(DialogTest, TitleIsTakenOnFocusLoss) {
     }
 }
 
+// A ROM whose header gives a readable title has it offered in the title field; taking the offer
+// takes the title as typing it would.
+TEST_F(DialogTest, TheTitleFieldOffersTheHeadersTitle) {
+    start();
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20; // LoROM
+    bytes[0x7FFD] = 0x80; // reset vector, high byte
+    fs::create_directories(romFolder());
+    writeFile(joinPath(romFolder(), "sky_tale_(e).smc"), bytes);
+    rom("plain.smc");
+    addFiles(romFolder(), {"sky_tale_(e).smc", "plain.smc"});
+    EXPECT_EQ(fake.offers[IDC_TITLE], "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_EQ(fake.getText(IDC_TITLE), "sky tale (e)");
+    dlg->OnTakeOffer(IDC_TITLE);
+    EXPECT_EQ(fake.getText(IDC_TITLE), "SKY TALE");
+    EXPECT_EQ(titleAt(0), "SKY TALE");
+    EXPECT_EQ(fake.rows[0].text, "  SKY TALE");
+    EXPECT_EQ(dlg->database().Find(dlg->entryAt(0)->settings.crc)->titleText(), "SKY TALE");
+    // A game without one offers nothing.
+    select(1);
+    EXPECT_EQ(fake.offers[IDC_TITLE], "");
+    dlg->OnTakeOffer(IDC_TITLE);
+    EXPECT_EQ(titleAt(1), "plain");
+}
+
 TEST_F(DialogTest, TitleTypedBeforeMovingGoesWithTheGame) {
     start();
     addNew({"a.smc", "b.smc", "c.smc"});
@@ -1047,7 +1371,43 @@ TEST_F(DialogTest, RememberedListIsRestoredInOrderSkippingWhatIsGone) {
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"  c", "  a"}));
     EXPECT_EQ(dlg->selected(), 0);
     EXPECT_EQ(fake.getText(IDC_TITLE), "c");
-    EXPECT_TRUE(fake.messages.empty());
+    // One message names what was not found; the values that name no file are no games.
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text,
+              "These games of the remembered list were not found and are left out:\n\n" + b +
+                  "\n\nThey stay remembered until the next build.");
+    EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+}
+
+// A remembered game that was not found (an unplugged drive) keeps its row in "faldrane.ini"
+// through a close, in its place, until a build records the list.
+TEST_F(DialogTest, RememberedGamesNotFoundStayRememberedUntilABuild) {
+    std::string a = rom("a.smc"), b = rom("b.smc"), c = rom("c.smc");
+    const std::string gone = joinPath(romFolder(), "unplugged/b.smc");
+    writeFile(dir.file("faldrane.ini"), "[romlist]\ncount=3\n0=" + a + "\n1=" + gone + "\n2=" + c + "\n");
+    start();
+    ASSERT_EQ(rowTexts(), (std::vector<std::string>{"  a", "  c"}));
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), gone);
+
+    // A game added meanwhile goes in with them; the next start names the missing one again.
+    fake = FakeControls();
+    start();
+    addNew({"d.smc"});
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "4");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), gone);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "3"), joinPath(romFolder(), "d.smc"));
+
+    // A build records the list it built.
+    fake = FakeControls();
+    start();
+    EXPECT_EQ(fake.messages.size(), 1u);
+    dlg->OnQuickBuild();
+    dlg->OnClose();
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "3");
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "1"), c);
 }
 
 TEST_F(DialogTest, RememberedListCountTable) {
@@ -1095,7 +1455,7 @@ TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
         EXPECT_EQ(fs::file_size(image), pieces.sum() + 16 + 4 + 64 + romBytes);
     } else {
         ASSERT_EQ(fake.messages.size(), 1u);
-        EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded.\n(remove some games)");
+        EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded by 1k.\n(remove some games)");
         EXPECT_EQ(fake.messages[0].caption, "Oh no!");
         EXPECT_EQ(fake.messages[0].icon, MessageIcon::Error);
         EXPECT_FALSE(fs::exists(image));
@@ -1109,7 +1469,7 @@ TEST_P(SizeLimitTest, LimitAppliesAtExactly32MiB) {
 
 INSTANTIATE_TEST_SUITE_P(Build, SizeLimitTest,
                          ::testing::Values(LimitCase{33554431, "32767k", true},
-                                           LimitCase{33554432, "TOO BIG!", false}),
+                                           LimitCase{33554432, "TOO BIG! +1k", false}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return info.param.builds ? std::string("Below") : std::string("AtLimit");
                          });
@@ -1126,10 +1486,11 @@ TEST_F(DialogTest, EightGamesOfFourMiBAreTooBigSevenAreNot) {
     EXPECT_EQ(dlg->totalBytes(), 29719272);
     addFiles(romFolder(), {names[7]});
     EXPECT_EQ(dlg->totalBytes(), 33913644);
-    EXPECT_EQ(fake.getText(IDC_TOTAL), "TOO BIG!");
+    EXPECT_EQ(fake.getText(IDC_TOTAL), "TOO BIG! +351k"); // 359,212 bytes over
     dlg->OnSave();
     dlg->OnQuickBuild();
     ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[1].text, "32MB size limit exceeded by 351k.\n(remove some games)");
     EXPECT_EQ(fake.messages[1].caption, "Oh no!");
     dlg->OnRemove();
     EXPECT_EQ(fake.getText(IDC_TOTAL), "29022k");
@@ -1148,7 +1509,15 @@ TEST_F(DialogTest, OverridePiecesThatTakeTheImagePastTheLimitRefuseTheBuild) {
     fs::resize_file(fs::path(dir.str()) / "background.bin", 100'000'000);
     dlg->OnQuickBuild();
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "32MB size limit exceeded.\n(remove some games)");
+    // By how much: the 100 MB piece takes the image some 64,000k past the limit.
+    const std::string& text = fake.messages[0].text;
+    const std::string head = "32MB size limit exceeded by ", tail = "k.\n(remove some games)";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const int over = std::stoi(text.substr(head.size()));
+    EXPECT_GT(over, 64000);
+    EXPECT_LT(over, 65000);
     EXPECT_EQ(fake.messages[0].caption, "Oh no!");
     EXPECT_EQ(fake.closesPosted, 0);
     EXPECT_FALSE(fs::exists(fs::path(dir.str()) / "Faldrane.GBA"));
@@ -1172,7 +1541,13 @@ TEST_F(DialogTest, QuickBuildWritesImageDatabaseAndRememberedList) {
     EXPECT_EQ(fake.beeps, 1);
     EXPECT_EQ(fake.closesPosted, 1);
     EXPECT_EQ(fake.waitDepth, 0);
-    EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "beep", "postClose"}));
+    // The beep, then a message that closes itself says what was written, then the close.
+    const std::string done = "Done!\n" + dir.file("Faldrane.GBA") + ": 2 games, 2k; 32765k of 32768k left";
+    EXPECT_EQ(fake.events,
+              (std::vector<std::string>{"wait", "endwait", "beep", "timed:" + done, "postClose"}));
+    ASSERT_EQ(fake.timedMessages.size(), 1u);
+    EXPECT_EQ(fake.timedMessages[0].caption, "Faldrane");
+    EXPECT_EQ(fake.timedMessages[0].milliseconds, 4000);
 
     std::vector<uint8_t> image = readFileBytes(dir.file("Faldrane.GBA"));
     ASSERT_EQ(image.size(), 24u + 16 + 4 + 64 + 2048 + 64 + 256);
@@ -1244,12 +1619,15 @@ TEST_F(DialogTest, SaveBuildAsksForTheFileAndSaysDone) {
         EXPECT_EQ(req.filters[0].pattern, "*.GBA");
         EXPECT_EQ(req.filters[1].pattern, "*.*");
         EXPECT_TRUE(fs::exists(dir.file(c.written)));
+        // What was written: the path, the games, the size and the room left of 32 MiB.
+        const std::string done = "Done!\n" + dir.file(c.written) + ": 1 game, 0k; 32767k of 32768k left";
         ASSERT_EQ(fake.messages.size(), 1u);
-        EXPECT_EQ(fake.messages[0].text, "Done!");
+        EXPECT_EQ(fake.messages[0].text, done);
         EXPECT_EQ(fake.messages[0].caption, "Faldrane");
         EXPECT_EQ(fake.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(fake.beeps, 0);
-        EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "message:Done!", "postClose"}));
+        EXPECT_TRUE(fake.timedMessages.empty());
+        EXPECT_EQ(fake.events, (std::vector<std::string>{"wait", "endwait", "message:" + done, "postClose"}));
         EXPECT_FALSE(fs::exists(dir.file("Faldrane.GBA")));
         fs::remove(dir.file(c.written));
     }
@@ -1329,6 +1707,44 @@ TEST_F(DialogTest, ImageNotWrittenWholeKeepsWindowAndSavesDatabase) {
 
 #endif
 
+// Games that no longer fit the cartridge's save memory are named in the final message, which
+// "!!" shows in place of its beep.
+TEST_F(DialogTest, GamesThatShareSaveMemoryAreNamedWhenTheBuildIsDone) {
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "!!" : "Save...");
+        fs::remove_all(dir.file("Faldrane.GBA"));
+        fs::remove_all(dir.file("faldrane.ini")); // no list of the build before
+        fake = FakeControls();
+        start();
+        fs::create_directories(romFolder());
+        for (const char* name : {"First.smc", "Second.smc"}) {
+            std::vector<uint8_t> bytes(0x8000, static_cast<uint8_t>(name[0]));
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_MAP_MODE] = 0x20;
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_SAVE_SIZE] = 5; // 32 KiB
+            bytes[INTERNAL_BLOCK_LOROM + INTERNAL_RESET_HIGH] = 0x80;
+            writeFile((fs::path(romFolder()) / name).string(), bytes);
+        }
+        addFiles(romFolder(), {"First.smc", "Second.smc"});
+        if (quick) {
+            dlg->OnQuickBuild();
+        } else {
+            fake.saveReplies.push_back(dir.file("Faldrane.GBA"));
+            dlg->OnSave();
+        }
+        ASSERT_EQ(fake.messages.size(), 1u);
+        // Behind what was written: 24 + 16 + 4 + 2 x (64 + 32,768) = 65,708 bytes.
+        EXPECT_EQ(fake.messages[0].text,
+                  "Done!\n" + dir.file("Faldrane.GBA") +
+                      ": 2 games, 64k; 32703k of 32768k left\n"
+                      "\"Second\" shares save memory with \"First\": the 32 KiB are full.");
+        EXPECT_EQ(fake.messages[0].caption, std::optional<std::string>("Faldrane"));
+        EXPECT_EQ(fake.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(fake.beeps, 0);
+        EXPECT_EQ(fake.closesPosted, 1);
+        dlg.reset();
+    }
+}
+
 TEST_F(DialogTest, UnreadableDatabaseIsReportedAtStartAndNeverReplaced) {
     // A folder in the place of the file cannot be read on any platform, nor by the superuser.
     for (bool quick : {true, false}) {
@@ -1355,8 +1771,10 @@ TEST_F(DialogTest, UnreadableDatabaseIsReportedAtStartAndNeverReplaced) {
         }
         // The image is written and the run ends as after any build, saying what was not saved.
         ASSERT_EQ(fake.messages.size(), 2u);
-        EXPECT_EQ(fake.messages[1].text,
-                  "Done!\nThe settings were not saved: can't read " + dir.file("faldrane.dat") + ".");
+        EXPECT_EQ(fake.messages[1].text, "Done!\n" + dir.file("Faldrane.GBA") +
+                                             ": 1 game, 0k; 32767k of 32768k left\n"
+                                             "The settings were not saved: can't read " +
+                                             dir.file("faldrane.dat") + ".");
         EXPECT_EQ(fake.messages[1].caption, std::optional<std::string>("Faldrane"));
         EXPECT_EQ(fake.messages[1].icon, MessageIcon::Warning);
         EXPECT_EQ(fake.beeps, 0);
@@ -1458,6 +1876,9 @@ TEST_F(DialogTest, AnOutputThatIsAnInputOrAnOwnFileIsRefusedAndNothingIsWritten)
 
 #ifndef _WIN32
 TEST_F(DialogTest, OutOfMemoryIsAMessageAndTheWindowStays) {
+    // The adds read on threads, whose memory arenas would serve an allocation that the main
+    // one refuses under the limit: one arena for every thread.
+    mallopt(M_ARENA_MAX, 1);
     // A patched game's data must be held in memory; unpatched ones may be copied without.
     rom("big.smc", 24 << 20);
     std::string datText;

@@ -22,6 +22,17 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
+struct TimedMessage {
+    std::string text;
+    std::string caption;
+    int milliseconds;
+};
+
+struct FieldNote {
+    int id;
+    std::string text;
+};
+
 class FakeControls : public DialogControls {
   public:
     struct Control {
@@ -33,6 +44,7 @@ class FakeControls : public DialogControls {
     struct Row {
         std::string text;
         ItemData data;
+        bool selected = false; // beside the current row, which always counts as selected
     };
 
     FakeControls() {
@@ -80,7 +92,30 @@ class FakeControls : public DialogControls {
         curSel = -1;
     }
     int listCurSel() const override { return curSel; }
-    void listSetCurSel(int index) override { curSel = (index >= 0 && index < listCount()) ? index : -1; }
+    void listSetCurSel(int index) override {
+        for (Row& row : rows)
+            row.selected = false;
+        curSel = (index >= 0 && index < listCount()) ? index : -1;
+    }
+    std::vector<int> listSelection() const override {
+        std::vector<int> selected;
+        for (int i = 0; i < listCount(); ++i)
+            if (rows[static_cast<size_t>(i)].selected || i == curSel) selected.push_back(i);
+        return selected;
+    }
+    void listSetSelection(const std::vector<int>& selected, int current) override {
+        listSetCurSel(current);
+        for (int i : selected)
+            rows.at(static_cast<size_t>(i)).selected = true;
+    }
+    void listSetRowText(int index, std::string_view text) override {
+        rows.at(static_cast<size_t>(index)).text = text;
+    }
+    // A Ctrl+click: the row joins the selection and becomes the current one.
+    void addToSelection(int index) {
+        if (curSel >= 0) rows.at(static_cast<size_t>(curSel)).selected = true;
+        curSel = index;
+    }
     ItemData listItemData(int index) const override { return rows.at(static_cast<size_t>(index)).data; }
     std::string listRowText(int index) const override { return rows.at(static_cast<size_t>(index)).text; }
 
@@ -100,6 +135,13 @@ class FakeControls : public DialogControls {
         openReplies.pop_front();
         return reply;
     }
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override {
+        folderRequests.push_back(request);
+        if (folderReplies.empty()) return std::nullopt;
+        auto reply = folderReplies.front();
+        folderReplies.pop_front();
+        return reply;
+    }
     std::optional<std::string> saveFile(const SaveFileRequest& request) override {
         saveRequests.push_back(request);
         if (saveReplies.empty()) return std::nullopt;
@@ -113,6 +155,15 @@ class FakeControls : public DialogControls {
                        caption ? std::optional<std::string>(std::string(*caption)) : std::nullopt, icon};
         messages.push_back(m);
         events.push_back("message:" + m.text);
+    }
+    void setFieldOffer(int id, std::string_view label) override { offers[id] = label; }
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override {
+        timedMessages.push_back({std::string(text), std::string(caption), milliseconds});
+        events.push_back("timed:" + std::string(text));
+    }
+    void showFieldNote(int id, std::string_view text) override {
+        notes.push_back({id, std::string(text)});
+        events.push_back("note:" + std::to_string(id));
     }
     void beginWaitCursor() override {
         ++waitDepth;
@@ -159,9 +210,14 @@ class FakeControls : public DialogControls {
     int focus = 0;
     std::deque<std::optional<OpenFilesResult>> openReplies;
     std::deque<std::optional<std::string>> saveReplies;
+    std::deque<std::optional<std::string>> folderReplies;
+    std::vector<FolderRequest> folderRequests;
     std::vector<OpenFilesRequest> openRequests;
     std::vector<SaveFileRequest> saveRequests;
     std::vector<ShownMessage> messages;
+    std::vector<TimedMessage> timedMessages;
+    std::vector<FieldNote> notes;
+    std::map<int, std::string> offers;
     std::vector<std::string> events;
     int waitDepth = 0;
     // The progress of the last command that reported one; the user cancels once the given

@@ -13,6 +13,7 @@
 
 #include "core/path_text.h"
 #include "store/private_profile.h"
+#include "store/settings_database.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -446,6 +449,9 @@ TEST_F(QtWindowTest, EnterDoesNothingOutsideAPushButton) {
     EXPECT_FALSE(fs::exists(dlg->databasePath()));
 
     // On a focused push button Enter presses it: "!!" builds and the window closes.
+    ModalAnswers answers(&window);
+    SeenBox done;
+    answers.add(acceptBox(done));
     window.control(IDC_QUICKBUILD)->setFocus();
     QTest::keyClick(window.control(IDC_QUICKBUILD), Qt::Key_Return);
     EXPECT_TRUE(fs::exists(dir.file("Faldrane.GBA")));
@@ -624,7 +630,7 @@ TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
     expectWhole(IDC_TOTALLABEL, "Total (1 game)");
     std::string huge = rom("huge.smc", 41943040);
     ASSERT_TRUE(drop({QString::fromStdString(huge)}));
-    expectWhole(IDC_TOTAL, "TOO BIG!");
+    expectWhole(IDC_TOTAL, "TOO BIG! +40961k");
     expectWhole(IDC_TOTALLABEL, "Total (2 games)");
     EXPECT_EQ(total->geometry().right(), rightEdge);
     clickRow(1);
@@ -633,23 +639,46 @@ TEST_F(QtWindowTest, TotalAndSizeTextsAreNeverCut) {
     EXPECT_LT(window.control(IDC_FILENAME)->geometry().right(), window.control(IDC_GAMESIZE)->x());
 }
 
-// Every control with a tooltip in the window carries its text; "!!" and the address field
-// say what they do in plain words.
+// Every control that takes input carries its tooltip, the disabled "PAL" too; the option words
+// say what their bits are.
 TEST_F(QtWindowTest, ControlsCarryTheirTooltips) {
     start();
-    EXPECT_EQ(window.control(IDC_QUICKBUILD)->toolTip(),
-              "Build Faldrane.GBA in the start-up folder at once, without asking");
-    EXPECT_TRUE(
-        window.control(IDC_SCROLLADDR)->toolTip().startsWith("Address in SNES work RAM (hexadecimal"));
-    for (int id : {IDC_ADD, IDC_REMOVE, IDC_MOVE, IDC_SCROLLADDR2, IDC_SCALE, IDC_OFFSET, IDC_DIFFERENCE,
-                   IDC_16BIT, IDC_MORE, IDC_EXTRA}) {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(window.control(id)->toolTip().toStdString(), std::string(controlTip(id)));
-        EXPECT_FALSE(window.control(id)->toolTip().isEmpty());
+    for (const ControlTemplate& c : mainDialogControls()) {
+        if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) continue;
+        SCOPED_TRACE(c.id);
+        EXPECT_FALSE(window.control(c.id)->toolTip().isEmpty());
+        EXPECT_EQ(window.control(c.id)->toolTip().toStdString(), std::string(controlTip(c.id)));
     }
-    // Controls whose label says it all have none.
-    for (int id : {IDC_TITLE, IDC_SORT, IDC_SAVE, IDC_REMEMBER, IDC_MODE21, IDC_SRAM})
-        EXPECT_TRUE(window.control(id)->toolTip().isEmpty()) << id;
+    for (int id : {IDC_MORE, IDC_EXTRA}) {
+        EXPECT_TRUE(window.control(id)->toolTip().contains("option bits the emulator image reads",
+                                                           Qt::CaseInsensitive));
+        EXPECT_TRUE(window.control(id)->toolTip().endsWith("0 gives the defaults"));
+    }
+    // A disabled control still shows its tip.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), window.control(IDC_PAL)->mapToGlobal(QPoint(2, 2)));
+    EXPECT_FALSE(window.control(IDC_PAL)->isEnabled());
+    QApplication::sendEvent(window.control(IDC_PAL), &help);
+    EXPECT_TRUE(help.isAccepted());
+}
+
+// The window grows: the list with it, the editor keeping its distance to the right edge, the
+// buttons under the list theirs to the bottom, the total both; it does not shrink below the
+// template.
+TEST_F(QtWindowTest, TheWindowGrowsAndTheListWithIt) {
+    start();
+    const QSize least = window.size();
+    EXPECT_EQ(window.minimumSize(), least);
+    const QRect list = window.control(IDC_GAMELIST)->geometry(),
+                title = window.control(IDC_TITLE)->geometry(), save = window.control(IDC_SAVE)->geometry(),
+                total = window.control(IDC_TOTAL)->geometry();
+    window.resize(least + QSize(200, 150));
+    EXPECT_EQ(window.control(IDC_GAMELIST)->geometry(), list.adjusted(0, 0, 200, 150));
+    EXPECT_EQ(window.control(IDC_TITLE)->geometry(), title.translated(200, 0));
+    EXPECT_EQ(window.control(IDC_SAVE)->geometry(), save.translated(0, 150));
+    EXPECT_EQ(window.control(IDC_TOTAL)->geometry(), total.translated(200, 150));
+    window.resize(least - QSize(50, 50));
+    EXPECT_EQ(window.size(), least);
+    EXPECT_EQ(window.control(IDC_GAMELIST)->geometry(), list);
 }
 
 // The progress of a long command: after half a second a window modal to the main one shows
@@ -705,7 +734,8 @@ TEST_F(QtWindowTest, SaveBuildAppendsTheExtensionAndSaysDone) {
     EXPECT_EQ(answers.answered(), 2);
     EXPECT_EQ(suffix, "GBA");
     EXPECT_TRUE(fs::exists(dir.file("mygame.GBA")));
-    EXPECT_EQ(done.text, "Done!");
+    EXPECT_EQ(done.text.toStdString(),
+              "Done!\n" + dir.file("mygame.GBA") + ": 1 game, 0k; 32767k of 32768k left");
     EXPECT_EQ(done.title, "Faldrane");
     EXPECT_EQ(done.icon, QMessageBox::NoIcon);
     EXPECT_FALSE(done.waitCursor); // the wait cursor covers the build only
@@ -719,9 +749,12 @@ TEST_F(QtWindowTest, WaitCursorShowsDuringTheBuild) {
     start(&noFont.pieces());
     dropNew({"a.smc"});
     ModalAnswers answers(&window);
-    SeenBox warning;
+    SeenBox warning, done;
     answers.add(acceptBox(warning));
+    answers.add(acceptBox(done));
     QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
+    EXPECT_TRUE(done.text.startsWith("Done!\n"));
+    EXPECT_FALSE(done.waitCursor);
     EXPECT_EQ(warning.text, "Required file missing.");
     EXPECT_EQ(warning.title, "Warning");
     EXPECT_EQ(warning.icon, QMessageBox::Warning);
@@ -755,15 +788,195 @@ TEST_F(QtWindowTest, SizeLimitMessageHasItsCaptionAndIcon) {
     OwnPieces big(33554432 - 68 - 256 - 16, 4, 4, 4, 4);
     start(&big.pieces());
     dropNew({"a.smc"});
-    EXPECT_EQ(text(IDC_TOTAL), "TOO BIG!");
+    EXPECT_EQ(text(IDC_TOTAL), "TOO BIG! +1k");
     ModalAnswers answers(&window);
     SeenBox box;
     answers.add(acceptBox(box));
     QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton);
-    EXPECT_EQ(box.text, "32MB size limit exceeded.\n(remove some games)");
+    EXPECT_EQ(box.text, "32MB size limit exceeded by 1k.\n(remove some games)");
     EXPECT_EQ(box.title, "Oh no!");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_TRUE(window.isVisible());
+}
+
+// "!!" says what it wrote in a message that closes itself, nobody answering it; then the window
+// closes.
+TEST_F(QtWindowTest, QuickBuildSaysWhatItWroteInAMessageThatClosesItself) {
+    start();
+    dropNew({"a.smc"});
+    QString seen;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && seen.isEmpty()) {
+            seen = box->text();
+            icon = box->icon();
+        }
+    });
+    watch.start(20);
+    QTest::mouseClick(window.control(IDC_QUICKBUILD), Qt::LeftButton); // returns once the box is gone
+    EXPECT_EQ(seen.toStdString(),
+              "Done!\n" + dir.file("Faldrane.GBA") + ": 1 game, 0k; 32767k of 32768k left");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+}
+
+// The close box with a title still in its field: the close takes the title and the other
+// fields and saves them, with the list.
+TEST_F(QtWindowTest, TheCloseBoxKeepsWhatWasTyped) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, "Typed and closed");
+    QTest::mouseClick(window.control(IDC_SRAM), Qt::LeftButton, Qt::NoModifier,
+                      window.control(IDC_SRAM)->rect().center());
+    ASSERT_TRUE(title->hasFocus() || window.control(IDC_SRAM)->hasFocus());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(dlg->databasePath()));
+    const GameSettings* a = saved.Find(dlg->entryAt(0)->settings.crc);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->titleText(), "Typed and closed");
+    EXPECT_EQ(a->flags & FLAG_SRAM, FLAG_SRAM);
+    EXPECT_EQ(iniValue(dlg->configPath(), "romlist", "count"), "2");
+}
+
+// A number the field cannot take keeps the game's value, and a note under the field says so.
+TEST_F(QtWindowTest, ARefusedNumberIsNotedAtItsField) {
+    start();
+    dropNew({"a.smc", "b.smc"});
+    QLineEdit* address = widget<QLineEdit>(IDC_SCROLLADDR);
+    address->setText("7E0100");
+    clickRow(1);
+    EXPECT_EQ(dlg->entryAt(0)->settings.scrollAddress, 0u);
+    QLabel* note = window.fieldNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(),
+              "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.");
+    // Under the field, beginning at its left edge.
+    EXPECT_EQ(note->pos(), address->mapToGlobal(QPoint(0, address->height())));
+    EXPECT_EQ(text(IDC_SCROLLADDR), "0x000000"); // the next game shows
+}
+
+// The title field's context menu offers the ROM's own title above the field's own commands.
+TEST_F(QtWindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
+    start();
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20;
+    bytes[0x7FFD] = 0x80;
+    fs::create_directories(romFolder());
+    writeFile(joinPath(romFolder(), "sky.smc"), bytes);
+    ASSERT_TRUE(drop({QString::fromStdString(joinPath(romFolder(), "sky.smc"))}));
+    std::unique_ptr<QMenu> menu(window.fieldMenu(IDC_TITLE));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* offer = menu->actions().first();
+    EXPECT_EQ(offer->text(), "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_GT(menu->actions().size(), 3); // the field's own commands follow
+    offer->trigger();
+    EXPECT_EQ(text(IDC_TITLE), "SKY TALE");
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  SKY TALE");
+    // Without an offer the menu is the field's own.
+    dropNew({"plain.smc"});
+    clickRow(1);
+    menu.reset(window.fieldMenu(IDC_TITLE));
+    for (QAction* action : menu->actions())
+        EXPECT_FALSE(action->text().startsWith("Use the ROM")) << action->text().toStdString();
+}
+
+// Ctrl+click and Shift+click select several games, which the Delete key removes and Ctrl+Up
+// and Ctrl+Down move together; a Ctrl+click on the only game selected keeps it.
+TEST_F(QtWindowTest, SeveralGamesAreSelectedMovedAndRemovedTogether) {
+    start();
+    dropNew({"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"});
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < window.gameList()->count(); ++i)
+            texts.push_back(window.gameList()->item(i)->text().toStdString());
+        return texts;
+    };
+    auto clickWith = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QListWidget* list = window.gameList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    clickRow(1);
+    clickWith(1, Qt::ControlModifier);
+    EXPECT_EQ(window.listSelection(), std::vector<int>{1});
+    clickWith(3, Qt::ShiftModifier);
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{1, 2, 3}));
+    clickWith(2, Qt::ControlModifier);
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(text(IDC_TITLE), "b"); // the row clicked last left the selection: the first one shows
+    QTest::keyClick(window.gameList(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  b", "  a", "  d", "  c", "  e"}));
+    EXPECT_EQ(window.listSelection(), (std::vector<int>{0, 2}));
+    QTest::keyClick(window.gameList(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  a", "  b", "  c", "  d", "  e"}));
+    EXPECT_EQ(text(IDC_TITLE), "b");
+    window.gameList()->setFocus();
+    QTest::keyClick(window.gameList(), Qt::Key_Delete);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"  a", "  c", "  e"}));
+    EXPECT_EQ(window.listSelection(), std::vector<int>{1});
+    EXPECT_EQ(text(IDC_TITLE), "c");
+}
+
+// Ctrl+O opens "Add files..." from anywhere in the window; Enter in the title field takes the
+// title and leaves the focus there.
+TEST_F(QtWindowTest, CtrlOAddsAndEnterTakesTheTitle) {
+    start();
+    dropNew({"a.smc"});
+    QLineEdit* title = widget<QLineEdit>(IDC_TITLE);
+    QTest::mouseClick(title, Qt::LeftButton);
+    title->selectAll();
+    QTest::keyClicks(title, "Entered");
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  Entered");
+    EXPECT_TRUE(title->hasFocus());
+    ModalAnswers answers(&window);
+    QString seen;
+    answers.add([&](QWidget* w) {
+        seen = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(title, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_EQ(seen, "Add files...");
+}
+
+// The folder button's menu offers "Add folder...", whose dialog picks a folder that is added as
+// a dropped one.
+TEST_F(QtWindowTest, AddFolderFromTheFolderButtonsMenu) {
+    start();
+    rom("a.smc");
+    rom("b.smc");
+    std::unique_ptr<QMenu> menu(window.addMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Add files...");
+    EXPECT_EQ(menu->actions()[1]->text(), "Add folder...");
+    ModalAnswers answers(&window);
+    QString title;
+    answers.add([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        title = fd->windowTitle();
+        EXPECT_EQ(fd->fileMode(), QFileDialog::Directory);
+        fd->setDirectory(QString::fromStdString(dir.str()));
+        fd->selectFile("roms");
+        static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, reached through the base
+    });
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(answers.answered(), 1);
+    EXPECT_EQ(title, "Add folder...");
+    ASSERT_EQ(window.gameList()->count(), 2);
+    EXPECT_EQ(window.gameList()->item(0)->text(), "  a");
 }
 
 // The real modal loop: the close box writes "savelist", Esc does not.

@@ -195,6 +195,7 @@ uint32_t expectedStyle(const ControlTemplate& c) {
     case ControlKind::ListBox:
         if (c.styles & STYLE_NOTIFY) s |= LBS_NOTIFY;
         if (c.styles & STYLE_NOINTEGRALHEIGHT) s |= LBS_NOINTEGRALHEIGHT;
+        if (c.styles & STYLE_EXTENDEDSEL) s |= LBS_EXTENDEDSEL;
         break;
     case ControlKind::PushButton:
         s |= BS_PUSHBUTTON;
@@ -244,15 +245,16 @@ TEST_F(ResourceTest, DialogFrameMatchesTheTemplate) {
     EXPECT_EQ(dialog.pointSize, t.fontPointSize);
     EXPECT_EQ(dialog.caption, "");
     EXPECT_FALSE(dialog.hasMenu);
+    // A frame the user can drag: the window grows, the list with it.
     EXPECT_EQ(dialog.style, static_cast<uint32_t>(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                                  DS_MODALFRAME | DS_SETFONT));
+                                                  WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT));
     EXPECT_EQ(dialog.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
     EXPECT_EQ(dialog.exStyle, static_cast<uint32_t>(WS_EX_APPWINDOW));
 }
 
 TEST_F(ResourceTest, ControlsMatchTheLayoutTableInTemplateOrder) {
     auto controls = mainDialogControls();
-    ASSERT_EQ(controls.size(), 31u);
+    ASSERT_EQ(controls.size(), 32u);
     ASSERT_EQ(dialog.items.size(), controls.size());
     for (size_t i = 0; i < controls.size(); ++i) {
         const ControlTemplate& c = controls[i];

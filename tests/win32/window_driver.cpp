@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         int present = 0;
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             ++present;
-        check(present == 31, "the window has 31 controls (" + std::to_string(present) + ")");
+        check(present == 32, "the window has 32 controls (" + std::to_string(present) + ")");
         HWND list = GetDlgItem(dialog, IDC_GAMELIST);
         send(list, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({first, second})));
         LRESULT rows = send(list, LB_GETCOUNT);

@@ -8,6 +8,7 @@
 #include "ui/dialog_layout.h"
 
 #include "store/private_profile.h"
+#include "store/settings_database.h"
 #include "support/main_dialog.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ using namespace faldrane::ui::win32;
 using namespace faldrane::ui::win32::testing;
 
 namespace {
+
+// The rows selected in a list box that takes several.
+std::vector<int> selectedRows(HWND list) {
+    LRESULT count = send(list, LB_GETSELCOUNT);
+    std::vector<int> rows(static_cast<size_t>(std::max<LRESULT>(count, 0)));
+    if (count > 0)
+        send(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    return rows;
+}
 
 std::string profileValue(const std::string& file, const char* section, const char* key) {
     char buffer[256] = {};
@@ -105,8 +115,13 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&shown), 2);
             EXPECT_EQ(shown.left, expected.left) << "control " << f.id;
             EXPECT_EQ(shown.top, expected.top) << "control " << f.id;
-            // The up-down control takes its own width (16 pixels under Wine).
-            if (f.id != IDC_MOVE) {
+            // The up-down control takes its own width (16 pixels under Wine); a label or check
+            // box whose text is wider than its place in this font grows to the right.
+            const bool mayGrow = f.id == IDC_REMEMBER || f.id == IDC_CLEANTITLES || f.id == IDC_MODE21 ||
+                                 f.id == IDC_SRAM || f.id == IDC_PAL || f.id == IDC_EXTRALABEL;
+            if (mayGrow) {
+                EXPECT_GE(shown.right - shown.left, expected.right) << "control " << f.id << ": width";
+            } else if (f.id != IDC_MOVE) {
                 EXPECT_EQ(shown.right - shown.left, expected.right) << "control " << f.id << ": width";
             }
             EXPECT_EQ(shown.bottom - shown.top, expected.bottom) << "control " << f.id << ": height";
@@ -142,7 +157,8 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
     std::string first = rom("alpha.smc", 32768, 1);
     std::string second = rom("other\\beta.smc", 32768 + 512 + 2, 2); // copier header; 32,770 padded to 32,772
     CBuilderDlg dlg(window, options());
-    bool closed = false;
+    bool closed = false, boxClosedItself = false;
+    std::string doneText;
     int result = runDriven(dlg, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, IDC_GAMELIST);
         drop(dialog, {first, second});
@@ -152,19 +168,29 @@ TEST_F(WindowTest, DroppedFilesAppearAndQuickBuildWritesTheImageAndCloses) {
             ASSERT_NE(entry, nullptr);
             EXPECT_EQ(listText(list, row), faldrane::listRowText(*entry));
         }
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "alpha.smc");
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_GAMESIZE)), "32k");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_QUICKBUILD)));
         // 1,280 + 32,768 + 68 + 32,770 + 68 = 66,954 bytes.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "65k");
         EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str());
-        click(dialog, IDC_QUICKBUILD);
+        focusControl(dialog, IDC_QUICKBUILD);
+        PostMessageA(GetDlgItem(dialog, IDC_QUICKBUILD), BM_CLICK, 0, 0);
+        // What was written shows in a box that closes itself; then the window closes.
+        HWND done = findDialogTitled("Faldrane", dialog, 10000);
+        ASSERT_NE(done, nullptr) << "no message after the build";
+        doneText = windowText(GetDlgItem(done, 0xFFFF));
+        for (int i = 0; i < 1000 && IsWindow(done); ++i)
+            Sleep(10);
+        boxClosedItself = !IsWindow(done);
         // The posted close arrives once the build's handler has returned.
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
             Sleep(10);
         closed = !IsWindow(dialog);
     });
+    EXPECT_EQ(doneText, "Done!\n" + folder.file("Faldrane.GBA") + ": 2 games, 65k; 32702k of 32768k left");
+    EXPECT_TRUE(boxClosedItself);
     EXPECT_TRUE(closed);
     EXPECT_EQ(result, IDCANCEL);
     std::vector<uint8_t> image = readFile(folder.file("Faldrane.GBA"));
@@ -271,7 +297,7 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         LPARAM inRow = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
         send(list, WM_LBUTTONDOWN, MK_LBUTTON, inRow);
         send(list, WM_LBUTTONUP, 0, inRow);
-        ASSERT_EQ(send(list, LB_GETCURSEL), 2);
+        ASSERT_EQ(selectedRows(list), std::vector<int>{2});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
 
         RECT arrows{};
@@ -284,7 +310,7 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         EXPECT_EQ(entryAt(0), a);
         EXPECT_EQ(entryAt(1), c);
         EXPECT_EQ(entryAt(2), b);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 1);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{1});
         // The editor still shows the moved game, and the control's own position stays put.
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc");
         EXPECT_EQ(send(move, UDM_GETPOS), position);
@@ -293,12 +319,12 @@ TEST_F(WindowTest, MoveControlArrowsMoveTheSelectedGame) {
         send(move, WM_LBUTTONUP, 0, down);
         EXPECT_EQ(entryAt(1), b);
         EXPECT_EQ(entryAt(2), c);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{2});
         // Down on the last row changes nothing.
         send(move, WM_LBUTTONDOWN, MK_LBUTTON, down);
         send(move, WM_LBUTTONUP, 0, down);
         EXPECT_EQ(entryAt(2), c);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 2);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{2});
     });
 }
 
@@ -317,12 +343,249 @@ TEST_F(WindowTest, TitleIsTakenWhenItsFieldLosesTheFocus) {
         focusControl(dialog, IDC_GAMELIST);
         std::string after = listText(list, 0);
         EXPECT_NE(after.find("A NEW TITLE"), std::string::npos) << after;
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         const GameEntry* entry = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->settings.titleText(), "A NEW TITLE");
         EXPECT_EQ(after, faldrane::listRowText(*entry));
     });
+}
+
+// The close box takes what was typed, even a title whose field still has the focus, and saves
+// it with the list.
+TEST_F(WindowTest, ClosingKeepsWhatWasTyped) {
+    std::vector<std::string> paths = {rom("first.smc", 1024, 30), rom("second.smc", 1024, 31)};
+    CBuilderDlg dlg(window, options());
+    uint32_t crc = 0;
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        crc = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0))->settings.crc;
+        send(GetDlgItem(dialog, IDC_OFFSET), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("-8"));
+        focusControl(dialog, IDC_TITLE);
+        send(GetDlgItem(dialog, IDC_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Typed and closed"));
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        for (int i = 0; i < 500 && IsWindow(dialog); ++i)
+            Sleep(10);
+    });
+    SettingsDatabase saved;
+    ASSERT_TRUE(saved.Load(folder.file("faldrane.dat")));
+    const GameSettings* first = saved.Find(crc);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->titleText(), "Typed and closed");
+    EXPECT_EQ(first->scrollOffset, -8);
+    EXPECT_EQ(profileValue(configPath(), "romlist", "count"), "2");
+    EXPECT_EQ(profileValue(configPath(), "romlist", "1"), paths[1]);
+}
+
+// A number a field cannot take keeps the game's value; a balloon at the field says so.
+TEST_F(WindowTest, ARefusedNumberIsNotedInABalloonAtItsField) {
+    std::vector<std::string> paths = {rom("a.smc", 1024, 32), rom("b.smc", 1024, 33)};
+    CBuilderDlg dlg(window, options());
+    std::string note;
+    bool shown = false;
+    RECT balloon{}, field{};
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 2);
+        send(GetDlgItem(dialog, IDC_SCROLLADDR), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("7E0100"));
+        RECT rect{};
+        send(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rect));
+        LPARAM inRow = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+        send(list, WM_LBUTTONDOWN, MK_LBUTTON, inRow);
+        send(list, WM_LBUTTONUP, 0, inRow);
+        HWND tip = window.noteBalloon();
+        ASSERT_NE(tip, nullptr);
+        shown = IsWindowVisible(tip) != FALSE;
+        char text[512] = {};
+        TTTOOLINFOA info{};
+        info.cbSize = TTTOOLINFOA_V2_SIZE;
+        info.hwnd = dialog;
+        info.uId = reinterpret_cast<UINT_PTR>(dialog);
+        info.lpszText = text;
+        send(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+        note = text;
+        GetWindowRect(tip, &balloon);
+        GetWindowRect(GetDlgItem(dialog, IDC_SCROLLADDR), &field);
+        const GameEntry* a = reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, 0));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->settings.scrollAddress, 0u);
+    });
+    EXPECT_TRUE(shown);
+    const std::string expected =
+        "Autoscroll address: \"7E0100\" is not a number: \"E0100\" is left over. a keeps 0x000000.";
+    ASSERT_FALSE(note.empty());
+    EXPECT_EQ(expected.substr(0, note.size()), note); // the ANSI getter may cut a long text
+    // The balloon points at the field from below.
+    EXPECT_GE(balloon.top, field.top);
+}
+
+// The title field's context menu offers the ROM's own title above the field's own commands.
+TEST_F(WindowTest, TheTitleFieldsMenuOffersTheHeadersTitle) {
+    std::vector<uint8_t> bytes(0x10000, 0);
+    const std::string name = "SKY TALE             ";
+    std::copy(name.begin(), name.end(), bytes.begin() + 0x7FC0);
+    bytes[0x7FD5] = 0x20; // LoROM
+    bytes[0x7FFD] = 0x80; // reset vector, high byte
+    std::string path = folder.file("sky_tale.smc");
+    writeFile(path, bytes);
+    CBuilderDlg dlg(window, options());
+    std::string first, title;
+    runDriven(dlg, [&](HWND dialog) {
+        drop(dialog, {path});
+        HWND field = GetDlgItem(dialog, IDC_TITLE);
+        RECT r;
+        GetWindowRect(field, &r);
+        PostMessageA(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field),
+                     MAKELPARAM(r.left + 5, r.top + 5));
+        HWND menu = nullptr;
+        for (int i = 0; i < 500 && !menu; ++i, Sleep(10))
+            menu = FindWindowA("#32768", nullptr);
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        for (int i = 0; i < 100 && !IsWindowVisible(menu); ++i)
+            Sleep(10);
+        HMENU items = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
+        char text[128] = {};
+        GetMenuStringA(items, 0, text, sizeof text, MF_BYPOSITION);
+        first = text;
+        EXPECT_GT(GetMenuItemCount(items), 5); // the field's own commands follow
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+        for (int i = 0; i < 300 && windowText(field) != "SKY TALE"; ++i)
+            Sleep(10);
+        title = windowText(field);
+    });
+    EXPECT_EQ(first, "Use the ROM's own title: \"SKY TALE\"");
+    EXPECT_EQ(title, "SKY TALE");
+}
+
+// Presses keys as the keyboard does, through the system's input: the dialog is in front and
+// its focus takes them.
+void pressKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Shift+click and Ctrl+click select several games; Ctrl+Down moves them together and the
+// Delete key removes them; Enter in the title field takes the title.
+TEST_F(WindowTest, SeveralGamesAreSelectedMovedAndRemovedTogether) {
+    std::vector<std::string> paths;
+    for (const char* name : {"a.smc", "b.smc", "c.smc", "d.smc", "e.smc"})
+        paths.push_back(rom(name, 1024, static_cast<uint8_t>(name[0])));
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        drop(dialog, paths);
+        ASSERT_EQ(send(list, LB_GETCOUNT), 5);
+        auto names = [&] {
+            std::vector<std::string> shown;
+            for (int row = 0; row < send(list, LB_GETCOUNT); ++row)
+                shown.push_back(
+                    reinterpret_cast<const GameEntry*>(send(list, LB_GETITEMDATA, row))->fileName);
+            return shown;
+        };
+        auto clickRow = [&](int row, WPARAM keys) {
+            RECT rect{};
+            send(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+            LPARAM at = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+            send(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+            send(list, WM_LBUTTONUP, keys, at);
+        };
+        clickRow(1, 0);
+        clickRow(2, MK_SHIFT);
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{1, 2}));
+        EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "c.smc"); // the row clicked last
+        focusControl(dialog, IDC_GAMELIST);
+        pressKeys({VK_CONTROL, VK_DOWN});
+        for (int i = 0; i < 200 && names()[1] != "d.smc"; ++i)
+            Sleep(10);
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.smc", "d.smc", "b.smc", "c.smc", "e.smc"}));
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{2, 3}));
+        clickRow(0, MK_CONTROL);
+        EXPECT_EQ(selectedRows(list), (std::vector<int>{0, 2, 3}));
+        send(list, WM_KEYDOWN, VK_DELETE, 1);
+        EXPECT_EQ(names(), (std::vector<std::string>{"d.smc", "e.smc"}));
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
+
+        focusControl(dialog, IDC_TITLE);
+        send(GetDlgItem(dialog, IDC_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Entered"));
+        pressKeys({VK_RETURN});
+        for (int i = 0; i < 200 && listText(list, 0) != "  Entered"; ++i)
+            Sleep(10);
+        EXPECT_EQ(listText(list, 0), "  Entered");
+    });
+}
+
+// Ctrl+O opens "Add files..."; the folder button's menu offers "Add folder...", which adds
+// the folder chosen as a dropped one.
+TEST_F(WindowTest, CtrlOAndAddFolder) {
+    CreateDirectoryA(folder.file("col").c_str(), nullptr);
+    rom("col\\one.smc", 1024, 40);
+    rom("col\\two.smc", 1024, 41);
+    faldrane::WritePrivateProfileStringA("config", "romdir", folder.file("col").c_str(),
+                                         configPath().c_str());
+    CBuilderDlg dlg(window, options());
+    int rows = 0;
+    bool filesDialog = false;
+    std::string firstItem;
+    runDriven(dlg, [&](HWND dialog) {
+        focusControl(dialog, IDC_GAMELIST);
+        pressKeys({VK_CONTROL, 'O'});
+        HWND open = findDialogTitled("Add files...", dialog, 10000);
+        filesDialog = open != nullptr;
+        if (open) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 300 && open && IsWindow(open); ++i)
+            Sleep(10);
+
+        HWND add = GetDlgItem(dialog, IDC_ADD);
+        RECT r;
+        GetWindowRect(add, &r);
+        PostMessageA(add, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(add), MAKELPARAM(r.left + 3, r.top + 3));
+        HWND menu = nullptr;
+        for (int i = 0; i < 500 && !menu; ++i, Sleep(10))
+            menu = FindWindowA("#32768", nullptr);
+        ASSERT_NE(menu, nullptr) << "no menu on the folder button";
+        for (int i = 0; i < 100 && !IsWindowVisible(menu); ++i)
+            Sleep(10);
+        HMENU items = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
+        char text[128] = {};
+        GetMenuStringA(items, 1, text, sizeof text, MF_BYPOSITION);
+        firstItem = text;
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+        HWND browse = nullptr;
+        for (int i = 0; i < 500 && !browse; ++i, Sleep(10)) {
+            HWND found = GetForegroundWindow();
+            if (found && found != dialog && GetWindow(found, GW_OWNER) == dialog) browse = found;
+        }
+        ASSERT_NE(browse, nullptr) << "no folder dialog";
+        // The dialog opens at "romdir", the folder chosen here.
+        PostMessageA(browse, WM_COMMAND, IDOK, 0);
+        HWND list = GetDlgItem(dialog, IDC_GAMELIST);
+        for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 2; ++i)
+            Sleep(10);
+        rows = static_cast<int>(send(list, LB_GETCOUNT));
+    });
+    EXPECT_TRUE(filesDialog);
+    EXPECT_EQ(firstItem, "Add folder...\tCtrl+Shift+O");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.str()); // as after a drop
 }
 
 // Painting while iconic: the window's icon is drawn by hand, its background erased through
@@ -470,7 +733,7 @@ TEST_F(WindowTest, AddFilesTakesSeveralNamesFromTheOpenDialogInItsOrder) {
         ASSERT_TRUE(first->folder && second->folder);
         EXPECT_EQ(first->folder.get(), second->folder.get()); // one folder text for the selection
         EXPECT_EQ(*first->folder, folder.file("roms"));
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
     });
     EXPECT_EQ(profileValue(configPath(), "config", "romdir"), folder.file("roms"));
     EXPECT_EQ(profileValue(configPath(), "config", "romfilter"), "2");
@@ -507,10 +770,21 @@ TEST_F(WindowTest, NamesBeyondTheAnsiCodePageAreDroppedOpenedRememberedAndRestor
             HWND open = findDialogTitled("Add files...", dialog, 10000);
             ASSERT_NE(open, nullptr) << "no open dialog titled \"Add files...\"";
             answerFileDialog(open, "ゲーム.sfc");
-            for (int i = 0; i < 500 && send(list, LB_GETCOUNT) < 3; ++i)
+            // The game is in the list twice now, which one message says.
+            HWND twice = findDialogTitled("win32_tests", dialog, 10000);
+            ASSERT_NE(twice, nullptr) << "no message about the game added again";
+            EXPECT_EQ(windowText(GetDlgItem(twice, 0xFFFF)),
+                      "These games are in the list more than once, with the same data (they stay added):\n\n"
+                      "ゲーム.sfc (the same as row 2, ゲーム)");
+            PostMessageA(twice, WM_COMMAND, IDOK, 0);
+            for (int i = 0; i < 500 && (send(list, LB_GETCOUNT) < 3 || IsWindow(twice)); ++i)
                 Sleep(10);
             expectRows(list);
-            click(dialog, IDC_QUICKBUILD);
+            focusControl(dialog, IDC_QUICKBUILD);
+            PostMessageA(GetDlgItem(dialog, IDC_QUICKBUILD), BM_CLICK, 0, 0);
+            // The message of the build, answered at once.
+            if (HWND done = findDialogTitled("Faldrane", dialog, 10000))
+                PostMessageA(done, WM_COMMAND, IDOK, 0);
             for (int i = 0; i < 500 && IsWindow(dialog); ++i)
                 Sleep(10);
         });
@@ -527,7 +801,7 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
     std::string path = rom("game.smc", 32768, 12);
     writeFile(folder.file("built.GBA"), {1, 2, 3});
     CBuilderDlg dlg(window, options());
-    bool doneShown = false;
+    std::string doneText;
     bool closed = false;
     runDriven(dlg, [&](HWND dialog) {
         drop(dialog, {path});
@@ -541,13 +815,21 @@ TEST_F(WindowTest, SaveBuildsIntoTheChosenFileWithItsDefaultExtensionAndSaysDone
         answerFileDialog(save, "built"); // over an earlier file, without asking
         HWND done = findDialogTitled("Faldrane", dialog, 10000);
         ASSERT_NE(done, nullptr) << "no \"Done!\" box";
-        doneShown = windowText(GetDlgItem(done, 0xFFFF)) == "Done!";
+        doneText = windowText(GetDlgItem(done, 0xFFFF));
         PostMessageA(done, WM_COMMAND, IDOK, 0);
         for (int i = 0; i < 500 && IsWindow(dialog); ++i)
             Sleep(10);
         closed = !IsWindow(dialog);
     });
-    EXPECT_TRUE(doneShown);
+    // What was written: the path (as the dialog gives it, in any case), the games, the size and
+    // the room left of 32 MiB.
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    EXPECT_EQ(lower(doneText),
+              lower("Done!\n" + folder.file("built.GBA") + ": 1 game, 33k; 32734k of 32768k left"));
     EXPECT_TRUE(closed);
     EXPECT_EQ(readFile(folder.file("built.GBA")).size(), kSmallPiecesSize + 4 * 4 + 4 + 64 + 32768);
     EXPECT_FALSE(fileExists(folder.file("Faldrane.GBA")));
@@ -565,7 +847,8 @@ TEST_F(WindowTest, RefusedBuildsShowTheirMessageBoxes) {
     };
     const Case cases[] = {
         // A copier header and 33,553,084 bytes: 1,280 + 33,553,084 + 68 = 33,554,432, the limit.
-        {"size limit", 33553084 + 512, false, "Oh no!", "32MB size limit exceeded.\n(remove some games)", ""},
+        {"size limit", 33553084 + 512, false, "Oh no!",
+         "32MB size limit exceeded by 1k.\n(remove some games)", ""},
         {"output cannot be created", 32768, true, "win32_tests", "", "Can't write to "},
     };
     for (const Case& c : cases) {
@@ -619,11 +902,11 @@ TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_SCROLLADDR2)) != FALSE, !differenceOn);
         click(dialog, IDC_REMOVE);
         EXPECT_EQ(send(list, LB_GETCOUNT), 1);
-        EXPECT_EQ(send(list, LB_GETCURSEL), 0);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{0});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "two.smc");
         click(dialog, IDC_REMOVE);
         EXPECT_EQ(send(list, LB_GETCOUNT), 0);
-        EXPECT_EQ(send(list, LB_GETCURSEL), LB_ERR);
+        EXPECT_EQ(selectedRows(list), std::vector<int>{});
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_FILENAME)), "");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SAVE)));
         EXPECT_EQ(windowText(GetDlgItem(dialog, IDC_TOTAL)), "1k");
@@ -652,7 +935,8 @@ TEST_F(WindowTest, TotalAndSizeTextsAreNeverCut) {
         struct Shown {
             int id;
             const char* text;
-        } shown[] = {{IDC_GAMESIZE, "40960k"}, {IDC_TOTAL, "TOO BIG!"}, {IDC_TOTALLABEL, "Total (1 game)"}};
+        } shown[] = {
+            {IDC_GAMESIZE, "40960k"}, {IDC_TOTAL, "TOO BIG! +8194k"}, {IDC_TOTALLABEL, "Total (1 game)"}};
         for (const Shown& s : shown) {
             SCOPED_TRACE(s.text);
             HWND control = GetDlgItem(dialog, s.id);
@@ -668,30 +952,91 @@ TEST_F(WindowTest, TotalAndSizeTextsAreNeverCut) {
     });
 }
 
-// The controls whose label does not tell what they do carry a tooltip with the table's text.
+// Every control that takes input carries a tooltip with the table's text; the always disabled
+// "PAL" through a place the window watches, since it takes no mouse messages itself.
 TEST_F(WindowTest, ControlsCarryTheirTooltips) {
     CBuilderDlg dlg(window, options());
     runDriven(dlg, [&](HWND dialog) {
         HWND tips = window.tooltips();
         ASSERT_NE(tips, nullptr);
         EXPECT_EQ(send(tips, TTM_GETTOOLCOUNT), static_cast<LRESULT>(controlTips().size()));
-        for (int id : {IDC_QUICKBUILD, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_DIFFERENCE, IDC_16BIT, IDC_MORE,
-                       IDC_EXTRA, IDC_ADD, IDC_REMOVE, IDC_MOVE}) {
-            SCOPED_TRACE(id);
+        for (const ControlTemplate& c : mainDialogControls()) {
+            if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) continue;
+            SCOPED_TRACE(c.id);
             char text[512] = {};
             TTTOOLINFOA info{};
             info.cbSize = TTTOOLINFOA_V2_SIZE;
             info.hwnd = dialog;
-            info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
+            info.uId = c.id == IDC_PAL ? static_cast<UINT_PTR>(IDC_PAL)
+                                       : reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, c.id));
             info.lpszText = text;
             send(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
             // The ANSI getter hands out some 80 characters of a tip at most; the tip shows it whole.
-            std::string got(text), tip(controlTip(id));
+            std::string got(text), tip(controlTip(c.id));
+            ASSERT_FALSE(tip.empty());
             EXPECT_EQ(tip.substr(0, got.size()), got);
             EXPECT_GE(got.size(), std::min<size_t>(tip.size(), 79));
-            EXPECT_NE(text[0], '\0');
         }
         PostMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+}
+
+// Every label shows its whole text, whatever the font: "More settings" and "Even more settings"
+// read as they do in the Qt window.
+TEST_F(WindowTest, LabelsShowTheirWholeText) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        int labels = 0;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char cls[16] = {};
+            GetClassNameA(child, cls, sizeof cls);
+            LONG style = GetWindowLongA(child, GWL_STYLE);
+            if (std::string(cls) != "Static" || (style & SS_TYPEMASK) != SS_LEFT || windowText(child).empty())
+                continue;
+            SCOPED_TRACE(windowText(child));
+            ++labels;
+            RECT r;
+            GetWindowRect(child, &r);
+            EXPECT_GE(r.right - r.left, textWidth(child));
+        }
+        EXPECT_EQ(labels, 6); // Total, Offset, Scale, Autoscroll, More settings, Even more settings
+    });
+}
+
+// The window grows: the list with it, the editor keeping its distance to the right edge, the
+// buttons under the list theirs to the bottom, the total both; it does not shrink below the
+// template.
+TEST_F(WindowTest, TheWindowGrowsAndTheListWithIt) {
+    CBuilderDlg dlg(window, options());
+    runDriven(dlg, [&](HWND dialog) {
+        auto placeOf = [&](int id) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        RECT frame;
+        GetWindowRect(dialog, &frame);
+        MINMAXINFO limits{};
+        send(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+        EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+        const RECT list = placeOf(IDC_GAMELIST), title = placeOf(IDC_TITLE), save = placeOf(IDC_SAVE),
+                   total = placeOf(IDC_TOTAL), add = placeOf(IDC_ADD);
+        SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        send(dialog, WM_NULL);
+        RECT grown = placeOf(IDC_GAMELIST);
+        EXPECT_EQ(grown.left, list.left);
+        EXPECT_EQ(grown.right - grown.left, list.right - list.left + 200);
+        EXPECT_EQ(grown.bottom - grown.top, list.bottom - list.top + 150);
+        EXPECT_EQ(placeOf(IDC_TITLE).left, title.left + 200);
+        EXPECT_EQ(placeOf(IDC_TITLE).top, title.top);
+        EXPECT_EQ(placeOf(IDC_SAVE).left, save.left);
+        EXPECT_EQ(placeOf(IDC_SAVE).top, save.top + 150);
+        EXPECT_EQ(placeOf(IDC_ADD).top, add.top + 150);
+        EXPECT_EQ(placeOf(IDC_TOTAL).right, total.right + 200);
+        EXPECT_EQ(placeOf(IDC_TOTAL).top, total.top + 150);
     });
 }
 

@@ -146,6 +146,8 @@ std::vector<uint8_t> loRom(size_t size, uint8_t seed) {
     rom[0x7FD8] = 3;    // SRAM size
     rom[0x7FD9] = 2;    // country: PAL
     rom[0x7FFD] = 0x80; // reset vector, high byte
+    const std::string title = "LO GAME              ";
+    std::copy(title.begin(), title.end(), rom.begin() + 0x7FC0);
     return rom;
 }
 
@@ -180,6 +182,7 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
         ASSERT_TRUE(plain);
         EXPECT_EQ(inside->crc, plain->crc);
         EXPECT_EQ(inside->probeFlags, plain->probeFlags);
+        EXPECT_EQ(inside->entry.headerTitle, plain->entry.headerTitle);
         EXPECT_EQ(inside->entry.headerSkip, plain->entry.headerSkip);
         EXPECT_EQ(inside->entry.settings.romSize, plain->entry.settings.romSize);
         // Named as the archive's folder, and the archive and member within it.
@@ -194,6 +197,7 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
     std::optional<RomScan> lo = scanArchiveMember({set, "Lo Game.smc"}, zip, error);
     ASSERT_TRUE(lo) << error;
     EXPECT_EQ(lo->probeFlags, FLAG_SRAM | FLAG_PAL);
+    EXPECT_EQ(lo->entry.headerTitle, "LO GAME");
 }
 
 } // namespace

@@ -21,15 +21,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace faldrane::ui::qt {
 
@@ -88,7 +93,7 @@ class QuietSelection {
 // ---- GameListWidget ---------------------------------------------------------------------
 
 GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setAcceptDrops(true);
@@ -98,12 +103,16 @@ GameListWidget::GameListWidget(QWidget* parent) : QListWidget(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-// A list box never loses its selection to a click on empty space or a Ctrl+click.
+// Several rows may be selected with Ctrl and Shift; a click on empty space, or a Ctrl+click on
+// the one row selected, leaves the selection as it is, as a list box does.
 QItemSelectionModel::SelectionFlags GameListWidget::selectionCommand(const QModelIndex& index,
                                                                      const QEvent* event) const {
     if (!index.isValid()) return QItemSelectionModel::NoUpdate;
-    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
-    return QItemSelectionModel::ClearAndSelect;
+    QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if ((command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) &&
+        selectionModel()->isSelected(index) && selectionModel()->selectedRows().size() == 1)
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 static bool hasLocalFiles(const QMimeData* mime) {
@@ -192,11 +201,14 @@ BuilderWindow::BuilderWindow(QWidget* parent) : QDialog(parent) {
     m_baseX = (letters / 26 + 1) / 2;
     m_baseY = fm.height();
 
-    createControls();
-    connectHandlers();
     const DialogTemplate& t = mainDialogTemplate();
     PixelRect size = dialogUnitsToPixels(0, 0, t.width, t.height, m_baseX, m_baseY);
-    setFixedSize(size.w, size.h);
+    m_templateSize = QSize(size.w, size.h);
+    createControls();
+    connectHandlers();
+    // The template's size is the least; a larger window gives the list the room.
+    setMinimumSize(m_templateSize);
+    resize(m_templateSize);
 }
 
 BuilderWindow::~BuilderWindow() {
@@ -258,13 +270,8 @@ void BuilderWindow::createControls() {
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;
         }
-        PixelRect r = dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY);
-        // A font wider than the one the template was laid out for would clip a label's last
-        // letters; left-aligned texts may run on to the right instead.
-        bool growsRight = (c.kind == ControlKind::Static && c.align == TextAlign::Left && !c.text.empty()) ||
-                          (c.kind == ControlKind::CheckBox && !(c.styles & STYLE_LEFTTEXT));
-        if (growsRight) r.w = std::max(r.w, w->sizeHint().width());
-        w->setGeometry(r.x, r.y, r.w, r.h);
+        m_placed.emplace_back(&c, w);
+        placeControl(c, w);
         if (c.styles & STYLE_TABSTOP) {
             w->setFocusPolicy(Qt::StrongFocus);
             if (previousTabStop) QWidget::setTabOrder(previousTabStop, w);
@@ -295,6 +302,7 @@ void BuilderWindow::connectHandlers() {
     onClick(IDC_SAVE, &CBuilderDlg::OnSave);
     onClick(IDC_QUICKBUILD, &CBuilderDlg::OnQuickBuild);
     onClick(IDC_DIFFERENCE, &CBuilderDlg::OnDifference);
+    onClick(IDC_CLEANTITLES, &CBuilderDlg::OnCleanTitles);
 
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_dlg && !m_quietSelection) m_dlg->OnSelChangeGameList();
@@ -312,7 +320,38 @@ void BuilderWindow::connectHandlers() {
     connect(m_move, &UpDownWidget::deltaPos, this, [this](int delta) {
         if (m_dlg) m_dlg->OnDeltaPosMove(delta);
     });
+    connect(qobject_cast<QLineEdit*>(control(IDC_TITLE)), &QLineEdit::returnPressed, this, [this] {
+        if (m_dlg) m_dlg->OnEnterTitle();
+    });
+
+    // Keys of the whole window, before any control takes them.
+    auto shortcut = [this](QKeySequence keys, auto handler) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, handler] {
+            if (m_dlg) handler(*m_dlg);
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [](CBuilderDlg& dlg) { dlg.OnAddFiles(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](CBuilderDlg& dlg) { dlg.OnAddFolder(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), [](CBuilderDlg& dlg) { dlg.OnMoveKey(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), [](CBuilderDlg& dlg) { dlg.OnMoveKey(+1); });
+
+    // "Add files..." and "Add folder..." on the right button, over the folder button and the list.
+    for (QWidget* w : {control(IDC_ADD), static_cast<QWidget*>(m_list)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(addMenu());
+            menu->exec(w->mapToGlobal(at));
+        });
+    }
     control(IDC_TITLE)->installEventFilter(this);
+    auto* title = qobject_cast<QLineEdit*>(control(IDC_TITLE));
+    title->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(title, &QWidget::customContextMenuRequested, this, [this, title](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(fieldMenu(IDC_TITLE));
+        menu->exec(title->mapToGlobal(at));
+    });
 }
 
 bool BuilderWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -404,20 +443,27 @@ int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
     return m_list->count() - 1;
 }
 
-// Inserting and deleting keep the Win32 list box's rule: the selection stays with its row,
-// and deleting the selected row clears it.
+// Inserting and deleting keep the rule of a list box: the selection stays with its rows, and a
+// deleted row leaves it.
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
     QuietSelection quiet(m_quietSelection);
-    int selected = listCurSel();
+    std::vector<int> selected = listSelection();
+    int current = listCurSel();
     m_list->insertItem(index, newRow(text, data));
-    selectRow(selected >= index && selected != -1 ? selected + 1 : selected);
+    for (int& row : selected)
+        row += row >= index;
+    restoreSelection(selected, current == -1 ? -1 : current + (current >= index));
 }
 
 void BuilderWindow::listDeleteRow(int index) {
     QuietSelection quiet(m_quietSelection);
-    int selected = listCurSel();
+    std::vector<int> selected = listSelection();
+    int current = listCurSel();
     delete m_list->takeItem(index);
-    selectRow(selected == index ? -1 : selected > index ? selected - 1 : selected);
+    std::erase(selected, index);
+    for (int& row : selected)
+        row -= row > index;
+    restoreSelection(selected, current == index ? -1 : current - (current > index));
 }
 
 void BuilderWindow::listReset() {
@@ -426,12 +472,49 @@ void BuilderWindow::listReset() {
 }
 
 int BuilderWindow::listCurSel() const {
+    QListWidgetItem* current = m_list->currentItem();
+    if (current && current->isSelected()) return m_list->row(current);
     QList<QListWidgetItem*> items = m_list->selectedItems();
-    return items.isEmpty() ? -1 : m_list->row(items.first());
+    if (items.isEmpty()) return -1;
+    int first = m_list->row(items.first());
+    for (QListWidgetItem* item : items)
+        first = std::min(first, m_list->row(item));
+    return first;
 }
 
 void BuilderWindow::listSetCurSel(int index) {
     selectRow(index);
+}
+
+std::vector<int> BuilderWindow::listSelection() const {
+    std::vector<int> rows;
+    for (QListWidgetItem* item : m_list->selectedItems())
+        rows.push_back(m_list->row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void BuilderWindow::listSetSelection(const std::vector<int>& rows, int current) {
+    QuietSelection quiet(m_quietSelection);
+    restoreSelection(rows, current);
+    if (QListWidgetItem* item = m_list->item(current)) m_list->scrollToItem(item);
+}
+
+void BuilderWindow::restoreSelection(const std::vector<int>& rows, int current) {
+    m_list->clearSelection();
+    if (QListWidgetItem* item = m_list->item(current))
+        m_list->selectionModel()->setCurrentIndex(m_list->indexFromItem(item), QItemSelectionModel::NoUpdate);
+    else
+        m_list->selectionModel()->clearCurrentIndex();
+    for (int row : rows)
+        if (QListWidgetItem* item = m_list->item(row)) item->setSelected(true);
+}
+
+void BuilderWindow::listSetRowText(int index, std::string_view text) {
+    QListWidgetItem* item = m_list->item(index);
+    if (!item) return;
+    item->setText(showBytes(text).text);
+    item->setData(kRowBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void BuilderWindow::selectRow(int index) {
@@ -472,27 +555,49 @@ void BuilderWindow::setText(int id, std::string_view text) {
         b->setText(t);
 }
 
-// The total, its label and the game's size are never cut: a right-aligned label grows to the
-// left, keeping its right edge, and a labelled left-aligned one to the right. The template's
-// width stays the least. The file name, left of the game's size, gives way to it.
+// A control in its place for the window's size, at least as wide as its text where it may grow
+// (textGrowth): a font wider than the template's cuts no letters.
+void BuilderWindow::placeControl(const ControlTemplate& c, QWidget* w) {
+    PixelRect r = grownRect(c, dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY),
+                            width() - m_templateSize.width(), height() - m_templateSize.height());
+    const int fit = std::max(r.w, w->sizeHint().width());
+    switch (textGrowth(c)) {
+    case TextGrowth::Right:
+        r.w = fit;
+        break;
+    case TextGrowth::Left:
+        r.x += r.w - fit;
+        r.w = fit;
+        break;
+    case TextGrowth::None:
+        break;
+    }
+    w->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+// The total, its label and the game's size are never cut; the file name, left of the game's
+// size, gives way to it.
 void BuilderWindow::fitLabel(int id) {
     const ControlTemplate* c = findControl(id);
-    auto* label = qobject_cast<QLabel*>(control(id));
-    if (!c || !label) return;
-    bool growsLeft = c->align == TextAlign::Right;
-    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
-    if (!growsLeft && !growsRight) return;
-    PixelRect r = dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY);
-    int width = std::max(r.w, label->sizeHint().width());
-    int x = growsLeft ? r.x + r.w - width : r.x;
-    label->setGeometry(x, r.y, width, r.h);
+    QWidget* label = control(id);
+    if (!c || !label || textGrowth(*c) == TextGrowth::None) return;
+    placeControl(*c, label);
     if (id != IDC_GAMESIZE) return;
-    if (const ControlTemplate* name = findControl(IDC_FILENAME); name && control(IDC_FILENAME)) {
-        PixelRect n = dialogUnitsToPixels(name->x, name->y, name->w, name->h, m_baseX, m_baseY);
+    QWidget* name = control(IDC_FILENAME);
+    if (const ControlTemplate* n = findControl(IDC_FILENAME); n && name) {
+        placeControl(*n, name);
+        if (label->width() <= dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY).w) return;
         int gap = dialogUnitsToPixels(2, 0, 0, 0, m_baseX, m_baseY).x;
-        int nameWidth = width > r.w ? std::clamp(x - gap - n.x, 0, n.w) : n.w;
-        control(IDC_FILENAME)->setGeometry(n.x, n.y, nameWidth, n.h);
+        QRect g = name->geometry();
+        name->setGeometry(g.x(), g.y(), std::clamp(label->x() - gap - g.x(), 0, g.width()), g.height());
     }
+}
+
+void BuilderWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    for (const auto& [c, w] : m_placed)
+        placeControl(*c, w);
+    fitLabel(IDC_GAMESIZE);
 }
 
 std::string BuilderWindow::getText(int id) const {
@@ -566,6 +671,16 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
     return result;
 }
 
+std::optional<std::string> BuilderWindow::chooseFolder(const FolderRequest& request) {
+    QFileDialog dialog(this, fromText(request.title), fromPath(request.initialDir));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return toPath(chosen.first());
+}
+
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
     QFileDialog dialog(this, QString(), fromPath(request.initialDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -600,6 +715,69 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
     QString title = caption ? fromText(*caption) : QApplication::applicationName();
     QMessageBox box(qicon, title, fromText(text), QMessageBox::Ok, this);
     box.exec();
+}
+
+QMenu* BuilderWindow::addMenu() {
+    auto* menu = new QMenu(this);
+    QAction* files = menu->addAction(fromText(kAddFilesTitle), this, [this] {
+        if (m_dlg) m_dlg->OnAddFiles();
+    });
+    files->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QAction* folder = menu->addAction(fromText(kAddFolderTitle), this, [this] {
+        if (m_dlg) m_dlg->OnAddFolder();
+    });
+    folder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    return menu;
+}
+
+void BuilderWindow::setFieldOffer(int id, std::string_view label) {
+    if (label.empty())
+        m_offers.erase(id);
+    else
+        m_offers[id] = fromText(label);
+}
+
+QMenu* BuilderWindow::fieldMenu(int id) {
+    auto* field = qobject_cast<QLineEdit*>(control(id));
+    QMenu* menu = field->createStandardContextMenu();
+    auto offer = m_offers.find(id);
+    if (offer == m_offers.end()) return menu;
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    auto* take = new QAction(offer->second, menu);
+    connect(take, &QAction::triggered, this, [this, id] {
+        if (m_dlg) m_dlg->OnTakeOffer(id);
+    });
+    menu->insertAction(first, take);
+    menu->insertSeparator(first);
+    return menu;
+}
+
+void BuilderWindow::timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) {
+    QMessageBox box(QMessageBox::NoIcon, fromText(caption), fromText(text), QMessageBox::Ok, this);
+    QTimer::singleShot(milliseconds, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+// A window of its own in the look of a tooltip, under the field: a tooltip would go with the
+// release of the click that brought it.
+void BuilderWindow::showFieldNote(int id, std::string_view text) {
+    constexpr int kNoteMs = 10000;
+    QWidget* w = control(id);
+    if (!w) return;
+    if (!m_note) {
+        m_note = new QLabel(this, Qt::ToolTip);
+        m_note->setPalette(QToolTip::palette());
+        m_note->setFont(QToolTip::font());
+        m_note->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_note->setMargin(4);
+        m_noteTimer.setSingleShot(true);
+        connect(&m_noteTimer, &QTimer::timeout, m_note, &QWidget::hide);
+    }
+    m_note->setText(fromText(text));
+    m_note->adjustSize();
+    m_note->move(w->mapToGlobal(QPoint(0, w->height())));
+    m_note->show();
+    m_noteTimer.start(kNoteMs);
 }
 
 void BuilderWindow::beginWaitCursor() {

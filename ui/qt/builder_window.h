@@ -3,21 +3,27 @@
 #pragma once
 
 #include "ui/dialog_controls.h"
+#include "ui/dialog_layout.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QListWidget>
 #include <QWidget>
 
 #include <map>
+#include <utility>
+#include <vector>
 
+class QMenu;
 class QProgressDialog;
 class QToolButton;
 
 namespace faldrane::ui::qt {
 
-// The game list: a list box that keeps exactly one row selected once one is, and takes
-// files dropped from a file manager.
+// The game list: a list box that keeps a row selected once one is (several with Ctrl and Shift),
+// and takes files dropped from a file manager.
 class GameListWidget : public QListWidget {
     Q_OBJECT
   public:
@@ -88,6 +94,9 @@ class BuilderWindow : public QDialog, public DialogControls {
     void listReset() override;
     int listCurSel() const override;
     void listSetCurSel(int index) override;
+    std::vector<int> listSelection() const override;
+    void listSetSelection(const std::vector<int>& rows, int current) override;
+    void listSetRowText(int index, std::string_view text) override;
     ItemData listItemData(int index) const override;
     std::string listRowText(int index) const override;
     void setText(int id, std::string_view text) override;
@@ -100,8 +109,12 @@ class BuilderWindow : public QDialog, public DialogControls {
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void setFieldOffer(int id, std::string_view label) override;
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
+    void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beginProgress(std::string_view title, int count) override;
@@ -113,22 +126,37 @@ class BuilderWindow : public QDialog, public DialogControls {
     // The progress window of the command running now, or null; it shows once the command has
     // lasted half a second.
     QProgressDialog* progressDialog() const { return m_progress; }
+    // The menu of the folder button and the list: "Add files..." and "Add folder...". The caller
+    // owns it.
+    QMenu* addMenu();
+    // The context menu of an edit field: its standard commands, behind the field's offer when it
+    // has one. The caller owns it.
+    QMenu* fieldMenu(int id);
+    // The note of the field last refused, while it shows; null before the first.
+    QLabel* fieldNote() const { return m_note; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createControls();
     void connectHandlers();
     void selectRow(int index); // without reporting a selection change
+    void restoreSelection(const std::vector<int>& rows, int current);
+    void placeControl(const ControlTemplate& c, QWidget* w);
     // A label whose text must be read whole grows to it, away from its aligned edge.
     void fitLabel(int id);
 
     std::map<int, QWidget*> m_controls;
+    // Every control with its template, in template order, to place again when the window grows.
+    std::vector<std::pair<const ControlTemplate*, QWidget*>> m_placed;
+    QSize m_templateSize;
     std::map<int, std::string> m_bytes; // the text each control was last given
     std::map<int, size_t> m_byteLimits; // limitText, in bytes
+    std::map<int, QString> m_offers;    // setFieldOffer
     GameListWidget* m_list = nullptr;
     UpDownWidget* m_move = nullptr;
     CBuilderDlg* m_dlg = nullptr;
@@ -136,6 +164,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     int m_baseY = 0;
     int m_waitDepth = 0;
     QProgressDialog* m_progress = nullptr;
+    QLabel* m_note = nullptr;
+    QTimer m_noteTimer;
     int m_progressValue = 0;
     QElapsedTimer m_progressClock; // since the window was last brought up to date
     bool m_ending = false;

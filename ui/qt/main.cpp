@@ -9,7 +9,30 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Whether a desktop session is there to show the window in: an X display, a Wayland one, or a
+// platform named for Qt.
+bool haveDesktopSession() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(variable); value && *value) return true;
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Without one Qt would end with a message about its platform plugin; this says what is missing.
+    if (!haveDesktopSession()) {
+        std::fputs(
+            "faldrane: the window needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+            "faldrane-cli builds images without one: faldrane-cli --help\n",
+            stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(faldrane::ui::qt::mainIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("faldrane"));

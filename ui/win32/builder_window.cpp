@@ -3,12 +3,44 @@
 #include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace faldrane::ui::win32 {
 
 namespace {
+
+// The timer that hides a field note.
+constexpr UINT_PTR kNoteTimer = 1;
+constexpr UINT kNoteMs = 10000;
+
+// The window whose timed message box is showing, for the timer that closes the box.
+thread_local HWND t_timedBoxOwner = nullptr;
+
+// The window running its dialog on this thread, for the hook that sees its keys.
+thread_local BuilderWindow* t_keysWindow = nullptr;
+
+// The folder dialog opens at the folder given.
+int CALLBACK startFolderDialogAt(HWND hwnd, UINT message, LPARAM, LPARAM folder) {
+    if (message == BFFM_INITIALIZED && folder) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, folder);
+    return 0;
+}
+
+// Closes the message box that the owner shows: the box's own modal loop dispatches this timer.
+void CALLBACK closeTimedBox(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM) -> BOOL {
+            char cls[16] = {};
+            GetClassNameA(hwnd, cls, sizeof cls);
+            if (GetWindow(hwnd, GW_OWNER) != t_timedBoxOwner || std::strcmp(cls, "#32770") != 0) return TRUE;
+            PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+            return FALSE;
+        },
+        0);
+}
 
 // The Win32 calls want zero-terminated texts.
 std::string terminated(std::string_view text) {
@@ -145,8 +177,12 @@ BuilderWindow::~BuilderWindow() {
 
 int BuilderWindow::runModal(CBuilderDlg& dlg) {
     m_dlg = &dlg;
+    t_keysWindow = this;
+    HHOOK keys = SetWindowsHookExA(WH_MSGFILTER, windowKeys, nullptr, GetCurrentThreadId());
     INT_PTR result = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, dialogProc,
                                      reinterpret_cast<LPARAM>(this));
+    if (keys) UnhookWindowsHookEx(keys);
+    t_keysWindow = nullptr;
     m_dlg = nullptr;
     m_hwnd = nullptr;
     return static_cast<int>(result);
@@ -180,6 +216,35 @@ INT_PTR BuilderWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
+    case WM_SIZE:
+        // The first one comes before the window is set up; its size is the template's.
+        if (m_templateClient.cx == 0 || wParam == SIZE_MINIMIZED) return FALSE;
+        m_growX = std::max<int>(LOWORD(lParam) - m_templateClient.cx, 0);
+        m_growY = std::max<int>(HIWORD(lParam) - m_templateClient.cy, 0);
+        placeControls();
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        if (m_minTrack.cx == 0) return FALSE;
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {m_minTrack.cx, m_minTrack.cy};
+        return TRUE;
+    case WM_CONTEXTMENU: {
+        auto from = reinterpret_cast<HWND>(wParam);
+        if (from != item(IDC_ADD) && from != list()) return FALSE;
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (at.x == -1 && at.y == -1) { // the keyboard's menu key: under the control
+            RECT r;
+            GetWindowRect(from, &r);
+            at = {r.left, r.bottom};
+        }
+        addMenu(at);
+        return TRUE;
+    }
+    case WM_TIMER:
+        if (wParam != kNoteTimer) return FALSE;
+        KillTimer(m_hwnd, kNoteTimer);
+        if (m_noteBalloon) SendMessageA(m_noteBalloon, TTM_TRACKACTIVATE, FALSE, 0);
+        return TRUE;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == static_cast<UINT_PTR>(IDC_MOVE) && header->code == UDN_DELTAPOS) {
@@ -204,8 +269,20 @@ void BuilderWindow::onInitDialog() {
     SetWindowLongPtrA(games, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_listProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(games, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gameListProc)));
+    // The title field's context menu carries its offer.
+    HWND title = item(IDC_TITLE);
+    SetWindowLongPtrA(title, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_titleProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(titleProc)));
     addTooltips();
     m_dlg->OnInitDialog();
+    // The template's size is the least; a larger window gives the list the room.
+    RECT client, frame;
+    GetClientRect(m_hwnd, &client);
+    GetWindowRect(m_hwnd, &frame);
+    m_templateClient = {client.right, client.bottom};
+    m_minTrack = {frame.right - frame.left, frame.bottom - frame.top};
+    placeControls();
 }
 
 // One tooltip control for the window, with a tool for each control that has a tip; it watches
@@ -220,10 +297,18 @@ void BuilderWindow::addTooltips() {
         std::string text(tip.text); // the control keeps a copy of its own
         TTTOOLINFOA info{};
         info.cbSize = TTTOOLINFOA_V2_SIZE;
-        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         info.hwnd = m_hwnd;
-        info.uId = reinterpret_cast<UINT_PTR>(item(tip.id));
         info.lpszText = text.data();
+        const ControlTemplate* c = findControl(tip.id);
+        if (c && (c->styles & STYLE_DISABLED)) {
+            // A disabled control takes no mouse messages: the window watches its place instead
+            // (placeControl keeps the place up to date).
+            info.uFlags = TTF_SUBCLASS;
+            info.uId = static_cast<UINT_PTR>(tip.id);
+        } else {
+            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            info.uId = reinterpret_cast<UINT_PTR>(item(tip.id));
+        }
         SendMessageA(m_tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
     }
 }
@@ -241,7 +326,121 @@ LRESULT CALLBACK BuilderWindow::gameListProc(HWND hwnd, UINT message, WPARAM wPa
     return CallWindowProcA(self->m_listProc, hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK BuilderWindow::windowKeys(int code, WPARAM wParam, LPARAM lParam) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    BuilderWindow* self = t_keysWindow;
+    if (code == MSGF_DIALOGBOX && self && self->m_dlg && self->m_hwnd && msg->message == WM_KEYDOWN &&
+        GetKeyState(VK_CONTROL) < 0 && GetAncestor(msg->hwnd, GA_ROOT) == self->m_hwnd) {
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        switch (msg->wParam) {
+        case 'O':
+            if (shift)
+                self->m_dlg->OnAddFolder();
+            else
+                self->m_dlg->OnAddFiles();
+            return TRUE;
+        case VK_UP:
+        case VK_DOWN:
+            if (shift) break;
+            self->m_dlg->OnMoveKey(msg->wParam == VK_UP ? -1 : +1);
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void BuilderWindow::addMenu(POINT at) {
+    enum Command : UINT { kFiles = 1, kFolder };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kFiles, (std::string(kAddFilesTitle) + "\tCtrl+O").c_str());
+    AppendMenuA(menu, MF_STRING, kFolder, (std::string(kAddFolderTitle) + "\tCtrl+Shift+O").c_str());
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kFiles) m_dlg->OnAddFiles();
+    if (chosen == kFolder) m_dlg->OnAddFolder();
+}
+
+LRESULT CALLBACK BuilderWindow::titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<BuilderWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_CONTEXTMENU && self->m_dlg && self->m_offers.count(IDC_TITLE)) {
+        self->titleMenu(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    }
+    return CallWindowProcA(self->m_titleProc, hwnd, message, wParam, lParam);
+}
+
+// The edit control's own commands, rebuilt, below the offer: a menu of one's own replaces the
+// control's whole menu.
+void BuilderWindow::titleMenu(HWND field, POINT at) {
+    enum Command : UINT { kOffer = 1, kUndo, kCut, kCopy, kPaste, kDelete, kSelectAll };
+    DWORD start = 0, end = 0;
+    SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kOffer, m_offers[IDC_TITLE].c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | (SendMessageA(field, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED), kUndo,
+                "&Undo");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | selected, kCut, "Cu&t");
+    AppendMenuA(menu, MF_STRING | selected, kCopy, "&Copy");
+    AppendMenuA(menu, MF_STRING | (IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED), kPaste,
+                "&Paste");
+    AppendMenuA(menu, MF_STRING | selected, kDelete, "&Delete");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kSelectAll, "Select &All");
+    if (at.x == -1 && at.y == -1) {
+        RECT r;
+        GetWindowRect(field, &r);
+        at = {r.left, r.bottom};
+    }
+    SetFocus(field);
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, field, nullptr));
+    DestroyMenu(menu);
+    switch (chosen) {
+    case kOffer:
+        m_dlg->OnTakeOffer(IDC_TITLE);
+        break;
+    case kUndo:
+        SendMessageA(field, EM_UNDO, 0, 0);
+        break;
+    case kCut:
+        SendMessageA(field, WM_CUT, 0, 0);
+        break;
+    case kCopy:
+        SendMessageA(field, WM_COPY, 0, 0);
+        break;
+    case kPaste:
+        SendMessageA(field, WM_PASTE, 0, 0);
+        break;
+    case kDelete:
+        SendMessageA(field, WM_CLEAR, 0, 0);
+        break;
+    case kSelectAll:
+        SendMessageA(field, EM_SETSEL, 0, -1);
+        break;
+    default:
+        break;
+    }
+}
+
+void BuilderWindow::setFieldOffer(int id, std::string_view label) {
+    if (label.empty())
+        m_offers.erase(id);
+    else
+        m_offers[id] = std::string(label);
+}
+
 void BuilderWindow::onCommand(WPARAM wParam) {
+    // Enter in the title field takes the title.
+    if (wParam == IDOK && GetFocus() == item(IDC_TITLE)) {
+        m_dlg->OnEnterTitle();
+        return;
+    }
     // IDOK (Enter outside a push button) is swallowed here, IDCANCEL (Esc) ends the dialog.
     if (m_dlg->OnCommand(static_cast<unsigned>(wParam))) return;
     int id = LOWORD(wParam);
@@ -267,6 +466,9 @@ void BuilderWindow::onCommand(WPARAM wParam) {
         break;
     case IDC_DIFFERENCE:
         if (code == BN_CLICKED) m_dlg->OnDifference();
+        break;
+    case IDC_CLEANTITLES:
+        if (code == BN_CLICKED) m_dlg->OnCleanTitles();
         break;
     case IDC_QUICKBUILD:
         if (code == BN_CLICKED) m_dlg->OnQuickBuild();
@@ -338,12 +540,58 @@ void BuilderWindow::listReset() {
     SendMessageA(list(), LB_RESETCONTENT, 0, 0);
 }
 
+// The list box takes several rows (LBS_EXTENDEDSEL): its caret is the current row, the one
+// clicked last, when it is selected.
 int BuilderWindow::listCurSel() const {
-    return static_cast<int>(SendMessageA(list(), LB_GETCURSEL, 0, 0));
+    if (SendMessageA(list(), LB_GETSELCOUNT, 0, 0) <= 0) return -1;
+    auto caret = static_cast<int>(SendMessageA(list(), LB_GETCARETINDEX, 0, 0));
+    if (caret >= 0 && SendMessageA(list(), LB_GETSEL, static_cast<WPARAM>(caret), 0) > 0) return caret;
+    std::vector<int> selected = listSelection();
+    return selected.empty() ? -1 : selected.front();
 }
 
 void BuilderWindow::listSetCurSel(int index) {
-    SendMessageA(list(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    listSetSelection(index < 0 ? std::vector<int>{} : std::vector<int>{index}, index);
+}
+
+std::vector<int> BuilderWindow::listSelection() const {
+    auto count = static_cast<int>(SendMessageA(list(), LB_GETSELCOUNT, 0, 0));
+    std::vector<int> rows(static_cast<size_t>(std::max(count, 0)));
+    if (count > 0)
+        rows.resize(static_cast<size_t>(
+            std::max<LRESULT>(SendMessageA(list(), LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                           reinterpret_cast<LPARAM>(rows.data())),
+                              0)));
+    return rows;
+}
+
+void BuilderWindow::listSetSelection(const std::vector<int>& rows, int current) {
+    SendMessageA(list(), LB_SETSEL, FALSE, -1);
+    for (int row : rows)
+        SendMessageA(list(), LB_SETSEL, TRUE, row);
+    if (current >= 0) {
+        // Shift+click extends from here; the row is scrolled into view.
+        SendMessageA(list(), LB_SETANCHORINDEX, static_cast<WPARAM>(current), 0);
+        SendMessageA(list(), LB_SETCARETINDEX, static_cast<WPARAM>(current), FALSE);
+    }
+}
+
+void BuilderWindow::listSetRowText(int index, std::string_view text) {
+    LRESULT data = SendMessageA(list(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (data == LB_ERR) return;
+    const bool selected = SendMessageA(list(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+    const LRESULT caret = SendMessageA(list(), LB_GETCARETINDEX, 0, 0);
+    const LRESULT top = SendMessageA(list(), LB_GETTOPINDEX, 0, 0);
+    SendMessageA(list(), WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageA(list(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(terminated(text).c_str()));
+    SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    if (selected) SendMessageA(list(), LB_SETSEL, TRUE, index);
+    if (caret >= 0) SendMessageA(list(), LB_SETCARETINDEX, static_cast<WPARAM>(caret), FALSE);
+    SendMessageA(list(), LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    SendMessageA(list(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list(), nullptr, TRUE);
 }
 
 ItemData BuilderWindow::listItemData(int index) const {
@@ -369,45 +617,85 @@ void BuilderWindow::setText(int id, std::string_view text) {
     fitStatic(id);
 }
 
-// The control's place in pixels as the dialog manager puts it there: position and size each
-// mapped from dialog units on their own (mapping the right edge instead can give a width one
-// pixel off, with some fonts).
-RECT BuilderWindow::pixelRect(const ControlTemplate& c) const {
+// A template rectangle in pixels as the dialog manager maps it: the position and the size each
+// on their own.
+PixelRect BuilderWindow::mappedRect(const ControlTemplate& c) const {
     RECT r{c.x, c.y, c.w, c.h};
     MapDialogRect(m_hwnd, &r);
-    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
+    return {r.left, r.top, r.right, r.bottom};
 }
 
-// The total, its label and the game's size are never cut: a right-aligned static grows to the
-// left, keeping its right edge, and a labelled left-aligned one to the right, to the width of
-// its text in its font. The template's width stays the least. The file name, left of the
-// game's size, gives way to it.
-void BuilderWindow::fitStatic(int id) {
-    const ControlTemplate* c = findControl(id);
-    if (!c || c->kind != ControlKind::Static) return;
-    bool growsLeft = c->align == TextAlign::Right;
-    bool growsRight = c->align == TextAlign::Left && !c->text.empty();
-    if (!growsLeft && !growsRight) return;
-    HWND control = item(id);
-    std::string text = getText(id);
+// The width the control's text takes in its font, with the box of a check box.
+int BuilderWindow::textWidth(HWND control, const ControlTemplate& c) const {
+    int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(std::max(GetWindowTextA(control, text.data(), length + 1), 0)));
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
     SIZE extent{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    RECT r = pixelRect(*c);
-    int width = std::max<int>(r.right - r.left, extent.cx);
-    int x = growsLeft ? r.right - width : r.left;
-    SetWindowPos(control, nullptr, x, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.kind == ControlKind::CheckBox)
+        extent.cx += GetSystemMetrics(SM_CXMENUCHECK) + 4 * GetSystemMetrics(SM_CXEDGE);
+    return extent.cx;
+}
+
+// A control in its place for the window's size, at least as wide as its text where it may grow
+// (textGrowth): a font wider than the template's cuts no letters.
+void BuilderWindow::placeControl(HWND control, const ControlTemplate& c) {
+    PixelRect r = grownRect(c, mappedRect(c), m_growX, m_growY);
+    if (c.kind == ControlKind::UpDown) { // the control keeps the width it takes for itself
+        RECT own;
+        GetWindowRect(control, &own);
+        r.w = own.right - own.left;
+    }
+    if (TextGrowth growth = textGrowth(c); growth != TextGrowth::None) {
+        const int fit = std::max(r.w, textWidth(control, c));
+        if (growth == TextGrowth::Left) r.x += r.w - fit;
+        r.w = fit;
+    }
+    SetWindowPos(control, nullptr, r.x, r.y, r.w, r.h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_tooltips && (c.styles & STYLE_DISABLED)) { // a tip the window itself shows, by place
+        TTTOOLINFOA info{};
+        info.cbSize = TTTOOLINFOA_V2_SIZE;
+        info.hwnd = m_hwnd;
+        info.uId = static_cast<UINT_PTR>(c.id);
+        info.rect = {r.x, r.y, r.x + r.w, r.y + r.h};
+        SendMessageA(m_tooltips, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+// Every control in its place; the dialog made them in template order.
+void BuilderWindow::placeControls() {
+    HWND child = GetWindow(m_hwnd, GW_CHILD);
+    for (const ControlTemplate& c : mainDialogControls()) {
+        if (!child) break;
+        placeControl(child, c);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    fitStatic(IDC_GAMESIZE);
+}
+
+// The total, its label and the game's size are never cut; the file name, left of the game's
+// size, gives way to it.
+void BuilderWindow::fitStatic(int id) {
+    const ControlTemplate* c = findControl(id);
+    if (!c || textGrowth(*c) == TextGrowth::None) return;
+    placeControl(item(id), *c);
     if (id != IDC_GAMESIZE) return;
     if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
-        RECT n = pixelRect(*name);
+        placeControl(item(IDC_FILENAME), *name);
+        RECT size, shown;
+        GetWindowRect(item(IDC_GAMESIZE), &size);
+        if (size.right - size.left <= mappedRect(*c).w) return;
+        GetWindowRect(item(IDC_FILENAME), &shown);
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&shown), 2);
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&size), 2);
         RECT gap{0, 0, 2, 0};
         MapDialogRect(m_hwnd, &gap);
-        int nameWidth = n.right - n.left;
-        if (width > r.right - r.left) nameWidth = std::clamp<int>(x - gap.right - n.left, 0, nameWidth);
-        SetWindowPos(item(IDC_FILENAME), nullptr, n.left, n.top, nameWidth, n.bottom - n.top,
+        int width = std::clamp<int>(size.left - gap.right - shown.left, 0, shown.right - shown.left);
+        SetWindowPos(item(IDC_FILENAME), nullptr, shown.left, shown.top, width, shown.bottom - shown.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -455,6 +743,25 @@ std::optional<OpenFilesResult> BuilderWindow::openFiles(const OpenFilesRequest& 
         [] { return CommDlgExtendedError(); });
 }
 
+std::optional<std::string> BuilderWindow::chooseFolder(const FolderRequest& request) {
+    char start[MAX_PATH] = {};
+    if (!GetFullPathNameA(request.initialDir.c_str(), MAX_PATH, start, nullptr)) start[0] = '\0';
+    std::string title = request.title;
+    BROWSEINFOA info{};
+    info.hwndOwner = m_hwnd;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = startFolderDialogAt;
+    info.lParam = reinterpret_cast<LPARAM>(start[0] ? start : nullptr);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+    if (!chosen) return std::nullopt;
+    char path[MAX_PATH] = {};
+    const bool named = SHGetPathFromIDListA(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    if (!named || !path[0]) return std::nullopt;
+    return std::string(path);
+}
+
 std::optional<std::string> BuilderWindow::saveFile(const SaveFileRequest& request) {
     SaveDialogSetup setup{filterText(request.filters), request.initialDir, request.defaultExtension};
     std::vector<char> buffer(kSavePathBufferSize, '\0');
@@ -469,6 +776,42 @@ void BuilderWindow::messageBox(std::string_view text, std::optional<std::string_
                                MessageIcon icon) {
     std::string title = caption ? terminated(*caption) : applicationName();
     MessageBoxA(m_hwnd, terminated(text).c_str(), title.c_str(), iconFlags(icon));
+}
+
+void BuilderWindow::timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) {
+    t_timedBoxOwner = m_hwnd;
+    UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(std::max(milliseconds, 1)), closeTimedBox);
+    MessageBoxA(m_hwnd, terminated(text).c_str(), terminated(caption).c_str(), MB_OK);
+    KillTimer(nullptr, timer);
+    t_timedBoxOwner = nullptr;
+}
+
+// A tracking balloon of its own, pointing at the middle of the field's lower edge.
+void BuilderWindow::showFieldNote(int id, std::string_view text) {
+    HWND field = item(id);
+    if (!field) return;
+    std::string shown(text);
+    TTTOOLINFOA info{};
+    info.cbSize = TTTOOLINFOA_V2_SIZE;
+    info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    info.hwnd = m_hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(m_hwnd);
+    info.lpszText = shown.data();
+    if (!m_noteBalloon) {
+        m_noteBalloon = CreateWindowExA(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
+        if (!m_noteBalloon) return;
+        SendMessageA(m_noteBalloon, TTM_SETMAXTIPWIDTH, 0, 360);
+        SendMessageA(m_noteBalloon, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    } else {
+        SendMessageA(m_noteBalloon, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    RECT r;
+    GetWindowRect(field, &r);
+    SendMessageA(m_noteBalloon, TTM_TRACKPOSITION, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom));
+    SendMessageA(m_noteBalloon, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+    SetTimer(m_hwnd, kNoteTimer, kNoteMs, nullptr);
 }
 
 void BuilderWindow::beginWaitCursor() {

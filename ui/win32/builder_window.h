@@ -8,6 +8,7 @@
 #include "ui/builder_dlg.h"
 #include "ui/dialog_layout.h"
 #include "ui/dialog_controls.h"
+#include "ui/dialog_layout.h"
 #include "ui/resource_ids.h"
 
 #ifndef NOMINMAX
@@ -18,8 +19,10 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,6 +111,9 @@ class BuilderWindow : public DialogControls {
     void listReset() override;
     int listCurSel() const override;
     void listSetCurSel(int index) override;
+    std::vector<int> listSelection() const override;
+    void listSetSelection(const std::vector<int>& rows, int current) override;
+    void listSetRowText(int index, std::string_view text) override;
     ItemData listItemData(int index) const override;
     std::string listRowText(int index) const override;
     void setText(int id, std::string_view text) override;
@@ -120,8 +126,12 @@ class BuilderWindow : public DialogControls {
     void limitText(int id, int maxChars) override;
     std::optional<OpenFilesResult> openFiles(const OpenFilesRequest& request) override;
     std::optional<std::string> saveFile(const SaveFileRequest& request) override;
+    std::optional<std::string> chooseFolder(const FolderRequest& request) override;
     void messageBox(std::string_view text, std::optional<std::string_view> caption,
                     MessageIcon icon) override;
+    void setFieldOffer(int id, std::string_view label) override;
+    void timedMessageBox(std::string_view text, std::string_view caption, int milliseconds) override;
+    void showFieldNote(int id, std::string_view text) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
     void beginProgress(std::string_view title, int count) override;
@@ -132,20 +142,34 @@ class BuilderWindow : public DialogControls {
 
     // The tooltip control of the window's controls.
     HWND tooltips() const { return m_tooltips; }
+    // The balloon of the field notes (shown while visible).
+    HWND noteBalloon() const { return m_noteBalloon; }
     // The progress window of the command running now, once it shows; null otherwise.
     HWND progressWindow() const { return m_progressWnd; }
 
   private:
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK gameListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK titleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Keys of the whole window (Ctrl+O, Ctrl+Shift+O, Ctrl+Up, Ctrl+Down), seen in the dialog's
+    // own loop before any control takes them.
+    static LRESULT CALLBACK windowKeys(int code, WPARAM wParam, LPARAM lParam);
+    // "Add files..." and "Add folder...", at a point on the screen.
+    void addMenu(POINT at);
+    // The title field's context menu with its offer on top; at the point given, or under the
+    // field's caret for the keyboard's menu key (-1, -1).
+    void titleMenu(HWND field, POINT at);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void onInitDialog();
     void onCommand(WPARAM wParam);
     bool onPaint();
     void onDropFiles(HDROP drop);
     void addTooltips();
+    PixelRect mappedRect(const ControlTemplate& c) const;
+    int textWidth(HWND control, const ControlTemplate& c) const;
+    void placeControl(HWND control, const ControlTemplate& c);
+    void placeControls();
     void fitStatic(int id);
-    RECT pixelRect(const ControlTemplate& c) const;
     void showProgressWindow();
     void pumpMessages();
     static INT_PTR CALLBACK progressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -158,10 +182,18 @@ class BuilderWindow : public DialogControls {
     HICON m_hRemoveIcon = nullptr;
     HWND m_hwnd = nullptr;
     WNDPROC m_listProc = nullptr;
+    WNDPROC m_titleProc = nullptr;
+    std::map<int, std::string> m_offers; // setFieldOffer
     CBuilderDlg* m_dlg = nullptr;
     int m_waitDepth = 0;
     HCURSOR m_savedCursor = nullptr;
     HWND m_tooltips = nullptr;
+    // The client size of the template, the least window size, and how much the window has grown.
+    SIZE m_templateClient{};
+    SIZE m_minTrack{};
+    int m_growX = 0;
+    int m_growY = 0;
+    HWND m_noteBalloon = nullptr;
     // The progress of the command running now.
     bool m_progressActive = false;
     bool m_progressCancelled = false;

@@ -1,0 +1,118 @@
+; HDMA over one frame: direct and indirect tables, line counts with and without the repeat flag
+; (1 to 127 lines, and $80: 128 lines, but the repeat flag is the counter's bit 7, so only the
+; first line transfers), a table that ends early, four channels at once
+; (in channel order on each line), modes 0, 2 and 3. The targets record every transfer: the WRAM
+; port ($2180, whose address advances per byte) and CGRAM ($2121/$2122 through mode 3). After the
+; frame the channel registers ($43x0-$43xA) are stored.
+
+.include "snes.inc"
+
+.segment "CODE"
+
+.macro WAIT_BLANK_START
+:   lda HVBJOY
+    bmi :-
+:   lda HVBJOY
+    bpl :-
+.endmacro
+
+main:
+    sep #$20
+    .a8
+    rep #$10
+    .i16
+    ldx #$0000
+    stx WMADDL
+    lda #$7F
+    sta WMADDH               ; the port writes from $7F:0000
+    ; channel 0: direct, mode 0, into the port
+    stz $4300
+    lda #<WMDATA
+    sta $4301
+    ldx #.loword(table_direct)
+    stx $4302
+    lda #^table_direct
+    sta $4304
+    ; channel 1: indirect, mode 0, into the port
+    lda #$40
+    sta $4310
+    lda #<WMDATA
+    sta $4311
+    ldx #.loword(table_indirect)
+    stx $4312
+    lda #^table_indirect
+    sta $4314
+    lda #^indirect_data
+    sta $4317
+    ; channel 2: direct, mode 2 (two bytes to the port), a table that ends early
+    lda #$02
+    sta $4320
+    lda #<WMDATA
+    sta $4321
+    ldx #.loword(table_short)
+    stx $4322
+    lda #^table_short
+    sta $4324
+    ; channel 3: direct, mode 3 into $2121/$2122: a colour per line
+    lda #$03
+    sta $4330
+    lda #<CGADD
+    sta $4331
+    ldx #.loword(table_colours)
+    stx $4332
+    lda #^table_colours
+    sta $4334
+
+    WAIT_BLANK_START
+    lda #$0F
+    sta HDMAEN
+    WAIT_BLANK_START
+    stz HDMAEN
+    ldx #$0000
+:   lda $4300,x
+    jsr emit8
+    inx
+    cpx #$003B
+    bne :-
+    rep #$30
+    jml finish
+
+table_direct:
+    .byte $02, $11           ; one transfer, then 2 lines
+    .byte $83, $21, $22, $23 ; a transfer on each of 3 lines
+    .byte $01, $31
+    .byte $7F, $41           ; one transfer, 127 lines
+    .byte $85, $51, $52, $53, $54, $55
+    .byte $80                ; 128 lines, one transfer
+    .repeat 128, i
+        .byte $80 + i
+    .endrepeat
+    .byte $00
+
+table_indirect:
+    .byte $04
+    .word .loword(indirect_data)
+    .byte $82
+    .word .loword(indirect_data + 1)
+    .byte $90
+    .word .loword(indirect_data + 3)
+    .byte $00
+
+indirect_data:
+    .repeat 32, i
+        .byte $E0 + i
+    .endrepeat
+
+table_short:
+    .byte $03, $61, $62
+    .byte $82, $71, $72, $73, $74
+    .byte $00
+
+table_colours:
+    .byte $A0
+    .repeat 32, i
+        .byte i, i, $1F - i, i * 2
+    .endrepeat
+    .byte $00
+
+.include "header.inc"
