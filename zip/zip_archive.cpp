@@ -14,8 +14,8 @@ namespace {
 constexpr uint16_t kFlagEncrypted = 1;
 constexpr uLong kMethodStored = 0;
 
-ZipError errorOf(const std::string& path, const std::string& what) {
-    return {path + ": " + what};
+std::string errorOf(const std::string& path, const std::string& what) {
+    return path + ": " + what;
 }
 
 // Whether the file is a zip archive without members: its end record alone, which minizip
@@ -35,7 +35,7 @@ bool isEmptyArchive(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& error) {
+std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::string& error) {
     unzFile handle = unzOpen64(path.c_str());
     if (!handle) {
         if (isEmptyArchive(path)) return std::unique_ptr<ZipArchive>(new ZipArchive(path, nullptr));
@@ -97,16 +97,16 @@ std::optional<size_t> ZipArchive::find(std::string_view name) const {
     return it->second;
 }
 
-std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize, ZipError& error) {
-    const ZipMember& member = m_members.at(index);
+std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize, std::string& error) {
+    const ArchiveMember& member = m_members.at(index);
     const std::string what = m_path + ": " + member.name;
     if (member.size > maxSize) {
-        error = {what + ": too large (" + std::to_string(member.size) + " bytes)"};
+        error = what + ": too large (" + std::to_string(member.size) + " bytes)";
         return std::nullopt;
     }
     unz64_file_pos place{m_places[index].directoryOffset, m_places[index].entryNumber};
     if (unzGoToFilePos64(m_handle, &place) != UNZ_OK || unzOpenCurrentFile(m_handle) != UNZ_OK) {
-        error = {what + ": damaged, cannot be unpacked"};
+        error = what + ": damaged, cannot be unpacked";
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(member.size));
@@ -122,7 +122,7 @@ std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxS
     bool longer = n >= 0 && got == bytes.size() && unzReadCurrentFile(m_handle, &extra, 1) > 0;
     int closed = unzCloseCurrentFile(m_handle);
     if (n < 0 || got != bytes.size() || longer || closed != UNZ_OK) {
-        error = {what + ": damaged, cannot be unpacked"};
+        error = what + ": damaged, cannot be unpacked";
         return std::nullopt;
     }
     return bytes;
@@ -165,13 +165,9 @@ std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, std::s
                 return m_open.front().second;
             }
     }
-    ZipError failure;
     auto opened = std::make_shared<Open>();
-    opened->archive = ZipArchive::open(path, failure);
-    if (!opened->archive) {
-        error = failure.message;
-        return nullptr;
-    }
+    opened->archive = ZipArchive::open(path, error);
+    if (!opened->archive) return nullptr;
     std::lock_guard lock(m_mutex);
     if (m_holds > 0) {
         m_open.insert(m_open.begin(), {path, opened});
@@ -184,10 +180,7 @@ std::optional<std::vector<ArchiveMember>> ZipReader::members(const std::string& 
                                                              std::string& error) const {
     std::shared_ptr<Open> open = this->open(archivePath, error);
     if (!open) return std::nullopt;
-    std::vector<ArchiveMember> members;
-    for (const ZipMember& member : open->archive->members())
-        members.push_back({member.name, member.size});
-    return members;
+    return open->archive->members();
 }
 
 std::optional<uint64_t> ZipReader::memberSize(const std::string& archivePath, std::string_view member) const {
@@ -208,10 +201,7 @@ std::optional<std::vector<uint8_t>> ZipReader::read(const std::string& archivePa
         return std::nullopt;
     }
     std::lock_guard lock(open->mutex);
-    ZipError failure;
-    std::optional<std::vector<uint8_t>> bytes = open->archive->read(*index, maxSize, failure);
-    if (!bytes) error = failure.message;
-    return bytes;
+    return open->archive->read(*index, maxSize, error);
 }
 
 } // namespace faldrane

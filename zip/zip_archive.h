@@ -14,38 +14,29 @@
 
 namespace faldrane {
 
-struct ZipMember {
-    std::string name;  // as the archive names it, folders separated by '/'
-    uint64_t size = 0; // unpacked
-};
-
-// Why an archive or a member could not be read: a sentence naming the archive.
-struct ZipError {
-    std::string message;
-};
-
 class ZipArchive {
   public:
     // Opens the archive and reads its directory. A file that is no zip archive or whose
     // directory is damaged, an archive with an encrypted member or one packed by a method
     // other than storing and deflating, and one with a member whose name is no plain name
-    // inside it (memberNameProblem) or with two members of one name give an error and no
-    // archive.
-    static std::unique_ptr<ZipArchive> open(const std::string& path, ZipError& error);
+    // inside it (memberNameProblem) or with two members of one name give no archive, and why in
+    // `error`, a sentence naming the archive.
+    static std::unique_ptr<ZipArchive> open(const std::string& path, std::string& error);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     const std::string& path() const { return m_path; }
     // The files of the archive in its order; folder entries are left out.
-    const std::vector<ZipMember>& members() const { return m_members; }
+    const std::vector<ArchiveMember>& members() const { return m_members; }
 
     // The place of the member of that name in members().
     std::optional<size_t> find(std::string_view name) const;
 
     // The unpacked bytes of members()[index]; an error when they cannot be unpacked or do not
-    // match the archive's CRC-32 or size. Members larger than maxSize are refused unread.
-    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, ZipError& error);
+    // match the archive's CRC-32 or size, with why in `error`. Members larger than maxSize are
+    // refused unread.
+    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, std::string& error);
 
   private:
     struct Place {
@@ -55,7 +46,7 @@ class ZipArchive {
 
     std::string m_path;
     void* m_handle; // minizip's unzFile; none for an archive without members
-    std::vector<ZipMember> m_members;
+    std::vector<ArchiveMember> m_members;
     std::vector<Place> m_places;
     std::unordered_map<std::string, size_t> m_index; // member name -> place in m_members
 };
