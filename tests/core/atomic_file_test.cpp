@@ -3,8 +3,11 @@
 #include "core/path_text.h"
 #include "core/temporary_files.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 #include "support/file_size_limit.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 namespace faldrane {
 namespace {
 
+using test::asUnprivileged;
 using test::TempFolder;
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
@@ -219,20 +223,6 @@ TEST(AtomicFile, DevicesAndReadOnlyFilesAsWindowsHasThem) {
 #endif
 
 #ifndef _WIN32
-
-// Runs body in a child process, as user "nobody" when the tests run as the superuser (for whom
-// permission bits do not bind), and gives its exit status; -1 when the child could not run.
-int asUnprivileged(const std::function<int()>& body) {
-    pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 TEST(AtomicFile, LinkStaysALinkAndItsFileIsReplaced) {
     TempFolder dir;

@@ -2,7 +2,7 @@
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 #include "support/file_size_limit.h"
 #include "support/memory_limit.h"
 

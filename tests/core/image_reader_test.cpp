@@ -5,7 +5,7 @@
 #include "core/image_reader.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

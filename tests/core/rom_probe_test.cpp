@@ -2,7 +2,7 @@
 #include "core/path_text.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,9 @@
 #include "core/game_entry.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -890,18 +893,20 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderTakesAWritableFileInPlace) {
     TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
-    std::filesystem::permissions(dir.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-        GTEST_SKIP() << "permissions do not bind this user";
-    }
-    SettingsDatabase db;
-    db.Store(makeSettings(1, "New"));
+    // The file is anyone's to write; the folder no one's but its owner's, and not even that
+    // where the owner runs the save itself.
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(::geteuid() == 0 ? 0755 : 0555));
     // The file may still be written, just not replaced: it is written where it is.
-    EXPECT_TRUE(db.Save(path));
+    const int saved = test::asUnprivileged([&] {
+        SettingsDatabase db;
+        if (!db.Load(path)) return 2;
+        db.Store(makeSettings(1, "New"));
+        return db.Save(path) ? 0 : 1;
+    });
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n");
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n00000009|Old|0|0|0|0|0|0\n");
     EXPECT_EQ(dir.listingText(), "faldrane.dat\n");
 }
 

@@ -17,7 +17,7 @@
 #ifdef FALDRANE_HAVE_ZIP
 #include "core/rom_archive.h"
 #include "zip/zip_archive.h"
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "zip/zip_archive.h"
 
 #include "support/test_files.h"
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
