@@ -1,9 +1,10 @@
 #include "zip/zip_archive.h"
 
+#include "core/file_info.h"
+
 #include <unzip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -21,16 +22,13 @@ std::string errorOf(const std::string& path, const std::string& what) {
 // Whether the file is a zip archive without members: its end record alone, which minizip
 // does not find at the very start of a file.
 bool isEmptyArchive(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    const InputFile file(path);
     uint8_t record[22];
-    bool read = std::fread(record, 1, sizeof record, file) == sizeof record;
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fclose(file);
+    if (!file || file.size() < sizeof record || file.readAt(0, record, sizeof record) != sizeof record)
+        return false;
     auto le16 = [&record](size_t at) { return record[at] | record[at + 1] << 8; };
-    return read && std::memcmp(record, "PK\x05\x06", 4) == 0 && le16(8) == 0 && le16(10) == 0 &&
-           size == static_cast<long>(sizeof record) + le16(20);
+    return std::memcmp(record, "PK\x05\x06", 4) == 0 && le16(8) == 0 && le16(10) == 0 &&
+           file.size() == sizeof record + le16(20);
 }
 
 } // namespace
