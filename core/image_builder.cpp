@@ -51,7 +51,9 @@ InternalBlock blockIn(std::span<const uint8_t> data, uint32_t at) {
 // The block from the `raw` bytes of the file from `offset`.
 InternalBlock blockInFile(const InputFile& file, uint64_t offset, uint64_t raw, uint32_t at) {
     InternalBlock block{};
-    if (at < raw) file.readAt(offset + at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
+    if (at < raw)
+        file.readAt(offset + at, block.data(),
+                    static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
     return block;
 }
 
@@ -144,7 +146,7 @@ ImageStatus ImageWriter::Run::readMember(const GameEntry& entry, uint64_t& body,
     // An archive that is gone (or no reader to open it) leaves the game out, as a missing file does.
     absent = !m_job.archives || lookUpFile(place.archivePath).kind != FileKind::Regular;
     if (absent) return ImageStatus::Ok;
-    std::string error;
+    FileError error;
     std::optional<std::vector<uint8_t>> bytes =
         m_job.archives->read(place.archivePath, place.member, kMaxMemberSize, error);
     if (!bytes) return ImageStatus::ReadFailed;
@@ -330,7 +332,8 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
         const std::span<const uint8_t> held(m_scratch.get(), static_cast<size_t>(body));
         saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(held, at); });
         const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
-        if (!put({std::span<const uint8_t>(header), held})) return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (!put({std::span<const uint8_t>(header), held}))
+            return fail(ImageStatus::WriteFailed, outputPath), false;
         m_total += kGameHeaderSize + body;
     } else {
         // Without a patch the data need not pass through memory at all.

@@ -29,10 +29,10 @@ MemberPlace memberPlaceOf(const GameEntry& entry) {
 }
 
 std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
-                                         std::string& error) {
+                                         FileError& error) {
     if (std::optional<std::string_view> problem = memberNameProblem(place.member)) {
-        error = place.archivePath + ": no member can be named \"" + place.member + "\" (" +
-                std::string(*problem) + ")";
+        error = {place.archivePath,
+                 "no member can be named \"" + place.member + "\" (" + std::string(*problem) + ")"};
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes =

@@ -150,7 +150,8 @@ namespace {
 // The probe's flags and the readable title of the header it chose, from the blocks that
 // block(offset) gives at each offset behind the copier header.
 template <class Block> void probe(RomScan& scan, Block block) {
-    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset), ex = block(kExHiRomHeaderOffset);
+    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset),
+               ex = block(kExHiRomHeaderOffset);
     scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
     const HeaderPlace place = passingHeader(lo, hi, ex);
     if (place != HeaderPlace::None)
@@ -191,8 +192,12 @@ ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_vi
         // A ROM inside an archive, named as if the archive were a folder, is read from there
         // alone: the system would resolve a ".." in the member's name against the disk.
         if (std::optional<MemberPlace> place = findMemberPlace(path, *archives)) {
-            result.scan = scanArchiveMember(*place, *archives, result.reason);
-            if (!result.scan) result.failure = ScanResult::Failure::CannotRead;
+            FileError error;
+            result.scan = scanArchiveMember(*place, *archives, error);
+            if (!result.scan) {
+                result.failure = ScanResult::Failure::CannotRead;
+                result.reason = error.message();
+            }
             if (result.scan && (!keepData || result.scan->keptSize > kKeptDataMax)) result.scan->kept.reset();
             return result;
         }

@@ -20,8 +20,8 @@ class ZipArchive {
     // directory is damaged, an archive with an encrypted member or one packed by a method
     // other than storing and deflating, and one with a member whose name is no plain name
     // inside it (memberNameProblem) or with two members of one name give no archive, and why in
-    // `error`, a sentence naming the archive.
-    static std::unique_ptr<ZipArchive> open(const std::string& path, std::string& error);
+    // `error`.
+    static std::unique_ptr<ZipArchive> open(const std::string& path, FileError& error);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -36,7 +36,7 @@ class ZipArchive {
     // The unpacked bytes of members()[index]; an error when they cannot be unpacked or do not
     // match the archive's CRC-32 or size, with why in `error`. Members larger than maxSize are
     // refused unread.
-    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, std::string& error);
+    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, FileError& error);
 
   private:
     struct Place {
@@ -64,11 +64,11 @@ class ZipReader : public ArchiveReader {
     ~ZipReader() override;
     bool isArchiveName(std::string_view fileName) const override { return isZipName(fileName); }
     std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
-                                                      std::string& error) const override;
+                                                      FileError& error) const override;
     std::optional<uint64_t> memberSize(const std::string& archivePath,
                                        std::string_view member) const override;
     std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
-                                             uint64_t maxSize, std::string& error) const override;
+                                             uint64_t maxSize, FileError& error) const override;
     void hold() const override;
     void release() const override;
 
@@ -77,7 +77,7 @@ class ZipReader : public ArchiveReader {
     // Enough for a command that reads the archives of a folder one after the other, far below
     // the files a process may have open.
     static constexpr size_t kKeptOpen = 8;
-    std::shared_ptr<Open> open(const std::string& path, std::string& error) const;
+    std::shared_ptr<Open> open(const std::string& path, FileError& error) const;
 
     mutable std::mutex m_mutex;
     mutable int m_holds = 0;
