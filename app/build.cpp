@@ -58,7 +58,7 @@ void runBuild(const BuildRequest& request, BuildGames& games, BuildResult& resul
             request.outputPath, filesOfTheBuild(request, games), ownFiles(request.image.startDir))) {
         result.image.status = ImageStatus::OutputRefused;
         result.conflict = conflict->kind;
-        result.image.path = std::move(conflict->path);
+        result.image.failure.path = std::move(conflict->path);
         return;
     }
 
@@ -148,7 +148,7 @@ BuildResult buildImage(const BuildRequest& request, BuildGames& games) {
         // Each file written so far went through a temporary file that its writer removes as the
         // failure unwinds, so a file is either replaced whole or left as it was.
         result.image.status = ImageStatus::OutOfMemory;
-        result.image.path.clear();
+        result.image.failure.path.clear();
     }
     return result;
 }

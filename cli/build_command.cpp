@@ -159,14 +159,15 @@ int runBuild(const StartFolder& start, const BuildOptions& options) {
         status = kExitOk;
         break;
     case ImageStatus::OutputRefused:
-        printError(outputRefused(outputPath, {result.conflict, image.path}, "an input of the build (%s)"));
+        printError(
+            outputRefused(outputPath, {result.conflict, image.failure.path}, "an input of the build (%s)"));
         break;
     case ImageStatus::CannotOpenOutput:
     case ImageStatus::WriteFailed:
-        printError(cantWrite(outputPath, image.reason));
+        printError(cantWrite(outputPath, image.failure.reason));
         break;
     case ImageStatus::ReadFailed:
-        printError(format("can't read %s; nothing was written", image.path.c_str()));
+        printError(format("can't read %s; nothing was written", image.failure.path.c_str()));
         break;
     case ImageStatus::NoGameReadable:
         printError("no game's ROM file could be read; nothing was written");

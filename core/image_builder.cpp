@@ -81,12 +81,13 @@ class ImageWriter::Run {
     const ImageResult& result() const { return m_result; }
     ImageResult fail(ImageStatus status, std::string path) {
         m_result.status = status;
-        m_result.path = std::move(path);
+        m_result.failure.path = std::move(path);
         m_result.bytesWritten = m_out.written();
         if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
-            m_result.reason = m_seekError != 0 ? "a device that cannot go back to write the game count (" +
-                                                     errorText(m_seekError) + ")"
-                                               : m_out.errorText();
+            m_result.failure.reason =
+                m_seekError != 0
+                    ? "a device that cannot go back to write the game count (" + errorText(m_seekError) + ")"
+                    : m_out.errorText();
         m_scratch.reset();
         return m_result;
     }

@@ -1,6 +1,7 @@
 // Writing the cartridge image (core/image_format.h) from complete game entries.
 #pragma once
 
+#include "file_error.h"
 #include "game_entry.h"
 #include "image_format.h"
 
@@ -66,9 +67,9 @@ struct SavingGame {
 struct ImageResult {
     ImageStatus status = ImageStatus::Ok;
     // The file the failure concerns: the output, the ROM or override file that could not be
-    // read, or the file the output would have overwritten.
-    std::string path;
-    std::string reason;         // why the output could not be written ("Permission denied"), when known
+    // read, or the file the output would have overwritten; with why the output could not be
+    // written ("Permission denied"), when known.
+    FileError failure;
     std::vector<Piece> missing; // pieces with neither an override file nor built-in bytes
     size_t gamesWritten = 0;
     uint64_t bytesWritten = 0;

@@ -690,7 +690,8 @@ void CBuilderDlg::RunBuild(bool quick) {
         messageCantWrite(outputPath);
         break;
     case ImageStatus::ReadFailed:
-        m_controls.messageBox(formatted(kCantReadFormat, image.path), std::nullopt, MessageIcon::Error);
+        m_controls.messageBox(formatted(kCantReadFormat, image.failure.path), std::nullopt,
+                              MessageIcon::Error);
         break;
     case ImageStatus::NoGameReadable:
         m_controls.messageBox(kNoGameReadableText, std::nullopt, MessageIcon::Error);

@@ -151,8 +151,8 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
         ASSERT_TRUE(limit.ok());
         BuildResult result = build();
         EXPECT_EQ(result.image.status, ImageStatus::WriteFailed);
-        EXPECT_EQ(result.image.path, request.outputPath);
-        EXPECT_EQ(result.image.reason, std::strerror(EFBIG));
+        EXPECT_EQ(result.image.failure.path, request.outputPath);
+        EXPECT_EQ(result.image.failure.reason, std::strerror(EFBIG));
         EXPECT_EQ(result.database, Written::Yes);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
     }
@@ -165,7 +165,7 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     request.outputPath = dir.file("no/such/folder/out.gba");
     BuildResult result = build();
     EXPECT_EQ(result.image.status, ImageStatus::CannotOpenOutput);
-    EXPECT_EQ(result.image.reason, std::strerror(ENOENT));
+    EXPECT_EQ(result.image.failure.reason, std::strerror(ENOENT));
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_FALSE(fs::exists(request.databasePath));
     EXPECT_EQ(readFileText(request.configPath), ini);
@@ -222,7 +222,7 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
         request.outputPath = c.output;
         BuildResult result = build();
         EXPECT_EQ(result.image.status, ImageStatus::OutputRefused);
-        EXPECT_EQ(result.image.path, c.clash);
+        EXPECT_EQ(result.image.failure.path, c.clash);
         EXPECT_EQ(result.database, Written::NotTried);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
         EXPECT_EQ(files(), before);

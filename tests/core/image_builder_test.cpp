@@ -170,7 +170,7 @@ TEST_F(ImageBuilderTest, OneGameLayout) {
     std::vector<uint8_t> rom = test::patternBytes(1048576, 3);
     GameEntry& game = addGame("one.smc", rom);
     ImageResult result = writeImage(output, job, entries);
-    ASSERT_TRUE(result) << result.path;
+    ASSERT_TRUE(result) << result.failure.path;
     EXPECT_EQ(result.gamesWritten, 1u);
 
     std::vector<uint8_t> image = test::readFileBytes(output);
@@ -297,7 +297,7 @@ TEST_F(ImageBuilderTest, OverridePiecesCountTowardsTheSizeLimit) {
             EXPECT_FALSE(std::filesystem::exists(output));
             EXPECT_TRUE(tempLeftovers().empty());
         } else {
-            ASSERT_TRUE(result) << result.path;
+            ASSERT_TRUE(result) << result.failure.path;
             EXPECT_EQ(std::filesystem::file_size(output),
                       8 + 4 + background + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 64 + 64);
         }
@@ -505,7 +505,7 @@ TEST_F(ImageBuilderTest, OutputInAMissingFolderCannotOpen) {
     const std::string missing = dir.file("missing") + kPathSeparator + "out.gba";
     ImageResult result = writeImage(missing, job, entries);
     EXPECT_EQ(result.status, ImageStatus::CannotOpenOutput);
-    EXPECT_EQ(result.path, missing);
+    EXPECT_EQ(result.failure.path, missing);
 }
 
 TEST_F(ImageBuilderTest, OutputThatCannotBeReplacedFails) {
@@ -513,7 +513,7 @@ TEST_F(ImageBuilderTest, OutputThatCannotBeReplacedFails) {
     std::filesystem::create_directory(dir.path() / "Faldrane.GBA");
     ImageResult result = writeImage(output, job, entries);
     EXPECT_EQ(result.status, ImageStatus::CannotOpenOutput);
-    EXPECT_EQ(result.path, output);
+    EXPECT_EQ(result.failure.path, output);
     EXPECT_TRUE(std::filesystem::is_directory(output));
     EXPECT_TRUE(tempLeftovers().empty());
 }
@@ -529,7 +529,7 @@ TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
         result = writeImage(output, job, entries);
     }
     EXPECT_EQ(result.status, ImageStatus::WriteFailed);
-    EXPECT_EQ(result.path, output);
+    EXPECT_EQ(result.failure.path, output);
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }
@@ -547,7 +547,7 @@ TEST_F(ImageBuilderTest, BufferThatCannotGrowIsOutOfMemoryAndKeepsTheEarlierImag
         result = writeImage(output, job, entries);
     }
     EXPECT_EQ(result.status, ImageStatus::OutOfMemory);
-    EXPECT_EQ(result.path, dir.file("big.smc"));
+    EXPECT_EQ(result.failure.path, dir.file("big.smc"));
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }
