@@ -30,7 +30,6 @@
 namespace faldrane {
 namespace {
 
-using test::asUnprivileged;
 using test::TempFolder;
 
 TEST(AtomicFile, CommitReplacesTheTarget) {
@@ -223,6 +222,8 @@ TEST(AtomicFile, DevicesAndReadOnlyFilesAsWindowsHasThem) {
 #endif
 
 #ifndef _WIN32
+
+using test::asUnprivileged;
 
 TEST(AtomicFile, LinkStaysALinkAndItsFileIsReplaced) {
     TempFolder dir;
