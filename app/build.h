@@ -50,9 +50,9 @@ class ListedGames : public BuildGames {
 struct BuildRequest {
     ImageJob image; // startDir: override files; "faldrane.ini" and "faldrane.dat" lie beside them
     std::string outputPath;
-    std::string configPath;               // "faldrane.ini": the remembered list
-    std::string databasePath;             // "faldrane.dat"
-    bool remember = false;                // record the list in section "romlist" once the image is in place
+    std::string configPath;   // "faldrane.ini": the remembered list
+    std::string databasePath; // "faldrane.dat"
+    bool remember = false;    // record the list in section "romlist" once the image is in place
     SettingsDatabase* database = nullptr; // saved to databasePath after the image (none: not saved)
     // Files the build read beside the ROMs and its own files (a list of ROMs): never the output.
     std::vector<std::string> inputs;
@@ -71,7 +71,7 @@ struct SharedSave {
 };
 
 struct BuildResult {
-    ImageResult image; // image.failure.path: for OutputRefused the file the output would have overwritten
+    ImageResult image; // failure.path: for OutputRefused the file the output would have overwritten
     // The games given to the image, in order (those left out as their files were gone included).
     std::vector<const GameEntry*> games;
     std::vector<SharedSave> sharedSaves; // of an image that is in place, in image order

@@ -126,9 +126,8 @@ struct Found {
 // The ROM files under folder, recursively (links to folders are not followed); a folder or an
 // entry that cannot be read is named in failures, an archive of a kind that is not read in
 // passedOver.
-void walkFolder(const std::string& folder, size_t top, const ArchiveReader* archives,
-                std::vector<Found>& files, std::vector<Found>& passedOver,
-                std::vector<std::string>& failures) {
+void walkFolder(const std::string& folder, size_t top, const ArchiveReader* archives, std::vector<Found>& files,
+                std::vector<Found>& passedOver, std::vector<std::string>& failures) {
     int error = 0;
     std::optional<std::vector<FolderEntry>> entries = listFolder(folder, error);
     if (!entries) {
@@ -153,8 +152,7 @@ void walkFolder(const std::string& folder, size_t top, const ArchiveReader* arch
         default:
             continue;
         }
-        Found found{
-            {path, entry.info.size, entry.info.id}, foldedNames(std::string_view(path).substr(top)), {}};
+        Found found{{path, entry.info.size, entry.info.id}, foldedNames(std::string_view(path).substr(top)), {}};
         if (notRomReason(entry.name, entry.info.size) && !(archives && archives->isArchiveName(entry.name))) {
             if (std::optional<std::string_view> kind = archiveKind(entry.name)) {
                 found.archiveKind = *kind;
@@ -264,8 +262,7 @@ Intake::Intake(const std::vector<std::string>& paths, const IntakeOptions& optio
         const std::string& path = paths[given];
         const FileInfo info = lookUpFile(path);
         const std::string_view name = pathName(path);
-        const bool archive =
-            info.kind == FileKind::Regular && options.archives && options.archives->isArchiveName(name);
+        const bool archive = info.kind == FileKind::Regular && options.archives && options.archives->isArchiveName(name);
         if (info.kind != FileKind::Folder && !archive) {
             if (std::optional<std::string_view> why =
                     info.kind == FileKind::Regular ? notRomReason(name, info.size) : std::nullopt)
@@ -299,10 +296,9 @@ Intake::Intake(const std::vector<std::string>& paths, const IntakeOptions& optio
         for (std::string& failure : failures)
             m_refused.push_back({IntakeRefusal::Kind::Unreadable, given, path, std::move(failure)});
         if (failures.empty() && m_roms.size() == before)
-            m_refused.push_back(
-                {IntakeRefusal::Kind::NoRoms, given, path,
-                 archive ? "a " + std::string(*notRomReason(name, info.size)) + " without SNES ROMs"
-                         : std::string("a folder without SNES ROMs")});
+            m_refused.push_back({IntakeRefusal::Kind::NoRoms, given, path,
+                                 archive ? "a " + std::string(*notRomReason(name, info.size)) + " without SNES ROMs"
+                                         : std::string("a folder without SNES ROMs")});
         givens.resize(m_roms.size(), given);
     }
     takeOutSplitParts(givens);
@@ -320,8 +316,8 @@ void Intake::takeOutSplitParts(const std::vector<size_t>& givens) {
     kept.reserve(m_roms.size());
     for (size_t i = 0; i < m_roms.size(); ++i) {
         if (numberedExtension(m_roms[i].path) && parts[stemOf(m_roms[i].path)] >= 2)
-            m_refused.push_back(
-                {IntakeRefusal::Kind::LeftOut, givens[i], std::move(m_roms[i].path), "part of a split ROM"});
+            m_refused.push_back({IntakeRefusal::Kind::LeftOut, givens[i], std::move(m_roms[i].path),
+                                 "part of a split ROM"});
         else
             kept.push_back(std::move(m_roms[i]));
     }
@@ -342,8 +338,7 @@ ScanResult Intake::take(size_t index) {
         for (const IntakeRom& rom : m_roms) {
             std::optional<std::pair<std::string, std::string>> parts = splitPath(rom.path);
             if (!parts) parts.emplace(std::string("."), rom.path);
-            files.push_back(
-                {std::make_shared<const std::string>(std::move(parts->first)), std::move(parts->second)});
+            files.push_back({std::make_shared<const std::string>(std::move(parts->first)), std::move(parts->second)});
         }
         m_scanner = std::make_unique<RomScanner>(std::move(files), m_options.threads, m_options.archives,
                                                  m_options.keepData);
@@ -352,5 +347,6 @@ ScanResult Intake::take(size_t index) {
     if (result && m_options.absoluteNames) nameAbsolutely(result.scan->entry, m_currentFolder);
     return result;
 }
+
 
 } // namespace faldrane

@@ -51,9 +51,7 @@ InternalBlock blockIn(std::span<const uint8_t> data, uint32_t at) {
 // The block from the `raw` bytes of the file from `offset`.
 InternalBlock blockInFile(const InputFile& file, uint64_t offset, uint64_t raw, uint32_t at) {
     InternalBlock block{};
-    if (at < raw)
-        file.readAt(offset + at, block.data(),
-                    static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
+    if (at < raw) file.readAt(offset + at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
     return block;
 }
 
@@ -333,8 +331,7 @@ bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> 
         const std::span<const uint8_t> held(m_scratch.get(), static_cast<size_t>(body));
         saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(held, at); });
         const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
-        if (!put({std::span<const uint8_t>(header), held}))
-            return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (!put({std::span<const uint8_t>(header), held})) return fail(ImageStatus::WriteFailed, outputPath), false;
         m_total += kGameHeaderSize + body;
     } else {
         // Without a patch the data need not pass through memory at all.

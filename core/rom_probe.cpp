@@ -150,8 +150,7 @@ namespace {
 // The probe's flags and the readable title of the header it chose, from the blocks that
 // block(offset) gives at each offset behind the copier header.
 template <class Block> void probe(RomScan& scan, Block block) {
-    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset),
-               ex = block(kExHiRomHeaderOffset);
+    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset), ex = block(kExHiRomHeaderOffset);
     scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
     const HeaderPlace place = passingHeader(lo, hi, ex);
     if (place != HeaderPlace::None)
