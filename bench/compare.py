@@ -215,7 +215,7 @@ def main():
         # Both sides end with the output on the disk: the build's safe writer syncs the image
         # before it takes its name, and cat's output is synced after it. On disk first, as a
         # user's files are; then in the tmpfs folder, where no side waits for the disk.
-        disk_base = args.disk_dir or args.build
+        disk_base = os.path.abspath(args.disk_dir or args.build)
         disk_work = tempfile.mkdtemp(prefix="faldrane-bench-", dir=disk_base)
         small_roms = [f"s{i:03}.smc" for i in range(500)]
         names = " ".join(small_roms)
