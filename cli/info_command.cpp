@@ -81,7 +81,10 @@ void printJsonReport(const std::string& path, const ImageLayout& layout) {
                     {"scrollScale256", g.header.scrollScale},
                     {"scrollOffset", g.header.scrollOffset}};
     };
-    writeJsonDocument(head, "games", layout.games.size(), game, printJson);
+    JsonArrayStream games(head, "games", printJson);
+    for (size_t i = 0; i < layout.games.size(); ++i)
+        games.add(game(i));
+    games.finish();
 }
 
 } // namespace

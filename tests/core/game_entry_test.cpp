@@ -118,6 +118,12 @@ TEST(CompareTitles, ByTheLettersAReaderSees) {
          "Strasst", -1},                                      // "strasse" before "strasst"
         {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", "Zelda", 1}, // a Japanese name after the letters
         {"\xC3\x89LAN", "\xC3\x89lan", 0},                    // case still folds alone
+        // Plain letters ahead of the first other character decide alone; past it, its
+        // spelling does.
+        {"Ab\xC3\x89", "Ac", -1},
+        {"Stra", "Stra\xC3\x9F", -1},
+        {"x\xC3\x9F", "xsz", -1}, // "xss" before "xsz", though 0xC3 is above 's'
+        {"xsz", "x\xC3\x9F", 1},
     };
     for (const Case& c : cases) {
         int r = compareTitles(c.a, c.b);
