@@ -14,6 +14,7 @@
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -24,14 +25,14 @@ namespace {
 // Far above any database of real games, low enough to read whole.
 constexpr uint64_t kMaxDatabaseSize = uint64_t{1} << 30;
 
-// The database file's text, or nullopt after reporting why it cannot be read.
-std::optional<std::string> readDatabaseText(const std::string& path) {
+// The database file read whole, or nullopt after reporting why it cannot be read.
+std::optional<WholeFile> readDatabaseFile(const std::string& path) {
     WholeFile file = readWholeFile(path, kMaxDatabaseSize);
     if (file.status != WholeFile::Status::Read) {
         printError(format("can't read the database %s: %s", path.c_str(), file.reason.c_str()));
         return std::nullopt;
     }
-    return std::string(file.text());
+    return file;
 }
 
 char foldCase(char c) {
@@ -88,14 +89,14 @@ bool saveDatabase(SettingsDatabase& database, const std::string& path) {
 } // namespace
 
 int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json) {
-    std::optional<std::string> text = readDatabaseText(databasePath);
-    if (!text) return kExitFailed;
+    std::optional<WholeFile> file = readDatabaseFile(databasePath);
+    if (!file) return kExitFailed;
     // Each record printed as it is read, so that the listing of a file of any length takes the
     // memory of the file alone.
     std::optional<JsonArrayStream> records;
     if (json) records.emplace(Json{{"database", jsonText(databasePath)}}, "records", printJson);
     size_t listed = 0;
-    forEachRecord(*text, [&](const GameSettings& record) {
+    forEachRecord(file->text(), [&](const GameSettings& record) {
         if (pattern && !containsFolded(record.titleText(), *pattern)) return;
         ++listed;
         if (records)
@@ -160,14 +161,12 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
 int runDbMerge(const StartFolder& start, const std::string& databasePath,
                const std::vector<std::string>& others, bool replace) {
     if (!databaseWritable(start, databasePath, others)) return kExitFailed;
-    std::vector<SettingsDatabase> sources(others.size());
-    for (size_t i = 0; i < others.size(); ++i) {
-        std::optional<std::string> why = unreadableReason(others[i]);
-        if (why || !sources[i].Load(others[i])) {
-            printError(format("can't read the database %s: %s", others[i].c_str(),
-                              why ? why->c_str() : "read error"));
-            return kExitFailed;
-        }
+    // Every source is read before anything changes; their records are then taken one by one.
+    std::vector<WholeFile> sources;
+    for (const std::string& other : others) {
+        std::optional<WholeFile> file = readDatabaseFile(other);
+        if (!file) return kExitFailed;
+        sources.push_back(std::move(*file));
     }
     // A missing database is an empty one; one that is there but cannot be read is never replaced.
     SettingsDatabase database;
@@ -177,9 +176,15 @@ int runDbMerge(const StartFolder& start, const std::string& databasePath,
         return kExitFailed;
     }
     size_t added = 0, replaced = 0, kept = 0;
-    for (const SettingsDatabase& source : sources) {
-        for (const auto& [crc, block] : source.blocks()) {
-            const GameSettings* mine = database.Find(crc);
+    for (const WholeFile& source : sources) {
+        // Taken in CRC order, the database's index is walked along; in the file's order each
+        // record would take a walk of its own down it.
+        std::vector<GameSettings> records;
+        forEachRecord(source.text(), [&records](const GameSettings& record) { records.push_back(record); });
+        std::sort(records.begin(), records.end(),
+                  [](const GameSettings& a, const GameSettings& b) { return a.crc < b.crc; });
+        for (const GameSettings& block : records) {
+            const GameSettings* mine = database.Find(block.crc);
             if (!mine) {
                 database.Store(block);
                 ++added;
@@ -207,8 +212,8 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
         for (const NamedScan& named : *scans)
             known[named.scan.crc] = {named.path, named.scan.entry.settings.romSize};
     }
-    std::optional<std::string> text = readDatabaseText(databasePath);
-    if (!text) return kExitFailed;
+    std::optional<WholeFile> file = readDatabaseFile(databasePath);
+    if (!file) return kExitFailed;
 
     std::string out;
     size_t problems = 0, records = 0;
@@ -216,7 +221,7 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
         out += format("%s:%zu: %s\n", databasePath.c_str(), line, message.c_str());
         ++problems;
     };
-    checkDatabaseText(*text, [&](const LineCheck& line) {
+    checkDatabaseText(file->text(), [&](const LineCheck& line) {
         if (line.blank) return;
         if (!line.record) {
             report(line.number, "not a record: \"" + std::string(line.text.substr(0, 40)) +
