@@ -50,22 +50,6 @@ bool containsFolded(std::string_view text, std::string_view pattern) {
     return false;
 }
 
-// A CRC as the user writes it: 1 to 8 hexadecimal digits, with or without 0x.
-std::optional<uint32_t> readCrc(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        if (d < 0) return std::nullopt;
-        value = (value << 4) | static_cast<uint32_t>(d);
-    }
-    return value;
-}
-
 // The database a command writes, by the rule of every output: never a file it merges from, one
 // of the program's other files or a ROM.
 bool databaseWritable(const StartFolder& start, const std::string& path,
@@ -118,8 +102,11 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
     // and archives opened up) nor a CRC stops the command before the database is touched.
     std::vector<std::pair<std::string, uint32_t>> crcs;
     for (const std::string& item : items) {
+        // A CRC as the user writes it: hexadecimal digits, with or without 0x.
         std::optional<uint32_t> crc;
-        if (unreadableReason(item) && lookUpFile(item).kind != FileKind::Folder && (crc = readCrc(item))) {
+        if (unreadableReason(item) && lookUpFile(item).kind != FileKind::Folder)
+            crc = readStrictNumber(item, 0, UINT32_MAX, HexLetters::Upper, 16).value;
+        if (crc) {
             crcs.emplace_back(item, *crc);
             continue;
         }
