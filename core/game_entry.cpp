@@ -30,10 +30,8 @@ void GameSettings::setTitle(std::string_view text) {
     title.fill('\0');
     size_t length = std::min(text.size(), kMaxTitleLength);
     for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '\0') break;
-        if (c == '|' || c == '\r' || c == '\n') c = ' ';
-        title[i] = c;
+        if (text[i] == '\0') break;
+        title[i] = titleCharacter(text[i]);
     }
 }
 

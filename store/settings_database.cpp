@@ -68,12 +68,9 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     char digits[16];
     text.append(digits, putHex(digits, s.crc, 8, HexLetters::Upper));
     text += '|';
-    // A '|' or line end would split the record when it is read back.
-    const size_t title = text.size();
-    text += s.titleText();
-    std::replace_if(
-        text.begin() + static_cast<std::ptrdiff_t>(title), text.end(),
-        [](char c) { return c == '|' || c == '\r' || c == '\n'; }, ' ');
+    // As setTitle keeps it, also for a block whose title was filled otherwise.
+    for (char c : s.titleText())
+        text += titleCharacter(c);
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
