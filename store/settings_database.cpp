@@ -136,33 +136,23 @@ void forEachDatabaseLine(
 }
 
 void forEachRecord(std::string_view text, const std::function<void(const GameSettings&)>& visit) {
-    // The CRCs of the record lines, to find those of more than one line; for them, the place of
-    // the last line.
-    std::vector<uint32_t> crcs;
-    crcs.reserve(text.size() / 48 + 1);
-    forEachDatabaseLine(text, [&crcs](size_t, std::string_view line, bool) {
+    // First the CRC of each record line, to find the lines that a later line of their CRC
+    // overrides; then the records of the others, parsed in file order.
+    std::vector<std::pair<uint32_t, size_t>> lines; // (CRC, place among the record lines)
+    lines.reserve(text.size() / 48 + 1);
+    forEachDatabaseLine(text, [&lines](size_t, std::string_view line, bool) {
         LineScanner scan(line);
         uint32_t crc = 0;
-        if (recordCrc(scan, crc)) crcs.push_back(crc);
+        if (recordCrc(scan, crc)) lines.emplace_back(crc, lines.size());
     });
-    std::vector<uint32_t> sorted = crcs;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<std::pair<uint32_t, size_t>> last; // by CRC: the last record line of a CRC of several
-    for (size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i] == sorted[i - 1] && (last.empty() || last.back().first != sorted[i]))
-            last.emplace_back(sorted[i], 0);
-    for (size_t i = 0; i < crcs.size() && !last.empty(); ++i) {
-        auto it = std::lower_bound(last.begin(), last.end(), std::make_pair(crcs[i], size_t{0}));
-        if (it != last.end() && it->first == crcs[i]) it->second = i;
-    }
-    size_t index = 0;
+    std::sort(lines.begin(), lines.end());
+    std::vector<bool> overridden(lines.size());
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].first == lines[i - 1].first) overridden[lines[i - 1].second] = true;
+    size_t place = 0;
     forEachDatabaseLine(text, [&](size_t, std::string_view line, bool hadNewline) {
         GameSettings settings;
-        if (!SettingsDatabase::parseLine(line, hadNewline, settings)) return;
-        const size_t at = index++;
-        auto it = std::lower_bound(last.begin(), last.end(), std::make_pair(settings.crc, size_t{0}));
-        if (it != last.end() && it->first == settings.crc && it->second != at) return;
-        visit(settings);
+        if (SettingsDatabase::parseLine(line, hadNewline, settings) && !overridden[place++]) visit(settings);
     });
 }
 

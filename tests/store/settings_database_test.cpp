@@ -718,8 +718,9 @@ TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
     test::writeFile(path, text + "00000020|Aardvark|0|0|0|0|0|0\n00000009|Delta|0|0|0|0|0|0\n");
     SettingsDatabase copy(db);
     ASSERT_TRUE(copy.Save(path));
-    EXPECT_EQ(test::readFileText(path), "00000005|Alpha|0|0|0|0|0|0\n00000009|Delta|0|0|0|0|0|0\n"
-                                        "00000008|Gamma|0|0|0|0|0|0\n");
+    const std::string nl(kDatabaseLineEnd);
+    EXPECT_EQ(test::readFileText(path), "00000005|Alpha|0|0|0|0|0|0" + nl + "00000009|Delta|0|0|0|0|0|0" +
+                                            nl + "00000008|Gamma|0|0|0|0|0|0" + nl);
 
     db.Store(makeSettings(0x03, "Back"));
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
