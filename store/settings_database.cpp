@@ -69,8 +69,9 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     text.append(digits, putHex(digits, s.crc, 8, HexLetters::Upper));
     text += '|';
     // As setTitle keeps it, also for a block whose title was filled otherwise.
-    for (char c : s.titleText())
-        text += titleCharacter(c);
+    const auto title = static_cast<std::ptrdiff_t>(text.size());
+    text += s.titleText();
+    std::transform(text.begin() + title, text.end(), text.begin() + title, titleCharacter);
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
