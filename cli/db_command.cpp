@@ -163,11 +163,12 @@ int runDbMerge(const StartFolder& start, const std::string& databasePath,
         return kExitFailed;
     }
     size_t added = 0, replaced = 0, kept = 0;
-    for (const WholeFile& source : sources) {
+    for (WholeFile& source : sources) {
         // Taken in CRC order, the database's index is walked along; in the file's order each
         // record would take a walk of its own down it.
         std::vector<GameSettings> records;
         forEachRecord(source.text(), [&records](const GameSettings& record) { records.push_back(record); });
+        source = WholeFile{}; // its text is not needed again
         std::sort(records.begin(), records.end(),
                   [](const GameSettings& a, const GameSettings& b) { return a.crc < b.crc; });
         for (const GameSettings& block : records) {
