@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/, then runs every performance comparison and
 # prints each target's ratio (exit status 1 when one is missed). Options go to compare.py
-# (--runs N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
+# (--runs N, --dir FOLDER, --build FOLDER). Then how db list and db merge grow from 10,000 to
+# 1,000,000 lines (db_scaling.py). Then the emulator image's speed in mGBA on the SNES
 # test programs (gba-speed), which has no target yet.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +10,9 @@ bash "$top/scripts/install.sh" build test bench
 bash "$top/scripts/build.sh" >/dev/null
 status=0
 python3 "$top/bench/compare.py" --build "$top/build" "$@" || status=$?
+echo
+echo "db list and db merge from 10,000 to 1,000,000 lines:"
+python3 "$top/bench/db_scaling.py" --build "$top/build" || status=1
 shopt -s nullglob
 roms=("$top"/build/bench/roms/*.sfc "$top"/build/tests/snes/roms/exerciser_*.sfc)
 echo

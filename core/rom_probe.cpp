@@ -150,7 +150,8 @@ namespace {
 // The probe's flags and the readable title of the header it chose, from the blocks that
 // block(offset) gives at each offset behind the copier header.
 template <class Block> void probe(RomScan& scan, Block block) {
-    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset), ex = block(kExHiRomHeaderOffset);
+    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset),
+               ex = block(kExHiRomHeaderOffset);
     scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
     const HeaderPlace place = passingHeader(lo, hi, ex);
     if (place != HeaderPlace::None)
@@ -164,8 +165,6 @@ std::string titleFromFileName(std::string_view fileName) {
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();
-    // '|' separates the database's fields, so it never stands in a title.
-    std::replace(title.begin(), title.end(), '|', ' ');
     return title;
 }
 

@@ -85,9 +85,9 @@ constexpr size_t kHeaderTitleSize = 21;
 std::string readableHeaderTitle(std::span<const uint8_t> titleBytes);
 
 // The default title for a file name: the name without its extension, its underscores after the
-// first character turned into spaces and one trailing space removed ('|' becomes a space, see
-// GameSettings::setTitle). A name of at most 31 bytes loses what follows its last '.'; a longer
-// name loses its extension and is cut behind the last whole word that fits in 31 bytes.
+// first character turned into spaces and one trailing space removed (setting it as a title then
+// turns '|' into a space, GameSettings::setTitle). A name of at most 31 bytes loses what follows its last
+// '.'; a longer name loses its extension and is cut behind the last whole word that fits in 31 bytes.
 std::string titleFromFileName(std::string_view fileName);
 
 // What reading one ROM file gives: the entry with its place and size only (folder, file name,

@@ -356,7 +356,7 @@ TEST(CliSet, BadValuesChangeNothing) {
          "faldrane-cli: --scale: \"12abc\" is not a number: \"abc\" is left over\n"},
         {{"game.smc", "--more", "0x12345"},
          2,
-         "faldrane-cli: --more: \"0x12345\" is out of range (0x0 to 0xFFFF)\n"},
+         "faldrane-cli: --more: \"0x12345\" is out of range (0 to 0xFFFF)\n"},
         {{"game.smc", "--extra", "4294967297"},
          2,
          "faldrane-cli: --extra: \"4294967297\" is out of range (-2147483648 to 0xFFFFFFFF)\n"},

@@ -326,7 +326,6 @@ TEST(TitleFromFileName, Table) {
         {"_", "_"},
         {"__", "_"},
         {"a b .smc", "a b"},
-        {"Pipe|Name.smc", "Pipe Name"},
         {std::string(31, 'x') + ".smc", std::string(31, 'x')},
         {std::string(30, 'x') + ".smc", std::string(30, 'x')},
         {std::string(29, 'x') + ".y.smc", std::string(29, 'x') + ".y"}, // only the extension goes

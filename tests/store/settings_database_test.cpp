@@ -697,12 +697,17 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
     EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
 }
 
+// A removed block stays removed when a save merges another program's changes of the file back
+// in, until a block of its CRC is stored again.
 TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
+    TempFolder dir;
+    const std::string path = dir.file("faldrane.dat");
     const std::string text = "00000005|Alpha|0|0|0|0|0|0\n"
                              "00000003|Beta|0|0|0|0|0|0|0=AA\n"
                              "00000008|Gamma|0|0|0|0|0|0\n";
+    test::writeFile(path, text);
     SettingsDatabase db;
-    db.loadText(text);
+    ASSERT_TRUE(db.Load(path));
     db.Store(makeSettings(0x20, "Aardvark"));
     EXPECT_TRUE(db.Remove(0x03));
     EXPECT_TRUE(db.Remove(0x20)); // stored since the load
@@ -710,14 +715,17 @@ TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
     EXPECT_FALSE(db.Remove(0x99));
     EXPECT_EQ(db.Find(0x03), nullptr);
     EXPECT_EQ(db.size(), 2u);
-    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x03, 0x20}));
-    // The save's use of the file's order knows nothing of the removed blocks.
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000008|Gamma|0|0|0|0|0|0\n");
+
+    // Another program adds a game meanwhile; the save keeps it and leaves the removed ones out.
+    test::writeFile(path, text + "00000020|Aardvark|0|0|0|0|0|0\n00000009|Delta|0|0|0|0|0|0\n");
     SettingsDatabase copy(db);
-    EXPECT_EQ(copy.removed(), db.removed());
+    ASSERT_TRUE(copy.Save(path));
+    const std::string nl(kDatabaseLineEnd);
+    EXPECT_EQ(test::readFileText(path), "00000005|Alpha|0|0|0|0|0|0" + nl + "00000009|Delta|0|0|0|0|0|0" +
+                                            nl + "00000008|Gamma|0|0|0|0|0|0" + nl);
 
     db.Store(makeSettings(0x03, "Back"));
-    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
                                  "00000008|Gamma|0|0|0|0|0|0\n");
 }
