@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/, then runs every performance comparison and
-# prints each target's ratio (exit status 1 when one is missed). Options go to compare.py
-# (--runs N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
+# prints each target's ratio (exit status 1 when one is missed). Options go to compare.py and
+# first_frame.py, the window's first frame (--runs N, --rounds N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
 # test programs (gba-speed), which has no target yet.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +9,8 @@ bash "$top/scripts/install.sh" build test bench
 bash "$top/scripts/build.sh" >/dev/null
 status=0
 python3 "$top/bench/compare.py" --build "$top/build" "$@" || status=$?
+echo
+python3 "$top/bench/first_frame.py" --build "$top/build" "$@" || status=1
 shopt -s nullglob
 roms=("$top"/build/bench/roms/*.sfc "$top"/build/tests/snes/roms/exerciser_*.sfc)
 echo

@@ -518,11 +518,18 @@ int BuilderWindow::listCount() const {
     return static_cast<int>(SendMessageA(list(), LB_GETCOUNT, 0, 0));
 }
 
-int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
-    auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(terminated(text).c_str()));
-    if (index >= 0)
-        SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
-    return static_cast<int>(index);
+// The list is drawn once, after the last row.
+void BuilderWindow::listAddRows(const std::vector<ListRow>& rows) {
+    if (rows.empty()) return;
+    SendMessageA(list(), WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list(), LB_INITSTORAGE, rows.size(), 64 * rows.size());
+    for (const ListRow& row : rows) {
+        auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str()));
+        if (index >= 0)
+            SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(row.data));
+    }
+    SendMessageA(list(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list(), nullptr, TRUE);
 }
 
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {

@@ -105,7 +105,7 @@ class BuilderWindow : public DialogControls {
     void postClose() override;
     void setWindowText(std::string_view text) override;
     int listCount() const override;
-    int listAddRow(std::string_view text, ItemData data) override;
+    void listAddRows(const std::vector<ListRow>& rows) override;
     void listInsertRow(int index, std::string_view text, ItemData data) override;
     void listDeleteRow(int index) override;
     void listReset() override;
