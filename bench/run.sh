@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/, then runs every performance comparison and
-# prints each target's ratio (exit status 1 when one is missed). Options go to compare.py and
-# first_frame.py, the window's first frame (--runs N, --rounds N, --dir FOLDER, --build FOLDER). Then the emulator image's speed in mGBA on the SNES
-# test programs (gba-speed), which has no target yet.
+# prints each target's ratio (exit status 1 when one is missed). Options go to compare.py and to
+# first_frame.py, the window's first frame (--runs N, --rounds N, --dir FOLDER, --build FOLDER).
+# Then the emulator image's speed in mGBA on the SNES test programs (gba-speed), which has no
+# target yet.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/install.sh" build test bench
