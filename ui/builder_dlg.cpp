@@ -387,13 +387,15 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
         if (refusal.kind == IntakeRefusal::Kind::Unreadable) report.unreadable.push_back(refusal.reason);
     {
         AddProgress progress(m_controls, intake.roms().size(), [this] { showAdded(); });
+        const GameEntry* previous = nullptr; // the game this add gave last
         for (size_t i = 0; i < intake.roms().size(); ++i) {
             if (!progress.next(pathName(intake.roms()[i].path))) break;
+            if (!addFromIntake(intake, i, report.unreadable)) continue;
             // Files from one folder share its text; another folder gets a copy of its own.
-            const GameEntry* previous = m_unlisted.empty() ? nullptr : m_unlisted.back();
-            if (addFromIntake(intake, i, report.unreadable) && previous && previous->folder &&
-                *previous->folder == *m_unlisted.back()->folder)
-                m_unlisted.back()->folder = previous->folder;
+            GameEntry* added = m_entries.back().get();
+            if (previous && previous->folder && *previous->folder == *added->folder)
+                added->folder = previous->folder;
+            previous = added;
         }
     }
     showAdded();

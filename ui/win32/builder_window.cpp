@@ -793,18 +793,14 @@ int BuilderWindow::textWidth(HWND control, const ControlTemplate& c) const {
 }
 
 // A control in its place for the window's size, at least as wide as its text where it may grow
-// (textGrowth): a font wider than the template's cuts no letters.
+// (fittedRect): a font wider than the template's cuts no letters.
 void BuilderWindow::placeControl(HWND control, const ControlTemplate& c) {
-    PixelRect r = grownRect(c, mappedRect(c), m_growX, m_growY);
+    PixelRect r = fittedRect(c, mappedRect(c), m_growX, m_growY,
+                             textGrowth(c) == TextGrowth::None ? 0 : textWidth(control, c));
     if (c.kind == ControlKind::UpDown) { // the control keeps the width it takes for itself
         RECT own;
         GetWindowRect(control, &own);
         r.w = own.right - own.left;
-    }
-    if (TextGrowth growth = textGrowth(c); growth != TextGrowth::None) {
-        const int fit = std::max(r.w, textWidth(control, c));
-        if (growth == TextGrowth::Left) r.x += r.w - fit;
-        r.w = fit;
     }
     SetWindowPos(control, nullptr, r.x, r.y, r.w, r.h, SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_tooltips && (c.styles & STYLE_DISABLED)) { // a tip the window itself shows, by place
@@ -837,17 +833,17 @@ void BuilderWindow::fitStatic(int id) {
     if (id != IDC_GAMESIZE) return;
     if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
         placeControl(item(IDC_FILENAME), *name);
-        RECT size, shown;
-        GetWindowRect(item(IDC_GAMESIZE), &size);
-        if (size.right - size.left <= mappedRect(*c).w) return;
-        GetWindowRect(item(IDC_FILENAME), &shown);
-        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&shown), 2);
-        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&size), 2);
-        RECT gap{0, 0, 2, 0};
+        auto placeOf = [&](int of) {
+            RECT r;
+            GetWindowRect(item(of), &r);
+            MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+            return PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        };
+        RECT gap{0, 0, kFileNameGap, 0};
         MapDialogRect(m_hwnd, &gap);
-        int width = std::clamp<int>(size.left - gap.right - shown.left, 0, shown.right - shown.left);
-        SetWindowPos(item(IDC_FILENAME), nullptr, shown.left, shown.top, width, shown.bottom - shown.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        PixelRect cut =
+            fileNameBesideSize(placeOf(IDC_FILENAME), placeOf(IDC_GAMESIZE), mappedRect(*c).w, gap.right);
+        SetWindowPos(item(IDC_FILENAME), nullptr, cut.x, cut.y, cut.w, cut.h, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
