@@ -393,7 +393,7 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
             if (!addFromIntake(intake, i, report.unreadable)) continue;
             // Files from one folder share its text; another folder gets a copy of its own.
             GameEntry* added = m_entries.back().get();
-            if (previous && previous->folder && *previous->folder == *added->folder)
+            if (previous && previous->folder && added->folder && *previous->folder == *added->folder)
                 added->folder = previous->folder;
             previous = added;
         }
