@@ -1,5 +1,5 @@
-// The icons among the program's resources, read back from this program's own resources: their
-// sizes and colours, and the button pictures' place.
+// What the program takes from its resources, read back from this program's own: the icons'
+// sizes and colours, the button pictures' place, and the version Explorer shows.
 #include "ui/resource_ids.h"
 
 #include "ui/win32/builder_window.h"
@@ -89,6 +89,26 @@ TEST(IconResources, ButtonPicturesStayInTheTopLeftQuarter) {
         DeleteObject(info.hbmColor);
         DestroyIcon(icon);
     }
+}
+
+// The version resource says the project's version, in numbers and as text.
+TEST(VersionResource, SaysTheProjectsVersion) {
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(path, &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, static_cast<DWORD>(info.size()), info.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value, &length));
+    EXPECT_EQ(std::string(static_cast<const char*>(value)), FALDRANE_PROJECT_VERSION);
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &length));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(numbers, FALDRANE_PROJECT_VERSION);
 }
 
 } // namespace
