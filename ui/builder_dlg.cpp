@@ -1,5 +1,6 @@
 #include "builder_dlg.h"
 
+#include "progress_pace.h"
 #include "resource_ids.h"
 
 #include "app/build.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -105,11 +107,14 @@ std::string totalLabel(int games) {
 }
 
 // The progress of adding a run of files, open for the life of the object: the backend shows
-// the wait cursor and, when the run lasts, a progress window with the file being read.
+// the wait cursor and, when the run lasts, a progress window with the file being read. The
+// window shows the games added so far a batch at a time, at the pace of the progress.
 class AddProgress {
   public:
-    AddProgress(DialogControls& controls, size_t count) : m_controls(controls) {
+    AddProgress(DialogControls& controls, size_t count, std::function<void()> showAdded)
+        : m_controls(controls), m_showAdded(std::move(showAdded)) {
         m_controls.beginProgress(kAddingFilesTitle, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+        m_pace.begin();
     }
     ~AddProgress() { m_controls.endProgress(); }
     AddProgress(const AddProgress&) = delete;
@@ -117,12 +122,15 @@ class AddProgress {
 
     // Reports the next file; false when the user has cancelled, so that it is not added.
     bool next(std::string_view fileName) {
+        if (m_pace.stepDue()) m_showAdded();
         m_controls.stepProgress(fileName);
         return !m_controls.progressCancelled();
     }
 
   private:
     DialogControls& m_controls;
+    std::function<void()> m_showAdded;
+    ProgressPace m_pace;
 };
 
 constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE,     IDC_OFFSET,
@@ -236,8 +244,24 @@ const GameEntry* CBuilderDlg::entryAt(int row) const {
     return entryOfRow(row);
 }
 
-void CBuilderDlg::appendRow(GameEntry* entry) {
-    m_controls.listAddRow(listRowText(*entry), entry);
+void CBuilderDlg::showAdded() {
+    listAddedEntries();
+    ShowTotal();
+}
+
+void CBuilderDlg::listAddedEntries() {
+    if (m_unlisted.empty()) return;
+    std::vector<ListRow> rows;
+    rows.reserve(m_unlisted.size());
+    for (GameEntry* entry : m_unlisted)
+        rows.push_back({listRowText(*entry), entry});
+    m_unlisted.clear();
+    m_controls.listAddRows(rows);
+    if (m_nSelected == -1) {
+        m_controls.listSetCurSel(0);
+        m_nSelected = 0;
+        ShowSelectedEntry();
+    }
 }
 
 // ---- Game list --------------------------------------------------------------------------
@@ -247,20 +271,15 @@ bool CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
         makeGameEntry(std::move(folder), fileName, m_database, titleRule(), m_archives);
     if (!made) return false;
     addEntry(std::move(*made));
+    listAddedEntries();
     ShowTotal();
     return true;
 }
 
 void CBuilderDlg::addEntry(GameEntry made) {
     m_entries.push_back(std::make_unique<GameEntry>(std::move(made)));
-    GameEntry* entry = m_entries.back().get();
-    appendRow(entry);
-    m_nTotalBytes += static_cast<int64_t>(gameEstimate(*entry));
-    if (m_nSelected == -1) {
-        m_controls.listSetCurSel(0);
-        m_nSelected = 0;
-        ShowSelectedEntry();
-    }
+    m_unlisted.push_back(m_entries.back().get());
+    m_nTotalBytes += static_cast<int64_t>(gameEstimate(*m_entries.back()));
 }
 
 TitleRule CBuilderDlg::titleRule() const {
@@ -290,7 +309,7 @@ void CBuilderDlg::RestoreRememberedList() {
     AddReport report;
     Intake intake(std::move(roms), {m_archives});
     {
-        AddProgress progress(m_controls, intake.roms().size());
+        AddProgress progress(m_controls, intake.roms().size(), [this] { showAdded(); });
         bool cancelled = false;
         for (size_t i = 0; i < intake.roms().size(); ++i) {
             const std::string& path = intake.roms()[i].path;
@@ -303,7 +322,7 @@ void CBuilderDlg::RestoreRememberedList() {
             }
         }
     }
-    ShowTotal();
+    showAdded();
     reportAdded(report);
 }
 
@@ -367,17 +386,19 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
     for (const IntakeRefusal& refusal : intake.refused())
         if (refusal.kind == IntakeRefusal::Kind::Unreadable) report.unreadable.push_back(refusal.reason);
     {
-        AddProgress progress(m_controls, intake.roms().size());
+        AddProgress progress(m_controls, intake.roms().size(), [this] { showAdded(); });
+        const GameEntry* previous = nullptr; // the game this add gave last
         for (size_t i = 0; i < intake.roms().size(); ++i) {
             if (!progress.next(pathName(intake.roms()[i].path))) break;
+            if (!addFromIntake(intake, i, report.unreadable)) continue;
             // Files from one folder share its text; another folder gets a copy of its own.
-            const GameEntry* previous = m_entries.empty() ? nullptr : m_entries.back().get();
-            if (addFromIntake(intake, i, report.unreadable) && previous && previous->folder &&
-                *previous->folder == *m_entries.back()->folder && m_controls.listCount() > before + 1)
-                m_entries.back()->folder = previous->folder;
+            GameEntry* added = m_entries.back().get();
+            if (previous && previous->folder && added->folder && *previous->folder == *added->folder)
+                added->folder = previous->folder;
+            previous = added;
         }
     }
-    ShowTotal();
+    showAdded();
     // The same game twice stays twice (a user may want that), but not without a word.
     std::map<uint32_t, int> firstRow;
     for (int row = 0, n = m_controls.listCount(); row < n; ++row) {
@@ -400,7 +421,8 @@ bool CBuilderDlg::addFromIntake(Intake& intake, size_t index, std::vector<std::s
     }
     // A ROM inside an archive that could not be unpacked is named with the archive's reason; a
     // file that cannot be opened is passed over, as ever.
-    if (m_archives && findMemberPlace(intake.roms()[index].path, *m_archives)) unreadable.push_back(scan.reason);
+    if (m_archives && findMemberPlace(intake.roms()[index].path, *m_archives))
+        unreadable.push_back(scan.reason);
     return false;
 }
 
@@ -455,8 +477,11 @@ void CBuilderDlg::OnSort() {
         return compareTitles(a->settings.titleText(), b->settings.titleText()) < 0;
     });
     m_controls.listReset();
+    std::vector<ListRow> rows;
+    rows.reserve(entries.size());
     for (GameEntry* entry : entries)
-        appendRow(entry);
+        rows.push_back({listRowText(*entry), entry});
+    m_controls.listAddRows(rows);
     m_controls.listSetCurSel(0);
     m_nSelected = 0;
     ShowSelectedEntry();

@@ -153,7 +153,11 @@ class CBuilderDlg {
     void saveWork();
     // The rows' paths, with the remembered rows that were not found back in their places.
     std::vector<std::string> listToRemember() const;
-    void appendRow(GameEntry* entry);
+    // The entries added since the rows were last brought up to date, appended to the list in one
+    // change, the first row selected when none was.
+    void listAddedEntries();
+    // The rows of the entries added and the total, as an add shows them a batch at a time.
+    void showAdded();
     void messageCantWrite(const std::string& path);
     // What an add has to say: the files it left out ("name (kind)"), what it could not read, and
     // the games it added that the list held already.
@@ -163,7 +167,8 @@ class CBuilderDlg {
     };
     // Adds the files, folders and archives in order.
     AddReport addPaths(const std::vector<std::string>& paths);
-    // A row for the entry, the total counted (not shown) and the first row selected.
+    // The entry taken into the dialog and the total counted; its row comes with the others of its
+    // add (listAddedEntries), the total with ShowTotal.
     void addEntry(GameEntry made);
     // The ROM at index of the intake, read on its threads, as a row (addEntry); a ROM inside an
     // archive that could not be read adds its reason to `unreadable`. Whether it gave a row.
@@ -178,6 +183,7 @@ class CBuilderDlg {
     SettingsDatabase m_database;
     // The entries of the list rows; a row's item data points into this pool.
     std::vector<std::unique_ptr<GameEntry>> m_entries;
+    std::vector<GameEntry*> m_unlisted; // added, without a row yet
 
     int m_nSelected = -1;
     int64_t m_nTotalBytes = 0; // 64 bits: a long list can pass 2 GiB without wrapping
