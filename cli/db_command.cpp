@@ -229,14 +229,15 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
                           std::string(s.titleText()).c_str()));
         // A number field that is missing or does not read leaves it and every field behind it 0:
         // what a '|' in a title does.
-        if (line.badField && line.badFieldMissing)
+        if (line.badField && !line.badFieldText)
             report(line.number, format("no %s field: it and the fields after it read as 0",
                                        kNumberFieldNames[*line.badField]));
         else if (line.badField)
-            report(line.number, format("the %s field \"%.*s\" is not a number: it and the fields after it "
-                                       "read as 0 (a '|' in the title?)",
-                                       kNumberFieldNames[*line.badField],
-                                       static_cast<int>(line.badFieldText.size()), line.badFieldText.data()));
+            report(line.number,
+                   format("the %s field \"%.*s\" is not a number: it and the fields after it "
+                          "read as 0 (a '|' in the title?)",
+                          kNumberFieldNames[*line.badField], static_cast<int>(line.badFieldText->size()),
+                          line.badFieldText->data()));
         if (line.extraFields)
             report(line.number, "more fields than a record has, with no patch text among them (a '|' in "
                                 "the title?)");

@@ -192,7 +192,6 @@ void checkDatabaseText(std::string_view text, const std::function<void(const Lin
         for (size_t k = 0; k < std::size(kNumberFieldNames); ++k) {
             if (at == std::string_view::npos) {
                 check.badField = k;
-                check.badFieldMissing = true;
                 break;
             }
             const size_t next = fields.find('|', at + 1);

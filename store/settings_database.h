@@ -70,8 +70,7 @@ struct LineCheck {
     // The first of the six number fields that is missing or does not read (0 flags ... 5
     // scrollOffset): it and the fields behind it read as 0. Its text, when it is there.
     std::optional<size_t> badField;
-    bool badFieldMissing = false;
-    std::string_view badFieldText;
+    std::optional<std::string_view> badFieldText; // none: the field is missing
     bool extraFields = false; // more fields than a record has, with no patch text among them
 };
 inline constexpr const char* kNumberFieldNames[] = {"flags",          "extraSettings", "scrollAddress",

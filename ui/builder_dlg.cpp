@@ -576,7 +576,8 @@ std::vector<CBuilderDlg::Refusal> CBuilderDlg::commitFields() {
     auto read = [&](int id) -> std::optional<uint32_t> {
         for (const NumberField& field : kNumberFields) {
             if (field.id != id) continue;
-            FieldNumber number = readScanfNumber(m_controls.getText(id), field.min, field.max, HexLetters::Lower);
+            FieldNumber number =
+                readScanfNumber(m_controls.getText(id), field.min, field.max, HexLetters::Lower);
             if (!number.value)
                 refused.push_back({id, std::string(field.label) + ": " + number.why + ". " +
                                            std::string(s.titleText()) + " keeps " + shownValue(id, s) + "."});
