@@ -2,92 +2,100 @@
 
 #include "app/output_check.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
-#include "core/utf8_path.h"
 #include "store/config_file.h"
 
 #include <new>
 
 namespace faldrane {
 
-namespace {
-
-// Every file the build reads: the ROMs of the list (the archives of those inside one), the
-// other inputs, the five override files, "faldrane.dat" and "faldrane.ini".
-std::vector<std::string> filesOfTheBuild(const BuildRequest& request) {
-    std::vector<std::string> files = request.inputs;
-    for (const GameEntry* entry : request.entries)
-        files.push_back(entry->member.empty() ? entry->path() : memberPlaceOf(*entry).archivePath);
-    for (Piece piece : kPieces)
-        files.push_back(joinPath(request.startDir, overrideFileName(piece)));
-    files.push_back(request.databasePath);
-    files.push_back(request.configPath);
-    return files;
+uint64_t ListedGames::estimate() const {
+    uint64_t sum = 0;
+    for (const GameEntry* entry : m_entries)
+        sum += gameEstimate(*entry);
+    return sum;
 }
 
-BuildStatus buildStatusOf(ImageStatus status) {
-    switch (status) {
-    case ImageStatus::Ok:
-        return BuildStatus::Ok;
-    case ImageStatus::CannotOpenOutput:
-    case ImageStatus::WriteFailed:
-        return BuildStatus::CannotWriteOutput;
-    case ImageStatus::ReadFailed:
-        return BuildStatus::CannotReadInput;
-    case ImageStatus::NoGameReadable:
-        return BuildStatus::NoGameReadable;
-    case ImageStatus::OutOfMemory:
-        return BuildStatus::OutOfMemory;
-    case ImageStatus::TooLarge:
-        return BuildStatus::TooLarge;
-    }
-    return BuildStatus::CannotWriteOutput;
+uint64_t ListedGames::bytes() const {
+    uint64_t sum = 0;
+    for (const GameEntry* entry : m_entries)
+        sum += kGameHeaderSize + entry->settings.romSize;
+    return sum;
+}
+
+void ListedGames::addFiles(std::vector<ReadFile>& files) const {
+    for (const GameEntry* entry : m_entries)
+        files.push_back({entry->member.empty() ? entry->path() : memberPlaceOf(*entry).archivePath, {}});
+}
+
+const GameEntry* ListedGames::game(size_t index, std::span<const uint8_t>&) {
+    return m_entries.at(index);
+}
+
+namespace {
+
+// Every file the build reads: the games' files, the other inputs, the five override files,
+// "faldrane.dat" and "faldrane.ini".
+std::vector<ReadFile> filesOfTheBuild(const BuildRequest& request, const BuildGames& games) {
+    std::vector<ReadFile> files;
+    for (const std::string& input : request.inputs)
+        files.push_back({input, {}});
+    games.addFiles(files);
+    for (Piece piece : kPieces)
+        files.push_back({joinPath(request.image.startDir, overrideFileName(piece)), {}});
+    files.push_back({request.databasePath, {}});
+    files.push_back({request.configPath, {}});
+    return files;
 }
 
 Written written(bool ok) {
     return ok ? Written::Yes : Written::Failed;
 }
 
-void runBuild(const BuildRequest& request, BuildResult& result) {
-    if (std::optional<OutputConflict> conflict =
-            outputConflict(request.outputPath, filesOfTheBuild(request), ownFiles(request.startDir))) {
-        result.status = BuildStatus::OutputRefused;
+void runBuild(const BuildRequest& request, BuildGames& games, BuildResult& result) {
+    if (std::optional<OutputConflict> conflict = outputConflict(
+            request.outputPath, filesOfTheBuild(request, games), ownFiles(request.image.startDir))) {
+        result.image.status = ImageStatus::OutputRefused;
         result.conflict = conflict->kind;
-        result.path = std::move(conflict->path);
+        result.image.failure.path = std::move(conflict->path);
         return;
     }
 
-    ImageJob job;
-    job.entries = request.entries;
-    job.startDir = request.startDir;
-    job.pieces = request.pieces;
-    job.progress = request.progress;
-    job.archives = request.archives;
-    ImageResult image = writeImage(request.outputPath, job);
-    result.status = buildStatusOf(image.status);
-    result.path = std::move(image.path);
-    result.reason = std::move(image.reason);
-    result.missingPieces = std::move(image.missing);
-    result.gamesWritten = image.gamesWritten;
-    result.bytesWritten = image.bytesWritten;
-    result.estimate = image.estimate;
-    if (image.status == ImageStatus::Ok) result.sharedSaves = sharedSaves(image.savingGames);
+    std::vector<const GameEntry*>& entries = result.games;
+    entries.reserve(games.count());
+    ImageWriter writer(request.outputPath, request.image);
+    if (writer.begin(games.estimate(), games.bytes())) {
+        for (size_t i = 0; i < games.count(); ++i) {
+            std::span<const uint8_t> data;
+            const GameEntry* entry = games.game(i, data);
+            if (!entry) {
+                writer.stop(ImageStatus::Stopped, {});
+                break;
+            }
+            entries.push_back(entry);
+            if (!writer.addGame(*entry, data)) break;
+        }
+    }
+    result.image = writer.finish();
+    if (result.image.status == ImageStatus::Ok) result.sharedSaves = sharedSaves(result.image.savingGames);
 
-    // An image refused for its size, an output that could not even be created, or a run out of
-    // memory leaves every file as it was; after any other outcome the settings of this run are kept.
-    if (image.status == ImageStatus::TooLarge || image.status == ImageStatus::CannotOpenOutput ||
-        image.status == ImageStatus::OutOfMemory)
+    // An image refused for its size, an output that could not even be created, a run out of
+    // memory or one its games stopped leaves every file as it was; after any other outcome the
+    // settings of this run are kept.
+    const ImageStatus status = result.image.status;
+    if (status == ImageStatus::TooLarge || status == ImageStatus::CannotOpenOutput ||
+        status == ImageStatus::OutOfMemory || status == ImageStatus::Stopped)
         return;
     if (request.database) {
         result.databaseSave = request.database->Save(request.databasePath);
         result.database = written(bool(result.databaseSave));
     }
-    if (image.status != ImageStatus::Ok || !request.remember) return;
+    if (status != ImageStatus::Ok || !request.remember) return;
 
     std::vector<std::string> paths;
-    paths.reserve(request.entries.size());
-    for (const GameEntry* entry : request.entries)
+    paths.reserve(entries.size());
+    for (const GameEntry* entry : entries)
         paths.push_back(entry->path());
     result.rememberedList = written(writeRememberedList(request.configPath, paths));
 }
@@ -114,11 +122,11 @@ std::vector<SharedSave> sharedSaves(const std::vector<SavingGame>& games) {
     return shared;
 }
 
-std::vector<std::string> sharedSaveLines(const BuildRequest& request, const BuildResult& result) {
+std::vector<std::string> sharedSaveLines(const BuildResult& result) {
     // Built up in place: a literal added to a temporary string trips GCC 12's -Wrestrict.
     auto quoted = [&](size_t entry) {
         std::string text(1, '"');
-        text += request.entries[entry]->settings.titleText();
+        text += result.games[entry]->settings.titleText();
         text += '"';
         return text;
     };
@@ -132,15 +140,15 @@ std::vector<std::string> sharedSaveLines(const BuildRequest& request, const Buil
     return lines;
 }
 
-BuildResult buildImage(const BuildRequest& request) {
+BuildResult buildImage(const BuildRequest& request, BuildGames& games) {
     BuildResult result;
     try {
-        runBuild(request, result);
+        runBuild(request, games, result);
     } catch (const std::bad_alloc&) {
         // Each file written so far went through a temporary file that its writer removes as the
         // failure unwinds, so a file is either replaced whole or left as it was.
-        result.status = BuildStatus::OutOfMemory;
-        result.path.clear();
+        result.image.status = ImageStatus::OutOfMemory;
+        result.image.failure.path.clear();
     }
     return result;
 }

@@ -2,6 +2,8 @@
 // it writes over none of the command's inputs, none of the program's own files and no ROM.
 #pragma once
 
+#include "core/file_info.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -27,12 +29,21 @@ struct OutputConflict {
 std::vector<std::string> ownFiles(const std::string& startDir,
                                   std::initializer_list<std::string_view> except = {});
 
+// A file a command reads, as the output check is given it: its path, and its identity where it
+// was looked up already (which spares looking it up again).
+struct ReadFile {
+    std::string path;
+    FileId id;
+};
+
 // Why output may not be written, or nothing. It is the same file as an input or an own file
 // (through any path, link or hard link where both exist; else the same path once made absolute,
 // links followed as the writer follows them, and normalised), or an existing file whose name
 // says SNES ROM or zip archive.
-std::optional<OutputConflict> outputConflict(const std::string& output,
-                                             const std::vector<std::string>& inputs,
+std::optional<OutputConflict> outputConflict(const std::string& output, const std::vector<ReadFile>& inputs,
+                                             const std::vector<std::string>& own);
+// The same for inputs known by their paths alone.
+std::optional<OutputConflict> outputConflict(const std::string& output, const std::vector<std::string>& inputs,
                                              const std::vector<std::string>& own);
 
 } // namespace faldrane

@@ -1,8 +1,7 @@
-// CRC-32 throughput on a 32 MiB buffer: each of our paths beside zlib's crc32 and
-// libdeflate_crc32. Every benchmark checks its value against the others'.
+// CRC-32 throughput on a 32 MiB buffer: ours beside zlib's crc32 and libdeflate_crc32. Every
+// benchmark checks its value against the others'.
 #include "bench_files.h"
 
-#include "core/crc32_paths.h"
 #include "core/rom_probe.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +9,6 @@
 #include <zlib.h>
 
 #include <array>
-#include <string>
 
 namespace faldrane::bench {
 namespace {
@@ -75,23 +73,10 @@ void crcByteTable(benchmark::State& state) {
     runCrc(state, [](const std::vector<uint8_t>& d) { return byteTableCrc(0, d.data(), d.size()); });
 }
 
-// One benchmark per path this CPU runs, named after it.
-const bool registered = [] {
-    benchmark::RegisterBenchmark("crc32/faldrane", crcFaldrane)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("crc32/zlib", crcZlib)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("crc32/libdeflate", crcLibdeflate)->Unit(benchmark::kMillisecond);
-    for (const Crc32Path& path : crc32AvailablePaths()) {
-        Crc32Function update = path.update;
-        benchmark::RegisterBenchmark(
-            (std::string("crc32/path:") + path.name).c_str(),
-            [update](benchmark::State& state) {
-                runCrc(state, [update](const std::vector<uint8_t>& d) { return update(0, d); });
-            })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark("crc32/byte_table", crcByteTable)->Unit(benchmark::kMillisecond);
-    return true;
-}();
+BENCHMARK(crcFaldrane)->Name("crc32/faldrane")->Unit(benchmark::kMillisecond);
+BENCHMARK(crcZlib)->Name("crc32/zlib")->Unit(benchmark::kMillisecond);
+BENCHMARK(crcLibdeflate)->Name("crc32/libdeflate")->Unit(benchmark::kMillisecond);
+BENCHMARK(crcByteTable)->Name("crc32/byte_table")->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace faldrane::bench

@@ -81,11 +81,10 @@ std::optional<std::string> imageOf(const fs::path& rom, const fs::path& folder, 
     cart.pal = pal;
     cart.mapping = (entry->settings.flags & FLAG_MODE21) ? SNES_HIROM : SNES_LOROM;
     faldrane::ImageJob job;
-    job.entries.push_back(&*entry);
     job.startDir = folder.string();
     job.pieces = faldrane::builtinPieces();
     std::string path = (folder / (rom.stem().string() + ".gba")).string();
-    if (!faldrane::writeImage(path, job)) return std::nullopt;
+    if (!faldrane::writeImage(path, job, {&*entry})) return std::nullopt;
     return path;
 }
 

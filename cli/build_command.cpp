@@ -1,19 +1,20 @@
 // faldrane-cli build: the window's "!!" and "Save..." for a list given on the command line.
 #include "commands.h"
-#include "input_file.h"
 #include "progress.h"
 #include "report.h"
 #include "rom_arguments.h"
 
 #include "app/build.h"
 #include "assets/builtin_pieces.h"
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
-#include "core/rom_scanner.h"
+#include "core/rom_archive.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace faldrane::cli {
@@ -21,21 +22,84 @@ namespace faldrane::cli {
 namespace {
 
 // The game at which the running estimate reaches the limit, and the estimate of those before it.
-int sizeLimitExceeded(const std::string& rom, uint64_t before) {
+void reportSizeLimit(const std::string& rom, uint64_t before) {
     printError(format("32MB size limit exceeded at %s (the games before it take %lluk of %lluk).",
                       rom.c_str(), static_cast<unsigned long long>(before / 1024),
                       static_cast<unsigned long long>(kSizeLimit / 1024)));
-    return kExitFailed;
 }
+
+// The ROMs of the command line as the games of the build: each read on the intake's threads and
+// made an entry as the image asks for it, its settings taken from the database or defaults
+// stored in it at once, as adding the files in the window makes them. A file that gives no
+// entry, or a game that takes the estimate to the limit (a file that has grown since it was
+// measured), stops the build; the source reports why.
+class ArgumentGames : public BuildGames {
+  public:
+    ArgumentGames(Intake& intake, SettingsDatabase& database, TitleRule rule, uint64_t builtin)
+        : m_intake(intake), m_database(database), m_rule(rule), m_running(builtin) {
+        for (const IntakeRom& rom : intake.roms()) {
+            if (!rom.size) continue; // the scan tells why
+            m_estimate += romSizeFor(*rom.size) + kEstimatePerGame;
+            m_bytes += kGameHeaderSize + romSizeFor(*rom.size);
+        }
+    }
+    size_t count() const override { return m_intake.roms().size(); }
+    uint64_t estimate() const override { return m_estimate; }
+    uint64_t bytes() const override { return m_bytes; }
+    // Named as the entries will be: by their absolute paths.
+    void addFiles(std::vector<ReadFile>& files) const override {
+        const std::string here = currentFolder();
+        for (const IntakeRom& rom : m_intake.roms()) {
+            // A member path names no file on the disk: its archive is the file read.
+            std::optional<MemberPlace> place =
+                rom.id.known || !archiveReader() ? std::nullopt : findMemberPlace(rom.path, *archiveReader());
+            files.push_back({absolutePath(place ? place->archivePath : rom.path, here), rom.id});
+        }
+    }
+    const GameEntry* game(size_t index, std::span<const uint8_t>& data) override {
+        const std::string& path = m_intake.roms()[index].path;
+        ScanResult scan = m_intake.take(index);
+        if (!scan) {
+            m_failure = [path, scan] { reportUnscannedRom(path, scan); };
+            return nullptr;
+        }
+        m_kept = scan->kept;
+        data = scan->data();
+        m_entries.push_back(entryFromScan(std::move(*scan), m_database, m_rule));
+        const uint64_t game = gameEstimate(m_entries.back());
+        if (!fitsSizeLimit(m_running + game)) {
+            m_failure = [path, before = m_running] { reportSizeLimit(path, before); };
+            return nullptr;
+        }
+        m_running += game;
+        return &m_entries.back();
+    }
+    size_t made() const { return m_entries.size(); }
+    // Reports why the build stopped at a game.
+    void reportFailure() const {
+        if (m_failure) m_failure();
+    }
+
+  private:
+    Intake& m_intake;
+    SettingsDatabase& m_database;
+    TitleRule m_rule;
+    uint64_t m_estimate = 0, m_bytes = 0;
+    uint64_t m_running; // the estimate of the games made so far
+    std::deque<GameEntry> m_entries;
+    std::shared_ptr<const uint8_t> m_kept; // the bytes of the last game's file, while it is written
+    std::function<void()> m_failure;
+};
 
 } // namespace
 
-int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
+int runBuild(const StartFolder& start, const BuildOptions& options) {
     // Folders give the ROMs inside them; a file that is not a ROM stops the command here.
-    std::optional<std::vector<std::string>> roms = romArguments(givenOptions.roms);
-    if (!roms) return kExitFailed;
-    BuildOptions options = givenOptions;
-    options.roms = std::move(*roms);
+    IntakeOptions intakeSetup = intakeOptions();
+    intakeSetup.keepData = true;
+    Intake intake(options.roms, intakeSetup);
+    if (!acceptedAll(intake, options.roms.size())) return kExitFailed;
+    const std::vector<IntakeRom>& roms = intake.roms();
 
     const bool remember = options.remember ? *options.remember : readSaveList(start.configPath) != 0;
 
@@ -52,101 +116,73 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // anything is read: a list past the limit, or an archive that unpacks to more, stops here.
     const uint64_t builtin = builtinEstimate(builtinPieces());
     uint64_t estimate = builtin;
-    for (const std::string& rom : options.roms) {
-        std::optional<uint64_t> length = romLength(rom);
-        if (!length) continue; // the scan tells why
-        const uint64_t game = romSizeFor(*length) + kEstimatePerGame;
-        if (estimate + game >= kSizeLimit) return sizeLimitExceeded(rom, estimate);
+    for (const IntakeRom& rom : roms) {
+        if (!rom.size) continue; // the scan tells why
+        const uint64_t game = romSizeFor(*rom.size) + kEstimatePerGame;
+        if (!fitsSizeLimit(estimate + game)) {
+            reportSizeLimit(rom.path, estimate);
+            return kExitFailed;
+        }
         estimate += game;
     }
 
-    std::vector<RomFileName> files;
-    for (const std::string& rom : options.roms)
-        files.push_back(romFileName(rom));
-
-    // The entries are made as adding the files in the window makes them: read on several threads,
-    // their settings taken from the database or defaults stored in it at once, in argument order.
-    // A file that gives no entry stops the command with its reason before anything is written.
     const TitleRule titleRule =
         options.cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
-    std::vector<GameEntry> entries;
-    entries.reserve(files.size());
-    // Again as the games are read, for a file that has grown since: reading stops at the limit.
-    estimate = builtin;
-    {
-        RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
-        ProgressBar bar("Adding", stderrIsTerminal());
-        for (size_t i = 0; i < scanner.size(); ++i) {
-            bar.update(i, scanner.size(), options.roms[i]);
-            std::optional<RomScan> scan = scanner.take(i);
-            if (!scan) {
-                bar.finish();
-                reportUnscannedRom(options.roms[i]);
-                return kExitFailed;
-            }
-            entries.push_back(entryFromScan(std::move(*scan), database, titleRule));
-            if (estimate + gameEstimate(entries.back()) >= kSizeLimit) {
-                bar.finish();
-                return sizeLimitExceeded(options.roms[i], estimate);
-            }
-            estimate += gameEstimate(entries.back());
-        }
-        bar.update(scanner.size(), scanner.size());
-    }
+    ArgumentGames games(intake, database, titleRule, builtin);
 
     BuildRequest request;
-    for (const GameEntry& entry : entries)
-        request.entries.push_back(&entry);
     request.outputPath = options.output ? *options.output : joinPath(start.startDir, kDefaultImageName);
-    request.startDir = start.startDir;
+    request.image.startDir = start.startDir;
     request.configPath = start.configPath;
     request.databasePath = start.databasePath;
     request.remember = remember;
-    request.pieces = builtinPieces();
+    request.image.pieces = builtinPieces();
     request.database = &database;
-    request.archives = archiveReader();
+    request.image.archives = archiveReader();
     if (options.list) request.inputs.push_back(*options.list);
-    ProgressBar bar("Writing", stderrIsTerminal());
-    request.progress = [&bar](uint64_t done, uint64_t total) {
+    // The games are read and written as one: one bar for both.
+    ProgressBar bar("Building", stderrIsTerminal());
+    request.image.progress = [&bar](uint64_t done, uint64_t total) {
         bar.update(done, total, format("%lluk", static_cast<unsigned long long>(done / 1024)));
     };
-    BuildResult result = buildImage(request);
+    BuildResult result = buildImage(request, games);
     bar.finish();
+    const ImageResult& image = result.image;
 
     const std::string& outputPath = request.outputPath;
-    for (Piece piece : result.missingPieces)
+    for (Piece piece : image.missing)
         printWarning(format("Required file missing. (%s: no override file and no built-in piece)",
                             std::string(overrideFileName(piece)).c_str()));
-    int status = kExitOk;
-    switch (result.status) {
-    case BuildStatus::Ok:
+    int status = kExitFailed;
+    switch (image.status) {
+    case ImageStatus::Ok:
+        status = kExitOk;
         break;
-    case BuildStatus::OutputRefused:
-        printError(outputRefused(outputPath, {result.conflict, result.path}, "an input of the build (%s)"));
-        status = kExitFailed;
+    case ImageStatus::OutputRefused:
+        printError(
+            outputRefused(outputPath, {result.conflict, image.failure.path}, "an input of the build (%s)"));
         break;
-    case BuildStatus::CannotWriteOutput:
-        printError(cantWrite(outputPath, result.reason));
-        status = kExitFailed;
+    case ImageStatus::CannotOpenOutput:
+    case ImageStatus::WriteFailed:
+        printError(cantWrite(outputPath, image.failure.reason));
         break;
-    case BuildStatus::CannotReadInput:
-        printError(format("can't read %s; nothing was written", result.path.c_str()));
-        status = kExitFailed;
+    case ImageStatus::ReadFailed:
+        printError(format("can't read %s; nothing was written", image.failure.path.c_str()));
         break;
-    case BuildStatus::NoGameReadable:
+    case ImageStatus::NoGameReadable:
         printError("no game's ROM file could be read; nothing was written");
-        status = kExitFailed;
         break;
-    case BuildStatus::OutOfMemory:
+    case ImageStatus::OutOfMemory:
         printError("out of memory");
-        status = kExitFailed;
         break;
-    case BuildStatus::TooLarge:
+    case ImageStatus::TooLarge:
         printError(format("32MB size limit exceeded: with the override pieces in %s the image would take "
                           "%lluk of %lluk.",
-                          start.startDir.c_str(), static_cast<unsigned long long>(result.estimate / 1024),
+                          start.startDir.c_str(), static_cast<unsigned long long>(image.estimate / 1024),
                           static_cast<unsigned long long>(kSizeLimit / 1024)));
-        status = kExitFailed;
+        break;
+    case ImageStatus::Stopped:
+        games.reportFailure();
         break;
     }
     if (result.database == Written::Failed) {
@@ -161,14 +197,14 @@ int runBuild(const StartFolder& start, const BuildOptions& givenOptions) {
     // The window records the list silently; the command line at least says when it could not.
     if (result.rememberedList == Written::Failed)
         printWarning("the list was not remembered: " + cantWrite(start.configPath, {}));
-    for (const std::string& line : sharedSaveLines(request, result))
+    for (const std::string& line : sharedSaveLines(result))
         printWarning(line);
-    if (result.gamesWritten < entries.size())
+    if (image.gamesWritten < games.made())
         printWarning(format("%zu of %zu games could not be read again and were left out",
-                            entries.size() - result.gamesWritten, entries.size()));
-    printOut(format("%s: %zu %s, %llu bytes\n", outputPath.c_str(), result.gamesWritten,
-                    result.gamesWritten == 1 ? "game" : "games",
-                    static_cast<unsigned long long>(result.bytesWritten)));
+                            games.made() - image.gamesWritten, games.made()));
+    printOut(format("%s: %zu %s, %llu bytes\n", outputPath.c_str(), image.gamesWritten,
+                    image.gamesWritten == 1 ? "game" : "games",
+                    static_cast<unsigned long long>(image.bytesWritten)));
     return kExitOk;
 }
 

@@ -34,7 +34,7 @@ int runInfo(const std::string& imagePath, bool json);
 
 int runShow(const StartFolder& start, const std::vector<std::string>& roms, bool json, bool cleanTitles);
 
-// Every field is the text the user typed; numbers are read whole (option_number.h).
+// Every field is the text the user typed; numbers are read whole (readStrictNumber).
 struct SetOptions {
     std::vector<std::string> roms;
     std::optional<std::string> title;

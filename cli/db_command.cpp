@@ -1,23 +1,20 @@
 // faldrane-cli db: looking at the settings database, dropping records, merging others in and
 // checking the file.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 #include "rom_arguments.h"
 
 #include "app/output_check.h"
-#include "core/file_io.h"
+#include "core/file_info.h"
 #include "core/number_text.h"
 #include "core/patch_text.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
 #include "core/whole_file.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
-#include <cctype>
-#include <filesystem>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -28,58 +25,14 @@ namespace {
 // Far above any database of real games, low enough to read whole.
 constexpr uint64_t kMaxDatabaseSize = uint64_t{1} << 30;
 
-// One line of the file as the database reads it: LF ends a line, CRs before it are line end too.
-struct FileLine {
-    size_t number; // from 1
-    std::string_view text;
-    bool hadNewline;
-};
-
-std::vector<FileLine> splitLines(std::string_view text) {
-    std::vector<FileLine> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t newline = text.find('\n', at);
-        bool hadNewline = newline != std::string_view::npos;
-        size_t end = hadNewline ? newline : text.size();
-        size_t length = end - at;
-        while (hadNewline && length > 0 && text[at + length - 1] == '\r')
-            --length;
-        lines.push_back({lines.size() + 1, text.substr(at, length), hadNewline});
-        at = hadNewline ? newline + 1 : text.size();
-    }
-    return lines;
-}
-
-// The database file's text, or nullopt after reporting why it cannot be read.
-std::optional<std::string> readDatabaseText(const std::string& path) {
+// The database file read whole, or nullopt after reporting why it cannot be read.
+std::optional<WholeFile> readDatabaseFile(const std::string& path) {
     WholeFile file = readWholeFile(path, kMaxDatabaseSize);
     if (file.status != WholeFile::Status::Read) {
         printError(format("can't read the database %s: %s", path.c_str(), file.reason.c_str()));
         return std::nullopt;
     }
-    return std::string(file.text());
-}
-
-struct FileRecord {
-    size_t line;
-    GameSettings settings;
-};
-
-// The records of the text in file order, one per CRC: the later line of a CRC, at its place.
-std::vector<FileRecord> recordsInFileOrder(std::string_view text) {
-    std::vector<FileRecord> all;
-    for (const FileLine& line : splitLines(text)) {
-        GameSettings settings;
-        if (SettingsDatabase::parseLine(line.text, line.hadNewline, settings))
-            all.push_back({line.number, std::move(settings)});
-    }
-    std::map<uint32_t, size_t> last;
-    for (size_t i = 0; i < all.size(); ++i)
-        last[all[i].settings.crc] = i;
-    std::vector<FileRecord> records;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (last[all[i].settings.crc] == i) records.push_back(std::move(all[i]));
-    return records;
+    return file;
 }
 
 char foldCase(char c) {
@@ -95,37 +48,6 @@ bool containsFolded(std::string_view text, std::string_view pattern) {
         if (k == pattern.size()) return true;
     }
     return false;
-}
-
-// A CRC as the user writes it: 1 to 8 hexadecimal digits, with or without 0x.
-std::optional<uint32_t> readCrc(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        if (d < 0) return std::nullopt;
-        value = (value << 4) | static_cast<uint32_t>(d);
-    }
-    return value;
-}
-
-// Whether a number field between two '|' reads whole by "%x": white space, a sign, 0x and
-// hexadecimal digits, nothing behind them (the reader then expects the next '|').
-bool numberFieldReads(std::string_view field) {
-    size_t p = field.find_first_not_of(" \t\n\v\f\r");
-    if (p == std::string_view::npos) return false;
-    if (field[p] == '+' || field[p] == '-') ++p;
-    if (field.size() - p >= 3 && field[p] == '0' && (field[p + 1] == 'x' || field[p + 1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(field[p + 2])))
-        p += 2;
-    size_t digits = p;
-    while (p < field.size() && std::isxdigit(static_cast<unsigned char>(field[p])))
-        ++p;
-    return p > digits && p == field.size();
 }
 
 // The database a command writes, by the rule of every output: never a file it merges from, one
@@ -151,24 +73,25 @@ bool saveDatabase(SettingsDatabase& database, const std::string& path) {
 } // namespace
 
 int runDbList(const std::string& databasePath, const std::optional<std::string>& pattern, bool json) {
-    std::optional<std::string> text = readDatabaseText(databasePath);
-    if (!text) return kExitFailed;
-    Json records = Json::array();
-    std::string out;
-    for (const FileRecord& r : recordsInFileOrder(*text)) {
-        if (pattern && !containsFolded(r.settings.titleText(), *pattern)) continue;
-        if (json)
-            records.push_back(jsonSettings(r.settings));
+    std::optional<WholeFile> file = readDatabaseFile(databasePath);
+    if (!file) return kExitFailed;
+    // Each record printed as it is read, so that the listing of a file of any length takes the
+    // memory of the file alone.
+    std::optional<JsonArrayStream> records;
+    if (json) records.emplace(Json{{"database", jsonText(databasePath)}}, "records", printJson);
+    size_t listed = 0;
+    forEachRecord(file->text(), [&](const GameSettings& record) {
+        if (pattern && !containsFolded(record.titleText(), *pattern)) return;
+        ++listed;
+        if (records)
+            records->add(jsonSettings(record));
         else
-            out += "CRC " + formatHex(r.settings.crc, 8, HexLetters::Upper) + "\n" +
-                   describeSettings(r.settings, "  ");
-    }
-    if (pattern && out.empty() && records.empty())
+            printOut("CRC " + formatHex(record.crc, 8, HexLetters::Upper) + "\n" +
+                     describeSettings(record, "  "));
+    });
+    if (records) records->finish();
+    if (pattern && listed == 0)
         printError(format("no title in %s contains \"%s\"", databasePath.c_str(), pattern->c_str()));
-    if (json)
-        printJson(jsonDocument({{"database", jsonText(databasePath)}, {"records", std::move(records)}}));
-    else
-        printOut(out);
     return kExitOk;
 }
 
@@ -179,10 +102,11 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
     // and archives opened up) nor a CRC stops the command before the database is touched.
     std::vector<std::pair<std::string, uint32_t>> crcs;
     for (const std::string& item : items) {
-        std::error_code ec;
+        // A CRC as the user writes it: hexadecimal digits, with or without 0x.
         std::optional<uint32_t> crc;
-        if (romUnreadableReason(item) && !std::filesystem::is_directory(pathFromUtf8(item), ec) &&
-            (crc = readCrc(item))) {
+        if (unreadableReason(item) && lookUpFile(item).kind != FileKind::Folder)
+            crc = readStrictNumber(item, 0, UINT32_MAX, HexLetters::Upper, 16).value;
+        if (crc) {
             crcs.emplace_back(item, *crc);
             continue;
         }
@@ -224,14 +148,12 @@ int runDbRemove(const StartFolder& start, const std::string& databasePath,
 int runDbMerge(const StartFolder& start, const std::string& databasePath,
                const std::vector<std::string>& others, bool replace) {
     if (!databaseWritable(start, databasePath, others)) return kExitFailed;
-    std::vector<SettingsDatabase> sources(others.size());
-    for (size_t i = 0; i < others.size(); ++i) {
-        std::optional<std::string> why = unreadableReason(others[i]);
-        if (why || !sources[i].Load(others[i])) {
-            printError(format("can't read the database %s: %s", others[i].c_str(),
-                              why ? why->c_str() : "read error"));
-            return kExitFailed;
-        }
+    // Every source is read before anything changes; their records are then taken one by one.
+    std::vector<WholeFile> sources;
+    for (const std::string& other : others) {
+        std::optional<WholeFile> file = readDatabaseFile(other);
+        if (!file) return kExitFailed;
+        sources.push_back(std::move(*file));
     }
     // A missing database is an empty one; one that is there but cannot be read is never replaced.
     SettingsDatabase database;
@@ -241,9 +163,16 @@ int runDbMerge(const StartFolder& start, const std::string& databasePath,
         return kExitFailed;
     }
     size_t added = 0, replaced = 0, kept = 0;
-    for (const SettingsDatabase& source : sources) {
-        for (const auto& [crc, block] : source.blocks()) {
-            const GameSettings* mine = database.Find(crc);
+    for (WholeFile& source : sources) {
+        // Taken in CRC order, the database's index is walked along; in the file's order each
+        // record would take a walk of its own down it.
+        std::vector<GameSettings> records;
+        forEachRecord(source.text(), [&records](const GameSettings& record) { records.push_back(record); });
+        source = WholeFile{}; // its text is not needed again
+        std::sort(records.begin(), records.end(),
+                  [](const GameSettings& a, const GameSettings& b) { return a.crc < b.crc; });
+        for (const GameSettings& block : records) {
+            const GameSettings* mine = database.Find(block.crc);
             if (!mine) {
                 database.Store(block);
                 ++added;
@@ -271,70 +200,47 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
         for (const NamedScan& named : *scans)
             known[named.scan.crc] = {named.path, named.scan.entry.settings.romSize};
     }
-    std::optional<std::string> text = readDatabaseText(databasePath);
-    if (!text) return kExitFailed;
+    std::optional<WholeFile> file = readDatabaseFile(databasePath);
+    if (!file) return kExitFailed;
 
-    static constexpr const char* kFieldNames[] = {"flags",          "extraSettings", "scrollAddress",
-                                                  "scrollAddress2", "scrollScale",   "scrollOffset"};
     std::string out;
     size_t problems = 0, records = 0;
     auto report = [&](size_t line, const std::string& message) {
         out += format("%s:%zu: %s\n", databasePath.c_str(), line, message.c_str());
         ++problems;
     };
-    std::map<uint32_t, size_t> firstLine;
-    for (const FileLine& line : splitLines(*text)) {
-        if (line.text.find_first_not_of(" \t\r\f\v") == std::string_view::npos) continue;
-        GameSettings s;
-        if (!SettingsDatabase::parseLine(line.text, line.hadNewline, s)) {
+    checkDatabaseText(file->text(), [&](const LineCheck& line) {
+        if (line.blank) return;
+        if (!line.record) {
             report(line.number, "not a record: \"" + std::string(line.text.substr(0, 40)) +
                                     (line.text.size() > 40 ? "...\"" : "\""));
-            continue;
+            return;
         }
+        const GameSettings& s = *line.record;
         ++records;
-        auto [seen, first] = firstLine.emplace(s.crc, line.number);
-        if (!first)
+        if (line.firstLineOfCrc)
             report(line.number,
                    format("CRC %s again (first on line %zu); this later line is the one that counts",
-                          formatHex(s.crc, 8, HexLetters::Upper).c_str(), seen->second));
-
-        // The fields as the writer lays them out: CRC|title|six numbers[|patch].
-        std::string_view rest = line.text;
-        size_t bar = rest.find('|');
-        std::string_view title = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
-        title = title.substr(0, title.find('|'));
-        if (title.size() > kMaxTitleLength)
+                          formatHex(s.crc, 8, HexLetters::Upper).c_str(), *line.firstLineOfCrc));
+        if (line.title.size() > kMaxTitleLength)
             report(line.number,
                    format("the title \"%.*s\" is longer than %zu characters; it is kept as \"%s\"",
-                          static_cast<int>(title.size()), title.data(), kMaxTitleLength,
+                          static_cast<int>(line.title.size()), line.title.data(), kMaxTitleLength,
                           std::string(s.titleText()).c_str()));
         // A number field that is missing or does not read leaves it and every field behind it 0:
         // what a '|' in a title does.
-        std::string_view fields = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
-        size_t at = fields.find('|');
-        for (int k = 0; k < 6; ++k) {
-            if (at == std::string_view::npos) {
-                report(line.number,
-                       format("no %s field: it and the fields after it read as 0", kFieldNames[k]));
-                break;
-            }
-            size_t next = fields.find('|', at + 1);
-            std::string_view field =
-                fields.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
-            bool reads = numberFieldReads(field);
-            if (!reads) {
-                report(line.number,
-                       format("the %s field \"%.*s\" is not a number: it and the fields after it "
-                              "read as 0 (a '|' in the title?)",
-                              kFieldNames[k], static_cast<int>(field.size()), field.data()));
-                break;
-            }
-            at = next;
-            if (k == 5 && at != std::string_view::npos && !s.patchText)
-                report(line.number, "more fields than a record has, with no patch text among them (a '|' in "
-                                    "the title?)");
-        }
-
+        if (line.badField && !line.badFieldText)
+            report(line.number, format("no %s field: it and the fields after it read as 0",
+                                       kNumberFieldNames[*line.badField]));
+        else if (line.badField)
+            report(line.number,
+                   format("the %s field \"%.*s\" is not a number: it and the fields after it "
+                          "read as 0 (a '|' in the title?)",
+                          kNumberFieldNames[*line.badField], static_cast<int>(line.badFieldText->size()),
+                          line.badFieldText->data()));
+        if (line.extraFields)
+            report(line.number, "more fields than a record has, with no patch text among them (a '|' in "
+                                "the title?)");
         if (s.patchText) {
             auto rom = known.find(s.crc);
             std::string upper = *s.patchText;
@@ -348,7 +254,7 @@ int runDbCheck(const std::string& databasePath, const std::vector<std::string>& 
                               static_cast<unsigned long long>(end - 1), rom->second.second,
                               rom->second.first.c_str()));
         }
-    }
+    });
     out += format("%s: %zu %s, %zu %s\n", databasePath.c_str(), records, records == 1 ? "record" : "records",
                   problems, problems == 1 ? "problem" : "problems");
     printOut(out);

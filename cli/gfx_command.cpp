@@ -3,10 +3,10 @@
 #include "report.h"
 
 #ifdef FALDRANE_HAVE_GFX
-#include "input_file.h"
 
 #include "app/output_check.h"
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/image_format.h"
 #include "gfx/menu_graphics.h"
 
@@ -33,7 +33,7 @@ bool inputsReadable(std::initializer_list<const std::string*> paths) {
 // The converter's write error in the command line's words: "can't write to PATH: REASON".
 std::string writeFailure(const gfx::GfxError& error) {
     if (error.kind != gfx::GfxErrorKind::CannotWrite) return error.message();
-    return cantWrite(error.file, error.problem);
+    return cantWrite(error.path, error.reason);
 }
 
 // An output that is one of the command's inputs, one of the program's own files or a ROM

@@ -1,6 +1,5 @@
 // faldrane-cli info: what a cartridge image holds.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 
@@ -34,7 +33,7 @@ void printTextReport(const std::string& path, const ImageLayout& layout) {
     printOut(text);
     for (size_t i = 0; i < layout.games.size(); ++i) {
         const ImageGame& g = layout.games[i];
-        text = format("  %zu: %s\n", i, std::string(g.title()).c_str());
+        text = format("  %zu: %s\n", i, std::string(g.header.titleText()).c_str());
         text += format("     header at %s, data at %s\n",
                        formatHex(static_cast<uint32_t>(g.headerOffset), 8, HexLetters::Upper).c_str(),
                        formatHex(static_cast<uint32_t>(g.dataOffset()), 8, HexLetters::Upper).c_str());
@@ -71,7 +70,7 @@ void printJsonReport(const std::string& path, const ImageLayout& layout) {
         return Json{{"index", i},
                     {"headerOffset", g.headerOffset},
                     {"dataOffset", g.dataOffset()},
-                    {"title", jsonText(std::string(g.title()))},
+                    {"title", jsonText(std::string(g.header.titleText()))},
                     {"romSize", g.header.romSize},
                     {"crc", g.header.crc},
                     {"crcMatches", g.crcMatches},
@@ -82,7 +81,10 @@ void printJsonReport(const std::string& path, const ImageLayout& layout) {
                     {"scrollScale256", g.header.scrollScale},
                     {"scrollOffset", g.header.scrollOffset}};
     };
-    writeJsonDocument(head, "games", layout.games.size(), game, printJson);
+    JsonArrayStream games(head, "games", printJson);
+    for (size_t i = 0; i < layout.games.size(); ++i)
+        games.add(game(i));
+    games.finish();
 }
 
 } // namespace

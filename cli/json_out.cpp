@@ -86,21 +86,22 @@ std::string dumpAt(const Json& value, std::string_view indent) {
 
 } // namespace
 
-void writeJsonDocument(const Json& head, std::string_view key, size_t count,
-                       const std::function<Json(size_t)>& item,
-                       const std::function<void(std::string_view)>& write) {
+JsonArrayStream::JsonArrayStream(const Json& head, std::string_view key,
+                                 std::function<void(std::string_view)> write)
+    : m_write(std::move(write)) {
     std::string text = "{\n";
     for (const auto& [name, value] : head.items())
         text += "  " + Json(name).dump() + ": " + dumpAt(value, "  ") + ",\n";
     text += "  " + Json(std::string(key)).dump() + ": [";
-    for (size_t i = 0; i < count; ++i) {
-        text += i == 0 ? "\n    " : ",\n    ";
-        text += dumpAt(item(i), "    ");
-        write(text);
-        text.clear();
-    }
-    text += count == 0 ? "]\n}\n" : "\n  ]\n}\n";
-    write(text);
+    m_write(text);
+}
+
+void JsonArrayStream::add(const Json& item) {
+    m_write((m_items++ == 0 ? "\n    " : ",\n    ") + dumpAt(item, "    "));
+}
+
+void JsonArrayStream::finish() {
+    m_write(m_items == 0 ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 } // namespace faldrane::cli

@@ -30,10 +30,19 @@ Json jsonSettings(const GameSettings& settings);
 std::string jsonDocument(const Json& document);
 
 // The document jsonDocument gives for the object `head` with the array `key` added as its last
-// field, handed to write piece by piece: the array's items come from item(0) .. item(count - 1),
-// made one at a time, so that a document of any length takes the memory of one item.
-void writeJsonDocument(const Json& head, std::string_view key, size_t count,
-                       const std::function<Json(size_t)>& item,
-                       const std::function<void(std::string_view)>& write);
+// field, handed to write piece by piece as the array's items are added, so that a document of
+// any length takes the memory of one item.
+class JsonArrayStream {
+  public:
+    JsonArrayStream(const Json& head, std::string_view key, std::function<void(std::string_view)> write);
+    void add(const Json& item);
+    void finish(); // closes the array and the document
+    JsonArrayStream(const JsonArrayStream&) = delete;
+    JsonArrayStream& operator=(const JsonArrayStream&) = delete;
+
+  private:
+    std::function<void(std::string_view)> m_write;
+    size_t m_items = 0;
+};
 
 } // namespace faldrane::cli

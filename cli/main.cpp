@@ -1,11 +1,11 @@
 // faldrane-cli: builds cartridge images from the command line, over the same library as the
 // window, working in the current folder as the window works in its start-up folder.
 #include "commands.h"
-#include "option_number.h"
 #include "report.h"
 #include "rom_arguments.h"
 #include "rom_list.h"
 
+#include "core/number_text.h"
 #include "core/rom_archive.h"
 
 #include <CLI/CLI.hpp>
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     SetOptions set;
     CLI::App* setCmd =
         app.add_subcommand("set", "Change games' settings in faldrane.dat as the window's editor does");
-    setCmd->footer(std::string(kNumberHelp) +
+    setCmd->footer(std::string(faldrane::kStrictNumberHelp) +
                    "\nThe options apply to every ROM given; --title to one only. Settings not given keep\n"
                    "their values; PAL comes from the ROM's header and is not changed here.");
     setCmd->add_option("ROM", set.roms, "SNES ROM files")->required()->type_name("");

@@ -1,12 +1,10 @@
 #include "rom_list.h"
 
-#include "input_file.h"
 
-#include "core/utf8_path.h"
+#include "core/path_text.h"
 #include "core/whole_file.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace faldrane::cli {
 
@@ -22,6 +20,17 @@ std::string_view trimmed(std::string_view line) {
     return line.substr(first, line.find_last_not_of(kBlank) - first + 1);
 }
 
+// A path of the list as the system would take it from the list's folder.
+std::string againstFolder(std::string_view path, const std::string& folder) {
+    if (folder.empty() || isAbsolutePath(path)) return std::string(path);
+#ifdef _WIN32
+    // "\x" names a place on the folder's drive, "D:x" one on another drive.
+    if (isPathSeparator(path.front())) return folder.substr(0, folder.size() >= 2 && folder[1] == ':' ? 2 : 0) + std::string(path);
+    if (path.size() >= 2 && path[1] == ':') return std::string(path);
+#endif
+    return pathInFolder(folder, path);
+}
+
 } // namespace
 
 std::vector<std::string> parseRomList(std::string_view text, const std::string& folder) {
@@ -33,9 +42,7 @@ std::vector<std::string> parseRomList(std::string_view text, const std::string& 
         std::string_view line = trimmed(text.substr(0, newline));
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         if (line.empty() || line.front() == '#') continue;
-        std::filesystem::path path = pathFromUtf8(line);
-        if (path.is_relative() && !folder.empty()) path = pathFromUtf8(folder) / path;
-        paths.push_back(utf8FromPath(path));
+        paths.push_back(againstFolder(line, folder));
     }
     return paths;
 }
@@ -53,7 +60,9 @@ std::optional<std::vector<std::string>> readRomList(const std::string& listPath,
         why = "line " + std::to_string(line) + " holds a NUL byte, which no path can hold";
         return std::nullopt;
     }
-    return parseRomList(file.text(), utf8FromPath(pathFromUtf8(listPath).parent_path()));
+    std::optional<std::pair<std::string, std::string>> parts = splitPath(listPath);
+    return parseRomList(file.text(), parts ? (parts->first.empty() ? std::string(1, kPathSeparator) : parts->first)
+                                           : std::string());
 }
 
 } // namespace faldrane::cli

@@ -1,11 +1,8 @@
 // faldrane-cli set: the entry editor's commit for one game or several, into the settings database.
 #include "commands.h"
-#include "input_file.h"
-#include "option_number.h"
 #include "report.h"
 #include "rom_arguments.h"
 
-#include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
@@ -55,7 +52,7 @@ int runSet(const StartFolder& start, const SetOptions& options) {
         printError("--title names one game: give it with one ROM file, not several");
         return kExitUsage;
     }
-    // Every number is read whole before anything changes (see kNumberHelp).
+    // Every number is read whole before anything changes (see kStrictNumberHelp).
     NumberField fields[] = {
         {"--scroll-address", &options.scrollAddress, kMin32, kMax32, {}},
         {"--scroll-address2", &options.scrollAddress2, kMin32, kMax32, {}},
@@ -66,10 +63,10 @@ int runSet(const StartFolder& start, const SetOptions& options) {
     };
     for (NumberField& field : fields) {
         if (!*field.text) continue;
-        std::string why;
-        field.value = readOptionNumber(**field.text, field.min, field.max, why);
+        FieldNumber number = readStrictNumber(**field.text, field.min, field.max, HexLetters::Upper);
+        field.value = number.value;
         if (!field.value) {
-            printError(format("%s: %s", field.option, why.c_str()));
+            printError(format("%s: %s", field.option, number.why.c_str()));
             return kExitUsage;
         }
     }

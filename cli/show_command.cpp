@@ -1,14 +1,11 @@
 // faldrane-cli show: what adding ROM files would give, without changing anything.
 #include "commands.h"
-#include "input_file.h"
 #include "json_out.h"
 #include "report.h"
 #include "rom_arguments.h"
 
-#include "core/file_io.h"
 #include "core/number_text.h"
 #include "core/rom_probe.h"
-#include "core/rom_scanner.h"
 #include "store/config_file.h"
 #include "store/settings_database.h"
 
@@ -59,9 +56,8 @@ std::string textReport(const std::string& rom, const RomFacts& f) {
 
 int runShow(const StartFolder& start, const std::vector<std::string>& arguments, bool json,
             bool cleanTitles) {
-    std::optional<std::vector<std::string>> expanded = romArguments(arguments);
-    if (!expanded) return kExitFailed;
-    const std::vector<std::string>& roms = *expanded;
+    Intake intake(arguments, intakeOptions());
+    if (!acceptedAll(intake, arguments.size())) return kExitFailed;
 
     // What adding gives depends on the database: one that is there but cannot be read would make
     // every game look new.
@@ -72,30 +68,23 @@ int runShow(const StartFolder& start, const std::vector<std::string>& arguments,
         return kExitFailed;
     }
 
-    // Names that cannot be opened are reported with their reason; the others are read ahead
-    // on several threads and reported in argument order.
-    std::vector<bool> unreadable;
-    std::vector<RomFileName> files;
-    for (const std::string& rom : roms) {
-        unreadable.push_back(romUnreadableReason(rom).has_value());
-        files.push_back(unreadable.back() ? RomFileName{} : romFileName(rom));
-    }
+    // Read ahead on several threads and reported in argument order; a file that gives no scan
+    // is reported with its reason.
     const TitleRule titleRule =
         cleanTitles || readCleanTitles(start.configPath) ? TitleRule::Clean : TitleRule::FileName;
-    RomScanner scanner(std::move(files), defaultScanThreads(), archiveReader());
     ReadOnlyLookup lookup(database);
 
     int status = kExitOk;
     Json reports = Json::array();
-    for (size_t i = 0; i < roms.size(); ++i) {
-        const std::string& rom = roms[i];
-        std::optional<RomScan> scan = unreadable[i] ? std::nullopt : scanner.take(i);
+    for (size_t i = 0; i < intake.roms().size(); ++i) {
+        const std::string& rom = intake.roms()[i].path;
+        ScanResult scan = intake.take(i);
         if (!scan) {
-            reportUnscannedRom(rom);
+            reportUnscannedRom(rom, scan);
             status = kExitFailed;
             continue;
         }
-        RomFacts facts{absoluteRomPath(rom), scan->entry.headerSkip, scan->probeFlags,
+        RomFacts facts{scan->entry.path(), scan->entry.headerSkip, scan->probeFlags,
                        database.Find(scan->crc) != nullptr, GameEntry{}};
         facts.entry = entryFromScan(std::move(*scan), lookup, titleRule);
         if (!json) {

@@ -4,9 +4,9 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-# Libraries come from the MinGW root and from FALDRANE_WIN_DEPS, the prefix into which
-# scripts/build-win-deps.sh cross-builds libpng and minizip.
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${FALDRANE_WIN_DEPS})
+# Libraries come from the MinGW root and from FALDRANE_DEPS, the prefix into which
+# scripts/build-deps.sh cross-builds libpng, minizip and libdeflate.
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${FALDRANE_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,7 +1,7 @@
 #include "core/game_entry.h"
 
 #include "core/clean_title.h"
-#include "core/file_io.h"
+#include "core/path_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,10 +30,8 @@ void GameSettings::setTitle(std::string_view text) {
     title.fill('\0');
     size_t length = std::min(text.size(), kMaxTitleLength);
     for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '\0') break;
-        if (c == '|' || c == '\r' || c == '\n') c = ' ';
-        title[i] = c;
+        if (text[i] == '\0') break;
+        title[i] = titleCharacter(text[i]);
     }
 }
 
@@ -58,32 +56,37 @@ std::string listRowText(const GameEntry& entry) {
 
 namespace {
 
-// A-Z folded to a-z, then unsigned bytes, a prefix first.
-int compareFolded(std::string_view a, std::string_view b) {
-    auto fold = [](char c) -> unsigned {
-        unsigned u = static_cast<unsigned char>(c);
-        return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
-    };
-    size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        unsigned x = fold(a[i]), y = fold(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+unsigned folded(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// A-Z folded to a-z, then unsigned bytes, a prefix first.
+int compareFolded(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+        if (unsigned x = folded(a[i]), y = folded(b[i]); x != y) return x < y ? -1 : 1;
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 } // namespace
 
 int compareTitles(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) return compareFolded(a, b);
-    if (int byKey = compareFolded(readerSortKey(a), readerSortKey(b))) return byKey;
-    // "Élan" and "Elan" read alike: a fixed order all the same.
-    return compareFolded(a, b);
+    // Plain ASCII is its own sort key, folded, and every other character has a key of one or
+    // more bytes: up to the first place where either title leaves ASCII, the folded bytes
+    // decide, and the sort keys are made only past it.
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (static_cast<unsigned char>(a[i]) >= 0x80 || static_cast<unsigned char>(b[i]) >= 0x80) {
+            if (int byKey = compareFolded(readerSortKey(a), readerSortKey(b))) return byKey;
+            // "Élan" and "Elan" read alike: a fixed order all the same.
+            return compareFolded(a, b);
+        }
+        if (unsigned x = folded(a[i]), y = folded(b[i]); x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 } // namespace faldrane

@@ -28,6 +28,12 @@ using PatchText = std::shared_ptr<std::string>;
 constexpr size_t kTitleSize = GAME_TITLE_SIZE; // the title field: at most 31 characters and the terminator
 constexpr size_t kMaxTitleLength = kTitleSize - 1;
 
+// The character a title holds for c: '|' (the database's field separator) and line ends become
+// spaces, so that every saved line reads back as it was written.
+constexpr char titleCharacter(char c) {
+    return c == '|' || c == '\r' || c == '\n' ? ' ' : c;
+}
+
 struct GameSettings {
     std::array<char, kTitleSize> title{}; // NUL-terminated; bytes behind the terminator mean nothing
     uint32_t romSize = 0;
@@ -42,8 +48,7 @@ struct GameSettings {
 
     // The title up to its terminator.
     std::string_view titleText() const;
-    // Sets the title: at most 31 characters, cut at a NUL; '|' (the database's field separator)
-    // and line ends become spaces so that every saved line reads back as it was written.
+    // Sets the title: at most 31 characters, cut at a NUL, each as titleCharacter makes it.
     void setTitle(std::string_view text);
 };
 

@@ -1,10 +1,13 @@
 #include "core/image_builder.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
+#include "core/file_info.h"
 #include "core/le_bytes.h"
 #include "core/patch_text.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 #include "core/rom_probe.h"
+#include "core/system_error.h"
 
 #include <algorithm>
 #include <array>
@@ -13,11 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
-
-#if defined(__linux__)
-#include <cerrno>
-#include <sys/sendfile.h>
-#endif
+#include <utility>
 
 namespace faldrane {
 
@@ -50,14 +49,9 @@ InternalBlock blockIn(std::span<const uint8_t> data, uint32_t at) {
 }
 
 // The block from the `raw` bytes of the file from `offset`.
-InternalBlock blockInFile(std::FILE* file, uint64_t offset, uint64_t raw, uint32_t at) {
+InternalBlock blockInFile(const InputFile& file, uint64_t offset, uint64_t raw, uint32_t at) {
     InternalBlock block{};
-    if (at < raw && seekTo(file, offset + at)) {
-        size_t got = std::fread(block.data(), 1,
-                                static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)), file);
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
-    }
-    std::clearerr(file);
+    if (at < raw) file.readAt(offset + at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), raw - at)));
     return block;
 }
 
@@ -70,58 +64,70 @@ struct AlignedDelete {
     void operator()(uint8_t* p) const { ::operator delete[](p, kScratchAlignment); }
 };
 
-// One run of writeImage: the output, the scratch buffer and the counts.
-class ImageRun {
-  public:
-    ImageRun(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
+} // namespace
 
-    ImageResult run();
+// One run of an ImageWriter: the output, the scratch buffer and the counts.
+class ImageWriter::Run {
+  public:
+    Run(const std::string& outputPath, const ImageJob& job) : m_out(outputPath), m_job(job) {}
+
+    bool begin(uint64_t gamesEstimate, uint64_t gamesBytes);
+    bool addGame(const GameEntry& entry, std::span<const uint8_t> data);
+    ImageResult finish();
+
+    bool failed() const { return m_result.status != ImageStatus::Ok; }
+    const ImageResult& result() const { return m_result; }
+    ImageResult fail(ImageStatus status, std::string path) {
+        m_result.status = status;
+        m_result.failure.path = std::move(path);
+        m_result.bytesWritten = m_out.written();
+        if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
+            m_result.failure.reason =
+                m_seekError != 0
+                    ? "a device that cannot go back to write the game count (" + errorText(m_seekError) + ")"
+                    : m_out.errorText();
+        m_scratch.reset();
+        return m_result;
+    }
 
   private:
     // Reads the file's bytes from offset to its present end into the scratch buffer and zeroes
     // the fill bytes up to a multiple of 4; body is then the padded length.
-    ImageStatus readBody(std::FILE* file, uint64_t offset, uint64_t& body);
+    ImageStatus readBody(const InputFile& file, uint64_t offset, uint64_t& body);
     // The same for a ROM inside an archive, from its unpacked bytes; absent when the archive is
     // not there to be read.
     ImageStatus readMember(const GameEntry& entry, uint64_t& body, bool& absent);
-    // Writes raw bytes of the file from offset, then zero fill bytes to a multiple of 4.
-    ImageStatus copyData(std::FILE* file, uint64_t offset, uint64_t raw);
-    enum class Copied { All, NotHere, ReadFailed, WriteFailed };
-    // Copies raw bytes of the file from offset straight to the output inside the kernel, as one
-    // copy between page-cache pages; NotHere (nothing written) where the system cannot.
-    Copied copyInKernel(std::FILE* file, uint64_t offset, uint64_t raw);
+    // Writes raw bytes of the file from offset behind the game's header, then zero fill bytes to
+    // a multiple of 4.
+    ImageStatus copyData(const InputFile& file, uint64_t offset, uint64_t raw);
     bool grow(uint64_t size);
-    bool put(const void* data, uint64_t size);
+    // Every byte of the image goes out through here, into a staging buffer of kWriteChunk
+    // bytes, so that the small parts of many games (a header, a few KiB of data, fill bytes)
+    // reach the file in few writes; a part as large as the buffer goes straight on.
+    bool put(std::initializer_list<std::span<const uint8_t>> parts);
+    bool put(const void* data, uint64_t size) { return put({{static_cast<const uint8_t*>(data), size}}); }
     bool putLe32(uint32_t value);
-
-    ImageResult fail(ImageStatus status, std::string path) {
-        m_result.status = status;
-        m_result.path = std::move(path);
-        if (status == ImageStatus::CannotOpenOutput || status == ImageStatus::WriteFailed)
-            m_result.reason = m_out.error() != 0 ? m_out.errorText()
-                              : m_copyError != 0 ? std::string(std::strerror(m_copyError))
-                              : m_seekError != 0 ? "a device that cannot go back to write the game count (" +
-                                                       std::string(std::strerror(m_seekError)) + ")"
-                                                 : std::string();
-        return m_result;
-    }
-    // A write to the output that went past m_out: its errno for the result's reason.
-    Copied copyFailed() {
-        m_copyError = errno;
-        return Copied::WriteFailed;
+    bool flush();
+    // The image's bytes so far, those staged included.
+    uint64_t position() const { return m_out.written() + m_staged; }
+    void reportProgress() {
+        if (m_job.progress) m_job.progress(position(), std::max(m_total, position()));
     }
 
     AtomicFile m_out;
-    const ImageJob& m_job;
+    const ImageJob m_job;
     ImageResult m_result;
     std::unique_ptr<uint8_t[], AlignedDelete> m_scratch;
     uint64_t m_scratchSize = 0;
     uint64_t m_total = 0; // the bytes expected, adjusted as pieces and games turn out
-    int m_copyError = 0;
-    int m_seekError = 0; // the output could not seek back to the game count
+    int m_seekError = 0;  // the output could not go back to the game count
+    uint64_t m_countOffset = 0;
+    std::unique_ptr<uint8_t[]> m_staging;
+    size_t m_staged = 0;
+    size_t m_games = 0; // the games given so far, those left out included
 };
 
-bool ImageRun::grow(uint64_t size) {
+bool ImageWriter::Run::grow(uint64_t size) {
     if (size <= m_scratchSize) return true;
     if (size > std::numeric_limits<size_t>::max()) return false;
     // Exactly the size needed; nothing of the old content is needed again.
@@ -134,12 +140,12 @@ bool ImageRun::grow(uint64_t size) {
     return true;
 }
 
-ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& absent) {
+ImageStatus ImageWriter::Run::readMember(const GameEntry& entry, uint64_t& body, bool& absent) {
     const MemberPlace place = memberPlaceOf(entry);
     // An archive that is gone (or no reader to open it) leaves the game out, as a missing file does.
-    absent = !m_job.archives || !openRegularFile(place.archivePath);
+    absent = !m_job.archives || lookUpFile(place.archivePath).kind != FileKind::Regular;
     if (absent) return ImageStatus::Ok;
-    std::string error;
+    FileError error;
     std::optional<std::vector<uint8_t>> bytes =
         m_job.archives->read(place.archivePath, place.member, kMaxMemberSize, error);
     if (!bytes) return ImageStatus::ReadFailed;
@@ -151,17 +157,17 @@ ImageStatus ImageRun::readMember(const GameEntry& entry, uint64_t& body, bool& a
     return ImageStatus::Ok;
 }
 
-ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body) {
-    std::optional<uint64_t> length = fileLength(file);
+ImageStatus ImageWriter::Run::readBody(const InputFile& file, uint64_t offset, uint64_t& body) {
+    std::optional<uint64_t> length = file.currentSize();
     if (!length) return ImageStatus::ReadFailed;
-    uint64_t raw = *length > offset ? *length - offset : 0;
+    const uint64_t raw = *length > offset ? *length - offset : 0;
     if (padTo4(raw) > UINT32_MAX) return ImageStatus::ReadFailed; // the format's sizes are 32-bit
     if (!grow(padTo4(raw))) return ImageStatus::OutOfMemory;
     size_t got = 0;
     if (raw != 0) {
-        if (!seekTo(file, offset)) return ImageStatus::ReadFailed;
-        got = std::fread(m_scratch.get(), 1, static_cast<size_t>(raw), file);
-        if (std::ferror(file)) return ImageStatus::ReadFailed;
+        std::optional<size_t> read = file.readAt(offset, m_scratch.get(), static_cast<size_t>(raw));
+        if (!read) return ImageStatus::ReadFailed;
+        got = *read;
     }
     // A file that shrank since it was measured gives the bytes it still holds.
     body = padTo4(got);
@@ -169,109 +175,91 @@ ImageStatus ImageRun::readBody(std::FILE* file, uint64_t offset, uint64_t& body)
     return ImageStatus::Ok;
 }
 
-ImageRun::Copied ImageRun::copyInKernel([[maybe_unused]] std::FILE* file, [[maybe_unused]] uint64_t offset,
-                                        [[maybe_unused]] uint64_t raw) {
-#if defined(__linux__)
-    if (std::fflush(m_out.stream()) != 0) return copyFailed();
-    off_t from = static_cast<off_t>(offset);
-    for (uint64_t left = raw; left != 0;) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kWriteChunk));
-        ssize_t n = ::sendfile(fileno(m_out.stream()), fileno(file), &from, chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && left == raw && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-            return Copied::NotHere;
-        if (n < 0)
-            return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? copyFailed() : Copied::ReadFailed;
-        if (n == 0) return Copied::ReadFailed; // the file shrank while it was copied
-        left -= static_cast<uint64_t>(n);
-        m_result.bytesWritten += static_cast<uint64_t>(n);
-        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
-    }
-    // The stream's idea of its position must follow the bytes written past it.
-    errno = 0;
-    if (seekTo(m_out.stream(), m_result.bytesWritten)) return Copied::All;
-    m_seekError = errno != 0 ? errno : ESPIPE;
-    return Copied::WriteFailed;
-#else
-    return Copied::NotHere;
-#endif
-}
-
-ImageStatus ImageRun::copyData(std::FILE* file, uint64_t offset, uint64_t raw) {
-    switch (raw == 0 ? Copied::All : copyInKernel(file, offset, raw)) {
-    case Copied::All: {
+ImageStatus ImageWriter::Run::copyData(const InputFile& file, uint64_t offset, uint64_t raw) {
+    if (!flush()) return ImageStatus::WriteFailed;
+    switch (raw == 0 ? AtomicFile::Copy::Done : m_out.copyFrom(file, offset, raw)) {
+    case AtomicFile::Copy::Done: {
+        reportProgress();
         const uint8_t fill[3] = {};
         return put(fill, padTo4(raw) - raw) ? ImageStatus::Ok : ImageStatus::WriteFailed;
     }
-    case Copied::NotHere: {
+    case AtomicFile::Copy::NotHere: {
         uint64_t body = 0;
         if (ImageStatus read = readBody(file, offset, body); read != ImageStatus::Ok) return read;
         if (body != padTo4(raw)) return ImageStatus::ReadFailed; // the file changed meanwhile
         return put(m_scratch.get(), body) ? ImageStatus::Ok : ImageStatus::WriteFailed;
     }
-    case Copied::ReadFailed:
+    case AtomicFile::Copy::ReadFailed:
         return ImageStatus::ReadFailed;
-    case Copied::WriteFailed:
+    case AtomicFile::Copy::WriteFailed:
         return ImageStatus::WriteFailed;
     }
     return ImageStatus::WriteFailed;
 }
 
-bool ImageRun::put(const void* data, uint64_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size != 0) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size, kWriteChunk));
-        if (!m_out.write(bytes, chunk)) return false;
-        bytes += chunk;
-        size -= chunk;
-        m_result.bytesWritten += chunk;
-        if (m_job.progress) m_job.progress(m_result.bytesWritten, std::max(m_total, m_result.bytesWritten));
+bool ImageWriter::Run::flush() {
+    if (m_staged == 0) return true;
+    const size_t staged = std::exchange(m_staged, 0);
+    return m_out.write(m_staging.get(), staged);
+}
+
+bool ImageWriter::Run::put(std::initializer_list<std::span<const uint8_t>> parts) {
+    if (!m_staging) m_staging = std::make_unique<uint8_t[]>(kWriteChunk);
+    for (std::span<const uint8_t> part : parts) {
+        if (part.size() >= kWriteChunk) {
+            if (!flush()) return false;
+            for (size_t at = 0; at < part.size(); at += kWriteChunk) {
+                if (!m_out.write(part.data() + at, std::min(part.size() - at, kWriteChunk))) return false;
+                reportProgress();
+            }
+            continue;
+        }
+        if (m_staged + part.size() > kWriteChunk && !flush()) return false;
+        std::copy(part.begin(), part.end(), m_staging.get() + m_staged);
+        m_staged += part.size();
     }
+    reportProgress();
     return true;
 }
 
-bool ImageRun::putLe32(uint32_t value) {
+bool ImageWriter::Run::putLe32(uint32_t value) {
     uint8_t bytes[4];
     faldrane::putLe32(bytes, value);
     return put(bytes, 4);
 }
 
-ImageResult ImageRun::run() {
+bool ImageWriter::Run::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
     const std::string& outputPath = m_out.targetPath();
 
     // The pieces as they will be written, an override file in place of a built-in piece: they
     // count towards the size limit as the games do.
-    std::array<FilePtr, kPieces.size()> overrides;
-    uint64_t estimate = 0;
+    std::array<InputFile, kPieces.size()> overrides;
+    uint64_t estimate = gamesEstimate;
     for (size_t i = 0; i < kPieces.size(); ++i) {
-        overrides[i] = openRegularFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
-        std::optional<uint64_t> length = overrides[i] ? fileLength(overrides[i].get()) : std::nullopt;
-        estimate += length ? padTo4(*length) : m_job.pieces.bytes(kPieces[i]).size();
+        overrides[i] = InputFile(joinPath(m_job.startDir, overrideFileName(kPieces[i])));
+        estimate += overrides[i] ? padTo4(overrides[i].size()) : m_job.pieces.bytes(kPieces[i]).size();
     }
-    for (const GameEntry* entry : m_job.entries)
-        estimate += gameEstimate(*entry);
-    if (estimate >= kSizeLimit) {
+    if (!fitsSizeLimit(estimate)) {
         m_result.estimate = estimate;
-        return fail(ImageStatus::TooLarge, outputPath);
+        fail(ImageStatus::TooLarge, outputPath);
+        return false;
     }
 
-    if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath);
+    if (!m_out.open()) return fail(ImageStatus::CannotOpenOutput, outputPath), false;
 
     for (Piece piece : kPieces)
         m_total += m_job.pieces.bytes(piece).size() + (hasLengthField(piece) ? 4 : 0);
-    m_total += 4;
-    for (const GameEntry* entry : m_job.entries)
-        m_total += kGameHeaderSize + entry->settings.romSize;
+    m_total += 4 + gamesBytes;
 
     for (size_t i = 0; i < kPieces.size(); ++i) {
         const Piece piece = kPieces[i];
         std::span<const uint8_t> builtin = m_job.pieces.bytes(piece);
         const uint64_t lengthField = hasLengthField(piece) ? 4 : 0;
         std::span<const uint8_t> bytes = builtin;
-        if (const FilePtr& file = overrides[i]) {
+        if (const InputFile& file = overrides[i]) {
             uint64_t body = 0;
-            if (ImageStatus read = readBody(file.get(), 0, body); read != ImageStatus::Ok)
-                return fail(read, joinPath(m_job.startDir, overrideFileName(piece)));
+            if (ImageStatus read = readBody(file, 0, body); read != ImageStatus::Ok)
+                return fail(read, joinPath(m_job.startDir, overrideFileName(piece))), false;
             bytes = {m_scratch.get(), static_cast<size_t>(body)};
         } else if (builtin.empty()) {
             m_total -= lengthField;
@@ -280,91 +268,143 @@ ImageResult ImageRun::run() {
         }
         m_total = m_total - builtin.size() + bytes.size();
         if (lengthField && !putLe32(static_cast<uint32_t>(bytes.size())))
-            return fail(ImageStatus::WriteFailed, outputPath);
-        if (!put(bytes.data(), bytes.size())) return fail(ImageStatus::WriteFailed, outputPath);
+            return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (!put(bytes.data(), bytes.size())) return fail(ImageStatus::WriteFailed, outputPath), false;
     }
 
     // The count is written as 0 here and set to the games written once they are known.
-    const uint64_t countOffset = m_result.bytesWritten;
-    if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath);
+    m_countOffset = position();
+    if (!putLe32(0)) return fail(ImageStatus::WriteFailed, outputPath), false;
+    return true;
+}
 
-    for (size_t index = 0; index < m_job.entries.size(); ++index) {
-        const GameEntry* entry = m_job.entries[index];
-        const GameSettings& settings = entry->settings;
-        uint32_t saveSize = 0;
-        m_total -= kGameHeaderSize + settings.romSize;
-        std::string path = entry->path();
-        FilePtr file;
-        uint64_t body = 0;
-        if (!entry->member.empty()) {
-            bool absent = false;
-            if (ImageStatus read = readMember(*entry, body, absent); read != ImageStatus::Ok)
-                return fail(read, path);
-            if (absent) continue;
-        } else {
-            file = openRegularFile(path);
-            if (!file) continue; // left out, as though it were not in the list
-            if (settings.patchText) {
-                if (ImageStatus read = readBody(file.get(), entry->headerSkip, body); read != ImageStatus::Ok)
-                    return fail(read, path);
-            }
-        }
-        // The header takes the length written, which differs from romSize if the file changed.
-        if (!file || settings.patchText) {
-            if (settings.patchText) {
-                // Applied as if written in upper case; the text itself, which the entry shares with
-                // the database, stays as it was read.
-                std::string patch = *settings.patchText;
-                upperCaseInPlace(patch);
-                applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
-            }
-            std::span<const uint8_t> data(m_scratch.get(), static_cast<size_t>(body));
-            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(data, at); });
-            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
-            if (!put(header.data(), header.size()) || !put(m_scratch.get(), body))
-                return fail(ImageStatus::WriteFailed, outputPath);
+bool ImageWriter::Run::addGame(const GameEntry& entry, std::span<const uint8_t> data) {
+    const std::string& outputPath = m_out.targetPath();
+    const GameSettings& settings = entry.settings;
+    const size_t index = m_games++;
+    uint32_t saveSize = 0;
+    m_total -= kGameHeaderSize + settings.romSize;
+    const std::string path = entry.path();
+    InputFile file;
+    uint64_t body = 0;
+    if (!data.empty()) {
+        // Read already: copied to the scratch buffer only where a patch changes it.
+        const std::span<const uint8_t> raw = data.subspan(std::min<size_t>(data.size(), entry.headerSkip));
+        body = padTo4(raw.size());
+        if (!settings.patchText) {
+            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(raw, at); });
+            const uint8_t fill[3] = {};
+            const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
+            if (!put({std::span<const uint8_t>(header), raw,
+                      std::span<const uint8_t>(fill, static_cast<size_t>(body - raw.size()))}))
+                return fail(ImageStatus::WriteFailed, outputPath), false;
             m_total += kGameHeaderSize + body;
-        } else {
-            // Without a patch the data need not pass through memory at all.
-            std::optional<uint64_t> length = fileLength(file.get());
-            uint64_t raw = length && *length > entry->headerSkip ? *length - entry->headerSkip : 0;
-            if (!length || padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path);
-            saveSize = saveSizeOf(settings.flags, [&](uint32_t at) {
-                return blockInFile(file.get(), entry->headerSkip, raw, at);
-            });
-            GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
-            if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath);
-            if (ImageStatus copied = copyData(file.get(), entry->headerSkip, raw); copied != ImageStatus::Ok)
-                return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path);
-            m_total += kGameHeaderSize + padTo4(raw);
+            ++m_result.gamesWritten;
+            if (saveSize) m_result.savingGames.push_back({index, saveSize});
+            return true;
         }
-        ++m_result.gamesWritten;
-        if (saveSize) m_result.savingGames.push_back({index, saveSize});
+        if (!grow(body)) return fail(ImageStatus::OutOfMemory, path), false;
+        std::copy(raw.begin(), raw.end(), m_scratch.get());
+        std::fill(m_scratch.get() + raw.size(), m_scratch.get() + body, uint8_t{0});
+    } else if (!entry.member.empty()) {
+        bool absent = false;
+        if (ImageStatus read = readMember(entry, body, absent); read != ImageStatus::Ok)
+            return fail(read, path), false;
+        if (absent) return true;
+    } else {
+        file = InputFile(path);
+        if (!file) return true; // left out, as though it were not in the list
+        if (settings.patchText) {
+            if (ImageStatus read = readBody(file, entry.headerSkip, body); read != ImageStatus::Ok)
+                return fail(read, path), false;
+        }
     }
+    // The header takes the length written, which differs from romSize if the file changed.
+    if (!file || settings.patchText) {
+        if (settings.patchText) {
+            // Applied as if written in upper case; the text itself, which the entry shares with
+            // the database, stays as it was read.
+            std::string patch = *settings.patchText;
+            upperCaseInPlace(patch);
+            applyPatchText(std::span<uint8_t>(m_scratch.get(), static_cast<size_t>(body)), patch);
+        }
+        const std::span<const uint8_t> held(m_scratch.get(), static_cast<size_t>(body));
+        saveSize = saveSizeOf(settings.flags, [&](uint32_t at) { return blockIn(held, at); });
+        const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(body));
+        if (!put({std::span<const uint8_t>(header), held})) return fail(ImageStatus::WriteFailed, outputPath), false;
+        m_total += kGameHeaderSize + body;
+    } else {
+        // Without a patch the data need not pass through memory at all.
+        const uint64_t raw = file.size() > entry.headerSkip ? file.size() - entry.headerSkip : 0;
+        if (padTo4(raw) > UINT32_MAX) return fail(ImageStatus::ReadFailed, path), false;
+        saveSize = saveSizeOf(settings.flags,
+                              [&](uint32_t at) { return blockInFile(file, entry.headerSkip, raw, at); });
+        const GameHeaderBytes header = makeGameHeader(settings, static_cast<uint32_t>(padTo4(raw)));
+        if (!put(header.data(), header.size())) return fail(ImageStatus::WriteFailed, outputPath), false;
+        if (ImageStatus copied = copyData(file, entry.headerSkip, raw); copied != ImageStatus::Ok)
+            return fail(copied, copied == ImageStatus::WriteFailed ? outputPath : path), false;
+        m_total += kGameHeaderSize + padTo4(raw);
+    }
+    ++m_result.gamesWritten;
+    if (saveSize) m_result.savingGames.push_back({index, saveSize});
+    return true;
+}
+
+ImageResult ImageWriter::Run::finish() {
+    const std::string& outputPath = m_out.targetPath();
     // Peak memory is the largest body; nothing of it is needed past this point.
     m_scratch.reset();
     m_scratchSize = 0;
 
     if (m_result.gamesWritten == 0) return fail(ImageStatus::NoGameReadable, outputPath);
 
+    if (!flush()) return fail(ImageStatus::WriteFailed, outputPath);
     uint8_t count[4];
     faldrane::putLe32(count, static_cast<uint32_t>(m_result.gamesWritten));
-    errno = 0;
-    if (!seekTo(m_out.stream(), countOffset)) {
-        // A device or a pipe written in place takes the bytes but cannot go back to the count.
-        m_seekError = errno != 0 ? errno : ESPIPE;
+    // A device or a pipe written in place takes the bytes but cannot go back to the count.
+    if (!m_out.writeAt(m_countOffset, count, sizeof count)) {
+        m_seekError = m_out.error();
         return fail(ImageStatus::WriteFailed, outputPath);
     }
-    if (!m_out.write(count, sizeof count)) return fail(ImageStatus::WriteFailed, outputPath);
     if (!m_out.commit(true)) return fail(ImageStatus::WriteFailed, outputPath);
+    m_result.bytesWritten = m_out.written();
     return m_result;
 }
 
-} // namespace
+ImageWriter::ImageWriter(const std::string& outputPath, const ImageJob& job)
+    : m_run(std::make_unique<Run>(outputPath, job)) {}
 
-ImageResult writeImage(const std::string& outputPath, const ImageJob& job) {
-    ImageRun run(outputPath, job);
-    return run.run();
+ImageWriter::~ImageWriter() = default;
+
+bool ImageWriter::begin(uint64_t gamesEstimate, uint64_t gamesBytes) {
+    return !m_run->failed() && m_run->begin(gamesEstimate, gamesBytes);
+}
+
+bool ImageWriter::addGame(const GameEntry& entry, std::span<const uint8_t> data) {
+    return !m_run->failed() && m_run->addGame(entry, data);
+}
+
+void ImageWriter::stop(ImageStatus status, std::string path) {
+    if (!m_run->failed()) m_run->fail(status, std::move(path));
+}
+
+ImageResult ImageWriter::finish() {
+    if (m_run->failed()) return m_run->result();
+    return m_run->finish();
+}
+
+ImageResult writeImage(const std::string& outputPath, const ImageJob& job,
+                       const std::vector<const GameEntry*>& entries) {
+    uint64_t estimate = 0, bytes = 0;
+    for (const GameEntry* entry : entries) {
+        estimate += gameEstimate(*entry);
+        bytes += kGameHeaderSize + entry->settings.romSize;
+    }
+    ImageWriter writer(outputPath, job);
+    if (writer.begin(estimate, bytes))
+        for (const GameEntry* entry : entries)
+            if (!writer.addGame(*entry)) break;
+    return writer.finish();
 }
 
 } // namespace faldrane

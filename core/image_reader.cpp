@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 namespace faldrane {
 
@@ -64,12 +63,6 @@ bool looksCompressed(std::span<const uint8_t> image, uint64_t e) {
 }
 
 } // namespace
-
-std::string_view ImageGame::title() const {
-    const void* end = std::memchr(header.title.data(), '\0', kTitleSize);
-    return {header.title.data(),
-            end ? static_cast<size_t>(static_cast<const char*>(end) - header.title.data()) : kTitleSize};
-}
 
 bool layoutFitsAt(std::span<const uint8_t> image, uint64_t e) {
     std::optional<uint64_t> countAt = countOffsetFor(image, e);

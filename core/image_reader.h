@@ -27,8 +27,6 @@ struct ImageGame {
     GameSettings header; // decodeGameHeader: scrollScale in 8.8 fixed point, as written
     bool crcMatches = false;
     uint64_t dataOffset() const { return headerOffset + kGameHeaderSize; }
-    // The title up to its terminator: all 32 bytes when it has none.
-    std::string_view title() const;
 };
 
 struct ImageLayout {

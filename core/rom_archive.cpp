@@ -1,25 +1,11 @@
 #include "core/rom_archive.h"
 
-#include "core/file_io.h"
-#include "core/utf8_path.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace faldrane {
-
-namespace {
-
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
-
-} // namespace
 
 std::optional<std::string_view> memberNameProblem(std::string_view name) {
     if (name.empty()) return "an empty name";
@@ -43,10 +29,10 @@ MemberPlace memberPlaceOf(const GameEntry& entry) {
 }
 
 std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
-                                         std::string& error) {
+                                         FileError& error) {
     if (std::optional<std::string_view> problem = memberNameProblem(place.member)) {
-        error = place.archivePath + ": no member can be named \"" + place.member + "\" (" +
-                std::string(*problem) + ")";
+        error = {place.archivePath,
+                 "no member can be named \"" + place.member + "\" (" + std::string(*problem) + ")"};
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes =
@@ -55,26 +41,13 @@ std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const Archive
     std::optional<std::pair<std::string, std::string>> parts = splitPath(place.archivePath);
     RomScan scan;
     GameEntry& entry = scan.entry;
-    entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string());
+    entry.folder = std::make_shared<const std::string>(parts ? parts->first : std::string("."));
     entry.fileName = memberPath(parts ? parts->second : place.archivePath, place.member);
     entry.member = place.member;
-    entry.headerSkip = headerSkipFor(padTo4(bytes->size()));
-    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(bytes->size()));
-    // The CRC and the probe see the bytes behind the copier header, as for a ROM file.
-    std::span<const uint8_t> rom(*bytes);
-    rom = rom.subspan(std::min<size_t>(rom.size(), entry.headerSkip));
-    scan.crc = crc32(rom);
-    auto block = [&rom](uint64_t offset) {
-        if (offset >= rom.size()) return std::span<const uint8_t>();
-        std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
-        return rest.first(std::min(rest.size(), kHeaderBlockSize));
-    };
-    scan.probeFlags =
-        probeHeaderBlocks(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
-    const HeaderPlace header =
-        passingHeader(block(kLoRomHeaderOffset), block(kHiRomHeaderOffset), block(kExHiRomHeaderOffset));
-    if (header != HeaderPlace::None)
-        entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(header) - kHeaderTitleBack));
+    scanBytes(scan, *bytes);
+    scan.keptSize = bytes->size();
+    auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    scan.kept = std::shared_ptr<const uint8_t>(owner, owner->data());
     return scan;
 }
 
@@ -88,16 +61,15 @@ std::string memberPath(std::string_view archivePath, std::string_view member) {
 std::optional<MemberPlace> findMemberPlace(std::string_view path, const ArchiveReader& reader) {
     size_t nameStart = 0;
     for (size_t at = 0; at < path.size(); ++at) {
-        if (!isSeparator(path[at])) continue;
+        if (!isPathSeparator(path[at])) continue;
         std::string_view name = path.substr(nameStart, at - nameStart);
         nameStart = at + 1;
         if (name.empty() || !reader.isArchiveName(name)) continue;
         std::string archive(path.substr(0, at));
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(pathFromUtf8(archive), ec)) continue;
+        if (lookUpFile(archive).kind != FileKind::Regular) continue;
         std::string member(path.substr(at + 1));
         for (char& c : member)
-            if (isSeparator(c)) c = '/';
+            if (isPathSeparator(c)) c = '/';
         if (member.empty()) return std::nullopt;
         return MemberPlace{std::move(archive), std::move(member)};
     }

@@ -7,6 +7,7 @@
 // since the archive itself is a regular file and not a folder.
 #pragma once
 
+#include "file_error.h"
 #include "rom_probe.h"
 
 #include <cstdint>
@@ -33,16 +34,17 @@ class ArchiveReader {
     // Whether a file of this name is an archive that this reader reads.
     virtual bool isArchiveName(std::string_view fileName) const = 0;
     // The archive's files in its order. An archive that is damaged, encrypted or packed in a way
-    // the reader cannot unpack gives nothing, and why in `error`, a sentence naming the archive.
+    // the reader cannot unpack gives nothing, and why in `error`, which names the archive.
     virtual std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
-                                                              std::string& error) const = 0;
+                                                              FileError& error) const = 0;
     // The unpacked size of one member as the archive's directory gives it, without unpacking
     // anything; nothing when the archive or the member cannot be read.
     virtual std::optional<uint64_t> memberSize(const std::string& archivePath,
                                                std::string_view member) const = 0;
-    // The unpacked bytes of one member; members larger than maxSize are refused unread.
+    // The unpacked bytes of one member; members larger than maxSize are refused unread. A
+    // failure names the archive, its reason the member ("Game.smc: damaged, cannot be unpacked").
     virtual std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
-                                                     uint64_t maxSize, std::string& error) const = 0;
+                                                     uint64_t maxSize, FileError& error) const = 0;
     // Between a hold and its release (ArchiveHold) the reader may keep archives open, so that
     // one command opens each archive once; after the last release it keeps none.
     virtual void hold() const = 0;
@@ -93,9 +95,9 @@ constexpr uint64_t kMaxMemberSize = uint64_t{64} << 20;
 
 // The scan of a ROM inside an archive, as scanRomFile gives it for a ROM file: the entry in the
 // archive's folder, named "archive name, separator, member" with `member` set; its copier header,
-// romSize, CRC-32 and probe flags from the unpacked bytes. Nothing, and why in `error`, when
-// the member cannot be read.
+// romSize, CRC-32 and probe flags from the unpacked bytes, which it keeps. Nothing, and why in
+// `error`, when the member cannot be read.
 std::optional<RomScan> scanArchiveMember(const MemberPlace& place, const ArchiveReader& reader,
-                                         std::string& error);
+                                         FileError& error);
 
 } // namespace faldrane

@@ -1,6 +1,7 @@
 #include "core/rom_probe.h"
 
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
 
 #include <algorithm>
@@ -23,37 +24,10 @@ Block wholeBlock(std::span<const uint8_t> bytes) {
 }
 
 // Reads up to one block at offset; bytes past the end of the file stay 0.
-std::array<uint8_t, kHeaderBlockSize> readBlock(std::FILE* file, uint64_t offset) {
+std::array<uint8_t, kHeaderBlockSize> readBlock(const InputFile& file, uint64_t offset) {
     std::array<uint8_t, kHeaderBlockSize> block{};
-    if (seekTo(file, offset)) {
-        size_t got = std::fread(block.data(), 1, block.size(), file);
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), uint8_t{0});
-    }
-    std::clearerr(file);
+    file.readAt(offset, block.data(), block.size());
     return block;
-}
-
-// The open file and its entry with place and size only.
-struct Measured {
-    FilePtr file;
-    GameEntry entry;
-};
-
-std::optional<Measured> openAndMeasure(std::shared_ptr<const std::string> folder, std::string_view fileName) {
-    std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
-    FilePtr file = openRegularFile(path);
-    if (!file) return std::nullopt;
-    std::optional<uint64_t> padded = paddedFileLength(file.get());
-    if (!padded) return std::nullopt;
-    uint32_t headerSkip = headerSkipFor(*padded);
-    uint64_t romSize = *padded - headerSkip;
-    if (romSize > UINT32_MAX) return std::nullopt; // the format's sizes are 32-bit
-    Measured measured{std::move(file), GameEntry{}};
-    measured.entry.folder = std::move(folder);
-    measured.entry.fileName = std::string(fileName);
-    measured.entry.headerSkip = headerSkip;
-    measured.entry.settings.romSize = static_cast<uint32_t>(romSize);
-    return measured;
 }
 
 bool isWordBreak(char c) {
@@ -83,26 +57,25 @@ std::string_view titleTextOf(std::string_view name) {
 
 } // namespace
 
-std::optional<uint64_t> paddedFileLength(std::FILE* file) {
-    std::optional<uint64_t> length = fileLength(file);
-    if (!length) return std::nullopt;
-    return padTo4(*length);
+uint64_t paddedFileLength(const InputFile& file) {
+    return padTo4(file.size());
 }
 
-uint32_t fileCrc32(std::FILE* file, uint64_t offset) {
-    std::optional<uint64_t> length = fileLength(file);
-    if (!length || offset >= *length || !seekTo(file, offset)) return 0;
-    uint64_t remaining = *length - offset;
-    size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(remaining, kCrcBlockSize));
+uint32_t fileCrc32(const InputFile& file, uint64_t offset) {
+    if (offset >= file.size()) return 0;
+    // One byte more than the length measured, so that a file read whole ends in one read.
+    const uint64_t remaining = file.size() - offset;
+    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(remaining + 1, kCrcBlockSize));
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
     uint32_t crc = 0;
     // Reads to the real end of the file, which may lie elsewhere than the length measured.
-    for (;;) {
-        size_t got = std::fread(buffer.get(), 1, bufferSize, file);
-        if (got == 0) break;
-        crc = crc32Update(crc, std::span<const uint8_t>(buffer.get(), got));
+    for (uint64_t at = offset;;) {
+        std::optional<size_t> got = file.readAt(at, buffer.get(), bufferSize);
+        if (!got || *got == 0) break;
+        crc = crc32Update(crc, std::span<const uint8_t>(buffer.get(), *got));
+        at += *got;
+        if (*got < bufferSize) break;
     }
-    std::clearerr(file);
     return crc;
 }
 
@@ -165,7 +138,7 @@ uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const 
     return flags;
 }
 
-uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
+uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip) {
     std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, uint64_t{headerSkip} + kLoRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, uint64_t{headerSkip} + kHiRomHeaderOffset);
     std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, uint64_t{headerSkip} + kExHiRomHeaderOffset);
@@ -174,18 +147,15 @@ uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip) {
 
 namespace {
 
-// The probe's flags and the readable title of the header it chose, read from the file.
-void probeFile(std::FILE* file, uint32_t headerSkip, RomScan& scan) {
-    const uint64_t base = headerSkip;
-    std::array<uint8_t, kHeaderBlockSize> lo = readBlock(file, base + kLoRomHeaderOffset);
-    std::array<uint8_t, kHeaderBlockSize> hi = readBlock(file, base + kHiRomHeaderOffset);
-    std::array<uint8_t, kHeaderBlockSize> ex = readBlock(file, base + kExHiRomHeaderOffset);
+// The probe's flags and the readable title of the header it chose, from the blocks that
+// block(offset) gives at each offset behind the copier header.
+template <class Block> void probe(RomScan& scan, Block block) {
+    const auto lo = block(kLoRomHeaderOffset), hi = block(kHiRomHeaderOffset),
+               ex = block(kExHiRomHeaderOffset);
     scan.probeFlags = probeHeaderBlocks(lo, hi, ex);
-    HeaderPlace place = passingHeader(lo, hi, ex);
-    if (place == HeaderPlace::None) return;
-    std::array<uint8_t, kHeaderBlockSize> title =
-        readBlock(file, base + headerBlockOffset(place) - kHeaderTitleBack);
-    scan.entry.headerTitle = readableHeaderTitle(title);
+    const HeaderPlace place = passingHeader(lo, hi, ex);
+    if (place != HeaderPlace::None)
+        scan.entry.headerTitle = readableHeaderTitle(block(headerBlockOffset(place) - kHeaderTitleBack));
 }
 
 } // namespace
@@ -195,30 +165,78 @@ std::string titleFromFileName(std::string_view fileName) {
     for (size_t i = 1; i < title.size(); ++i)
         if (title[i] == '_') title[i] = ' ';
     if (!title.empty() && title.back() == ' ') title.pop_back();
-    // '|' separates the database's fields, so it never stands in a title.
-    std::replace(title.begin(), title.end(), '|', ' ');
     return title;
 }
 
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                   const ArchiveReader* archives) {
-    if (fileName.empty()) return std::nullopt; // names no file, only the folder
+void scanBytes(RomScan& scan, std::span<const uint8_t> file) {
+    GameEntry& entry = scan.entry;
+    entry.headerSkip = headerSkipFor(padTo4(file.size()));
+    entry.settings.romSize = static_cast<uint32_t>(romSizeFor(file.size()));
+    // The CRC and the probe see the bytes behind the copier header, as for a file read in blocks.
+    const std::span<const uint8_t> rom = file.subspan(std::min<size_t>(file.size(), entry.headerSkip));
+    scan.crc = crc32(rom);
+    probe(scan, [&rom](uint64_t offset) {
+        if (offset >= rom.size()) return std::span<const uint8_t>();
+        std::span<const uint8_t> rest = rom.subspan(static_cast<size_t>(offset));
+        return rest.first(std::min(rest.size(), kHeaderBlockSize));
+    });
+}
+
+ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                       const ArchiveReader* archives, bool keepData) {
+    const std::string path = joinPath(folder ? std::string_view(*folder) : std::string_view(), fileName);
+    ScanResult result;
     if (archives) {
         // A ROM inside an archive, named as if the archive were a folder, is read from there
         // alone: the system would resolve a ".." in the member's name against the disk.
-        std::optional<MemberPlace> place =
-            findMemberPlace(joinPath(folder ? *folder : std::string(), fileName), *archives);
-        std::string error;
-        if (place) return scanArchiveMember(*place, *archives, error);
+        if (std::optional<MemberPlace> place = findMemberPlace(path, *archives)) {
+            FileError error;
+            result.scan = scanArchiveMember(*place, *archives, error);
+            if (!result.scan) {
+                result.failure = ScanResult::Failure::CannotRead;
+                result.reason = error.message();
+            }
+            if (result.scan && (!keepData || result.scan->keptSize > kKeptDataMax)) result.scan->kept.reset();
+            return result;
+        }
     }
-    std::optional<Measured> measured = openAndMeasure(folder, fileName);
-    if (!measured) return std::nullopt;
-    RomScan scan;
+    const InputFile file(path);
+    if (!file) {
+        result.failure = ScanResult::Failure::CannotOpen;
+        result.reason = file.reason();
+        return result;
+    }
+    const uint64_t padded = paddedFileLength(file);
+    const uint32_t headerSkip = headerSkipFor(padded);
+    if (padded - headerSkip > UINT32_MAX) { // the format's sizes are 32-bit
+        result.failure = ScanResult::Failure::CannotRead;
+        result.reason = kDoesNotFitText;
+        return result;
+    }
+    RomScan& scan = result.scan.emplace();
+    scan.entry.folder = std::move(folder);
+    scan.entry.fileName = std::string(fileName);
+    // A small file is read whole in one read, one byte more than its size so that the read finds
+    // its end; a file that grew since it was opened is read in blocks after all.
+    if (file.size() <= (keepData ? kKeptDataMax : kCrcBlockSize)) {
+        // Not zeroed first: every byte used is read.
+        std::shared_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(file.size()) + 1]);
+        std::optional<size_t> got = file.readAt(0, bytes.get(), static_cast<size_t>(file.size()) + 1);
+        if (got && *got <= file.size()) {
+            scanBytes(scan, std::span<const uint8_t>(bytes.get(), *got));
+            if (keepData) {
+                scan.kept = std::shared_ptr<const uint8_t>(bytes, bytes.get());
+                scan.keptSize = *got;
+            }
+            return result;
+        }
+    }
+    scan.entry.headerSkip = headerSkip;
+    scan.entry.settings.romSize = static_cast<uint32_t>(padded - headerSkip);
     // The CRC is read in blocks rather than the whole file at once: adding keeps little memory.
-    scan.crc = fileCrc32(measured->file.get(), measured->entry.headerSkip);
-    scan.entry = std::move(measured->entry);
-    probeFile(measured->file.get(), scan.entry.headerSkip, scan);
-    return scan;
+    scan.crc = fileCrc32(file, headerSkip);
+    probe(scan, [&file, headerSkip](uint64_t offset) { return readBlock(file, headerSkip + offset); });
+    return result;
 }
 
 GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) {
@@ -240,7 +258,7 @@ GameEntry entryFromScan(RomScan scan, SettingsLookup& database, TitleRule rule) 
 std::optional<GameEntry> makeGameEntry(std::shared_ptr<const std::string> folder, std::string_view fileName,
                                        SettingsLookup& database, TitleRule rule,
                                        const ArchiveReader* archives) {
-    std::optional<RomScan> scan = scanRomFile(std::move(folder), fileName, archives);
+    ScanResult scan = scanRomFile(std::move(folder), fileName, archives);
     if (!scan) return std::nullopt;
     return entryFromScan(std::move(*scan), database, rule);
 }

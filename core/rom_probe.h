@@ -5,15 +5,16 @@
 #include "game_entry.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace faldrane {
 
 class ArchiveReader;
+class InputFile;
 
 // The settings database as ROM probing uses it; implemented by store's SettingsDatabase.
 class SettingsLookup {
@@ -42,12 +43,12 @@ constexpr uint64_t padTo4(uint64_t n) {
     return (n + 3) & ~uint64_t{3};
 }
 
-// Length of the open file rounded up to a multiple of 4; the position is left at the end.
-std::optional<uint64_t> paddedFileLength(std::FILE* file);
+// Length of the open file rounded up to a multiple of 4.
+uint64_t paddedFileLength(const InputFile& file);
 
 // CRC-32 of the bytes from offset to the real end of the file (fill bytes not included);
 // an offset at or past the end gives 0. A failing read ends the CRC with the bytes read.
-uint32_t fileCrc32(std::FILE* file, uint64_t offset);
+uint32_t fileCrc32(const InputFile& file, uint64_t offset);
 
 // 512 when the padded length modulo 32,768 is 512 or more, else 0.
 constexpr uint32_t headerSkipFor(uint64_t paddedLength) {
@@ -65,7 +66,7 @@ constexpr uint64_t romSizeFor(uint64_t length) {
 // of the data count as 0.
 uint32_t probeHeaderBlocks(std::span<const uint8_t> loRomBlock, std::span<const uint8_t> hiRomBlock,
                            std::span<const uint8_t> exHiRomBlock = {});
-uint32_t probeRomHeader(std::FILE* file, uint32_t headerSkip);
+uint32_t probeRomHeader(const InputFile& file, uint32_t headerSkip);
 
 // The internal header candidate that passes the probe's checks, in the order the probe takes
 // them: LoROM, ExHiROM, HiROM; none when none does.
@@ -84,9 +85,9 @@ constexpr size_t kHeaderTitleSize = 21;
 std::string readableHeaderTitle(std::span<const uint8_t> titleBytes);
 
 // The default title for a file name: the name without its extension, its underscores after the
-// first character turned into spaces and one trailing space removed ('|' becomes a space, see
-// GameSettings::setTitle). A name of at most 31 bytes loses what follows its last '.'; a longer
-// name loses its extension and is cut behind the last whole word that fits in 31 bytes.
+// first character turned into spaces and one trailing space removed (setting it as a title then
+// turns '|' into a space, GameSettings::setTitle). A name of at most 31 bytes loses what follows its last
+// '.'; a longer name loses its extension and is cut behind the last whole word that fits in 31 bytes.
 std::string titleFromFileName(std::string_view fileName);
 
 // What reading one ROM file gives: the entry with its place and size only (folder, file name,
@@ -96,12 +97,45 @@ struct RomScan {
     GameEntry entry;
     uint32_t crc = 0;
     uint32_t probeFlags = 0;
+    // The file's bytes, copier header and all, when the scan was asked to keep them and the file
+    // is small (at most kKeptDataMax); none otherwise.
+    std::shared_ptr<const uint8_t> kept;
+    size_t keptSize = 0;
+    std::span<const uint8_t> data() const { return {kept.get(), kept ? keptSize : 0}; }
 };
 
-// Reads folder + name through; nullopt exactly where makeGameEntry gives nullopt. With an archive
-// reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from there.
-std::optional<RomScan> scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
-                                   const ArchiveReader* archives = nullptr);
+// The largest file whose bytes a scan keeps: where opening and reading a file cost more than
+// its bytes, it is read once, for its entry and its image alike.
+constexpr uint64_t kKeptDataMax = uint64_t{1} << 20;
+
+// The scan of a file's bytes held in memory: entry (placed already) gets its copier header and
+// romSize, the scan the CRC-32 and probe flags of the bytes behind the header.
+void scanBytes(RomScan& scan, std::span<const uint8_t> file);
+
+// A scan, or why there is none.
+struct ScanResult {
+    enum class Failure {
+        None,
+        CannotOpen, // the file could not be opened as a regular file
+        CannotRead, // it opened, or lies in an archive, but gives no ROM that fits the format
+    };
+    std::optional<RomScan> scan;
+    Failure failure = Failure::None;
+    std::string reason; // "Permission denied", "is a folder", "x.zip: damaged, cannot be unpacked", ...
+
+    explicit operator bool() const { return scan.has_value(); }
+    RomScan& operator*() { return *scan; }
+    RomScan* operator->() { return &*scan; }
+};
+
+// The reason of a file that opens but is too long for the format's 32-bit sizes.
+inline constexpr const char* kDoesNotFitText = "not a ROM file that fits the image format";
+
+// Reads folder + name through; no scan exactly where makeGameEntry gives nullopt. With an
+// archive reader, a path that names a ROM inside an archive (core/rom_archive.h) is read from
+// there. With keepData, the bytes of a small file stay in the scan.
+ScanResult scanRomFile(std::shared_ptr<const std::string> folder, std::string_view fileName,
+                       const ArchiveReader* archives = nullptr, bool keepData = false);
 
 // The entry a scan makes: settings from the database or defaults stored in it at once, romSize
 // from the scan.

@@ -3,11 +3,10 @@
 // Input: byte 0 chooses the form. Even: the rest is the file. Odd: bytes 1 and 2 give a length
 // of up to 256 KiB (so both header candidates, with or without a copier header, are in reach),
 // the file is zeros of that length, and the rest of the input is laid over the LoROM and HiROM
-// candidate blocks. The entry must agree with the file: header skip, romSize, CRC (by the
-// table path) and flags (by probeHeaderBlocks); a second add must find the stored settings.
+// candidate blocks. The entry must agree with the file: header skip, romSize, CRC (of the
+// bytes behind the header) and flags (by probeHeaderBlocks); a second add must find the stored settings.
 #include "fuzz_support.h"
 
-#include "core/crc32_paths.h"
 #include "core/rom_probe.h"
 #include "store/settings_database.h"
 
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(entry->settings.romSize == (padded > skip ? padded - skip : 0), "wrong romSize");
     std::span<const uint8_t> body =
         file.size() > skip ? std::span<const uint8_t>(file).subspan(skip) : std::span<const uint8_t>();
-    fuzz::check(entry->settings.crc == crc32UpdatePortable(0, body), "wrong CRC");
+    fuzz::check(entry->settings.crc == crc32(body), "wrong CRC");
     const uint32_t flags =
         probeHeaderBlocks(blockAt(file, skip + kLoRomHeaderOffset), blockAt(file, skip + kHiRomHeaderOffset));
     fuzz::check(entry->settings.flags == flags, "flags other than the probe's");

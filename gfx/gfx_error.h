@@ -1,6 +1,8 @@
 // Errors of the graphics converter as values: what failed and in which file.
 #pragma once
 
+#include "core/file_error.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,12 +19,13 @@ enum class GfxErrorKind {
     TooLarge,       // data longer than the LZ77 header can describe
 };
 
-struct GfxError {
+// A failure of the converter: the file concerned (or a caller's label for data in memory; may
+// be empty), what is wrong with it, and which kind of failure it is.
+struct GfxError : FileError {
     GfxErrorKind kind = GfxErrorKind::CannotRead;
-    std::string file;    // the file concerned, or a caller's label for in-memory data; may be empty
-    std::string problem; // what is wrong with it
-    // "FILE: PROBLEM", or the problem alone when no file is named.
-    std::string message() const { return file.empty() ? problem : file + ": " + problem; }
+    GfxError() = default;
+    GfxError(GfxErrorKind kind, std::string path, std::string reason)
+        : FileError{std::move(path), std::move(reason)}, kind(kind) {}
 };
 
 // A value or the error that prevented it.

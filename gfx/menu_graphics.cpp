@@ -2,7 +2,7 @@
 
 #include "gfx/quantise.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
 
 #include <algorithm>
 #include <string>

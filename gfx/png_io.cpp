@@ -1,6 +1,6 @@
 #include "gfx/png_io.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
 #include "core/whole_file.h"
 
 #include <png.h>

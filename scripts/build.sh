@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the Linux programs and tests into build/.
+# Configures and builds the Linux programs and tests into build/ (the default preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/configure.sh default
 cmake --build build -j"$(nproc)"

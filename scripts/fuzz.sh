@@ -18,14 +18,7 @@ case "${1:-}" in
 esac
 
 bash scripts/install.sh build fuzz
-flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
-mkdir -p build-fuzz
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DFALDRANE_FUZZ=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-fuzz/configure.log 2>&1 ||
-  { cat build-fuzz/configure.log >&2; exit 1; }
+bash scripts/configure.sh fuzz
 cmake --build build-fuzz --target fuzz_all -j"$(nproc)" >build-fuzz/build.log 2>&1 ||
   { tail -40 build-fuzz/build.log >&2; exit 1; }
 [ "$build_only" -eq 1 ] && exit 0

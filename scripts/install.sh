@@ -8,24 +8,25 @@ set -euo pipefail
 declare -A groups=(
   # compiling and running faldrane and faldrane-cli
   [build]="build-essential cmake ninja-build pkg-config libcli11-dev nlohmann-json3-dev libpng-dev
-           libminizip-dev zlib1g-dev qt6-base-dev qt6-base-dev-tools libgl-dev"
+           libminizip-dev zlib1g-dev libdeflate-dev qt6-base-dev qt6-base-dev-tools libgl-dev"
   # scripts/test.sh: the unit tests, the window under Xvfb, the emulator image's build and its
   # rebuild check, the images run in mGBA, and the SNES test programs (cc65) run in the judge (a
   # libretro core)
   [test]="googletest libgtest-dev libgmock-dev python3 xvfb xauth xdotool gcc-arm-none-eabi libmgba-dev
           cc65 libretro-bsnes-mercury-accuracy retroarch-dev"
   # scripts/build-win.sh: the MinGW-w64 cross build of the Windows programs, on zlib for MinGW;
-  # libpng and minizip are cross-built from their Debian source packages (scripts/build-win-deps.sh),
-  # which apt-get source fetches and unpacks
-  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev"
+  # libpng, minizip and libdeflate are cross-built from their Debian source packages
+  # (scripts/build-deps.sh), which apt-get source fetches and unpacks
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev make"
   # scripts/test-win.sh: the cross-built tests under Wine, the window driven and photographed
   [wine]="googletest wine wine64 python3 xvfb xauth xdotool imagemagick"
-  # scripts/test-arm64.sh: the 64-bit ARM cross build and its tests under qemu-user
-  [arm64]="g++-aarch64-linux-gnu googletest qemu-user"
+  # scripts/test-arm64.sh: the 64-bit ARM cross build and its tests under qemu-user; libdeflate
+  # is cross-built from its Debian source package (scripts/build-deps.sh)
+  [arm64]="g++-aarch64-linux-gnu googletest qemu-user dpkg-dev make"
   # scripts/fuzz.sh: clang with its sanitizers and libFuzzer (scripts/test-sanitize.sh uses GCC's)
   [fuzz]="clang libclang-rt-14-dev"
   # bench/run.sh: Google Benchmark, the anchors and the timing tools
-  [bench]="libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine time python3 unzip"
+  [bench]="libbenchmark-dev zlib1g-dev hyperfine time python3 unzip"
   # scripts/package.sh: the .deb's dependencies, found from the programs' shared libraries
   [package]="dpkg-dev file"
 )
@@ -41,11 +42,11 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# apt-get source (the windows group) needs deb-src entries for the archive the packages come
+# apt-get source (the windows and arm64 groups) needs deb-src entries for the archive the packages come
 # from: the same URIs, suites and components as the system's own deb entries, in deb822 or
 # one-line form.
 update=""
-if [[ " $* " == *" windows "* ]] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [[ " $* " == *" windows "* || " $* " == *" arm64 "* ]] && ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   for f in /etc/apt/sources.list.d/*.sources; do
     if [ -f "$f" ]; then sed 's/^Types:.*/Types: deb-src/' "$f"; echo; fi
   done | $sudo tee /etc/apt/sources.list.d/faldrane-deb-src.sources >/dev/null

@@ -71,7 +71,7 @@ echo "ok: the installed faldrane-cli builds the same image and faldrane.dat as b
 if ldd /usr/bin/faldrane | grep 'not found'; then
   echo "FAIL: /usr/bin/faldrane misses libraries" >&2; exit 1
 fi
-for file in /usr/share/applications/faldrane.desktop /usr/share/icons/hicolor/scalable/apps/faldrane.svg \
+for file in /usr/share/applications/faldrane.desktop \
             /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/faldrane.png; do
   [ -s "$file" ] || { echo "FAIL: $file is not installed" >&2; exit 1; }
 done

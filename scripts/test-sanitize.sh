@@ -7,19 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh build test
-mkdir -p build-asan
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFALDRANE_SANITIZE=ON \
-  -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-asan/configure.log 2>&1 ||
-  { cat build-asan/configure.log >&2; exit 1; }
+bash scripts/configure.sh asan
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" "$@")
 
-mkdir -p build-tsan
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DFALDRANE_THREAD_SANITIZE=ON \
-  -DFALDRANE_TESTS=ON -DFALDRANE_GUI=OFF -DFALDRANE_BENCH=OFF >build-tsan/configure.log 2>&1 ||
-  { cat build-tsan/configure.log >&2; exit 1; }
+bash scripts/configure.sh tsan
 cmake --build build-tsan -j"$(nproc)" --target core_tests cli_tests faldrane-cli
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 build-tsan/tests/core/core_tests --gtest_brief=1

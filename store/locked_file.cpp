@@ -1,6 +1,8 @@
 #include "store/locked_file.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
+#include "core/temporary_files.h"
+#include "core/path_text.h"
 #include "core/whole_file.h"
 
 #ifdef _WIN32

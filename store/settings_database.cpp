@@ -8,21 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <utility>
 
 namespace faldrane {
 
 namespace {
-
-// Asks for the cache line at p ahead of its use, where the visits jump around memory.
-void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 std::string_view textOf(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -76,12 +68,10 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     char digits[16];
     text.append(digits, putHex(digits, s.crc, 8, HexLetters::Upper));
     text += '|';
-    // A '|' or line end would split the record when it is read back.
-    const size_t title = text.size();
+    // As setTitle keeps it, also for a block whose title was filled otherwise.
+    const auto title = static_cast<std::ptrdiff_t>(text.size());
     text += s.titleText();
-    std::replace_if(
-        text.begin() + static_cast<std::ptrdiff_t>(title), text.end(),
-        [](char c) { return c == '|' || c == '\r' || c == '\n'; }, ' ');
+    std::transform(text.begin() + title, text.end(), text.begin() + title, titleCharacter);
     const uint32_t numbers[] = {s.flags,
                                 s.extraSettings,
                                 s.scrollAddress,
@@ -104,89 +94,122 @@ void appendRecord(std::string& text, const GameSettings& s, std::string_view lin
     text += lineEnd;
 }
 
-// The sort key of a block: the first 32 bytes of the title's readerSortKey, as compareTitles
-// orders titles, padded with NULs (which no title holds, so a prefix comes first) and read as
-// four big-endian words, which compare as the bytes do. Keys whose first 32 bytes are equal are
-// told apart by compareTitles (a longer key, or titles that read alike), then by CRC.
-struct SortItem {
-    std::array<uint64_t, kTitleSize / 8> key;
-    uint32_t crc;
-    const GameSettings* block;
-
-    explicit SortItem(const GameSettings& b) : key{}, crc(b.crc), block(&b) {
-        std::string_view title = b.titleText();
-        const bool ascii = std::all_of(title.begin(), title.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        std::string readerKey;
-        if (!ascii) title = readerKey = readerSortKey(title);
-        for (size_t i = 0; i < title.size() && i < kTitleSize; ++i) {
-            auto c = static_cast<unsigned char>(title[i]);
-            if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-            key[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
-        }
-    }
-
-    friend bool operator<(const SortItem& a, const SortItem& b) {
-        for (size_t w = 0; w < a.key.size(); ++w)
-            if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
-        if (int c = compareTitles(a.block->titleText(), b.block->titleText())) return c < 0;
-        return a.crc < b.crc;
-    }
-};
-
-// The blocks as text, in the order given.
-std::string textInOrder(const std::vector<const GameSettings*>& order, std::string_view lineEnd) {
+// The blocks as text, in title order (compareTitles), blocks of equal titles in CRC order.
+std::string textInOrder(const std::map<uint32_t, GameSettings>& blocks, std::string_view lineEnd) {
+    // Sorted by copies of the titles: the blocks lie all over memory, and a sort that looked
+    // at them through pointers would wait for memory at each of its comparisons.
+    struct Titled {
+        std::array<char, kTitleSize> title;
+        uint8_t length;
+        const GameSettings* block;
+        std::string_view text() const { return {title.data(), length}; }
+    };
+    std::vector<Titled> order;
+    order.reserve(blocks.size());
+    for (const auto& [crc, block] : blocks)
+        order.push_back({block.title, static_cast<uint8_t>(block.titleText().size()), &block});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Titled& a, const Titled& b) { return compareTitles(a.text(), b.text()) < 0; });
     std::string text;
     text.reserve(order.size() * (8 + 1 + kMaxTitleLength + 6 * 9 + lineEnd.size()));
-    // The blocks lie in memory in CRC order and are visited in title order: fetch a few ahead.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) {
-            prefetch(order[i + kAhead]);
-            prefetch(reinterpret_cast<const char*>(order[i + kAhead]) + sizeof(GameSettings) - 1);
-        }
-        appendRecord(text, *order[i], lineEnd);
-    }
+    for (const Titled& item : order)
+        appendRecord(text, *item.block, lineEnd);
     return text;
 }
 
-// Every block of the index in title order.
-std::vector<const GameSettings*> sortedBlocks(const std::map<uint32_t, GameSettings>& blocks) {
-    std::vector<SortItem> items;
-    items.reserve(blocks.size());
-    for (const auto& [crc, block] : blocks)
-        items.emplace_back(block);
-    std::sort(items.begin(), items.end());
-    std::vector<const GameSettings*> order;
-    order.reserve(items.size());
-    for (const SortItem& item : items)
-        order.push_back(item.block);
-    return order;
-}
+} // namespace
 
-struct LineRef {
-    uint32_t crc;
-    uint32_t rank; // the line's place among the record lines of the text
-    size_t begin;
-    size_t length;
-};
-
-// Stable sort by CRC, four passes of eight bits, so that the lines of one CRC keep file order.
-void sortByCrc(std::vector<LineRef>& refs) {
-    std::vector<LineRef> scratch(refs.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        size_t counts[257] = {};
-        for (const LineRef& r : refs)
-            ++counts[((r.crc >> shift) & 0xFF) + 1];
-        for (int d = 0; d < 256; ++d)
-            counts[d + 1] += counts[d];
-        for (const LineRef& r : refs)
-            scratch[counts[(r.crc >> shift) & 0xFF]++] = r;
-        refs.swap(scratch);
+void forEachDatabaseLine(
+    std::string_view text,
+    const std::function<void(size_t number, std::string_view line, bool hadNewline)>& visit) {
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t newline = text.find('\n', at);
+        const bool hadNewline = newline != std::string_view::npos;
+        size_t length = (hadNewline ? newline : text.size()) - at;
+        // CR LF reads as LF, and so does a run of CRs before the LF: were one of them kept,
+        // each save and load would move it into the line's last field.
+        while (hadNewline && length > 0 && text[at + length - 1] == '\r')
+            --length;
+        visit(++number, text.substr(at, length), hadNewline);
+        at = hadNewline ? newline + 1 : text.size();
     }
 }
 
+void forEachRecord(std::string_view text, const std::function<void(const GameSettings&)>& visit) {
+    // First the CRC of each record line, to find the lines that a later line of their CRC
+    // overrides; then the records of the others, parsed in file order.
+    std::vector<std::pair<uint32_t, size_t>> lines; // (CRC, place among the record lines)
+    lines.reserve(text.size() / 48 + 1);
+    forEachDatabaseLine(text, [&lines](size_t, std::string_view line, bool) {
+        LineScanner scan(line);
+        uint32_t crc = 0;
+        if (recordCrc(scan, crc)) lines.emplace_back(crc, lines.size());
+    });
+    std::sort(lines.begin(), lines.end());
+    std::vector<bool> overridden(lines.size());
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].first == lines[i - 1].first) overridden[lines[i - 1].second] = true;
+    size_t place = 0;
+    forEachDatabaseLine(text, [&](size_t, std::string_view line, bool hadNewline) {
+        GameSettings settings;
+        if (SettingsDatabase::parseLine(line, hadNewline, settings) && !overridden[place++]) visit(settings);
+    });
+}
+
+namespace {
+
+// Whether a number field between two '|' reads whole by "%x" (the reader then expects the next
+// '|' right behind it).
+bool numberFieldReads(std::string_view field) {
+    size_t at = 0;
+    ScannedNumber number;
+    return scanNumber(field, at, 16, number) && at == field.size();
+}
+
 } // namespace
+
+void checkDatabaseText(std::string_view text, const std::function<void(const LineCheck&)>& visit) {
+    std::map<uint32_t, size_t> firstLine;
+    forEachDatabaseLine(text, [&](size_t number, std::string_view line, bool hadNewline) {
+        LineCheck check;
+        check.number = number;
+        check.text = line;
+        check.blank = line.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
+        GameSettings settings;
+        if (check.blank || !SettingsDatabase::parseLine(line, hadNewline, settings)) {
+            visit(check);
+            return;
+        }
+        auto [seen, first] = firstLine.emplace(settings.crc, number);
+        if (!first) check.firstLineOfCrc = seen->second;
+        // The fields as the writer lays them out: CRC|title|six numbers[|patch].
+        const size_t bar = line.find('|');
+        const std::string_view fields =
+            bar == std::string_view::npos ? std::string_view{} : line.substr(bar + 1);
+        check.title = fields.substr(0, fields.find('|'));
+        size_t at = fields.find('|');
+        for (size_t k = 0; k < std::size(kNumberFieldNames); ++k) {
+            if (at == std::string_view::npos) {
+                check.badField = k;
+                break;
+            }
+            const size_t next = fields.find('|', at + 1);
+            const std::string_view field =
+                fields.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+            if (!numberFieldReads(field)) {
+                check.badField = k;
+                check.badFieldText = field;
+                break;
+            }
+            at = next;
+            if (k + 1 == std::size(kNumberFieldNames) && at != std::string_view::npos && !settings.patchText)
+                check.extraFields = true;
+        }
+        check.record = std::move(settings);
+        visit(check);
+    });
+}
 
 bool SettingsDatabase::parseLine(std::string_view line, bool hadNewline, GameSettings& out) {
     out = GameSettings{};
@@ -225,65 +248,22 @@ std::string SettingsDatabase::formatLine(const GameSettings& settings) {
     return line;
 }
 
-SettingsDatabase::SettingsDatabase(const SettingsDatabase& other)
-    : m_blocks(other.m_blocks), m_fileText(other.m_fileText), m_unreadable(other.m_unreadable),
-      m_removed(other.m_removed) {}
-
-SettingsDatabase& SettingsDatabase::operator=(const SettingsDatabase& other) {
-    if (this != &other) {
-        m_blocks = other.m_blocks;
-        m_fileText = other.m_fileText;
-        m_unreadable = other.m_unreadable;
-        m_removed = other.m_removed;
-        m_fileOrder.clear();
-        m_storedSinceLoad.clear();
-    }
-    return *this;
-}
-
 void SettingsDatabase::loadText(std::string_view text) {
-    // First only the CRC of each line, then each CRC's last line parsed whole in ascending CRC
-    // order: the blocks enter the tree at its end and lie in memory in CRC order, where a file
-    // in title order would have them go in at random places of the tree; and lines that a
-    // later one overrides are never parsed further.
-    std::vector<LineRef> refs;
-    refs.reserve(text.size() / 48 + 1);
-    for (size_t at = 0; at < text.size();) {
-        size_t newline = text.find('\n', at);
-        bool hadNewline = newline != std::string_view::npos;
-        size_t length = (hadNewline ? newline : text.size()) - at;
-        // CR LF reads as LF, and so does a run of CRs before the LF: were one of them kept,
-        // each save and load would move it into the line's last field. A CR elsewhere stays.
-        while (hadNewline && length > 0 && text[at + length - 1] == '\r')
-            --length;
-        uint32_t crc = 0;
-        if (LineScanner scan(text.substr(at, length)); recordCrc(scan, crc))
-            refs.push_back({crc, static_cast<uint32_t>(refs.size()), at, length});
-        at = hadNewline ? newline + 1 : text.size();
-    }
-    sortByCrc(refs);
-
-    // Line order is kept only for one file's lines, and only while the ranks are distinct.
-    const bool keepOrder = m_blocks.empty() && refs.size() <= UINT32_MAX;
-    m_fileOrder.assign(keepOrder ? refs.size() : 0, nullptr);
-    m_storedSinceLoad.clear();
-    // Lines are visited in CRC order, all over the text: fetch the coming ones early.
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < refs.size(); ++i) {
-        if (i + kAhead < refs.size()) {
-            prefetch(text.data() + refs[i + kAhead].begin);
-            prefetch(text.data() + refs[i + kAhead].begin + 63);
-        }
-        const LineRef& r = refs[i];
-        if (i + 1 < refs.size() && refs[i + 1].crc == r.crc) continue; // the later line wins
-        // Only a line reaching the end of the text can lack its newline.
-        const bool hadNewline = r.begin + r.length != text.size();
-        auto it = m_blocks.insert_or_assign(m_blocks.end(), r.crc, GameSettings{});
-        parseLine(text.substr(r.begin, r.length), hadNewline, it->second);
-        if (keepOrder) m_fileOrder[r.rank] = &it->second;
-    }
-    // Lines overridden by a later line of their CRC left no block.
-    std::erase(m_fileOrder, nullptr);
+    // The records are put into the index in CRC order, each at the tree's end: in the file's
+    // order (by title) each would take a walk down the tree, waiting for memory at each step.
+    // The sort is stable, so that the later line of a CRC is put in last and wins.
+    std::vector<GameSettings> records;
+    records.reserve(text.size() / 48 + 1);
+    forEachDatabaseLine(text, [&records](size_t, std::string_view line, bool hadNewline) {
+        if (!parseLine(line, hadNewline, records.emplace_back())) records.pop_back();
+    });
+    std::vector<std::pair<uint32_t, size_t>> byCrc(records.size()); // (CRC, place in records)
+    for (size_t i = 0; i < records.size(); ++i)
+        byCrc[i] = {records[i].crc, i};
+    std::stable_sort(byCrc.begin(), byCrc.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [crc, i] : byCrc)
+        m_blocks.insert_or_assign(m_blocks.end(), crc, std::move(records[i]));
 }
 
 DatabaseLoad SettingsDatabase::Load(const std::string& path) {
@@ -317,51 +297,17 @@ void SettingsDatabase::Store(const GameSettings& settings) {
     block = settings;
     // Keep the index free of titles that would not survive a save and a load.
     block.setTitle(title);
-    if (!m_fileOrder.empty()) m_storedSinceLoad.push_back(settings.crc);
     m_removed.erase(settings.crc);
 }
 
 bool SettingsDatabase::Remove(uint32_t crc) {
-    auto it = m_blocks.find(crc);
-    if (it == m_blocks.end()) return false;
-    std::erase(m_fileOrder, &it->second);
-    std::erase(m_storedSinceLoad, crc);
-    m_blocks.erase(it);
+    if (m_blocks.erase(crc) == 0) return false;
     m_removed.insert(crc);
     return true;
 }
 
-std::vector<const GameSettings*> SettingsDatabase::saveOrder() const {
-    if (m_fileOrder.empty()) return sortedBlocks(m_blocks);
-    // The file's blocks that were not stored since, in file order; when that is title order,
-    // the blocks stored since are sorted and merged into it.
-    std::vector<uint32_t> stored = m_storedSinceLoad;
-    std::sort(stored.begin(), stored.end());
-    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
-    std::vector<SortItem> items;
-    items.reserve(m_blocks.size());
-    constexpr size_t kAhead = 8; // the blocks lie in memory in CRC order: fetch a few ahead
-    for (size_t i = 0; i < m_fileOrder.size(); ++i) {
-        if (i + kAhead < m_fileOrder.size()) prefetch(m_fileOrder[i + kAhead]);
-        const GameSettings& block = *m_fileOrder[i];
-        if (!std::binary_search(stored.begin(), stored.end(), block.crc)) items.emplace_back(block);
-    }
-    if (!std::is_sorted(items.begin(), items.end())) return sortedBlocks(m_blocks);
-    const auto run = static_cast<std::ptrdiff_t>(items.size());
-    for (uint32_t crc : stored)
-        items.emplace_back(m_blocks.at(crc));
-    if (items.size() != m_blocks.size()) return sortedBlocks(m_blocks);
-    std::sort(items.begin() + run, items.end());
-    std::inplace_merge(items.begin(), items.begin() + run, items.end());
-    std::vector<const GameSettings*> order;
-    order.reserve(items.size());
-    for (const SortItem& item : items)
-        order.push_back(item.block);
-    return order;
-}
-
 std::string SettingsDatabase::saveText(std::string_view lineEnd) const {
-    return textInOrder(saveOrder(), lineEnd);
+    return textInOrder(m_blocks, lineEnd);
 }
 
 std::map<uint32_t, GameSettings> SettingsDatabase::mergedWith(std::string_view fileNow) const {
@@ -385,19 +331,13 @@ std::map<uint32_t, GameSettings> SettingsDatabase::mergedWith(std::string_view f
 DatabaseSave SettingsDatabase::Save(const std::string& path) {
     if (m_unreadable) return {DatabaseSave::Status::Unreadable, *m_unreadable};
     std::optional<std::map<uint32_t, GameSettings>> merged;
-    std::vector<const GameSettings*> order;
     std::string unchanged; // the file's text when it holds what the save would write
     FileUpdate update = updateFileLocked(
         path,
         [&](std::optional<std::string_view> fileNow) -> std::optional<std::string> {
             std::string_view current = fileNow.value_or(std::string_view());
-            if (current != textOf(m_fileText)) {
-                merged = mergedWith(current);
-                order = sortedBlocks(*merged);
-            } else {
-                order = saveOrder();
-            }
-            std::string text = textInOrder(order, kDatabaseLineEnd);
+            if (current != textOf(m_fileText)) merged = mergedWith(current);
+            std::string text = textInOrder(merged ? *merged : m_blocks, kDatabaseLineEnd);
             if (fileNow && text == current) {
                 unchanged = std::move(text);
                 return std::nullopt;
@@ -414,13 +354,10 @@ DatabaseSave SettingsDatabase::Save(const std::string& path) {
     case FileUpdate::Status::Written:
         break;
     }
-    // The index is the file now, and its blocks are in the file's order. (Moving a map keeps its
-    // nodes, so order still points at them.)
+    // The index is the file now.
     if (merged) m_blocks = std::move(*merged);
     const std::string& written = update.status == FileUpdate::Status::Written ? update.text : unchanged;
     m_fileText.assign(written.begin(), written.end());
-    m_fileOrder = std::move(order);
-    m_storedSinceLoad.clear();
     return {DatabaseSave::Status::Saved, {}};
 }
 

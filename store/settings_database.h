@@ -4,6 +4,7 @@
 #include "../core/rom_probe.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,16 +46,41 @@ struct DatabaseSave {
     explicit operator bool() const { return status == Status::Saved; }
 };
 
+// ---- The grammar of database text, for the database and for the tools that look at a file ----
+
+// The lines of database text as the reader takes them: LF ends a line, and a run of CRs right
+// before it is line end too (a CR elsewhere is a character of the line). visit(number from 1,
+// text without its line end, whether a newline followed).
+void forEachDatabaseLine(
+    std::string_view text,
+    const std::function<void(size_t number, std::string_view line, bool hadNewline)>& visit);
+
+// The records of database text in file order, one per CRC, as a load keeps them: the later line
+// of a CRC, at its place. Linear in the text's length.
+void forEachRecord(std::string_view text, const std::function<void(const GameSettings&)>& visit);
+
+// What the reader makes of one line, beyond the record: what a check of the file reports.
+struct LineCheck {
+    size_t number = 0; // from 1
+    std::string_view text;
+    bool blank = false;                   // white space alone: no record, and nothing wrong
+    std::optional<GameSettings> record;   // none: not a record
+    std::optional<size_t> firstLineOfCrc; // an earlier line of the same CRC, which this one overrides
+    std::string_view title;               // the title field as written, before the cut to 31
+    // The first of the six number fields that is missing or does not read (0 flags ... 5
+    // scrollOffset): it and the fields behind it read as 0. Its text, when it is there.
+    std::optional<size_t> badField;
+    std::optional<std::string_view> badFieldText; // none: the field is missing
+    bool extraFields = false; // more fields than a record has, with no patch text among them
+};
+inline constexpr const char* kNumberFieldNames[] = {"flags",          "extraSettings", "scrollAddress",
+                                                    "scrollAddress2", "scrollScale",   "scrollOffset"};
+
+// Each line of database text, in order, with what the reader makes of it.
+void checkDatabaseText(std::string_view text, const std::function<void(const LineCheck&)>& visit);
+
 class SettingsDatabase : public SettingsLookup {
   public:
-    SettingsDatabase() = default;
-    // A copy holds the same blocks and file state; it does not share the original's record of
-    // file order, which points into the original's index.
-    SettingsDatabase(const SettingsDatabase& other);
-    SettingsDatabase& operator=(const SettingsDatabase& other);
-    SettingsDatabase(SettingsDatabase&&) = default;
-    SettingsDatabase& operator=(SettingsDatabase&&) = default;
-
     // Reads the file into the index. A missing or unreadable file leaves the index as it is;
     // after an unreadable one, Save refuses to write until a later Load reads the file.
     DatabaseLoad Load(const std::string& path);
@@ -63,11 +89,9 @@ class SettingsDatabase : public SettingsLookup {
 
     const GameSettings* Find(uint32_t crc) const override;
     void Store(const GameSettings& settings) override;
-    // Drops the block of crc; false when there is none. The CRC is kept in removed() until a
-    // block is stored for it again, so that a save that merges the file's records back in
-    // leaves it out.
+    // Drops the block of crc; false when there is none. A save that merges the file's records
+    // back in leaves it out, until a block is stored for it again.
     bool Remove(uint32_t crc);
-    const std::set<uint32_t>& removed() const { return m_removed; }
 
     // Rewrites the file whole, sorted by title, through a temporary file and a rename, under
     // the file's lock. The file is read again first: when another process saved it since this
@@ -92,19 +116,11 @@ class SettingsDatabase : public SettingsLookup {
   private:
     // The blocks of the file's text now, with this index's changes since m_fileText on top.
     std::map<uint32_t, GameSettings> mergedWith(std::string_view fileNow) const;
-    // The blocks in the order a save writes them.
-    std::vector<const GameSettings*> saveOrder() const;
 
     std::map<uint32_t, GameSettings> m_blocks;
     // The file's text as this database last read or wrote it: what its changes are measured
     // against, and how a save sees that another process wrote the file meanwhile.
     std::vector<uint8_t> m_fileText;
-    // The blocks in the order of the file's lines, when the index holds one file's lines (read
-    // into an empty index, or written by the last save), and the CRCs stored since. A file a
-    // save wrote is in title order already, so the next save only checks that order and sorts
-    // the blocks stored since into it. Empty when the index holds more than one file's lines.
-    std::vector<const GameSettings*> m_fileOrder;
-    std::vector<uint32_t> m_storedSinceLoad;
     // Why the last Load could not read the file; Save refuses while it is set.
     std::optional<std::string> m_unreadable;
     // The CRCs removed since they were read or stored.

@@ -1,32 +1,26 @@
 #include "builder_dlg.h"
 
+#include "progress_pace.h"
 #include "resource_ids.h"
 
 #include "app/build.h"
+#include "app/intake.h"
 #include "assets/builtin_pieces.h"
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/number_text.h"
 #include "core/rom_archive.h"
-#include "core/rom_intake.h"
 #include "core/rom_probe.h"
-#include "core/utf8_path.h"
 #include "store/config_file.h"
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 
 namespace faldrane::ui {
 
 namespace {
-
-std::string currentFolder() {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : utf8FromPath(p);
-}
 
 std::string formatted(const char* format, const std::string& value) {
     std::string text(format);
@@ -113,11 +107,14 @@ std::string totalLabel(int games) {
 }
 
 // The progress of adding a run of files, open for the life of the object: the backend shows
-// the wait cursor and, when the run lasts, a progress window with the file being read.
+// the wait cursor and, when the run lasts, a progress window with the file being read. The
+// window shows the games added so far a batch at a time, at the pace of the progress.
 class AddProgress {
   public:
-    AddProgress(DialogControls& controls, size_t count) : m_controls(controls) {
+    AddProgress(DialogControls& controls, size_t count, std::function<void()> showAdded)
+        : m_controls(controls), m_showAdded(std::move(showAdded)) {
         m_controls.beginProgress(kAddingFilesTitle, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+        m_pace.begin();
     }
     ~AddProgress() { m_controls.endProgress(); }
     AddProgress(const AddProgress&) = delete;
@@ -125,12 +122,15 @@ class AddProgress {
 
     // Reports the next file; false when the user has cancelled, so that it is not added.
     bool next(std::string_view fileName) {
+        if (m_pace.stepDue()) m_showAdded();
         m_controls.stepProgress(fileName);
         return !m_controls.progressCancelled();
     }
 
   private:
     DialogControls& m_controls;
+    std::function<void()> m_showAdded;
+    ProgressPace m_pace;
 };
 
 constexpr int kEditorControls[] = {IDC_TITLE, IDC_SCROLLADDR, IDC_SCROLLADDR2, IDC_SCALE,     IDC_OFFSET,
@@ -228,7 +228,7 @@ void CBuilderDlg::OnCancel() {
 }
 
 void CBuilderDlg::ShowTotal() {
-    if (m_nTotalBytes < static_cast<int64_t>(kSizeLimit))
+    if (m_nTotalBytes < 0 || fitsSizeLimit(static_cast<uint64_t>(m_nTotalBytes)))
         m_controls.setText(IDC_TOTAL, formatKilobytes(m_nTotalBytes));
     else
         m_controls.setText(IDC_TOTAL, std::string(kTooBigText) + " +" + overLimit(m_nTotalBytes));
@@ -244,8 +244,24 @@ const GameEntry* CBuilderDlg::entryAt(int row) const {
     return entryOfRow(row);
 }
 
-void CBuilderDlg::appendRow(GameEntry* entry) {
-    m_controls.listAddRow(listRowText(*entry), entry);
+void CBuilderDlg::showAdded() {
+    listAddedEntries();
+    ShowTotal();
+}
+
+void CBuilderDlg::listAddedEntries() {
+    if (m_unlisted.empty()) return;
+    std::vector<ListRow> rows;
+    rows.reserve(m_unlisted.size());
+    for (GameEntry* entry : m_unlisted)
+        rows.push_back({listRowText(*entry), entry});
+    m_unlisted.clear();
+    m_controls.listAddRows(rows);
+    if (m_nSelected == -1) {
+        m_controls.listSetCurSel(0);
+        m_nSelected = 0;
+        ShowSelectedEntry();
+    }
 }
 
 // ---- Game list --------------------------------------------------------------------------
@@ -254,17 +270,16 @@ bool CBuilderDlg::AddGameFile(std::shared_ptr<const std::string> folder, const s
     std::optional<GameEntry> made =
         makeGameEntry(std::move(folder), fileName, m_database, titleRule(), m_archives);
     if (!made) return false;
-    m_entries.push_back(std::make_unique<GameEntry>(std::move(*made)));
-    GameEntry* entry = m_entries.back().get();
-    appendRow(entry);
-    m_nTotalBytes += static_cast<int64_t>(gameEstimate(*entry));
+    addEntry(std::move(*made));
+    listAddedEntries();
     ShowTotal();
-    if (m_nSelected == -1) {
-        m_controls.listSetCurSel(0);
-        m_nSelected = 0;
-        ShowSelectedEntry();
-    }
     return true;
+}
+
+void CBuilderDlg::addEntry(GameEntry made) {
+    m_entries.push_back(std::make_unique<GameEntry>(std::move(made)));
+    m_unlisted.push_back(m_entries.back().get());
+    m_nTotalBytes += static_cast<int64_t>(gameEstimate(*m_entries.back()));
 }
 
 TitleRule CBuilderDlg::titleRule() const {
@@ -280,28 +295,34 @@ void CBuilderDlg::RestoreRememberedList() {
     ArchiveHold hold(m_archives);
     std::vector<std::string> remembered = readRememberedList(m_szConfigPath);
     if (remembered.empty()) return;
+    // A bare name, an empty value or a value ending in a separator names no file.
+    std::vector<IntakeRom> roms;
+    std::vector<size_t> rows; // the remembered row of each ROM
+    for (size_t i = 0; i < remembered.size(); ++i) {
+        std::optional<std::pair<std::string, std::string>> parts = splitPath(remembered[i]);
+        if (!parts || parts->second.empty()) continue;
+        roms.push_back({remembered[i], std::nullopt, {}});
+        rows.push_back(i);
+    }
     // A file that is gone is named with the others gone; a ROM inside an archive that cannot be
     // read is named with why, as when it is added. Both stay remembered.
     AddReport report;
+    Intake intake(std::move(roms), {m_archives});
     {
-        AddProgress progress(m_controls, remembered.size());
+        AddProgress progress(m_controls, intake.roms().size(), [this] { showAdded(); });
         bool cancelled = false;
-        for (size_t i = 0; i < remembered.size(); ++i) {
-            const std::string& path = remembered[i];
-            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-            // A bare name, an empty value or a value ending in a separator names no file.
-            if (!parts || parts->second.empty()) continue;
-            cancelled = cancelled || !progress.next(parts->second);
-            // Each restored row gets a folder text of its own. A row that gives no game keeps
-            // its place in the remembered list.
+        for (size_t i = 0; i < intake.roms().size(); ++i) {
+            const std::string& path = intake.roms()[i].path;
+            cancelled = cancelled || !progress.next(pathName(path));
+            // A row that gives no game keeps its place in the remembered list.
             const size_t unreadable = report.unreadable.size();
-            if (cancelled || !addOrTellWhy(std::make_shared<const std::string>(parts->first), parts->second,
-                                           report.unreadable)) {
-                m_notRestored.emplace_back(i, path);
+            if (cancelled || !addFromIntake(intake, i, report.unreadable)) {
+                m_notRestored.emplace_back(rows[i], path);
                 if (!cancelled && report.unreadable.size() == unreadable) report.missing.push_back(path);
             }
         }
     }
+    showAdded();
     reportAdded(report);
 }
 
@@ -357,31 +378,27 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
     // that is not a ROM is left out and named, as are the archives a folder walk passes over and
     // the parts of split ROMs.
     AddReport report;
-    std::vector<std::string>& leftOut = report.leftOut;
-    std::vector<std::string>& unreadable = report.unreadable;
-    std::vector<LeftOutFile> passedOver;
-    std::shared_ptr<const std::string> folder;
+    Intake intake(paths, {m_archives});
+    for (IntakeRefusal::Kind kind : {IntakeRefusal::Kind::NotRom, IntakeRefusal::Kind::LeftOut})
+        for (const IntakeRefusal& refusal : intake.refused())
+            if (refusal.kind == kind)
+                report.leftOut.push_back(std::string(pathName(refusal.path)) + " (" + refusal.reason + ")");
+    for (const IntakeRefusal& refusal : intake.refused())
+        if (refusal.kind == IntakeRefusal::Kind::Unreadable) report.unreadable.push_back(refusal.reason);
     {
-        std::vector<std::string> expanded = expandRomPaths(paths, m_archives, &unreadable, &passedOver);
-        AddProgress progress(m_controls, expanded.size());
-        for (const std::string& path : expanded) {
-            std::optional<std::pair<std::string, std::string>> parts = splitPath(path);
-            if (!parts || parts->second.empty()) continue;
-            if (!progress.next(parts->second)) break;
-            if (std::optional<std::string_view> why = notRomFileReason(path)) {
-                leftOut.push_back(parts->second + " (" + std::string(*why) + ")");
-                continue;
-            }
+        AddProgress progress(m_controls, intake.roms().size(), [this] { showAdded(); });
+        const GameEntry* previous = nullptr; // the game this add gave last
+        for (size_t i = 0; i < intake.roms().size(); ++i) {
+            if (!progress.next(pathName(intake.roms()[i].path))) break;
+            if (!addFromIntake(intake, i, report.unreadable)) continue;
             // Files from one folder share its text; another folder gets a copy of its own.
-            if (!folder || *folder != parts->first)
-                folder = std::make_shared<const std::string>(parts->first);
-            addOrTellWhy(folder, parts->second, unreadable);
+            GameEntry* added = m_entries.back().get();
+            if (previous && previous->folder && added->folder && *previous->folder == *added->folder)
+                added->folder = previous->folder;
+            previous = added;
         }
     }
-    for (const LeftOutFile& file : passedOver) {
-        std::optional<std::pair<std::string, std::string>> parts = splitPath(file.path);
-        leftOut.push_back((parts ? parts->second : file.path) + " (" + std::string(file.reason) + ")");
-    }
+    showAdded();
     // The same game twice stays twice (a user may want that), but not without a word.
     std::map<uint32_t, int> firstRow;
     for (int row = 0, n = m_controls.listCount(); row < n; ++row) {
@@ -396,15 +413,16 @@ CBuilderDlg::AddReport CBuilderDlg::addPaths(const std::vector<std::string>& pat
     return report;
 }
 
-bool CBuilderDlg::addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
-                               std::vector<std::string>& unreadable) {
-    if (AddGameFile(folder, fileName)) return true;
-    if (!m_archives) return false;
+bool CBuilderDlg::addFromIntake(Intake& intake, size_t index, std::vector<std::string>& unreadable) {
+    ScanResult scan = intake.take(index);
+    if (scan) {
+        addEntry(entryFromScan(std::move(*scan), m_database, titleRule()));
+        return true;
+    }
     // A ROM inside an archive that could not be unpacked is named with the archive's reason; a
     // file that cannot be opened is passed over, as ever.
-    std::optional<MemberPlace> place = findMemberPlace(joinPath(*folder, fileName), *m_archives);
-    std::string error;
-    if (place && !scanArchiveMember(*place, *m_archives, error)) unreadable.push_back(error);
+    if (m_archives && findMemberPlace(intake.roms()[index].path, *m_archives))
+        unreadable.push_back(scan.reason);
     return false;
 }
 
@@ -459,8 +477,11 @@ void CBuilderDlg::OnSort() {
         return compareTitles(a->settings.titleText(), b->settings.titleText()) < 0;
     });
     m_controls.listReset();
+    std::vector<ListRow> rows;
+    rows.reserve(entries.size());
     for (GameEntry* entry : entries)
-        appendRow(entry);
+        rows.push_back({listRowText(*entry), entry});
+    m_controls.listAddRows(rows);
     m_controls.listSetCurSel(0);
     m_nSelected = 0;
     ShowSelectedEntry();
@@ -555,7 +576,8 @@ std::vector<CBuilderDlg::Refusal> CBuilderDlg::commitFields() {
     auto read = [&](int id) -> std::optional<uint32_t> {
         for (const NumberField& field : kNumberFields) {
             if (field.id != id) continue;
-            FieldNumber number = readFieldNumber(m_controls.getText(id), field.min, field.max);
+            FieldNumber number =
+                readScanfNumber(m_controls.getText(id), field.min, field.max, HexLetters::Lower);
             if (!number.value)
                 refused.push_back({id, std::string(field.label) + ": " + number.why + ". " +
                                            std::string(s.titleText()) + " keeps " + shownValue(id, s) + "."});
@@ -636,7 +658,7 @@ void CBuilderDlg::messageCantWrite(const std::string& path) {
 }
 
 void CBuilderDlg::RunBuild(bool quick) {
-    if (m_nTotalBytes >= static_cast<int64_t>(kSizeLimit)) {
+    if (m_nTotalBytes >= 0 && !fitsSizeLimit(static_cast<uint64_t>(m_nTotalBytes))) {
         m_controls.messageBox(formatted(kSizeLimitFormat, overLimit(m_nTotalBytes)), kSizeLimitCaption,
                               MessageIcon::Error);
         return;
@@ -658,47 +680,53 @@ void CBuilderDlg::RunBuild(bool quick) {
         outputPath = std::move(*chosen);
     }
 
-    BuildRequest request;
+    std::vector<const GameEntry*> entries;
     for (int i = 0; i < n; ++i)
-        if (const GameEntry* entry = entryOfRow(i)) request.entries.push_back(entry);
+        if (const GameEntry* entry = entryOfRow(i)) entries.push_back(entry);
+    ListedGames games(std::move(entries));
+    BuildRequest request;
     request.outputPath = outputPath;
-    request.startDir = m_szStartDir;
+    request.image.startDir = m_szStartDir;
     request.configPath = m_szConfigPath;
     request.databasePath = m_szDatabasePath;
     request.remember = m_controls.getCheck(IDC_REMEMBER);
-    request.pieces = m_pieces;
+    request.image.pieces = m_pieces;
     request.database = &m_database;
-    request.archives = m_archives;
+    request.image.archives = m_archives;
 
     m_controls.beginWaitCursor();
     BuildResult result;
     {
         ArchiveHold hold(m_archives);
-        result = buildImage(request);
+        result = buildImage(request, games);
     }
+    const ImageResult& image = result.image;
     // The image's own warning belongs to the build, under its wait cursor.
-    for (size_t i = 0; i < result.missingPieces.size(); ++i)
+    for (size_t i = 0; i < image.missing.size(); ++i)
         m_controls.messageBox(kRequiredFileText, std::string_view(kWarningCaption), MessageIcon::Warning);
     m_controls.endWaitCursor();
 
-    switch (result.status) {
-    case BuildStatus::Ok:
+    switch (image.status) {
+    case ImageStatus::Ok:
+    case ImageStatus::Stopped: // the list's games never stop a build
         break;
-    case BuildStatus::OutputRefused:
-    case BuildStatus::CannotWriteOutput:
+    case ImageStatus::OutputRefused:
+    case ImageStatus::CannotOpenOutput:
+    case ImageStatus::WriteFailed:
         messageCantWrite(outputPath);
         break;
-    case BuildStatus::CannotReadInput:
-        m_controls.messageBox(formatted(kCantReadFormat, result.path), std::nullopt, MessageIcon::Error);
+    case ImageStatus::ReadFailed:
+        m_controls.messageBox(formatted(kCantReadFormat, image.failure.path), std::nullopt,
+                              MessageIcon::Error);
         break;
-    case BuildStatus::NoGameReadable:
+    case ImageStatus::NoGameReadable:
         m_controls.messageBox(kNoGameReadableText, std::nullopt, MessageIcon::Error);
         break;
-    case BuildStatus::OutOfMemory:
+    case ImageStatus::OutOfMemory:
         m_controls.messageBox(kOutOfMemoryText, std::nullopt, MessageIcon::Error);
         break;
-    case BuildStatus::TooLarge:
-        m_controls.messageBox(formatted(kSizeLimitFormat, overLimit(static_cast<int64_t>(result.estimate))),
+    case ImageStatus::TooLarge:
+        m_controls.messageBox(formatted(kSizeLimitFormat, overLimit(static_cast<int64_t>(image.estimate))),
                               kSizeLimitCaption, MessageIcon::Error);
         break;
     }
@@ -711,12 +739,12 @@ void CBuilderDlg::RunBuild(bool quick) {
     // The run's work is saved: the close that follows leaves the files as the build wrote them.
     m_bBuilt = true;
     const std::string done =
-        std::string(kDoneText) + "\n" + builtSummary(outputPath, result.gamesWritten, result.bytesWritten);
+        std::string(kDoneText) + "\n" + builtSummary(outputPath, image.gamesWritten, image.bytesWritten);
     // A database that could not be read was left as it is, and games that share save memory
     // overwrite each other's saves: the final message says so, and waits to be read.
     std::string notes;
     if (result.databaseUnreadable()) notes += "\n" + formatted(kSettingsNotSavedFormat, m_szDatabasePath);
-    for (const std::string& line : sharedSaveLines(request, result))
+    for (const std::string& line : sharedSaveLines(result))
         notes += "\n" + line;
     if (!notes.empty()) {
         m_controls.messageBox(done + notes, kAppTitle, MessageIcon::Warning);

@@ -17,7 +17,8 @@
 
 namespace faldrane {
 class ArchiveReader;
-}
+class Intake;
+} // namespace faldrane
 
 namespace faldrane::ui {
 
@@ -152,7 +153,11 @@ class CBuilderDlg {
     void saveWork();
     // The rows' paths, with the remembered rows that were not found back in their places.
     std::vector<std::string> listToRemember() const;
-    void appendRow(GameEntry* entry);
+    // The entries added since the rows were last brought up to date, appended to the list in one
+    // change, the first row selected when none was.
+    void listAddedEntries();
+    // The rows of the entries added and the total, as an add shows them a batch at a time.
+    void showAdded();
     void messageCantWrite(const std::string& path);
     // What an add has to say: the files it left out ("name (kind)"), what it could not read, and
     // the games it added that the list held already.
@@ -162,10 +167,12 @@ class CBuilderDlg {
     };
     // Adds the files, folders and archives in order.
     AddReport addPaths(const std::vector<std::string>& paths);
-    // AddGameFile; a ROM inside an archive that could not be read adds its reason to `unreadable`.
-    // Whether the file gave a row.
-    bool addOrTellWhy(std::shared_ptr<const std::string> folder, const std::string& fileName,
-                      std::vector<std::string>& unreadable);
+    // The entry taken into the dialog and the total counted; its row comes with the others of its
+    // add (listAddedEntries), the total with ShowTotal.
+    void addEntry(GameEntry made);
+    // The ROM at index of the intake, read on its threads, as a row (addEntry); a ROM inside an
+    // archive that could not be read adds its reason to `unreadable`. Whether it gave a row.
+    bool addFromIntake(Intake& intake, size_t index, std::vector<std::string>& unreadable);
     // One message with what the add has to say, when it has anything.
     void reportAdded(const AddReport& report);
     // How games new to the database get their titles: the "Clean titles" box.
@@ -176,6 +183,7 @@ class CBuilderDlg {
     SettingsDatabase m_database;
     // The entries of the list rows; a row's item data points into this pool.
     std::vector<std::unique_ptr<GameEntry>> m_entries;
+    std::vector<GameEntry*> m_unlisted; // added, without a row yet
 
     int m_nSelected = -1;
     int64_t m_nTotalBytes = 0; // 64 bits: a long list can pass 2 GiB without wrapping

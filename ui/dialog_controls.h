@@ -18,6 +18,11 @@ enum class MessageIcon { None, Error, Warning };
 // Item data of a list row: an opaque pointer that the logic owns.
 using ItemData = void*;
 
+struct ListRow {
+    std::string text;
+    ItemData data;
+};
+
 struct FileFilter {
     std::string label;   // "*.SMC"
     std::string pattern; // "*.SMC"; several patterns are separated by ';' ("*.smc;*.sfc")
@@ -67,7 +72,8 @@ class DialogControls {
 
     // The list box IDC_GAMELIST; rows are not sorted by the control.
     virtual int listCount() const = 0;
-    virtual int listAddRow(std::string_view text, ItemData data) = 0; // returns the new row's index
+    // Appends the rows after the last one, in one change of the control.
+    virtual void listAddRows(const std::vector<ListRow>& rows) = 0;
     virtual void listInsertRow(int index, std::string_view text, ItemData data) = 0;
     virtual void listDeleteRow(int index) = 0; // clears the selection when it was that row
     virtual void listReset() = 0;

@@ -2,6 +2,7 @@
 
 #include "resource_ids.h"
 
+#include <algorithm>
 #include <array>
 
 namespace faldrane::ui {
@@ -25,7 +26,7 @@ constexpr std::array<ControlTemplate, 32> kControls = {{
     {IDC_REMOVE, K::PushButton, "", 24, 131, 17, 15, kButton | STYLE_ICON, A::Left, IDI_REMOVE},
     {IDC_SORT, K::PushButton, "Sort", 115, 131, 23, 15, kButton, A::Center, 0},
     {IDC_MOVE, K::UpDown, "", 140, 130, 11, 16, STYLE_ARROWKEYS, A::Center, 0},
-    {IDC_SAVE, K::PushButton, "Save...", 58, 152, 45, 15, kButton, A::Center, 0},
+    {IDC_SAVE, K::PushButton, "Save...", 58, 152, 45, 15, kButton | STYLE_CENTERTEXT, A::Center, 0},
     {IDC_REMEMBER, K::CheckBox, "Remember list", 57, 171, 60, 10, kCheck, A::Left, 0},
     {IDC_CLEANTITLES, K::CheckBox, "Clean titles", 4, 171, 50, 10, kCheck, A::Left, 0},
     {IDC_TITLE, K::Edit, "", 164, 11, 160, 12, kEdit, A::Left, 0},
@@ -51,7 +52,7 @@ constexpr std::array<ControlTemplate, 32> kControls = {{
     {IDC_DIFFERENCE, K::CheckBox, "Difference", 273, 92, 49, 10, kCheck | STYLE_LEFTTEXT, A::Left, 0},
     {IDC_EXTRA, K::Edit, "", 164, 135, 49, 14, kEdit, A::Left, 0},
     {IDC_EXTRALABEL, K::Static, "Even more settings", 219, 138, 61, 8, kLabel, A::Left, 0},
-    {IDC_QUICKBUILD, K::PushButton, "!!", 106, 156, 10, 10, kButton, A::Center, 0},
+    {IDC_QUICKBUILD, K::PushButton, "!!", 106, 156, 10, 10, kButton | STYLE_CENTERTEXT, A::Center, 0},
 }};
 
 constexpr DialogTemplate kMainDialog = {IDD_MAIN, 334, 185, "MS Sans Serif", 8};
@@ -92,6 +93,29 @@ PixelRect grownRect(const ControlTemplate& c, PixelRect r, int growX, int growY)
     if (c.x >= list.x + list.w) r.x += growX;
     if (c.y >= list.y + list.h) r.y += growY;
     return r;
+}
+
+PixelRect fittedRect(const ControlTemplate& c, PixelRect atTemplateSize, int growX, int growY,
+                     int textWidth) {
+    PixelRect r = grownRect(c, atTemplateSize, growX, growY);
+    const int fit = std::max(r.w, textWidth);
+    switch (textGrowth(c)) {
+    case TextGrowth::Right:
+        r.w = fit;
+        break;
+    case TextGrowth::Left:
+        r.x += r.w - fit;
+        r.w = fit;
+        break;
+    case TextGrowth::None:
+        break;
+    }
+    return r;
+}
+
+PixelRect fileNameBesideSize(PixelRect name, PixelRect size, int sizeTemplateWidth, int gap) {
+    if (size.w > sizeTemplateWidth) name.w = std::clamp(size.x - gap - name.x, 0, name.w);
+    return name;
 }
 
 PixelRect dialogUnitsToPixels(int x, int y, int w, int h, int avgCharWidth, int charHeight) {

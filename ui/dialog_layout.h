@@ -1,5 +1,6 @@
 // The main dialog's template: its size, font and 32 controls in template (and tab) order,
-// positions in dialog units. Both backends build their window from this one table.
+// positions in dialog units. Both backends build their window from this one table, and place
+// its controls by the rules below.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ enum ControlStyle : uint32_t {
     STYLE_DISABLED = 1u << 11,    // disabled in the template
     STYLE_ARROWKEYS = 1u << 12,   // up-down control takes the arrow keys
     STYLE_EXTENDEDSEL = 1u << 13, // list box takes several rows, with Ctrl and Shift
+    STYLE_CENTERTEXT = 1u << 14,  // push button's text centred both ways by the style itself
 };
 
 // Texts are UTF-8.
@@ -38,7 +40,7 @@ struct ControlTemplate {
     int x, y, w, h;
     uint32_t styles;
     TextAlign align;
-    int iconId; // 0 when none
+    int iconId; // IDI_..., 0 when none
 };
 
 struct PixelRect {
@@ -69,6 +71,16 @@ TextGrowth textGrowth(const ControlTemplate& c);
 // its place at the template size: the game list takes the growth, a control right of the list
 // keeps its distance to the right edge, and one below it its distance to the bottom edge.
 PixelRect grownRect(const ControlTemplate& c, PixelRect atTemplateSize, int growX, int growY);
+
+// The control's place, grownRect's, made as wide as its text (textWidth pixels, with the box of
+// a check box) where textGrowth lets it grow.
+PixelRect fittedRect(const ControlTemplate& c, PixelRect atTemplateSize, int growX, int growY, int textWidth);
+
+// The file name left of the game's size gives way to a size wider than its template place
+// (sizeTemplateWidth): it ends `gap` pixels before the size begins, and never grows.
+PixelRect fileNameBesideSize(PixelRect fileName, PixelRect gameSize, int sizeTemplateWidth, int gap);
+// The gap between the file name and the game's size, in dialog units.
+inline constexpr int kFileNameGap = 2;
 
 // Dialog units to pixels for a font whose average character width and height are given:
 // x * avgCharWidth / 4 and y * charHeight / 8, rounded as MapDialogRect does.

@@ -1,12 +1,16 @@
-// Resource and control identifiers of the main dialog, shared by every backend.
+// The identifiers of the windows, their controls and the icons, for every backend. The icons'
+// are macros, so that the resource compiler reads them from here too (ui/win32/faldrane.rc);
+// the main icon has the lowest, which makes it the program's icon in Explorer.
 #pragma once
 
+#define IDI_MAIN 128
+#define IDI_ADD 134
+#define IDI_REMOVE 135
+
+#ifndef RC_INVOKED
 namespace faldrane::ui {
 
 constexpr int IDD_MAIN = 102;
-constexpr int IDI_MAIN = 128;
-constexpr int IDI_ADD = 134;
-constexpr int IDI_REMOVE = 135;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -41,4 +45,9 @@ constexpr int IDC_TOTALLABEL = 1055;
 // "Clean titles": how new games are titled ("cleantitles").
 constexpr int IDC_CLEANTITLES = 1056;
 
+// The progress window of a long add, on Win32: the file being read and how far the add is.
+constexpr int IDC_PROGRESSTEXT = 1060;
+constexpr int IDC_PROGRESSBAR = 1061;
+
 } // namespace faldrane::ui
+#endif

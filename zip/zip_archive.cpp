@@ -1,9 +1,10 @@
 #include "zip/zip_archive.h"
 
+#include "core/file_info.h"
+
 #include <unzip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -14,32 +15,25 @@ namespace {
 constexpr uint16_t kFlagEncrypted = 1;
 constexpr uLong kMethodStored = 0;
 
-ZipError errorOf(const std::string& path, const std::string& what) {
-    return {path + ": " + what};
-}
-
 // Whether the file is a zip archive without members: its end record alone, which minizip
 // does not find at the very start of a file.
 bool isEmptyArchive(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    const InputFile file(path);
     uint8_t record[22];
-    bool read = std::fread(record, 1, sizeof record, file) == sizeof record;
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fclose(file);
+    if (!file || file.size() < sizeof record || file.readAt(0, record, sizeof record) != sizeof record)
+        return false;
     auto le16 = [&record](size_t at) { return record[at] | record[at + 1] << 8; };
-    return read && std::memcmp(record, "PK\x05\x06", 4) == 0 && le16(8) == 0 && le16(10) == 0 &&
-           size == static_cast<long>(sizeof record) + le16(20);
+    return std::memcmp(record, "PK\x05\x06", 4) == 0 && le16(8) == 0 && le16(10) == 0 &&
+           file.size() == sizeof record + le16(20);
 }
 
 } // namespace
 
-std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& error) {
+std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, FileError& error) {
     unzFile handle = unzOpen64(path.c_str());
     if (!handle) {
         if (isEmptyArchive(path)) return std::unique_ptr<ZipArchive>(new ZipArchive(path, nullptr));
-        error = errorOf(path, "not a zip archive, or a damaged one");
+        error = FileError{path, "not a zip archive, or a damaged one"};
         return nullptr;
     }
     std::unique_ptr<ZipArchive> archive(new ZipArchive(path, handle));
@@ -55,28 +49,28 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const std::string& path, ZipError& 
             memberName.resize(info.size_filename);
         }
         if (!listed) {
-            error = errorOf(path, "a damaged zip archive");
+            error = FileError{path, "a damaged zip archive"};
             return nullptr;
         }
         if (info.flag & kFlagEncrypted) {
             error =
-                errorOf(path, "an encrypted zip archive (" + memberName + "), which Faldrane cannot read");
+                FileError{path, "an encrypted zip archive (" + memberName + "), which Faldrane cannot read"};
             return nullptr;
         }
         if (info.compression_method != kMethodStored && info.compression_method != Z_DEFLATED) {
-            error = errorOf(path, "a zip archive packed by a method Faldrane cannot read (method " +
-                                      std::to_string(info.compression_method) + ", " + memberName + ")");
+            error = FileError{path, "a zip archive packed by a method Faldrane cannot read (method " +
+                                        std::to_string(info.compression_method) + ", " + memberName + ")"};
             return nullptr;
         }
         if (std::optional<std::string_view> problem = memberNameProblem(memberName)) {
-            error = errorOf(path, "a zip archive with a member named \"" + memberName + "\" (" +
-                                      std::string(*problem) + "), which could name a file outside it");
+            error = FileError{path, "a zip archive with a member named \"" + memberName + "\" (" +
+                                        std::string(*problem) + "), which could name a file outside it"};
             return nullptr;
         }
         if (memberName.back() == '/') continue; // a folder
         if (!archive->m_index.emplace(memberName, archive->m_members.size()).second) {
-            error = errorOf(path, "a zip archive with two members named \"" + memberName +
-                                      "\", which Faldrane cannot tell apart");
+            error = FileError{path, "a zip archive with two members named \"" + memberName +
+                                        "\", which Faldrane cannot tell apart"};
             return nullptr;
         }
         unz64_file_pos place{};
@@ -97,16 +91,16 @@ std::optional<size_t> ZipArchive::find(std::string_view name) const {
     return it->second;
 }
 
-std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize, ZipError& error) {
-    const ZipMember& member = m_members.at(index);
-    const std::string what = m_path + ": " + member.name;
+std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxSize, FileError& error) {
+    const ArchiveMember& member = m_members.at(index);
+
     if (member.size > maxSize) {
-        error = {what + ": too large (" + std::to_string(member.size) + " bytes)"};
+        error = {m_path, member.name + ": too large (" + std::to_string(member.size) + " bytes)"};
         return std::nullopt;
     }
     unz64_file_pos place{m_places[index].directoryOffset, m_places[index].entryNumber};
     if (unzGoToFilePos64(m_handle, &place) != UNZ_OK || unzOpenCurrentFile(m_handle) != UNZ_OK) {
-        error = {what + ": damaged, cannot be unpacked"};
+        error = {m_path, member.name + ": damaged, cannot be unpacked"};
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(member.size));
@@ -122,7 +116,7 @@ std::optional<std::vector<uint8_t>> ZipArchive::read(size_t index, uint64_t maxS
     bool longer = n >= 0 && got == bytes.size() && unzReadCurrentFile(m_handle, &extra, 1) > 0;
     int closed = unzCloseCurrentFile(m_handle);
     if (n < 0 || got != bytes.size() || longer || closed != UNZ_OK) {
-        error = {what + ": damaged, cannot be unpacked"};
+        error = {m_path, member.name + ": damaged, cannot be unpacked"};
         return std::nullopt;
     }
     return bytes;
@@ -155,7 +149,7 @@ void ZipReader::release() const {
     if (--m_holds == 0) m_open.clear(); // an archive still being read closes when its reader is done
 }
 
-std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, std::string& error) const {
+std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, FileError& error) const {
     {
         std::lock_guard lock(m_mutex);
         for (auto it = m_open.begin(); it != m_open.end(); ++it)
@@ -165,13 +159,9 @@ std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, std::s
                 return m_open.front().second;
             }
     }
-    ZipError failure;
     auto opened = std::make_shared<Open>();
-    opened->archive = ZipArchive::open(path, failure);
-    if (!opened->archive) {
-        error = failure.message;
-        return nullptr;
-    }
+    opened->archive = ZipArchive::open(path, error);
+    if (!opened->archive) return nullptr;
     std::lock_guard lock(m_mutex);
     if (m_holds > 0) {
         m_open.insert(m_open.begin(), {path, opened});
@@ -181,17 +171,14 @@ std::shared_ptr<ZipReader::Open> ZipReader::open(const std::string& path, std::s
 }
 
 std::optional<std::vector<ArchiveMember>> ZipReader::members(const std::string& archivePath,
-                                                             std::string& error) const {
+                                                             FileError& error) const {
     std::shared_ptr<Open> open = this->open(archivePath, error);
     if (!open) return std::nullopt;
-    std::vector<ArchiveMember> members;
-    for (const ZipMember& member : open->archive->members())
-        members.push_back({member.name, member.size});
-    return members;
+    return open->archive->members();
 }
 
 std::optional<uint64_t> ZipReader::memberSize(const std::string& archivePath, std::string_view member) const {
-    std::string error;
+    FileError error;
     std::shared_ptr<Open> open = this->open(archivePath, error);
     std::optional<size_t> index = open ? open->archive->find(member) : std::nullopt;
     if (!index) return std::nullopt;
@@ -199,19 +186,16 @@ std::optional<uint64_t> ZipReader::memberSize(const std::string& archivePath, st
 }
 
 std::optional<std::vector<uint8_t>> ZipReader::read(const std::string& archivePath, std::string_view member,
-                                                    uint64_t maxSize, std::string& error) const {
+                                                    uint64_t maxSize, FileError& error) const {
     std::shared_ptr<Open> open = this->open(archivePath, error);
     if (!open) return std::nullopt;
     std::optional<size_t> index = open->archive->find(member);
     if (!index) {
-        error = archivePath + ": no " + std::string(member) + " inside";
+        error = {archivePath, "no " + std::string(member) + " inside"};
         return std::nullopt;
     }
     std::lock_guard lock(open->mutex);
-    ZipError failure;
-    std::optional<std::vector<uint8_t>> bytes = open->archive->read(*index, maxSize, failure);
-    if (!bytes) error = failure.message;
-    return bytes;
+    return open->archive->read(*index, maxSize, error);
 }
 
 } // namespace faldrane

@@ -14,38 +14,29 @@
 
 namespace faldrane {
 
-struct ZipMember {
-    std::string name;  // as the archive names it, folders separated by '/'
-    uint64_t size = 0; // unpacked
-};
-
-// Why an archive or a member could not be read: a sentence naming the archive.
-struct ZipError {
-    std::string message;
-};
-
 class ZipArchive {
   public:
     // Opens the archive and reads its directory. A file that is no zip archive or whose
     // directory is damaged, an archive with an encrypted member or one packed by a method
     // other than storing and deflating, and one with a member whose name is no plain name
-    // inside it (memberNameProblem) or with two members of one name give an error and no
-    // archive.
-    static std::unique_ptr<ZipArchive> open(const std::string& path, ZipError& error);
+    // inside it (memberNameProblem) or with two members of one name give no archive, and why in
+    // `error`.
+    static std::unique_ptr<ZipArchive> open(const std::string& path, FileError& error);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     const std::string& path() const { return m_path; }
     // The files of the archive in its order; folder entries are left out.
-    const std::vector<ZipMember>& members() const { return m_members; }
+    const std::vector<ArchiveMember>& members() const { return m_members; }
 
     // The place of the member of that name in members().
     std::optional<size_t> find(std::string_view name) const;
 
     // The unpacked bytes of members()[index]; an error when they cannot be unpacked or do not
-    // match the archive's CRC-32 or size. Members larger than maxSize are refused unread.
-    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, ZipError& error);
+    // match the archive's CRC-32 or size, with why in `error`. Members larger than maxSize are
+    // refused unread.
+    std::optional<std::vector<uint8_t>> read(size_t index, uint64_t maxSize, FileError& error);
 
   private:
     struct Place {
@@ -55,7 +46,7 @@ class ZipArchive {
 
     std::string m_path;
     void* m_handle; // minizip's unzFile; none for an archive without members
-    std::vector<ZipMember> m_members;
+    std::vector<ArchiveMember> m_members;
     std::vector<Place> m_places;
     std::unordered_map<std::string, size_t> m_index; // member name -> place in m_members
 };
@@ -73,11 +64,11 @@ class ZipReader : public ArchiveReader {
     ~ZipReader() override;
     bool isArchiveName(std::string_view fileName) const override { return isZipName(fileName); }
     std::optional<std::vector<ArchiveMember>> members(const std::string& archivePath,
-                                                      std::string& error) const override;
+                                                      FileError& error) const override;
     std::optional<uint64_t> memberSize(const std::string& archivePath,
                                        std::string_view member) const override;
     std::optional<std::vector<uint8_t>> read(const std::string& archivePath, std::string_view member,
-                                             uint64_t maxSize, std::string& error) const override;
+                                             uint64_t maxSize, FileError& error) const override;
     void hold() const override;
     void release() const override;
 
@@ -86,7 +77,7 @@ class ZipReader : public ArchiveReader {
     // Enough for a command that reads the archives of a folder one after the other, far below
     // the files a process may have open.
     static constexpr size_t kKeptOpen = 8;
-    std::shared_ptr<Open> open(const std::string& path, std::string& error) const;
+    std::shared_ptr<Open> open(const std::string& path, FileError& error) const;
 
     mutable std::mutex m_mutex;
     mutable int m_holds = 0;

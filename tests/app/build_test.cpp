@@ -3,7 +3,7 @@
 // in that order, the list only once the image is in place; running out of memory is a result.
 #include "app/build.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 #include "store/config_file.h"
 #include "support/file_size_limit.h"
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +35,10 @@ class BuildTest : public ::testing::Test {
         fs::create_directory(dir.path() / "roms");
         folder = std::make_shared<const std::string>(dir.file("roms"));
         request.outputPath = dir.file("Faldrane.GBA");
-        request.startDir = dir.str();
+        request.image.startDir = dir.str();
         request.configPath = dir.file("faldrane.ini");
         request.databasePath = dir.file("faldrane.dat");
-        request.pieces = {emulator, block, block, block, block};
+        request.image.pieces = {emulator, block, block, block, block};
         request.database = &database;
     }
 
@@ -53,7 +54,12 @@ class BuildTest : public ::testing::Test {
         std::optional<GameEntry> entry = makeGameEntry(folder, name, database);
         ASSERT_TRUE(entry);
         entries.push_back(std::make_unique<GameEntry>(std::move(*entry)));
-        request.entries.push_back(entries.back().get());
+        listed.push_back(entries.back().get());
+    }
+
+    BuildResult build() {
+        ListedGames games(listed);
+        return buildImage(request, games);
     }
 
     // A ROM file in roms/ of `size` bytes with an internal header at `block` (INTERNAL_BLOCK_...)
@@ -68,10 +74,10 @@ class BuildTest : public ::testing::Test {
         header[INTERNAL_MAP_MODE] = layout;
         header[INTERNAL_SAVE_SIZE] = saveSize;
         header[INTERNAL_RESET_HIGH] = 0x80;
-        FilePtr file(std::fopen(path.c_str(), "r+b"));
-        ASSERT_TRUE(file && seekTo(file.get(), block));
-        ASSERT_EQ(std::fwrite(header, 1, sizeof header, file.get()), sizeof header);
-        file.reset();
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.seekp(block));
+        ASSERT_TRUE(file.write(reinterpret_cast<const char*>(header), sizeof header));
+        file.close();
         addGame(name, size, false);
     }
 
@@ -97,6 +103,7 @@ class BuildTest : public ::testing::Test {
     std::shared_ptr<const std::string> folder;
     SettingsDatabase database;
     std::vector<std::unique_ptr<GameEntry>> entries;
+    std::vector<const GameEntry*> listed;
     BuildRequest request;
 };
 
@@ -107,14 +114,14 @@ TEST_F(BuildTest, WritesImageDatabaseAndTheWholeListInOrder) {
     addGame("c.smc");
     fs::remove(dir.file("roms/b.smc")); // left out of the image, not out of the list
     request.remember = true;
-    BuildResult result = buildImage(request);
+    BuildResult result = build();
     EXPECT_TRUE(result.complete());
-    EXPECT_EQ(result.status, BuildStatus::Ok);
-    EXPECT_EQ(result.gamesWritten, 2u);
-    EXPECT_EQ(result.bytesWritten, fs::file_size(request.outputPath));
+    EXPECT_EQ(result.image.status, ImageStatus::Ok);
+    EXPECT_EQ(result.image.gamesWritten, 2u);
+    EXPECT_EQ(result.image.bytesWritten, fs::file_size(request.outputPath));
     EXPECT_EQ(result.database, Written::Yes);
     EXPECT_EQ(result.rememberedList, Written::Yes);
-    EXPECT_TRUE(result.missingPieces.empty());
+    EXPECT_TRUE(result.image.missing.empty());
     EXPECT_EQ(readRememberedList(request.configPath),
               (std::vector<std::string>{joinPath(*folder, "a.smc"), joinPath(*folder, "b.smc"),
                                         joinPath(*folder, "c.smc")}));
@@ -125,7 +132,7 @@ TEST_F(BuildTest, WritesImageDatabaseAndTheWholeListInOrder) {
     // Without remember the list stays as it is.
     const std::string ini = readFileText(request.configPath);
     request.remember = false;
-    result = buildImage(request);
+    result = build();
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_EQ(readFileText(request.configPath), ini);
@@ -142,10 +149,10 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     {
         test::FileSizeLimit limit(65536);
         ASSERT_TRUE(limit.ok());
-        BuildResult result = buildImage(request);
-        EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
-        EXPECT_EQ(result.path, request.outputPath);
-        EXPECT_EQ(result.reason, std::strerror(EFBIG));
+        BuildResult result = build();
+        EXPECT_EQ(result.image.status, ImageStatus::WriteFailed);
+        EXPECT_EQ(result.image.failure.path, request.outputPath);
+        EXPECT_EQ(result.image.failure.reason, std::strerror(EFBIG));
         EXPECT_EQ(result.database, Written::Yes);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
     }
@@ -156,9 +163,9 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
 
     // Not even created: nothing of the run is written.
     request.outputPath = dir.file("no/such/folder/out.gba");
-    BuildResult result = buildImage(request);
-    EXPECT_EQ(result.status, BuildStatus::CannotWriteOutput);
-    EXPECT_EQ(result.reason, std::strerror(ENOENT));
+    BuildResult result = build();
+    EXPECT_EQ(result.image.status, ImageStatus::CannotOpenOutput);
+    EXPECT_EQ(result.image.failure.reason, std::strerror(ENOENT));
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_FALSE(fs::exists(request.databasePath));
     EXPECT_EQ(readFileText(request.configPath), ini);
@@ -166,18 +173,18 @@ TEST_F(BuildTest, AFailedImageLeavesTheRememberedListAsItWas) {
     // No game could be read.
     request.outputPath = dir.file("Faldrane.GBA");
     fs::remove(dir.file("roms/a.smc"));
-    result = buildImage(request);
-    EXPECT_EQ(result.status, BuildStatus::NoGameReadable);
+    result = build();
+    EXPECT_EQ(result.image.status, ImageStatus::NoGameReadable);
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_EQ(readFileText(request.configPath), ini);
 }
 
 TEST_F(BuildTest, MissingPiecesAreListed) {
     addGame("a.smc");
-    request.pieces.fontBin = {};
-    BuildResult result = buildImage(request);
+    request.image.pieces.fontBin = {};
+    BuildResult result = build();
     EXPECT_TRUE(result.complete());
-    EXPECT_EQ(result.missingPieces, std::vector<Piece>{Piece::FontBin});
+    EXPECT_EQ(result.image.missing, std::vector<Piece>{Piece::FontBin});
 }
 
 TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
@@ -213,16 +220,65 @@ TEST_F(BuildTest, AnOutputThatIsAnInputOrAnOwnFileIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         request.outputPath = c.output;
-        BuildResult result = buildImage(request);
-        EXPECT_EQ(result.status, BuildStatus::OutputRefused);
-        EXPECT_EQ(result.path, c.clash);
+        BuildResult result = build();
+        EXPECT_EQ(result.image.status, ImageStatus::OutputRefused);
+        EXPECT_EQ(result.image.failure.path, c.clash);
         EXPECT_EQ(result.database, Written::NotTried);
         EXPECT_EQ(result.rememberedList, Written::NotTried);
         EXPECT_EQ(files(), before);
     }
     // Beside them, any other name is fine.
     request.outputPath = dir.file("out.gba");
-    EXPECT_TRUE(buildImage(request).complete());
+    EXPECT_TRUE(build().complete());
+}
+
+// Games made as the image is written: a source that stops at a game leaves every file as it was,
+// and one that gives the bytes it read has them written as they are.
+class StoppingGames : public BuildGames {
+  public:
+    StoppingGames(std::vector<const GameEntry*> entries, size_t stopAt, std::vector<uint8_t> data)
+        : m_entries(std::move(entries)), m_stopAt(stopAt), m_data(std::move(data)) {}
+    size_t count() const override { return m_entries.size(); }
+    uint64_t estimate() const override { return 0; }
+    uint64_t bytes() const override { return 0; }
+    void addFiles(std::vector<ReadFile>&) const override {}
+    const GameEntry* game(size_t index, std::span<const uint8_t>& data) override {
+        asked.push_back(index);
+        if (index == m_stopAt) return nullptr;
+        data = m_data;
+        return m_entries[index];
+    }
+    std::vector<size_t> asked;
+
+  private:
+    std::vector<const GameEntry*> m_entries;
+    size_t m_stopAt;
+    std::vector<uint8_t> m_data;
+};
+
+TEST_F(BuildTest, GamesMadeAsTheImageIsWrittenMayStopItOrGiveTheirBytes) {
+    writeFile(request.configPath, "[config]\nsavelist=1\n");
+    addGame("a.smc");
+    addGame("b.smc");
+    addGame("c.smc");
+    request.remember = true;
+    const auto before = files();
+    StoppingGames stopping(listed, 1, {});
+    BuildResult result = buildImage(request, stopping);
+    EXPECT_EQ(result.image.status, ImageStatus::Stopped);
+    EXPECT_EQ(stopping.asked, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(result.database, Written::NotTried);
+    EXPECT_EQ(files(), before);
+
+    // Bytes read already are written in place of the file's, which is not opened again.
+    const std::vector<uint8_t> read(300, 'R');
+    fs::remove(dir.file("roms/a.smc"));
+    StoppingGames given({listed[0]}, 99, read);
+    result = buildImage(request, given);
+    ASSERT_TRUE(result.complete());
+    const std::vector<uint8_t> image = test::readFileBytes(request.outputPath);
+    ASSERT_EQ(image.size(), 8 + 4 * 8 + 4 + 64 + 300);
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), image.end() - 300));
 }
 
 // Each game that keeps saves gets a slice of the 32 KiB of save memory, in image order, of the size
@@ -240,7 +296,7 @@ TEST_F(BuildTest, GamesThatShareSaveMemoryAreNamed) {
     entries[1]->settings.setTitle("Hi 8");
     entries[3]->settings.setTitle("Undeclared");
     ASSERT_EQ(entries[1]->settings.flags & (FLAG_MODE21 | FLAG_SRAM), FLAG_MODE21 | FLAG_SRAM);
-    BuildResult result = buildImage(request);
+    BuildResult result = build();
     ASSERT_TRUE(result.complete());
     ASSERT_EQ(result.sharedSaves.size(), 2u);
     EXPECT_EQ(result.sharedSaves[0].entry, 1u);
@@ -248,7 +304,7 @@ TEST_F(BuildTest, GamesThatShareSaveMemoryAreNamed) {
     EXPECT_EQ(result.sharedSaves[1].entry, 3u);
     EXPECT_EQ(result.sharedSaves[1].with, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(
-        sharedSaveLines(request, result),
+        sharedSaveLines(result),
         (std::vector<std::string>{"\"Hi 8\" shares save memory with \"Lo 32\": the 32 KiB are full.",
                                   "\"Undeclared\" shares save memory with \"Lo 32\" and \"Hi 8\": the 32 KiB "
                                   "are full."}));
@@ -256,7 +312,7 @@ TEST_F(BuildTest, GamesThatShareSaveMemoryAreNamed) {
     // The bytes the image holds count: a patch that makes the first game's save RAM 8 KiB frees
     // room for the two others.
     entries[0]->settings.patchText = std::make_shared<std::string>("|7FD8=03\n");
-    result = buildImage(request);
+    result = build();
     ASSERT_TRUE(result.complete());
     EXPECT_TRUE(result.sharedSaves.empty());
 }
@@ -267,13 +323,13 @@ TEST_F(BuildTest, AnExHiRomGameDeclaresItsSaveRamInItsOwnHeader) {
     addSavingGame("ex.smc", 0x600000, INTERNAL_BLOCK_EXHIROM, 0x25, 5); // 32 KiB
     addSavingGame("second.smc", 0x8000, INTERNAL_BLOCK_LOROM, 0x20, 1); // 2 KiB: shares
     ASSERT_EQ(entries[0]->settings.flags, FLAG_MODE21 | FLAG_SRAM);
-    BuildResult result = buildImage(request);
+    BuildResult result = build();
     ASSERT_TRUE(result.complete());
     ASSERT_EQ(result.sharedSaves.size(), 1u);
     EXPECT_EQ(result.sharedSaves[0].entry, 1u);
 
     entries[0]->settings.flags = FLAG_SRAM; // as LoROM: its LoROM place declares nothing, 8 KiB
-    result = buildImage(request);
+    result = build();
     ASSERT_TRUE(result.complete());
     EXPECT_TRUE(result.sharedSaves.empty());
 }
@@ -318,9 +374,9 @@ TEST_F(BuildTest, OutOfMemoryIsAResultAndWritesNothing) {
     {
         test::MemoryLimit limit(8 << 20); // less than the big ROM's data
         if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
-        result = buildImage(request);
+        result = build();
     }
-    EXPECT_EQ(result.status, BuildStatus::OutOfMemory);
+    EXPECT_EQ(result.image.status, ImageStatus::OutOfMemory);
     EXPECT_EQ(result.database, Written::NotTried);
     EXPECT_EQ(result.rememberedList, Written::NotTried);
     EXPECT_FALSE(result.complete());

@@ -2,7 +2,7 @@
 // files or a ROM; and the rule means the file the writer would write.
 #include "app/output_check.h"
 
-#include "core/file_io.h"
+#include "core/atomic_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(OutputCheck, MeansTheFileTheWriterWrites) {
         SCOPED_TRACE(output);
         for (const char* name : {"faldrane.ini", "faldrane.dat", "font.pal"})
             fs::remove(dir.path() / "real" / name);
-        std::optional<OutputConflict> conflict = outputConflict(output, {}, own);
+        std::optional<OutputConflict> conflict = outputConflict(output, std::vector<std::string>{}, own);
         ASSERT_TRUE(conflict);
         EXPECT_EQ(conflict->kind, OutputConflict::Kind::OwnFile);
         AtomicFile out(output);

@@ -10,8 +10,8 @@ TEST(CliBuildList, TheListsGamesComeFirstAndGiveTheSameImageAsArguments) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     fs::create_directories(dir.path() / "lists" / "roms");
-    const std::vector<uint8_t> a = romBytes(300, 61), b = romBytes(400, 62), c = romBytes(700, 63),
-                               d = romBytes(200, 64);
+    const std::vector<uint8_t> a = patternBytes(300, 61), b = patternBytes(400, 62), c = patternBytes(700, 63),
+                               d = patternBytes(200, 64);
     writeFile(dir.file("Alpha.smc"), a);
     writeFile(dir.file("lists/roms/Beta Game.smc"), b);
     writeFile(dir.file("Gamma.smc"), c);
@@ -23,10 +23,10 @@ TEST(CliBuildList, TheListsGamesComeFirstAndGiveTheSameImageAsArguments) {
                                            "#roms/missing.smc\n" +
                                                dir.file("Gamma.smc") + "\n");
 
-    RunResult listed = runCli(
+    CliRun listed = runCli(
         dir.path(), {"build", "--no-remember", "-o", "listed.gba", "--list", "lists/games.txt", "Delta.smc"});
     ASSERT_EQ(listed.status, 0) << listed.err;
-    RunResult given = runCli(dir.path(), {"build", "--remember", "-o", "given.gba", "Alpha.smc",
+    CliRun given = runCli(dir.path(), {"build", "--remember", "-o", "given.gba", "Alpha.smc",
                                           "lists/roms/Beta Game.smc", "Gamma.smc", "Delta.smc"});
     ASSERT_EQ(given.status, 0) << given.err;
     const std::vector<uint8_t> image = readFileBytes(dir.file("listed.gba"));
@@ -66,11 +66,11 @@ TEST(CliBuildList, ListsThatCannotBeUsedStopBeforeAnythingIsWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list + " / " + c.args.back());
         TempFolder dir;
-        writeFile(dir.file("a.smc"), romBytes(1024, 65));
+        writeFile(dir.file("a.smc"), patternBytes(1024, 65));
         if (!c.list.empty()) writeFile(dir.file("list.txt"), c.list);
         std::vector<std::string> args = {"build"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, c.status);
         if (c.err.empty())
             EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;
@@ -85,12 +85,12 @@ TEST(CliBuildList, ListsThatCannotBeUsedStopBeforeAnythingIsWritten) {
 // The list is an input of the build: an output that is the list, or a link to it, is refused.
 TEST(CliBuildList, TheListIsNeverTheOutput) {
     TempFolder dir;
-    writeFile(dir.file("a.smc"), romBytes(1024, 65));
+    writeFile(dir.file("a.smc"), patternBytes(1024, 65));
     writeFile(dir.file("games.txt"), "a.smc\n");
     fs::create_symlink("games.txt", dir.path() / "link.txt");
     for (const char* output : {"games.txt", "./games.txt", "link.txt"}) {
         SCOPED_TRACE(output);
-        RunResult r = runCli(dir.path(), {"build", "--no-remember", "--list", "games.txt", "-o", output});
+        CliRun r = runCli(dir.path(), {"build", "--no-remember", "--list", "games.txt", "-o", output});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("faldrane-cli: the output ") + output +
                              " is an input of the build (games.txt); nothing was written\n");

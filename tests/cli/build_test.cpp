@@ -22,13 +22,13 @@ namespace {
 struct ThreeRoms {
     std::vector<uint8_t> space, hi, odd;
     ThreeRoms() {
-        space = romBytes(65536, 1);
+        space = patternBytes(65536, 1);
         putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
         space[0xFFD0 + 5] = 0; // the HiROM candidate fails
-        hi = romBytes(512 + 65536, 2);
+        hi = patternBytes(512 + 65536, 2);
         putSnesHeader(hi, 512 + 0xFFD0, 0x31, 0, 1);
         hi[512 + 0x7FD0 + 5] = 0; // the LoROM candidate fails
-        odd = romBytes(750, 3);
+        odd = patternBytes(750, 3);
     }
     void write(const TempFolder& folder) const {
         writeFile(folder.file("Space_Race_Two.smc"), space);
@@ -56,7 +56,7 @@ TEST(CliBuild, WritesImageDatabaseAndRememberedListByteForByte) {
     ThreeRoms roms;
     roms.write(dir);
 
-    RunResult r = runCli(dir.path(), {"build", "Space_Race_Two.smc", "hi_game.smc", "odd.smc"});
+    CliRun r = runCli(dir.path(), {"build", "Space_Race_Two.smc", "hi_game.smc", "odd.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, ""); // no progress bar when standard error is no terminal
 
@@ -79,10 +79,10 @@ TEST(CliBuild, OutputOptionAndRomPathsInOtherFolders) {
     writePieces(dir, pieces);
     fs::create_directories(dir.path() / "roms" / "deep");
     fs::create_directories(dir.path() / "out");
-    std::vector<uint8_t> rom = romBytes(300, 9); // below 512 bytes: no copier header
+    std::vector<uint8_t> rom = patternBytes(300, 9); // below 512 bytes: no copier header
     writeFile(dir.file("roms/deep/My_Game.sfc"), rom);
 
-    RunResult r = runCli(dir.path(), {"build", "-o", "out/game.gba", "roms/../roms/deep/My_Game.sfc"});
+    CliRun r = runCli(dir.path(), {"build", "-o", "out/game.gba", "roms/../roms/deep/My_Game.sfc"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
     EXPECT_EQ(compareImage(layOut(pieces, {{"MY GAME", referenceCrc(rom), 0, 0, 0, 0, 0, 0, rom}}),
@@ -112,12 +112,12 @@ TEST(CliBuild, RememberFollowsSavelistUnlessAFlagOverridesIt) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeFile(dir.file("a.smc"), romBytes(1024, 4));
+        writeFile(dir.file("a.smc"), patternBytes(1024, 4));
         if (c.ini) writeFile(dir.file("faldrane.ini"), c.ini);
         std::vector<std::string> args = {"build"};
         if (c.flag) args.push_back(c.flag);
         args.push_back("a.smc");
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
 
         std::string before = c.ini ? c.ini : "";
@@ -135,7 +135,7 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
     TempFolder dir;
     Pieces pieces = smallPieces();
     writePieces(dir, pieces);
-    std::vector<uint8_t> rom = romBytes(256, 5);
+    std::vector<uint8_t> rom = patternBytes(256, 5);
     writeFile(dir.file("whatever_name.smc"), rom);
     uint32_t crc = referenceCrc(rom);
     // Bits 5 to 15 (here bit 7) come from the database and are carried, not cleared; the
@@ -144,7 +144,7 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
                          datLine(crc, "Known Game", 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 50, -8);
     writeFile(dir.file("faldrane.dat"), stored);
 
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "whatever_name.smc", "whatever_name.smc"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "whatever_name.smc", "whatever_name.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectedGame game{"KNOWN GAME", crc, 0x00120085, 0xDEADBEEF, 0x7E0010, 0x7E0020, 128, -8, rom};
     EXPECT_EQ(compareImage(layOut(pieces, {game, game}), readFileBytes(dir.file("Faldrane.GBA"))), "");
@@ -158,12 +158,12 @@ TEST(CliBuild, StoredSettingsWinAndReachTheImageUnchanged) {
 TEST(CliBuild, GamesThatShareSaveMemoryAreNamed) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    std::vector<uint8_t> big = romBytes(0x8000, 1), small = romBytes(0x8000, 2);
+    std::vector<uint8_t> big = patternBytes(0x8000, 1), small = patternBytes(0x8000, 2);
     putSnesHeader(big, 0x7FD0, 0x20, 5, 0);   // 32 KiB
     putSnesHeader(small, 0x7FD0, 0x20, 1, 0); // 2 KiB
     writeFile(dir.file("Big_Save.smc"), big);
     writeFile(dir.file("Small_Save.smc"), small);
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "Big_Save.smc", "Small_Save.smc"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "Big_Save.smc", "Small_Save.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "faldrane-cli: warning: \"Small Save\" shares save memory with \"Big Save\": the 32 KiB "
                      "are full.\n");
@@ -180,18 +180,17 @@ TEST(CliBuild, SameDataTwiceAndAStoredPatchAsWhenTheFilesAreAdded) {
     TempFolder dir;
     Pieces pieces = smallPieces();
     writePieces(dir, pieces);
-    std::vector<uint8_t> twin = romBytes(302, 6);
+    std::vector<uint8_t> twin = patternBytes(302, 6);
     writeFile(dir.file("first_twin.smc"), twin);
     writeFile(dir.file("second.smc"), twin);
-    std::vector<uint8_t> patched = romBytes(512 + 32768, 7);
+    std::vector<uint8_t> patched = patternBytes(512 + 32768, 7);
     writeFile(dir.file("patched.smc"), patched);
     std::vector<uint8_t> data(patched.begin() + 512, patched.end());
     std::string stored = datLine(referenceCrc(data), "Patched");
     stored.insert(stored.size() - 1, "|1a=00ff");
     writeFile(dir.file("faldrane.dat"), stored);
 
-    RunResult r =
-        runCli(dir.path(), {"build", "--no-remember", "first_twin.smc", "patched.smc", "second.smc"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "first_twin.smc", "patched.smc", "second.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> patchedData = data;
     patchedData[0x1A] = 0x00;
@@ -222,14 +221,14 @@ TEST(CliBuild, AnUnreadableRomStopsBeforeAnythingIsWrittenOrSaved) {
         SCOPED_TRACE(c.error);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeFile(dir.file("good.smc"), romBytes(1024, 6));
+        writeFile(dir.file("good.smc"), patternBytes(1024, 6));
         fs::create_directory(dir.path() / "afolder");
         writeFile(dir.file("afolder/notes.nfo"), std::string_view("a folder without ROMs"));
         writeFile(dir.file("readme.txt"), std::string_view("read me"));
         writeFile(dir.file("empty.smc"), std::string_view());
         std::vector<std::string> args = {"build"};
         args.insert(args.end(), c.roms.begin(), c.roms.end());
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error);
         EXPECT_EQ(r.out, "");
@@ -246,9 +245,9 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
         SCOPED_TRACE(output);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeFile(dir.file("a.smc"), romBytes(1024, 7));
+        writeFile(dir.file("a.smc"), patternBytes(1024, 7));
         writeFile(dir.file("blocker"), "a file where a folder would have to be");
-        RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
+        CliRun r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "faldrane-cli: can't write to " + output + ": " + reason + "\n");
         // Nothing was written, so nothing of the run is saved either.
@@ -263,7 +262,7 @@ TEST(CliBuild, AnUnwritableOutputFailsWithTheReason) {
 TEST(CliBuild, AnOutputThatCannotSeekSaysWhy) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("a.smc"), romBytes(1024, 7));
+    writeFile(dir.file("a.smc"), patternBytes(1024, 7));
     ASSERT_EQ(::mkfifo(dir.file("pipe.gba").c_str(), 0644), 0);
     std::thread reader([&dir] {
         std::FILE* pipe = std::fopen(dir.file("pipe.gba").c_str(), "rb");
@@ -272,7 +271,7 @@ TEST(CliBuild, AnOutputThatCannotSeekSaysWhy) {
         }
         if (pipe) std::fclose(pipe);
     });
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "pipe.gba", "a.smc"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "-o", "pipe.gba", "a.smc"});
     reader.join();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: can't write to pipe.gba: a device that cannot go back to write the game "
@@ -293,7 +292,7 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
         TempFolder dir;
         writePieces(dir, smallPieces());
         fs::remove(dir.path() / "font.pal"); // an override file not there
-        const std::vector<uint8_t> rom = romBytes(400, 12);
+        const std::vector<uint8_t> rom = patternBytes(400, 12);
         writeFile(dir.file("a.smc"), rom);
         fs::create_symlink("a.smc", dir.path() / "link.gba");
         fs::create_hard_link(dir.path() / "a.smc", dir.path() / "hard.gba");
@@ -304,7 +303,7 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
             writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
         }
         const std::string before = dir.listingText();
-        RunResult r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
+        CliRun r = runCli(dir.path(), {"build", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("faldrane-cli: the output " + output + " is an input of the build", 0), 0u)
             << r.err;
@@ -322,13 +321,13 @@ TEST(CliBuild, RefusesToWriteOverItsOwnInputs) {
 TEST(CliBuild, NeverWritesOverAnotherRomOrArchive) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("a.smc"), romBytes(1024, 1));
-    writeFile(dir.file("other.SFC"), romBytes(1024, 2));
+    writeFile(dir.file("a.smc"), patternBytes(1024, 1));
+    writeFile(dir.file("other.SFC"), patternBytes(1024, 2));
     test::writeFile(dir.file("pack.zip"), std::string_view("PK\x05\x06"));
     for (const char* output : {"other.SFC", "pack.zip"}) {
         SCOPED_TRACE(output);
         const std::vector<uint8_t> bytes = readFileBytes(dir.file(output));
-        RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", output, "a.smc"});
+        CliRun r = runCli(dir.path(), {"build", "--no-remember", "-o", output, "a.smc"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(
             r.err,
@@ -338,7 +337,7 @@ TEST(CliBuild, NeverWritesOverAnotherRomOrArchive) {
         EXPECT_FALSE(dir.has("faldrane.dat"));
     }
     // A name of that kind that is no one's file yet is written.
-    RunResult fresh = runCli(dir.path(), {"build", "--no-remember", "-o", "new.smc", "a.smc"});
+    CliRun fresh = runCli(dir.path(), {"build", "--no-remember", "-o", "new.smc", "a.smc"});
     EXPECT_EQ(fresh.status, 0) << fresh.err;
 }
 
@@ -359,9 +358,9 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
         SCOPED_TRACE(c.blocked);
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeFile(dir.file("a.smc"), romBytes(400, 11));
+        writeFile(dir.file("a.smc"), patternBytes(400, 11));
         fs::create_directory(dir.path() / c.blocked);
-        RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc"});
+        CliRun r = runCli(dir.path(), {"build", "--remember", "a.smc"});
         EXPECT_EQ(r.status, c.status);
         char message[512];
         std::snprintf(message, sizeof message, c.message, dir.file(c.blocked).c_str());
@@ -374,7 +373,7 @@ TEST(CliBuild, SettingsFilesThatCannotBeWrittenAreReported) {
 TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("a.smc"), romBytes(400, 13));
+    writeFile(dir.file("a.smc"), patternBytes(400, 13));
     writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
     fs::resize_file(dir.path() / "big.smc", 24 << 20);
     writeFile(dir.file("Faldrane.GBA"), "earlier image");
@@ -384,7 +383,8 @@ TEST(CliBuild, OutOfMemoryIsReportedAndWritesNothing) {
     writeFile(dir.file("faldrane.dat"), patched);
     const std::string before = dir.listingText();
     // Room to start and read the files, not to hold the big one's data.
-    RunResult r = runCli(dir.path(), {"build", "--remember", "a.smc", "big.smc"}, 30000);
+    CliRun r =
+        runCli(dir.path(), {"build", "--remember", "a.smc", "big.smc"}, {.addressSpaceLimit = 30000u << 10});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: out of memory\n");
     EXPECT_EQ(r.out, "");
@@ -422,11 +422,11 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
 
         TempFolder dir;
         writePieces(dir, smallPieces());
-        writeFile(dir.file("small.smc"), romBytes(static_cast<size_t>(fileLengthFor(small)), 8));
+        writeFile(dir.file("small.smc"), patternBytes(static_cast<size_t>(fileLengthFor(small)), 8));
         writeFile(dir.file("big.smc"), std::vector<uint8_t>{});
         fs::resize_file(dir.path() / "big.smc", fileLengthFor(big)); // sparse: zeros cost no disk
 
-        RunResult r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
+        CliRun r = runCli(dir.path(), {"build", "big.smc", "small.smc"});
         if (c.refused) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err,
@@ -445,11 +445,11 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
     // The first game that reaches the limit is named, not the last of the list.
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("small.smc"), romBytes(4096, 8));
+    writeFile(dir.file("small.smc"), patternBytes(4096, 8));
     fs::create_directory(dir.path() / "roms");
     writeFile(dir.file("roms/huge.smc"), std::vector<uint8_t>{});
     fs::resize_file(dir.path() / "roms" / "huge.smc", kSizeLimit);
-    RunResult r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
+    CliRun r = runCli(dir.path(), {"build", "small.smc", "roms/huge.smc", "small.smc"});
     EXPECT_EQ(r.status, 1);
     // small.smc's 4,096 bytes are taken for a copier header and 3,584 of ROM data.
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at roms/huge.smc (the games before it take " +
@@ -460,7 +460,7 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
     // (small.smc has a copier header: 3,584 bytes of data.)
     writeFile(dir.file("background.bin"), std::vector<uint8_t>{});
     fs::resize_file(dir.path() / "background.bin", 100'000'000);
-    RunResult stray = runCli(dir.path(), {"build", "small.smc"});
+    CliRun stray = runCli(dir.path(), {"build", "small.smc"});
     EXPECT_EQ(stray.status, 1);
     const Pieces pieces = smallPieces();
     const uint64_t others =
@@ -476,12 +476,11 @@ TEST(CliBuild, TheSizeLimitAppliesToTheEstimate) {
 TEST(CliBuild, ShowsProgressOnlyOnATerminal) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("a.smc"), romBytes(4096, 10));
-    RunResult r = runCliOnTerminal(dir.path(), {"build", "a.smc"});
+    writeFile(dir.file("a.smc"), patternBytes(4096, 10));
+    CliRun r = runCliOnTerminal(dir.path(), {"build", "a.smc"});
     if (r.status == -1) GTEST_SKIP() << "no pseudo-terminal tool";
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Adding"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Writing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Building"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find('\r'), std::string::npos);
 }

@@ -1,54 +1,8 @@
 #include "cli_fixture.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace faldrane::cli::testing {
-
-namespace {
-
-#ifdef _WIN32
-std::string shellQuoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-#else
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-#endif
-
-int exitStatus(int raw) {
-#ifdef _WIN32
-    return raw;
-#else
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-}
-
-std::string commandLine(const fs::path& folder, const std::vector<std::string>& args) {
-#ifdef _WIN32
-    std::string command = "cd /d ";
-#else
-    std::string command = "cd ";
-#endif
-    command += shellQuoted(folder.string());
-    command += " && ";
-    command += shellQuoted(FALDRANE_CLI_PROGRAM);
-    for (const std::string& arg : args) {
-        command += ' ';
-        command += shellQuoted(arg);
-    }
-    return command;
-}
-
-} // namespace
 
 std::string readText(const std::string& path) {
     std::string text = faldrane::test::readFileText(path);
@@ -69,16 +23,6 @@ std::string readText(const std::string& path) {
     text = lf;
 #endif
     return text;
-}
-
-std::vector<uint8_t> romBytes(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (uint8_t& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 24);
-    }
-    return bytes;
 }
 
 void putSnesHeader(std::vector<uint8_t>& rom, size_t base, uint8_t mapMode, uint8_t sramSize,
@@ -169,39 +113,6 @@ std::string datLine(uint32_t crc, const std::string& title, uint32_t flags, uint
     std::snprintf(buf, sizeof buf, "%08X|%s|%X|%X|%X|%X|%X|%X\n", crc, title.c_str(), flags, extra, address,
                   address2, static_cast<uint32_t>(scale), static_cast<uint32_t>(offset));
     return buf;
-}
-
-RunResult runCli(const fs::path& folder, const std::vector<std::string>& args, uint64_t addressSpaceKiB) {
-    TempFolder streams;
-    std::string out = streams.file("out.txt"), err = streams.file("err.txt");
-    std::string command = commandLine(folder, args) + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
-    if (addressSpaceKiB) command = "ulimit -v " + std::to_string(addressSpaceKiB) + " && " + command;
-#ifdef _WIN32
-    command = "\"" + command + "\"";
-#endif
-    RunResult result;
-    result.status = exitStatus(std::system(command.c_str()));
-    result.out = readText(out);
-    result.err = readText(err);
-    return result;
-}
-
-RunResult runCliOnTerminal(const fs::path& folder, const std::vector<std::string>& args) {
-    RunResult result;
-#ifndef _WIN32
-    if (std::system("command -v script >/dev/null 2>&1") != 0) return result;
-    TempFolder streams;
-    std::string out = streams.file("tty.txt");
-    // script gives the program a terminal on all three streams and copies what it shows.
-    std::string command = "script -qec " + shellQuoted(commandLine(folder, args)) + " /dev/null >" +
-                          shellQuoted(out) + " 2>&1 </dev/null";
-    result.status = exitStatus(std::system(command.c_str()));
-    result.out = readText(out);
-#else
-    (void)folder;
-    (void)args;
-#endif
-    return result;
 }
 
 } // namespace faldrane::cli::testing

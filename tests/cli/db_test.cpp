@@ -21,7 +21,7 @@ TEST(CliDbOrder, ASaveSortsAccentedTitlesBesideTheirPlainLetters) {
                                          datLine(0x2, "\xC3\x9C"
                                                       "ber Kart") +
                                          datLine(0x3, "\xC3\x89lan") + datLine(0x4, "Dam"));
-    RunResult r = runCli(dir.path(), {"db", "merge", "other.dat"});
+    CliRun r = runCli(dir.path(), {"db", "merge", "other.dat"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x4, "Dam") + datLine(0x3, "\xC3\x89lan") +
                                                       datLine(0x2, "\xC3\x9C"
@@ -32,7 +32,7 @@ TEST(CliDbOrder, ASaveSortsAccentedTitlesBesideTheirPlainLetters) {
 TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
     TempFolder dir;
     writeFile(dir.file("faldrane.dat"), kDatabase);
-    RunResult all = runCli(dir.path(), {"db", "list"});
+    CliRun all = runCli(dir.path(), {"db", "list"});
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out, "CRC 0x00000030\n"
                        "  title: Zeta Force\n"
@@ -54,7 +54,7 @@ TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
                        "  patches: none\n");
     EXPECT_EQ(all.err, "");
 
-    RunResult json = runCli(dir.path(), {"db", "list", "--json", "QUEST"});
+    CliRun json = runCli(dir.path(), {"db", "list", "--json", "QUEST"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json expected = {{"database", dir.file("faldrane.dat")},
                                      {"records",
@@ -76,7 +76,7 @@ TEST(CliDbList, RecordsInFileOrderFilteredByTitle) {
                                         {"patched", false}}}}};
     EXPECT_EQ(nlohmann::json::parse(json.out), expected) << json.out;
 
-    RunResult none = runCli(dir.path(), {"db", "list", "--json", "nothing like it"});
+    CliRun none = runCli(dir.path(), {"db", "list", "--json", "nothing like it"});
     EXPECT_EQ(nlohmann::json::parse(none.out)["records"], nlohmann::json::array());
     EXPECT_EQ(readText(dir.file("faldrane.dat")), kDatabase); // reading changes nothing
 }
@@ -86,11 +86,11 @@ TEST(CliDbList, AnotherDatabaseFileAndAMissingOne) {
     writeFile(dir.file("other.dat"), datLine(0x44, "Other"));
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"db", "--database", "other.dat", "list"}, {"db", "list", "--database", "other.dat"}}) {
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.rfind("CRC 0x00000044\n  title: Other\n", 0), 0u) << r.out;
     }
-    RunResult missing = runCli(dir.path(), {"db", "list"});
+    CliRun missing = runCli(dir.path(), {"db", "list"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "faldrane-cli: can't read the database " + dir.file("faldrane.dat") +
                                ": No such file or directory\n");
@@ -99,12 +99,12 @@ TEST(CliDbList, AnotherDatabaseFileAndAMissingOne) {
 
 TEST(CliDbRemove, ByCrcOrRomAndSaysWhatItRemoved) {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(300, 71);
+    std::vector<uint8_t> rom = patternBytes(300, 71);
     const uint32_t romCrc = referenceCrc(rom);
     writeFile(dir.file("game.smc"), rom);
     writeFile(dir.file("faldrane.dat"), kDatabase + datLine(romCrc, "From Rom"));
 
-    RunResult r = runCli(dir.path(), {"db", "remove", "0x20", "game.smc", "30"});
+    CliRun r = runCli(dir.path(), {"db", "remove", "0x20", "game.smc", "30"});
     ASSERT_EQ(r.status, 0) << r.err;
     char romHex[16];
     std::snprintf(romHex, sizeof romHex, "0x%08X", romCrc);
@@ -115,7 +115,7 @@ TEST(CliDbRemove, ByCrcOrRomAndSaysWhatItRemoved) {
               datLine(0x10, "Alpha Quest II", 0x00120019, 7, 0x7E0010, 0x7E0020, 100, -8));
 
     // One not there: the others still go, and the status says so.
-    RunResult again = runCli(dir.path(), {"db", "remove", "20", "10"});
+    CliRun again = runCli(dir.path(), {"db", "remove", "20", "10"});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err,
               "faldrane-cli: 20: no record of CRC 0x00000020 in " + dir.file("faldrane.dat") + "\n");
@@ -139,7 +139,7 @@ TEST(CliDbRemove, NothingIsWrittenUnlessSomethingGoes) {
         writeFile(dir.file("faldrane.dat"), kDatabase);
         std::vector<std::string> args = {"db", "remove"};
         args.insert(args.end(), c.items.begin(), c.items.end());
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, 1);
         std::string err = c.err;
         if (size_t at = err.find("DB"); at != std::string::npos) err.replace(at, 2, dir.file("faldrane.dat"));
@@ -174,7 +174,7 @@ TEST(CliDbMerge, AddsWhatIsMissingAndReplacesOnlyWhenAsked) {
         std::vector<std::string> args = {"db", "merge"};
         if (c.replace) args.push_back("--replace");
         args.insert(args.end(), {"theirs.dat", "more.dat"});
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, dir.file("faldrane.dat") + c.out);
         EXPECT_EQ(readText(dir.file("faldrane.dat")), c.database);
@@ -185,17 +185,17 @@ TEST(CliDbMerge, AddsWhatIsMissingAndReplacesOnlyWhenAsked) {
 TEST(CliDbMerge, IntoNoDatabaseAndFromAMissingOne) {
     TempFolder dir;
     writeFile(dir.file("theirs.dat"), datLine(0x10, "Given"));
-    RunResult missing = runCli(dir.path(), {"db", "merge", "theirs.dat", "nosuch.dat"});
+    CliRun missing = runCli(dir.path(), {"db", "merge", "theirs.dat", "nosuch.dat"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "faldrane-cli: can't read the database nosuch.dat: No such file or directory\n");
     EXPECT_FALSE(dir.has("faldrane.dat"));
 
-    RunResult r = runCli(dir.path(), {"db", "merge", "theirs.dat"});
+    CliRun r = runCli(dir.path(), {"db", "merge", "theirs.dat"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x10, "Given"));
     // Nothing new: the file is left as it is, even out of order.
     writeFile(dir.file("faldrane.dat"), datLine(0x20, "b") + datLine(0x10, "Given") + "junk\n");
-    RunResult same = runCli(dir.path(), {"db", "merge", "theirs.dat"});
+    CliRun same = runCli(dir.path(), {"db", "merge", "theirs.dat"});
     EXPECT_EQ(same.out, dir.file("faldrane.dat") + ": 0 added, 0 replaced, 1 kept\n");
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(0x20, "b") + datLine(0x10, "Given") + "junk\n");
 }
@@ -206,7 +206,7 @@ TEST(CliDbList, APatternThatMatchesNothingSaysSo) {
     writeFile(dir.file("faldrane.dat"), kDatabase);
     for (bool json : {false, true}) {
         SCOPED_TRACE(json);
-        RunResult r = runCli(dir.path(), json ? std::vector<std::string>{"db", "list", "--json", "xyz"}
+        CliRun r = runCli(dir.path(), json ? std::vector<std::string>{"db", "list", "--json", "xyz"}
                                               : std::vector<std::string>{"db", "list", "xyz"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "faldrane-cli: no title in " + dir.file("faldrane.dat") + " contains \"xyz\"\n");
@@ -222,13 +222,13 @@ TEST(CliDbList, APatternThatMatchesNothingSaysSo) {
 TEST(CliDbCheck, TakesFoldersAsBuildDoes) {
     TempFolder dir;
     fs::create_directories(dir.path() / "roms");
-    std::vector<uint8_t> rom = romBytes(0x100, 73);
+    std::vector<uint8_t> rom = patternBytes(0x100, 73);
     writeFile(dir.file("roms/small.smc"), rom);
     writeFile(dir.file("roms/notes.txt"), std::string_view("passed over"));
     char crcText[16];
     std::snprintf(crcText, sizeof crcText, "%08X", referenceCrc(rom));
     writeFile(dir.file("faldrane.dat"), std::string(crcText) + "|Small|0|0|0|0|0|0|FF=112233\n");
-    RunResult r = runCli(dir.path(), {"db", "check", "roms"});
+    CliRun r = runCli(dir.path(), {"db", "check", "roms"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find(":1: the patch text writes up to offset 0x101, past the 256 bytes of " +
                          (fs::path("roms") / "small.smc").string()),
@@ -242,7 +242,7 @@ TEST(CliDbMerge, TheDatabaseWrittenIsNeverAnInputAnotherOwnFileOrARom) {
     TempFolder dir;
     writeFile(dir.file("theirs.dat"), datLine(0x10, "Given"));
     writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
-    writeFile(dir.file("game.smc"), romBytes(1024, 73));
+    writeFile(dir.file("game.smc"), patternBytes(1024, 73));
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -258,18 +258,18 @@ TEST(CliDbMerge, TheDatabaseWrittenIsNeverAnInputAnotherOwnFileOrARom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         const std::string before = dir.listingText();
-        RunResult r = runCli(dir.path(), c.args);
+        CliRun r = runCli(dir.path(), c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "faldrane-cli: " + c.err + "; nothing was written\n");
         EXPECT_EQ(dir.listingText(), before);
     }
     EXPECT_EQ(readText(dir.file("faldrane.ini")), "[config]\nsavelist=1\n");
-    EXPECT_EQ(readFileBytes(dir.file("game.smc")), romBytes(1024, 73));
+    EXPECT_EQ(readFileBytes(dir.file("game.smc")), patternBytes(1024, 73));
 }
 
 TEST(CliDbCheck, ReportsEachKindOfProblemWithItsLine) {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(0x200 + 0x100, 72); // behind a copier header: 256 bytes of data
+    std::vector<uint8_t> rom = patternBytes(0x200 + 0x100, 72); // behind a copier header: 256 bytes of data
     const uint32_t crc = referenceCrc(rom.data() + 512, 0x100);
     writeFile(dir.file("small.smc"), rom);
     char crcText[16];
@@ -287,7 +287,7 @@ TEST(CliDbCheck, ReportsEachKindOfProblemWithItsLine) {
                            "00000060|Ok Patch|0|0|0|0|0|0|FFFFFF=00\n" +             // 11: ROM unknown
                            "00000070|Cafe|BAD|0|0|0|0|0|0\n";                        // 12
     writeFile(dir.file("faldrane.dat"), db);
-    RunResult r = runCli(dir.path(), {"db", "check", "small.smc"});
+    CliRun r = runCli(dir.path(), {"db", "check", "small.smc"});
     EXPECT_EQ(r.status, 1);
     const std::string f = dir.file("faldrane.dat") + ":";
     EXPECT_EQ(
@@ -307,7 +307,7 @@ TEST(CliDbCheck, ReportsEachKindOfProblemWithItsLine) {
     EXPECT_EQ(readText(dir.file("faldrane.dat")), db);
 
     writeFile(dir.file("clean.dat"), datLine(0x10, "Fine") + "00000020|P|0|0|0|0|0|0|0=AA\n");
-    RunResult clean = runCli(dir.path(), {"db", "--database", "clean.dat", "check"});
+    CliRun clean = runCli(dir.path(), {"db", "--database", "clean.dat", "check"});
     EXPECT_EQ(clean.status, 0) << clean.out;
     EXPECT_EQ(clean.out, "clean.dat: 2 records, 0 problems\n");
 }

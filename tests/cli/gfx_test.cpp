@@ -50,7 +50,7 @@ TEST(CliGfx, BackgroundPictureToBlocksAndBack) {
     const std::vector<Rgba> colours = palette(256, false);
     writePng(dir.file("picture.png"), 240, 160, indexes, colours);
 
-    RunResult r = runCli(dir.path(), {"gfx", "background", "picture.png"});
+    CliRun r = runCli(dir.path(), {"gfx", "background", "picture.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("background.bin") + ": " +
                          std::to_string(fs::file_size(dir.path() / "background.bin")) + " bytes\n" +
@@ -81,7 +81,7 @@ TEST(CliGfx, FontSheetToBlocksAndBack) {
     const std::vector<uint8_t> indexes = pattern(256 * 128, 16);
     writePng(dir.file("font.png"), 256, 128, indexes, palette(16, true));
 
-    RunResult r = runCli(dir.path(), {"gfx", "font", "font.png"});
+    CliRun r = runCli(dir.path(), {"gfx", "font", "font.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(unpacked(dir.file("font.bin")).size(), 16384u);
     EXPECT_EQ(fs::file_size(dir.path() / "font.pal"), 32u); // stored as it is
@@ -98,9 +98,9 @@ TEST(CliGfx, BlocksFromGfxBecomeOverridePiecesOfTheNextBuild) {
     TempFolder dir;
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 32), palette(32, false));
     ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "picture.png"}).status, 0);
-    writeFile(dir.file("a.smc"), romBytes(400, 70));
+    writeFile(dir.file("a.smc"), patternBytes(400, 70));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
-    RunResult r = runCli(dir.path(), {"info", "--json", "Faldrane.GBA"});
+    CliRun r = runCli(dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
     uint64_t length = (fs::file_size(dir.path() / "background.bin") + 3) / 4 * 4;
     std::string piece = "\"name\": \"background.bin\",\n      \"offset\": ";
@@ -130,7 +130,7 @@ TEST(CliGfx, BadInputsFailAndWriteNothing) {
         TempFolder dir;
         writePng(dir.file("small.png"), 16, 16, pattern(256, 4), palette(4, false));
         writeFile(dir.file("text.png"), "not a picture");
-        RunResult r = runCli(dir.path(), c.args);
+        CliRun r = runCli(dir.path(), c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
@@ -148,7 +148,7 @@ TEST(CliGfx, UnpackNeverWritesOverTheProgramsOwnFilesOrARom) {
     ASSERT_EQ(runCli(dir.path(), {"gfx", "background", "picture.png"}).status, 0);
     writeFile(dir.file("faldrane.dat"), datLine(1, "kept"));
     writeFile(dir.file("faldrane.ini"), "[config]\nsavelist=1\n");
-    writeFile(dir.file("game.smc"), romBytes(1024, 3));
+    writeFile(dir.file("game.smc"), patternBytes(1024, 3));
     fs::create_symlink("faldrane.dat", dir.path() / "link.png");
     struct Case {
         const char* output;
@@ -167,7 +167,7 @@ TEST(CliGfx, UnpackNeverWritesOverTheProgramsOwnFilesOrARom) {
         SCOPED_TRACE(c.output);
         const std::string before = dir.listingText();
         const std::vector<uint8_t> bytes = readFileBytes(dir.file(c.output));
-        RunResult r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", c.output});
+        CliRun r = runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.pal", c.output});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("faldrane-cli: the output ") + c.output + " is " + c.why +
                              "; nothing was written\n");
@@ -183,7 +183,7 @@ TEST(CliGfx, AnUnwritableFolderIsReportedWithItsReason) {
     writePng(dir.file("picture.png"), 240, 160, pattern(240 * 160, 8), palette(8, false));
     writeFile(dir.file("background.bin"), {1, 2, 3});
     writeFile(dir.file("blocker"), "a file where a folder would have to be");
-    RunResult r =
+    CliRun r =
         runCli(dir.path(), {"gfx", "unpack", "background.bin", "background.bin", "blocker/out.png"});
     EXPECT_EQ(r.status, 1); // the block does not unpack: reported before anything is written
     fs::copy_file(dir.path() / "picture.png", dir.path() / "copy.png");

@@ -13,7 +13,7 @@ namespace {
 struct TwoGameImage {
     TempFolder dir;
     Pieces pieces = smallPieces();
-    std::vector<uint8_t> known = romBytes(32768, 21), odd = romBytes(750, 22);
+    std::vector<uint8_t> known = patternBytes(32768, 21), odd = patternBytes(750, 22);
     uint32_t knownCrc = referenceCrc(known);
     uint32_t oddCrc = referenceCrc(odd.data() + 512, odd.size() - 512);
 
@@ -24,7 +24,7 @@ struct TwoGameImage {
         writeFile(dir.file("faldrane.dat"),
                   datLine(knownCrc, "Known", 0x00120019, 0xCAFE, 0x7E1234, 0x7E0042, 50, -3) +
                       datLine(oddCrc, "odd one", 0x6));
-        RunResult r = runCli(dir.path(), {"build", "--no-remember", "known.smc", "odd.smc"});
+        CliRun r = runCli(dir.path(), {"build", "--no-remember", "known.smc", "odd.smc"});
         EXPECT_EQ(r.status, 0) << r.err;
     }
     std::string image() const { return dir.file("Faldrane.GBA"); }
@@ -40,7 +40,7 @@ std::string builtinWord(Piece piece, const std::vector<uint8_t>& bytes) {
 
 TEST(CliInfo, ReportsPiecesAndGames) {
     TwoGameImage made;
-    RunResult r = runCli(made.dir.path(), {"info", "Faldrane.GBA"});
+    CliRun r = runCli(made.dir.path(), {"info", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Pieces& p = made.pieces;
     char crcs[2][16];
@@ -87,7 +87,7 @@ TEST(CliInfo, ReportsPiecesAndGames) {
 
 TEST(CliInfo, JsonCarriesTheSameFactsInTheDocumentedSchema) {
     TwoGameImage made;
-    RunResult r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
+    CliRun r = runCli(made.dir.path(), {"info", "--json", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Pieces& p = made.pieces;
     auto piece = [](const char* name, int offset, int length, bool builtin) {
@@ -149,7 +149,7 @@ TEST(CliInfo, DataThatNoLongerMatchesItsCrcIsReported) {
     std::vector<uint8_t> bytes = readFileBytes(made.image());
     bytes[0x8C + 100] ^= 0xFF; // inside the first game's data
     writeFile(made.dir.file("damaged.gba"), bytes);
-    RunResult r = runCli(made.dir.path(), {"info", "damaged.gba"});
+    CliRun r = runCli(made.dir.path(), {"info", "damaged.gba"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("data does not match (patched or damaged)"), std::string::npos) << r.out;
     // The second game is untouched and still matches.
@@ -178,12 +178,12 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(made.dir.file("bad.gba"), c.bytes);
-        RunResult r = runCli(made.dir.path(), {"info", "bad.gba"});
+        CliRun r = runCli(made.dir.path(), {"info", "bad.gba"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "faldrane-cli: bad.gba is not a cartridge image that Faldrane wrote\n");
     }
-    RunResult missing = runCli(made.dir.path(), {"info", "nope.gba"});
+    CliRun missing = runCli(made.dir.path(), {"info", "nope.gba"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "faldrane-cli: can't read nope.gba: No such file or directory\n");
 }
@@ -194,7 +194,7 @@ TEST(CliInfo, FilesThatAreNoImageGiveAClearError) {
 TEST(CliInfo, ALongImageIsReportedWithinLittleMemory) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("g.smc"), romBytes(4, 23));
+    writeFile(dir.file("g.smc"), patternBytes(4, 23));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "-o", "one.gba", "g.smc"}).status, 0);
     std::vector<uint8_t> image = readFileBytes(dir.file("one.gba"));
     // The one game: its header at the end, the count ahead of it; its 4 bytes of data go.
@@ -208,13 +208,13 @@ TEST(CliInfo, ALongImageIsReportedWithinLittleMemory) {
         image.insert(image.end(), game.begin(), game.end());
     writeFile(dir.file("long.gba"), image);
 
-    RunResult json = runCli(dir.path(), {"info", "--json", "long.gba"}, 60000);
+    CliRun json = runCli(dir.path(), {"info", "--json", "long.gba"}, {.addressSpaceLimit = 60000u << 10});
     ASSERT_EQ(json.status, 0) << json.err;
     nlohmann::json report = nlohmann::json::parse(json.out);
     EXPECT_EQ(report["count"], kGames);
     ASSERT_EQ(report["games"].size(), kGames);
     EXPECT_EQ(report["games"][kGames - 1]["index"], kGames - 1);
-    RunResult text = runCli(dir.path(), {"info", "long.gba"}, 60000);
+    CliRun text = runCli(dir.path(), {"info", "long.gba"}, {.addressSpaceLimit = 60000u << 10});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("\n  99999: G\n"), std::string::npos);
 }
@@ -224,9 +224,9 @@ TEST(CliInfo, FindsTheLayoutOfAnImageWithTheBuiltInPieces) {
     for (Piece piece : kPieces)
         if (builtinPieces().bytes(piece).empty()) GTEST_SKIP() << "this build lacks a built-in piece";
     TempFolder dir;
-    writeFile(dir.file("a.smc"), romBytes(2048, 23));
+    writeFile(dir.file("a.smc"), patternBytes(2048, 23));
     ASSERT_EQ(runCli(dir.path(), {"build", "--no-remember", "a.smc"}).status, 0);
-    RunResult r = runCli(dir.path(), {"info", "Faldrane.GBA"});
+    CliRun r = runCli(dir.path(), {"info", "Faldrane.GBA"});
     ASSERT_EQ(r.status, 0) << r.err;
     char countLine[64];
     // The built-in pieces plus their four length fields lie ahead of the count.

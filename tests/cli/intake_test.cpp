@@ -6,7 +6,7 @@
 
 #ifdef FALDRANE_HAVE_ZIP
 #include "core/rom_archive.h"
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -21,24 +21,24 @@ TEST(CliIntake, AFolderGivesItsRomsInNameOrderAsIfEachWereNamed) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     fs::create_directories(dir.path() / "col" / "Sub");
-    writeFile(dir.file("col/zeta.smc"), romBytes(1024, 1));
-    writeFile(dir.file("col/Sub/alpha.sfc"), romBytes(2048, 2));
-    writeFile(dir.file("col/Beta.SMC"), romBytes(4096, 3));
+    writeFile(dir.file("col/zeta.smc"), patternBytes(1024, 1));
+    writeFile(dir.file("col/Sub/alpha.sfc"), patternBytes(2048, 2));
+    writeFile(dir.file("col/Beta.SMC"), patternBytes(4096, 3));
     writeFile(dir.file("col/readme.txt"), std::string_view("skipped without a word"));
     writeFile(dir.file("col/blank.smc"), std::string_view());
-    writeFile(dir.file("first.smc"), romBytes(512 + 1024, 4));
+    writeFile(dir.file("first.smc"), patternBytes(512 + 1024, 4));
 
-    RunResult folder = runCli(dir.path(), {"build", "--no-remember", "-o", "folder.GBA", "first.smc", "col"});
+    CliRun folder = runCli(dir.path(), {"build", "--no-remember", "-o", "folder.GBA", "first.smc", "col"});
     ASSERT_EQ(folder.status, 0) << folder.err;
     EXPECT_EQ(folder.err, "");
     EXPECT_NE(folder.out.find(": 4 games"), std::string::npos) << folder.out;
-    RunResult named = runCli(dir.path(), {"build", "--no-remember", "-o", "named.GBA", "first.smc",
+    CliRun named = runCli(dir.path(), {"build", "--no-remember", "-o", "named.GBA", "first.smc",
                                           "col/Beta.SMC", "col/Sub/alpha.sfc", "col/zeta.smc"});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(readFileBytes(dir.file("folder.GBA")), readFileBytes(dir.file("named.GBA")));
 
     // show takes folders the same way.
-    RunResult shown = runCli(dir.path(), {"show", "col"});
+    CliRun shown = runCli(dir.path(), {"show", "col"});
     ASSERT_EQ(shown.status, 0) << shown.err;
     size_t beta = shown.out.find("Beta.SMC\n"), alpha = shown.out.find("alpha.sfc\n"),
            zeta = shown.out.find("zeta.smc\n");
@@ -55,8 +55,8 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     // 65,537 bytes pad to 65,540: no copier header, 3 fill bytes.
-    const std::vector<uint8_t> copier = romBytes(512 + 32768, 1), odd = romBytes(65537, 2),
-                               plain = romBytes(32768, 3);
+    const std::vector<uint8_t> copier = patternBytes(512 + 32768, 1), odd = patternBytes(65537, 2),
+                               plain = patternBytes(32768, 4);
     // The copier-headed game has a patch text stored for its data.
     std::vector<uint8_t> data(copier.begin() + 512, copier.end());
     std::string stored = datLine(referenceCrc(data), "Patched");
@@ -71,10 +71,10 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
     writeFile(dir.file("unpacked/deep/a odd.sfc"), odd);
     writeFile(dir.file("unpacked/deep/c plain.smc"), plain);
 
-    RunResult zipped = runCli(dir.path(), {"build", "--no-remember", "-o", "zipped.GBA", "set.zip"});
+    CliRun zipped = runCli(dir.path(), {"build", "--no-remember", "-o", "zipped.GBA", "set.zip"});
     ASSERT_EQ(zipped.status, 0) << zipped.err;
     EXPECT_NE(zipped.out.find(": 3 games"), std::string::npos) << zipped.out;
-    RunResult unpacked =
+    CliRun unpacked =
         runCli(dir.path(), {"build", "--no-remember", "-o", "unpacked.GBA", "unpacked/b copier.smc",
                             "unpacked/deep/a odd.sfc", "unpacked/deep/c plain.smc"});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
@@ -92,16 +92,16 @@ TEST(CliIntake, AZipArchiveBuildsTheImageItsUnpackedFilesBuild) {
 
     // The archive is an input of the build, which never writes over it.
     const std::vector<uint8_t> archive = readFileBytes(dir.file("set.zip"));
-    RunResult over = runCli(dir.path(), {"build", "--no-remember", "-o", "set.zip", "set.zip"});
+    CliRun over = runCli(dir.path(), {"build", "--no-remember", "-o", "set.zip", "set.zip"});
     EXPECT_EQ(over.status, 1);
     EXPECT_NE(over.err.find("is an input of the build"), std::string::npos) << over.err;
     EXPECT_EQ(readFileBytes(dir.file("set.zip")), archive);
 
     // A member named as if the archive were a folder is taken too, and show names it so.
     const std::string member = memberPath(dir.file("set.zip"), "deep/a odd.sfc");
-    RunResult one = runCli(dir.path(), {"build", "--no-remember", "-o", "one.GBA", member});
+    CliRun one = runCli(dir.path(), {"build", "--no-remember", "-o", "one.GBA", member});
     ASSERT_EQ(one.status, 0) << one.err;
-    RunResult shown = runCli(dir.path(), {"show", member});
+    CliRun shown = runCli(dir.path(), {"show", member});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("  file: " + member + "\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("title: a odd\n"), std::string::npos) << shown.out;
@@ -120,10 +120,10 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
     const std::string secret = "secret notes, three folders up";
     writeFile(dir.file("secret_notes"), secret);
     test::writeZip((work / "roms" / "evil.zip").string(),
-                   {{"G.smc", romBytes(4096, 1)}, {"../../../secret_notes", {'d', 'e', 'c', 'o', 'y'}}});
-    test::writeZip((work / "roms" / "set.zip").string(), {{"G.smc", romBytes(4096, 2)}});
+                   {{"G.smc", patternBytes(4096, 1)}, {"../../../secret_notes", {'d', 'e', 'c', 'o', 'y'}}});
+    test::writeZip((work / "roms" / "set.zip").string(), {{"G.smc", patternBytes(4096, 2)}});
 
-    RunResult evil = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/evil.zip"});
+    CliRun evil = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/evil.zip"});
     EXPECT_EQ(evil.status, 1);
     EXPECT_EQ(evil.err, "faldrane-cli: roms/evil.zip: a zip archive with a member named "
                         "\"../../../secret_notes\" (a \"..\" folder), which could name a file outside it\n");
@@ -133,11 +133,11 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
     const std::string climb = "roms/set.zip/../../../../../secret_notes";
     const std::string why =
         "roms/set.zip: no member can be named \"../../../../../secret_notes\" (a \"..\" folder)";
-    RunResult built = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/set.zip/G.smc", climb});
+    CliRun built = runCli(work, {"build", "--no-remember", "-o", "out.gba", "roms/set.zip/G.smc", climb});
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(built.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
     EXPECT_FALSE(fs::exists(work / "out.gba"));
-    RunResult shown = runCli(work, {"show", climb});
+    CliRun shown = runCli(work, {"show", climb});
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.err, "faldrane-cli: can't read ROM " + climb + ": " + why + "\n");
     EXPECT_EQ(shown.out, "");
@@ -149,17 +149,17 @@ TEST(CliIntake, AMemberNameNeverLeadsOutOfItsArchive) {
 TEST(CliIntake, OddMemberNamesAreReadByTheirNames) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    const std::vector<uint8_t> dot = romBytes(4096, 61), doubled = romBytes(4096, 62);
+    const std::vector<uint8_t> dot = patternBytes(4096, 61), doubled = patternBytes(4096, 62);
     test::writeZip(dir.file("odd.zip"), {{"./x.smc", dot}, {"a//x.smc", doubled}});
-    RunResult whole = runCli(dir.path(), {"build", "--no-remember", "-o", "whole.gba", "odd.zip"});
+    CliRun whole = runCli(dir.path(), {"build", "--no-remember", "-o", "whole.gba", "odd.zip"});
     ASSERT_EQ(whole.status, 0) << whole.err;
     EXPECT_NE(whole.out.find(": 2 games"), std::string::npos) << whole.out;
-    RunResult named =
+    CliRun named =
         runCli(dir.path(), {"build", "--no-remember", "-o", "named.gba", memberPath("odd.zip", "./x.smc"),
                             memberPath("odd.zip", "a//x.smc")});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(readFileBytes(dir.file("whole.gba")), readFileBytes(dir.file("named.gba")));
-    RunResult shown = runCli(dir.path(), {"show", memberPath("odd.zip", "a//x.smc")});
+    CliRun shown = runCli(dir.path(), {"show", memberPath("odd.zip", "a//x.smc")});
     ASSERT_EQ(shown.status, 0) << shown.err;
     char crc[32];
     std::snprintf(crc, sizeof crc, "CRC: 0x%08X\n", referenceCrc(doubled.data() + 512, doubled.size() - 512));
@@ -173,7 +173,7 @@ TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     test::writeZip(dir.file("bomb.zip"),
-                   {{"a.smc", romBytes(4096, 1)}, {"bomb.smc", std::vector<uint8_t>(33u << 20, 0)}});
+                   {{"a.smc", patternBytes(4096, 1)}, {"bomb.smc", std::vector<uint8_t>(33u << 20, 0)}});
     std::vector<uint8_t> zip = readFileBytes(dir.file("bomb.zip"));
     // The member's CRC-32 stands in its local header (at 14) and in its directory entry (at 16).
     for (const auto& [signature, crcAt] :
@@ -185,7 +185,7 @@ TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
         at[static_cast<ptrdiff_t>(crcAt)] ^= 0x55;
     }
     writeFile(dir.file("bomb.zip"), zip);
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "bomb.zip"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "bomb.zip"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: 32MB size limit exceeded at " + memberPath("bomb.zip", "bomb.smc") +
                          " (the games before it take " +
@@ -197,8 +197,8 @@ TEST(CliIntake, AMemberPastTheSizeLimitStopsTheBuildBeforeItIsUnpacked) {
 TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("game.smc"), romBytes(1024, 4));
-    test::writeZip(dir.file("locked.zip"), {{"secret.smc", romBytes(2048, 5), Z_DEFLATED, "pw"}});
+    writeFile(dir.file("game.smc"), patternBytes(1024, 4));
+    test::writeZip(dir.file("locked.zip"), {{"secret.smc", patternBytes(2048, 5), Z_DEFLATED, "pw"}});
     writeFile(dir.file("damaged.zip"), std::string_view("PK\x03\x04 and nothing more"));
     test::writeZip(dir.file("texts.zip"), {{"readme.txt", {'h', 'i'}}});
     test::writeZip(dir.file("empty.zip"), {});
@@ -219,19 +219,19 @@ TEST(CliIntake, AZipArchiveThatCannotBeReadStopsTheBuildBeforeAnythingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
-        RunResult r = runCli(dir.path(), {"build", "--no-remember", "game.smc", c.archive});
+        CliRun r = runCli(dir.path(), {"build", "--no-remember", "game.smc", c.archive});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "faldrane-cli: " + c.message + "\n");
         EXPECT_FALSE(dir.has("Faldrane.GBA"));
         EXPECT_FALSE(dir.has("faldrane.dat"));
     }
     // A member whose data are damaged is named with the archive's reason.
-    std::vector<uint8_t> bytes = romBytes(20000, 6);
+    std::vector<uint8_t> bytes = patternBytes(20000, 6);
     test::writeZip(dir.file("bad.zip"), {{"game.smc", bytes, 0}});
     std::vector<uint8_t> zip = readFileBytes(dir.file("bad.zip"));
     zip[30 + 8 + 100] ^= 0x55; // inside the member's data
     writeFile(dir.file("bad.zip"), zip);
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "bad.zip"});
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "bad.zip"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: can't read ROM " + memberPath("bad.zip", "game.smc") +
                          ": bad.zip: game.smc: damaged, cannot be unpacked\n");
@@ -245,11 +245,11 @@ TEST(CliIntake, ArchivesPassedOverAndSplitPartsAreNamed) {
     TempFolder dir;
     writePieces(dir, smallPieces());
     fs::create_directories(dir.path() / "col");
-    writeFile(dir.file("col/game.smc"), romBytes(1024, 1));
+    writeFile(dir.file("col/game.smc"), patternBytes(1024, 1));
     writeFile(dir.file("col/pack.7z"), std::string_view("7z"));
-    writeFile(dir.file("col/big.1"), romBytes(1024, 2));
-    writeFile(dir.file("col/big.2"), romBytes(1024, 3));
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.GBA", "col"});
+    writeFile(dir.file("col/big.1"), patternBytes(1024, 2));
+    writeFile(dir.file("col/big.2"), patternBytes(1024, 3));
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.GBA", "col"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(": 1 game,"), std::string::npos) << r.out;
     auto inCol = [](const char* name) { return (fs::path("col") / name).string(); };
@@ -257,7 +257,7 @@ TEST(CliIntake, ArchivesPassedOverAndSplitPartsAreNamed) {
                          "faldrane-cli: warning: " + inCol("big.1") + ": left out (part of a split ROM)\n" +
                          "faldrane-cli: warning: " + inCol("big.2") + ": left out (part of a split ROM)\n");
 
-    RunResult parts =
+    CliRun parts =
         runCli(dir.path(), {"build", "--no-remember", "-o", "parts.GBA", "col/big.1", "col/big.2"});
     EXPECT_EQ(parts.status, 1);
     EXPECT_EQ(parts.err, "faldrane-cli: warning: col/big.1: left out (part of a split ROM)\n"
@@ -269,8 +269,8 @@ TEST(CliIntake, ArchivesPassedOverAndSplitPartsAreNamed) {
 TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
     TempFolder dir;
     writeFile(dir.file("cover.png"), std::string_view("\x89PNG"));
-    writeFile(dir.file("game.smc"), romBytes(1024, 5));
-    RunResult r = runCli(dir.path(), {"show", "game.smc", "cover.png"});
+    writeFile(dir.file("game.smc"), patternBytes(1024, 5));
+    CliRun r = runCli(dir.path(), {"show", "game.smc", "cover.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: cover.png: not a SNES ROM (picture)\n");
     EXPECT_EQ(r.out, "");
@@ -279,27 +279,27 @@ TEST(CliIntake, ShowRefusesAFileThatIsNotARom) {
 TEST(CliIntake, CleanTitlesTitleNewGamesWithoutTags) {
     TempFolder dir;
     writePieces(dir, smallPieces());
-    writeFile(dir.file("Big_Quest_(U)_[!].smc"), romBytes(1024, 6));
-    RunResult plain = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
+    writeFile(dir.file("Big_Quest_(U)_[!].smc"), patternBytes(1024, 6));
+    CliRun plain = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_NE(plain.out.find("title: Big Quest (U) [!]\n"), std::string::npos) << plain.out;
-    RunResult clean = runCli(dir.path(), {"show", "--clean-titles", "Big_Quest_(U)_[!].smc"});
+    CliRun clean = runCli(dir.path(), {"show", "--clean-titles", "Big_Quest_(U)_[!].smc"});
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_NE(clean.out.find("title: Big Quest\n"), std::string::npos) << clean.out;
 
-    RunResult built =
+    CliRun built =
         runCli(dir.path(), {"build", "--no-remember", "--clean-titles", "Big_Quest_(U)_[!].smc"});
     ASSERT_EQ(built.status, 0) << built.err;
-    std::vector<uint8_t> rom = romBytes(1024, 6);
+    std::vector<uint8_t> rom = patternBytes(1024, 6);
     std::vector<uint8_t> data(rom.begin() + 512, rom.end()); // 1,024 bytes: a copier header ahead
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(data), "Big Quest"));
     // Stored titles stay: the plain rule now finds the game and its clean title.
-    RunResult again = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
+    CliRun again = runCli(dir.path(), {"show", "Big_Quest_(U)_[!].smc"});
     EXPECT_NE(again.out.find("title: Big Quest\n"), std::string::npos) << again.out;
     // "cleantitles" in faldrane.ini chooses the rule as well.
-    writeFile(dir.file("Sky Tale (E).smc"), romBytes(1024, 7));
+    writeFile(dir.file("Sky Tale (E).smc"), patternBytes(1024, 7));
     writeFile(dir.file("faldrane.ini"), std::string_view("[config]\ncleantitles=1\n"));
-    RunResult keyed = runCli(dir.path(), {"show", "Sky Tale (E).smc"});
+    CliRun keyed = runCli(dir.path(), {"show", "Sky Tale (E).smc"});
     EXPECT_NE(keyed.out.find("title: Sky Tale\n"), std::string::npos) << keyed.out;
 }
 

@@ -47,14 +47,15 @@ TEST(JsonDocument, WrittenPieceByPieceAsTheWhole) {
             whole["games"].push_back(items[i]);
         std::string written;
         size_t pieces = 0;
-        writeJsonDocument(
-            head, "games", count, [&](size_t i) { return items[i]; },
-            [&](std::string_view piece) {
-                written += piece;
-                ++pieces;
-            });
+        JsonArrayStream stream(head, "games", [&](std::string_view piece) {
+            written += piece;
+            ++pieces;
+        });
+        for (size_t i = 0; i < count; ++i)
+            stream.add(items[i]);
+        stream.finish();
         EXPECT_EQ(written, jsonDocument(whole));
-        EXPECT_EQ(pieces, count + 1);
+        EXPECT_EQ(pieces, count + 2); // the head, each item, the end
     }
 }
 

@@ -3,7 +3,7 @@
 #include "cli_fixture.h"
 
 #ifdef FALDRANE_HAVE_ZIP
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -20,20 +20,20 @@ std::string hex8(uint32_t v) {
 
 TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     TempFolder dir;
-    std::vector<uint8_t> space = romBytes(65536, 31);
+    std::vector<uint8_t> space = patternBytes(65536, 31);
     putSnesHeader(space, 0x7FD0, 0x20, 3, 2);
     space[0xFFD0 + 5] = 0;
     const std::string headerTitle = "SPACE RACE TWO       "; // the game's name in its header
     std::copy(headerTitle.begin(), headerTitle.end(), space.begin() + 0x7FC0);
     writeFile(dir.file("Space_Race_Two.smc"), space);
-    std::vector<uint8_t> copied = romBytes(512 + 32768, 32);
+    std::vector<uint8_t> copied = patternBytes(512 + 32768, 32);
     putSnesHeader(copied, 512 + 0x7FD0, 0x20, 0, 0);
     writeFile(dir.file("copied.smc"), copied);
     uint32_t copiedCrc = referenceCrc(copied.data() + 512, 32768);
     const std::string database = datLine(copiedCrc, "Stored Title", 0x00050015, 7, 0x10, 0x20, 100, -2);
     writeFile(dir.file("faldrane.dat"), database);
 
-    RunResult r = runCli(dir.path(), {"show", "Space_Race_Two.smc", "copied.smc"});
+    CliRun r = runCli(dir.path(), {"show", "Space_Race_Two.smc", "copied.smc"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected = "Space_Race_Two.smc\n"
                            "  file: " +
@@ -74,7 +74,7 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
     EXPECT_FALSE(dir.has("faldrane.ini"));
     EXPECT_FALSE(dir.has("Faldrane.GBA"));
 
-    RunResult json = runCli(dir.path(), {"show", "--json", "copied.smc", "Space_Race_Two.smc"});
+    CliRun json = runCli(dir.path(), {"show", "--json", "copied.smc", "Space_Race_Two.smc"});
     ASSERT_EQ(json.status, 0) << json.err;
     auto flags = [](uint32_t word, bool mode21, bool pal, bool sram, bool sixteenBit, int more) {
         return nlohmann::json{{"word", word},        {"mode21", mode21},    {"pal", pal},
@@ -125,8 +125,8 @@ TEST(CliShow, UnknownAndKnownGamesWithoutChangingAnything) {
 
 TEST(CliShow, AMissingRomIsReportedAndTheOthersStillShown) {
     TempFolder dir;
-    writeFile(dir.file("a.smc"), romBytes(1024, 33));
-    RunResult r = runCli(dir.path(), {"show", "missing.smc", "a.smc"});
+    writeFile(dir.file("a.smc"), patternBytes(1024, 33));
+    CliRun r = runCli(dir.path(), {"show", "missing.smc", "a.smc"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: can't open ROM missing.smc: No such file or directory\n");
     EXPECT_EQ(r.out.rfind("a.smc\n", 0), 0u) << r.out;
@@ -137,7 +137,7 @@ TEST(CliShow, AMissingRomIsReportedAndTheOthersStillShown) {
 // "More settings" 0x0034.
 struct SetFolder {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(400, 34);
+    std::vector<uint8_t> rom = patternBytes(400, 34);
     uint32_t crc = referenceCrc(rom);
     std::string database = datLine(crc, "Stored", 0x00340082, 0x11, 0x22, 0x33, 44, 55);
     SetFolder() {
@@ -179,7 +179,7 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
         SetFolder f;
         std::vector<std::string> args = {"set", "game.smc"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult r = runCli(f.dir.path(), args);
+        CliRun r = runCli(f.dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readText(f.dir.file("faldrane.dat")),
                   datLine(f.crc, c.title, c.flags, c.extra, c.address, c.address2, c.scale, c.offset));
@@ -192,7 +192,7 @@ TEST(CliSet, CommitsAsTheEditorDoes) {
 
 TEST(CliSet, PrintsTheStoredSettings) {
     SetFolder f;
-    RunResult r = runCli(f.dir.path(), {"set", "game.smc", "--sram", "on", "--scale", "100"});
+    CliRun r = runCli(f.dir.path(), {"set", "game.smc", "--sram", "on", "--scale", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "game.smc (CRC " + hex8(f.crc) +
                          ")\n"
@@ -205,9 +205,9 @@ TEST(CliSet, PrintsTheStoredSettings) {
 
 TEST(CliSet, SeveralRomsGetTheSameOptions) {
     SetFolder f;
-    std::vector<uint8_t> other = romBytes(32768, 38);
+    std::vector<uint8_t> other = patternBytes(32768, 38);
     writeFile(f.dir.file("Other_Game.smc"), other);
-    RunResult r =
+    CliRun r =
         runCli(f.dir.path(), {"set", "game.smc", "Other_Game.smc", "--offset", "-3", "--sram", "on"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Saved in title order: "Other Game" (defaults, then the options) before "Stored".
@@ -221,9 +221,9 @@ TEST(CliSet, SeveralRomsGetTheSameOptions) {
 
 TEST(CliSet, AnUnknownGameGetsItsDefaultsFirst) {
     TempFolder dir;
-    std::vector<uint8_t> rom = romBytes(32768, 35);
+    std::vector<uint8_t> rom = patternBytes(32768, 35);
     writeFile(dir.file("Fresh_Game.smc"), rom);
-    RunResult r = runCli(dir.path(), {"set", "Fresh_Game.smc", "--offset", "5"});
+    CliRun r = runCli(dir.path(), {"set", "Fresh_Game.smc", "--offset", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), datLine(referenceCrc(rom), "Fresh Game", 0, 0, 0, 0, 0, 5));
 }
@@ -235,7 +235,7 @@ TEST(CliSet, TakesTheRomsBuildTakes) {
     writeFile(dir.file("notes.txt"), "some notes");
     writeFile(dir.file("empty.smc"), std::string_view());
     writeFile(dir.file("header.smc"), std::vector<uint8_t>(512, 0));
-    const std::vector<uint8_t> game = romBytes(32768, 39), inner = romBytes(32768, 40);
+    const std::vector<uint8_t> game = patternBytes(32768, 39), inner = patternBytes(32768, 40);
     fs::create_directory(dir.path() / "roms");
     writeFile(dir.file("roms/game.smc"), game);
     writeFile(dir.file("roms/readme.txt"), "passed over, as build passes it over");
@@ -256,7 +256,7 @@ TEST(CliSet, TakesTheRomsBuildTakes) {
                                                      {"db", "remove", r.rom},
                                                      {"db", "check", r.rom}}) {
             SCOPED_TRACE(args[0] + " " + args[1] + " " + r.rom);
-            RunResult run = runCli(dir.path(), args);
+            CliRun run = runCli(dir.path(), args);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, "faldrane-cli: " + r.why + "\n");
             EXPECT_FALSE(dir.has("faldrane.dat"));
@@ -268,12 +268,12 @@ TEST(CliSet, TakesTheRomsBuildTakes) {
     args.insert(args.begin() + 2, "good.zip");
     expected += datLine(referenceCrc(inner), "Inner Game", 4); // saved in title order
 #endif
-    RunResult set = runCli(dir.path(), args);
+    CliRun set = runCli(dir.path(), args);
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), expected);
-    RunResult check = runCli(dir.path(), {"db", "check", "roms"});
+    CliRun check = runCli(dir.path(), {"db", "check", "roms"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    RunResult removed = runCli(dir.path(), {"db", "remove", "roms"});
+    CliRun removed = runCli(dir.path(), {"db", "remove", "roms"});
     ASSERT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(removed.out, "removed CRC " + hex8(referenceCrc(game)) + " (game)\n");
 }
@@ -288,17 +288,17 @@ TEST(CliSet, AGameOfCrcZeroIsStoredAndReadBack) {
         rom.push_back(b);
     ASSERT_EQ(referenceCrc(std::vector<uint8_t>(rom.begin() + 512, rom.end())), 0u);
     writeFile(dir.file("zero.smc"), rom);
-    RunResult set = runCli(dir.path(), {"set", "zero.smc", "--title", "Zero", "--sram", "on"});
+    CliRun set = runCli(dir.path(), {"set", "zero.smc", "--title", "Zero", "--sram", "on"});
     ASSERT_EQ(set.status, 0) << set.err;
     const std::string line = datLine(0, "Zero", 4);
     EXPECT_EQ(readText(dir.file("faldrane.dat")), line);
-    RunResult shown = runCli(dir.path(), {"show", "zero.smc"});
+    CliRun shown = runCli(dir.path(), {"show", "zero.smc"});
     EXPECT_NE(shown.out.find("database: settings stored for this CRC\n    title: Zero\n"), std::string::npos)
         << shown.out;
-    RunResult built = runCli(dir.path(), {"build", "--no-remember", "zero.smc"});
+    CliRun built = runCli(dir.path(), {"build", "--no-remember", "zero.smc"});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(readText(dir.file("faldrane.dat")), line);
-    RunResult check = runCli(dir.path(), {"db", "check"});
+    CliRun check = runCli(dir.path(), {"db", "check"});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, dir.file("faldrane.dat") + ": 1 record, 0 problems\n");
 }
@@ -307,12 +307,12 @@ TEST(CliSet, AGameOfCrcZeroIsStoredAndReadBack) {
 // cannot be read is named, not taken for an empty one.
 TEST(CliSet, ADatabaseThatCannotBeReadIsReportedAndLeftAlone) {
     TempFolder dir;
-    writeFile(dir.file("game.smc"), romBytes(400, 36));
+    writeFile(dir.file("game.smc"), patternBytes(400, 36));
     fs::create_directory(dir.path() / "faldrane.dat");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"set", "game.smc", "--offset", "1"}, {"show", "game.smc"}}) {
         SCOPED_TRACE(args[0]);
-        RunResult r = runCli(dir.path(), args);
+        CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "faldrane-cli: can't read faldrane.dat: is a folder\n");
         EXPECT_EQ(r.out, "");
@@ -326,9 +326,9 @@ TEST(CliSet, ALinkInPlaceOfTheLockFileIsRefused) {
     TempFolder dir;
     fs::create_directory(dir.path() / "work");
     const fs::path work = dir.path() / "work";
-    writeFile((work / "a.smc").string(), romBytes(400, 37));
+    writeFile((work / "a.smc").string(), patternBytes(400, 37));
     fs::create_symlink("../victim", work / "faldrane.dat.lock");
-    RunResult r = runCli(work, {"set", "a.smc", "--sram", "on"});
+    CliRun r = runCli(work, {"set", "a.smc", "--sram", "on"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "faldrane-cli: can't write to " + (work / "faldrane.dat").string() +
                          ": its lock faldrane.dat.lock is a symbolic link, not a regular file\n");
@@ -356,7 +356,7 @@ TEST(CliSet, BadValuesChangeNothing) {
          "faldrane-cli: --scale: \"12abc\" is not a number: \"abc\" is left over\n"},
         {{"game.smc", "--more", "0x12345"},
          2,
-         "faldrane-cli: --more: \"0x12345\" is out of range (0x0 to 0xFFFF)\n"},
+         "faldrane-cli: --more: \"0x12345\" is out of range (0 to 0xFFFF)\n"},
         {{"game.smc", "--extra", "4294967297"},
          2,
          "faldrane-cli: --extra: \"4294967297\" is out of range (-2147483648 to 0xFFFFFFFF)\n"},
@@ -374,10 +374,10 @@ TEST(CliSet, BadValuesChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
         SetFolder f;
-        writeFile(f.dir.file("other.smc"), romBytes(500, 37));
+        writeFile(f.dir.file("other.smc"), patternBytes(500, 37));
         std::vector<std::string> args = {"set"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult r = runCli(f.dir.path(), args);
+        CliRun r = runCli(f.dir.path(), args);
         EXPECT_EQ(r.status, c.status);
         if (c.err.empty())
             EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;

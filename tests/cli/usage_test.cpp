@@ -33,8 +33,8 @@ TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
             trace += a + " ";
         SCOPED_TRACE(trace);
         TempFolder dir;
-        writeFile(dir.file("a.smc"), romBytes(1024, 41));
-        RunResult r = runCli(dir.path(), args);
+        writeFile(dir.file("a.smc"), patternBytes(1024, 41));
+        CliRun r = runCli(dir.path(), args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("faldrane-cli: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
@@ -49,7 +49,7 @@ TEST(CliUsage, WrongCommandLinesExitWithStatus2) {
 // No arguments print the help; a word that names no command says so and lists the commands.
 TEST(CliUsage, NoArgumentsGiveTheHelpAndAnUnknownCommandTheList) {
     TempFolder dir;
-    RunResult none = runCli(dir.path(), {});
+    CliRun none = runCli(dir.path(), {});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("Usage: faldrane-cli [OPTIONS] SUBCOMMAND"), std::string::npos) << none.err;
@@ -67,7 +67,7 @@ TEST(CliUsage, NoArgumentsGiveTheHelpAndAnUnknownCommandTheList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        RunResult r = runCli(dir.path(), c.args);
+        CliRun r = runCli(dir.path(), c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err,
                   "faldrane-cli: " + c.message + "\nRun 'faldrane-cli --help' for more information.\n");
@@ -81,7 +81,7 @@ TEST(CliUsage, HelpTextsSpeakTheUsersWords) {
     TempFolder dir;
     for (const char* command : {"build", "set", "show"}) {
         SCOPED_TRACE(command);
-        RunResult r = runCli(dir.path(), {command, "--help"});
+        CliRun r = runCli(dir.path(), {command, "--help"});
         ASSERT_EQ(r.status, 0);
         for (const char* jargon :
              {"bits 5 to 15", "(default: \"", "\"savelist\"", "\"cleantitles\"", "romlist"})
@@ -114,7 +114,7 @@ TEST(CliUsage, HelpForTheProgramAndEachCommand) {
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.usage);
-        RunResult r = runCli(dir.path(), c.args);
+        CliRun r = runCli(dir.path(), c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.mentions), std::string::npos) << r.out;
@@ -125,7 +125,7 @@ TEST(CliUsage, HelpForTheProgramAndEachCommand) {
 
 TEST(CliUsage, Version) {
     TempFolder dir;
-    RunResult r = runCli(dir.path(), {"--version"});
+    CliRun r = runCli(dir.path(), {"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("faldrane-cli ") + FALDRANE_VERSION + "\n");
 }

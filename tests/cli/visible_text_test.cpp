@@ -40,17 +40,17 @@ TEST(VisibleText, NamesAndTitlesReachTheTerminalShown) {
     writePieces(dir, smallPieces());
     const std::string name = "\x1B]0;OWNED\a\x1B[2Jx\x9B.smc";
     const std::string shown = "\\x1B]0;OWNED\\x07\\x1B[2Jx\\x9B.smc";
-    writeFile(dir.file(name), romBytes(1024, 51));
-    writeFile(dir.file("gone.smc"), romBytes(1024, 52));
+    writeFile(dir.file(name), patternBytes(1024, 51));
+    writeFile(dir.file("gone.smc"), patternBytes(1024, 52));
     auto raw = [](const std::string& text) { return text.find_first_of("\x1B\a\x9B") != std::string::npos; };
 
-    RunResult built = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", name});
+    CliRun built = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", name});
     ASSERT_EQ(built.status, 0) << built.err;
-    RunResult refused = runCli(dir.path(), {"build", "--no-remember", "-o", name, name});
+    CliRun refused = runCli(dir.path(), {"build", "--no-remember", "-o", name, name});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "faldrane-cli: the output " + shown + " is an input of the build (" + dir.str() +
                                "/" + shown + "); nothing was written\n");
-    std::vector<RunResult> runs = {
+    std::vector<CliRun> runs = {
         built,
         refused,
         runCli(dir.path(), {"show", name}),
@@ -71,7 +71,7 @@ TEST(VisibleText, NamesAndTitlesReachTheTerminalShown) {
 
     // JSON keeps every byte: the escapes are JSON's own, and the name reads back whole (the byte
     // that is no UTF-8 as its Latin-1 character).
-    RunResult json = runCli(dir.path(), {"show", "--json", name});
+    CliRun json = runCli(dir.path(), {"show", "--json", name});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\\u001b]0;OWNED\\u0007\\u001b[2Jx"), std::string::npos) << json.out;
     EXPECT_EQ(nlohmann::json::parse(json.out)["roms"][0]["rom"], "\x1B]0;OWNED\a\x1B[2Jx\xC2\x9B.smc");

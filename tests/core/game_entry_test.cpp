@@ -1,9 +1,12 @@
-#include "core/file_io.h"
+#include "core/clean_title.h"
 #include "core/game_entry.h"
+#include "core/path_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace faldrane {
@@ -118,11 +121,47 @@ TEST(CompareTitles, ByTheLettersAReaderSees) {
          "Strasst", -1},                                      // "strasse" before "strasst"
         {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", "Zelda", 1}, // a Japanese name after the letters
         {"\xC3\x89LAN", "\xC3\x89lan", 0},                    // case still folds alone
+        // Plain letters ahead of the first other character decide alone; past it, its
+        // spelling does.
+        {"Ab\xC3\x89", "Ac", -1},
+        {"Stra", "Stra\xC3\x9F", -1},
+        {"x\xC3\x9F", "xsz", -1}, // "xss" before "xsz", though 0xC3 is above 's'
+        {"xsz", "x\xC3\x9F", 1},
     };
     for (const Case& c : cases) {
         int r = compareTitles(c.a, c.b);
         int sign = (r > 0) - (r < 0);
         EXPECT_EQ(sign, c.sign) << '"' << c.a << "\" vs \"" << c.b << '"';
+    }
+}
+
+// The order is that of the letters a reader sees (readerSortKey), then of the folded bytes, for
+// any mix of plain letters and others: the shortcut taken on plain ASCII never departs from it.
+TEST(CompareTitles, ShortcutAgreesWithTheSortKeys) {
+    auto folded = [](std::string_view t) {
+        std::string f(t);
+        for (char& c : f)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return f;
+    };
+    auto sign = [](int r) { return (r > 0) - (r < 0); };
+    auto expected = [&](std::string_view a, std::string_view b) {
+        // std::string compares as unsigned bytes.
+        if (int byKey = readerSortKey(a).compare(readerSortKey(b))) return sign(byKey);
+        return sign(folded(a).compare(folded(b)));
+    };
+    const std::string pieces[] = {
+        "a", "B", "s", "S", "z", " ", "[", "_", "\xC3\x89", "\xC3\x9F", "\xC9", "\xE3\x82\xB2", "ss", "e"};
+    std::mt19937 gen(7);
+    auto title = [&] {
+        std::string t;
+        for (size_t n = gen() % 6; n > 0; --n)
+            t += pieces[gen() % std::size(pieces)];
+        return t;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = title(), b = title();
+        ASSERT_EQ(sign(compareTitles(a, b)), expected(a, b)) << '"' << a << "\" vs \"" << b << '"';
     }
 }
 

@@ -1,8 +1,8 @@
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/image_builder.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 #include "support/file_size_limit.h"
 #include "support/memory_limit.h"
 
@@ -123,7 +123,7 @@ class ImageBuilderTest : public testing::Test {
         std::optional<GameEntry> entry = makeGameEntry(folder, name, database);
         EXPECT_TRUE(entry) << name;
         games.push_back(std::make_unique<GameEntry>(entry ? std::move(*entry) : GameEntry{}));
-        job.entries.push_back(games.back().get());
+        entries.push_back(games.back().get());
         return *games.back();
     }
 
@@ -159,6 +159,7 @@ class ImageBuilderTest : public testing::Test {
     TempFolder dir;
     std::vector<uint8_t> emulator, backgroundBin, backgroundPal, fontBin, fontPal;
     ImageJob job;
+    std::vector<const GameEntry*> entries;
     std::shared_ptr<const std::string> folder;
     std::string output;
     Database database;
@@ -168,8 +169,8 @@ class ImageBuilderTest : public testing::Test {
 TEST_F(ImageBuilderTest, OneGameLayout) {
     std::vector<uint8_t> rom = test::patternBytes(1048576, 3);
     GameEntry& game = addGame("one.smc", rom);
-    ImageResult result = writeImage(output, job);
-    ASSERT_TRUE(result) << result.path;
+    ImageResult result = writeImage(output, job, entries);
+    ASSERT_TRUE(result) << result.failure.path;
     EXPECT_EQ(result.gamesWritten, 1u);
 
     std::vector<uint8_t> image = test::readFileBytes(output);
@@ -202,7 +203,7 @@ TEST_F(ImageBuilderTest, HeaderSkipPaddingAndEmptyBodies) {
     EXPECT_EQ(c.settings.romSize, 0u);
     EXPECT_EQ(d.settings.romSize, 0u);
 
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.gamesWritten, 4u);
     std::vector<uint8_t> image = test::readFileBytes(output);
@@ -238,7 +239,7 @@ TEST_F(ImageBuilderTest, OverrideFilesArePaddedAndLengthCounted) {
         overrides[piece] = test::patternBytes(1001, seed++);
         test::writeFile(dir.file(overrideFileName(piece)), overrides[piece]);
     }
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     std::vector<uint8_t> image = test::readFileBytes(output);
 
@@ -260,7 +261,7 @@ TEST_F(ImageBuilderTest, OneOverrideMovesTheRest) {
     GameEntry& game = addGame("g.smc", rom);
     std::vector<uint8_t> background = test::patternBytes(1001, 20);
     test::writeFile(dir.file("background.bin"), background);
-    ASSERT_TRUE(writeImage(output, job));
+    ASSERT_TRUE(writeImage(output, job, entries));
     std::vector<uint8_t> image = test::readFileBytes(output);
 
     std::vector<uint8_t> expected = emulator;
@@ -288,7 +289,7 @@ TEST_F(ImageBuilderTest, OverridePiecesCountTowardsTheSizeLimit) {
         const uint64_t background = kSizeLimit - 156 - (refused ? 0 : 4);
         test::writeFile(dir.file("background.bin"), std::vector<uint8_t>{});
         std::filesystem::resize_file(dir.path() / "background.bin", background); // sparse
-        ImageResult result = writeImage(output, job);
+        ImageResult result = writeImage(output, job, entries);
         if (refused) {
             EXPECT_EQ(result.status, ImageStatus::TooLarge);
             EXPECT_EQ(result.estimate, kSizeLimit);
@@ -296,7 +297,7 @@ TEST_F(ImageBuilderTest, OverridePiecesCountTowardsTheSizeLimit) {
             EXPECT_FALSE(std::filesystem::exists(output));
             EXPECT_TRUE(tempLeftovers().empty());
         } else {
-            ASSERT_TRUE(result) << result.path;
+            ASSERT_TRUE(result) << result.failure.path;
             EXPECT_EQ(std::filesystem::file_size(output),
                       8 + 4 + background + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 64 + 64);
         }
@@ -309,7 +310,7 @@ TEST_F(ImageBuilderTest, EmptyOverrideAndFolderOverride) {
     test::writeFile(dir.file("faldrane_debug.bin"), std::vector<uint8_t>{});
     test::writeFile(dir.file("font.pal"), std::vector<uint8_t>{});
     std::filesystem::create_directory(dir.path() / "background.bin"); // a folder counts as absent
-    ASSERT_TRUE(writeImage(output, job));
+    ASSERT_TRUE(writeImage(output, job, entries));
 
     std::vector<uint8_t> expected; // no emulator bytes at all
     for (const std::vector<uint8_t>* piece : {&backgroundBin, &backgroundPal, &fontBin}) {
@@ -327,7 +328,7 @@ TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideIsListedAndWritesNothing) {
     GameEntry& game = addGame("g.smc", rom);
     job.pieces.backgroundPal = {};
     job.pieces.emulator = {};
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.missing, std::vector<Piece>({Piece::Emulator, Piece::BackgroundPal}));
 
@@ -343,7 +344,7 @@ TEST_F(ImageBuilderTest, EmptyBuiltinWithoutOverrideIsListedAndWritesNothing) {
     // With an override nothing is missing.
     test::writeFile(dir.file("background.pal"), std::string_view("PAL!"));
     test::writeFile(dir.file("faldrane_debug.bin"), std::string_view("EMU!"));
-    result = writeImage(output, job);
+    result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result.missing.empty());
 }
@@ -354,7 +355,7 @@ TEST_F(ImageBuilderTest, HeaderFieldsAndScaleInTheImage) {
     game.settings.scrollScale = 33;
     game.settings.scrollOffset = -8;
     game.settings.flags = 0x000000A5; // bits 5 to 15 reach the image unchanged
-    ASSERT_TRUE(writeImage(output, job));
+    ASSERT_TRUE(writeImage(output, job, entries));
     std::vector<uint8_t> image = test::readFileBytes(output);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&image[56])), "SPACE RACE TWO");
     EXPECT_EQ(readLe32(image, 56 + 40), 0xA5u);
@@ -371,7 +372,7 @@ TEST_F(ImageBuilderTest, DeletedFileIsLeftOutAndCounted) {
     addGame("b.smc", test::patternBytes(8, 2));
     GameEntry& third = addGame("c.smc", c);
     std::filesystem::remove(dir.path() / "b.smc");
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.gamesWritten, 2u);
 
@@ -388,7 +389,7 @@ TEST_F(ImageBuilderTest, FolderInPlaceOfARomIsLeftOut) {
     addGame("b.smc", test::patternBytes(8, 2));
     std::filesystem::remove(dir.path() / "b.smc");
     std::filesystem::create_directory(dir.path() / "b.smc");
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     std::vector<uint8_t> expected = builtinPrefix();
     appendLe32(expected, 1);
@@ -399,8 +400,8 @@ TEST_F(ImageBuilderTest, FolderInPlaceOfARomIsLeftOut) {
 TEST_F(ImageBuilderTest, SameFileTwice) {
     std::vector<uint8_t> rom = test::patternBytes(20, 12);
     GameEntry& game = addGame("twice.smc", rom);
-    job.entries.push_back(&game);
-    ImageResult result = writeImage(output, job);
+    entries.push_back(&game);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     EXPECT_EQ(result.gamesWritten, 2u);
     std::vector<uint8_t> expected = builtinPrefix();
@@ -423,7 +424,7 @@ TEST_F(ImageBuilderTest, LowerCasePatchIsAppliedAndTheSharedTextStaysAsItWas) {
     GameEntry notInList = unpatched;
     notInList.settings.patchText = untouched;
 
-    ASSERT_TRUE(writeImage(output, job));
+    ASSERT_TRUE(writeImage(output, job, entries));
     EXPECT_EQ(*databaseCopy.patchText, "|1a2b=00ff,7ffe=a1b2c3\n");
     EXPECT_EQ(*game.settings.patchText, "|1a2b=00ff,7ffe=a1b2c3\n");
     EXPECT_EQ(*untouched, "|0=ab\n"); // a text the build did not apply keeps its case
@@ -444,7 +445,7 @@ TEST_F(ImageBuilderTest, PatchReachesTheFillBytes) {
     std::vector<uint8_t> rom = test::patternBytes(5, 15); // romSize 8
     GameEntry& game = addGame("p.smc", rom);
     game.settings.patchText = std::make_shared<std::string>("|7=EE,8=FF\n");
-    ASSERT_TRUE(writeImage(output, job));
+    ASSERT_TRUE(writeImage(output, job, entries));
     std::vector<uint8_t> image = test::readFileBytes(output);
     ASSERT_EQ(image.size(), 56u + 64 + 8);
     EXPECT_EQ(image[120 + 5], 0);
@@ -462,7 +463,7 @@ TEST_F(ImageBuilderTest, RomThatChangedLengthGetsItsPresentLength) {
     test::writeFile(dir.file("grows.smc"), grows);
     test::writeFile(dir.file("shrinks.smc"), shrinks);
 
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     std::vector<uint8_t> image = test::readFileBytes(output);
     EXPECT_EQ(readLe32(image, 56 + 32), 204u);
@@ -483,7 +484,7 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     std::filesystem::remove(dir.path() / "a.smc");
     std::filesystem::remove(dir.path() / "b.smc");
     test::writeFile(output, std::string_view("earlier image"));
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.status, ImageStatus::NoGameReadable);
     EXPECT_EQ(result.gamesWritten, 0u);
@@ -492,27 +493,27 @@ TEST_F(ImageBuilderTest, NoGameReadableWritesNoImage) {
     EXPECT_TRUE(tempLeftovers().empty());
 
     std::filesystem::remove(output);
-    EXPECT_EQ(writeImage(output, job).status, ImageStatus::NoGameReadable);
+    EXPECT_EQ(writeImage(output, job, entries).status, ImageStatus::NoGameReadable);
     EXPECT_FALSE(std::filesystem::exists(output));
-    job.entries.clear();
-    EXPECT_EQ(writeImage(output, job).status, ImageStatus::NoGameReadable);
+    entries.clear();
+    EXPECT_EQ(writeImage(output, job, entries).status, ImageStatus::NoGameReadable);
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST_F(ImageBuilderTest, OutputInAMissingFolderCannotOpen) {
     addGame("a.smc", test::patternBytes(8, 1));
     const std::string missing = dir.file("missing") + kPathSeparator + "out.gba";
-    ImageResult result = writeImage(missing, job);
+    ImageResult result = writeImage(missing, job, entries);
     EXPECT_EQ(result.status, ImageStatus::CannotOpenOutput);
-    EXPECT_EQ(result.path, missing);
+    EXPECT_EQ(result.failure.path, missing);
 }
 
 TEST_F(ImageBuilderTest, OutputThatCannotBeReplacedFails) {
     addGame("a.smc", test::patternBytes(8, 1));
     std::filesystem::create_directory(dir.path() / "Faldrane.GBA");
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     EXPECT_EQ(result.status, ImageStatus::CannotOpenOutput);
-    EXPECT_EQ(result.path, output);
+    EXPECT_EQ(result.failure.path, output);
     EXPECT_TRUE(std::filesystem::is_directory(output));
     EXPECT_TRUE(tempLeftovers().empty());
 }
@@ -525,10 +526,10 @@ TEST_F(ImageBuilderTest, WriteFailureKeepsTheEarlierImage) {
     {
         test::FileSizeLimit limit(65536); // as though the disk filled up
         ASSERT_TRUE(limit.ok());
-        result = writeImage(output, job);
+        result = writeImage(output, job, entries);
     }
     EXPECT_EQ(result.status, ImageStatus::WriteFailed);
-    EXPECT_EQ(result.path, output);
+    EXPECT_EQ(result.failure.path, output);
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }
@@ -543,10 +544,10 @@ TEST_F(ImageBuilderTest, BufferThatCannotGrowIsOutOfMemoryAndKeepsTheEarlierImag
     {
         test::MemoryLimit limit(8 << 20); // less than the big ROM's body
         if (!limit.ok()) GTEST_SKIP() << "no address space limit here";
-        result = writeImage(output, job);
+        result = writeImage(output, job, entries);
     }
     EXPECT_EQ(result.status, ImageStatus::OutOfMemory);
-    EXPECT_EQ(result.path, dir.file("big.smc"));
+    EXPECT_EQ(result.failure.path, dir.file("big.smc"));
     EXPECT_EQ(test::readFileBytes(output).size(), 13u);
     EXPECT_TRUE(tempLeftovers().empty());
 }
@@ -557,7 +558,7 @@ TEST_F(ImageBuilderTest, ProgressRunsUpToTheImageSize) {
     addGame("b.smc", test::patternBytes(100, 2));
     std::vector<std::pair<uint64_t, uint64_t>> reports;
     job.progress = [&](uint64_t done, uint64_t total) { reports.emplace_back(done, total); };
-    ImageResult result = writeImage(output, job);
+    ImageResult result = writeImage(output, job, entries);
     ASSERT_TRUE(result);
     ASSERT_GE(reports.size(), 4u); // the big body goes out in several steps
     uint64_t size = std::filesystem::file_size(output);

@@ -5,7 +5,7 @@
 #include "core/image_reader.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(ImageReader, LayoutListsPiecesAndGames) {
     EXPECT_EQ(layout->count, 2u);
     ASSERT_EQ(layout->games.size(), 2u);
     EXPECT_EQ(layout->games[0].headerOffset, 68u);
-    EXPECT_EQ(layout->games[0].title(), "G0");
+    EXPECT_EQ(layout->games[0].header.titleText(), "G0");
     EXPECT_EQ(layout->games[0].header.romSize, 100u);
     EXPECT_EQ(layout->games[1].headerOffset, 68u + 64 + 100);
     EXPECT_TRUE(layout->games[0].crcMatches);
@@ -124,13 +124,14 @@ TEST(ImageReader, HeadersReadBackAsTheWriterMadeThem) {
     EXPECT_EQ(back.scrollScale, 384); // as written: 8.8 fixed point
     EXPECT_EQ(back.scrollOffset, -8);
 
-    // A title field without a terminator reads as all of its 32 bytes.
+    // A title field without a terminator reads as its first 31 bytes, as every title does (the
+    // handheld lists no such game).
     std::vector<uint8_t> image = imageWith(8, 0, {4});
     const uint64_t title = readImageLayout(image, BuiltinPieces{})->games[0].headerOffset;
     std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(title), kTitleSize, uint8_t{'A'});
     std::optional<ImageLayout> layout = readImageLayout(image, BuiltinPieces{});
     ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->games[0].title(), std::string(kTitleSize, 'A'));
+    EXPECT_EQ(layout->games[0].header.titleText(), std::string(kMaxTitleLength, 'A'));
 }
 
 TEST(ImageReader, RejectsStructuresThatDoNotEndAtTheEnd) {

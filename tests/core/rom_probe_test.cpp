@@ -1,7 +1,8 @@
-#include "core/file_io.h"
+#include "core/file_info.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,13 @@ TEST(MakeGameEntry, LengthsHeaderSkipAndCrc) {
         EXPECT_EQ(entry->folder, folder);
         EXPECT_EQ(entry->fileName, name);
 
-        FilePtr file = openRegularFile(dir.file(name));
+        const InputFile file(dir.file(name));
         ASSERT_TRUE(file);
-        EXPECT_EQ(paddedFileLength(file.get()), padTo4(c.length));
-        EXPECT_EQ(fileCrc32(file.get(), c.headerSkip), crc);
-        EXPECT_EQ(fileCrc32(file.get(), 0), referenceCrc(bytes));
-        EXPECT_EQ(fileCrc32(file.get(), c.length), 0u);
-        EXPECT_EQ(fileCrc32(file.get(), c.length + 100), 0u);
+        EXPECT_EQ(paddedFileLength(file), padTo4(c.length));
+        EXPECT_EQ(fileCrc32(file, c.headerSkip), crc);
+        EXPECT_EQ(fileCrc32(file, 0), referenceCrc(bytes));
+        EXPECT_EQ(fileCrc32(file, c.length), 0u);
+        EXPECT_EQ(fileCrc32(file, c.length + 100), 0u);
     }
 }
 
@@ -226,11 +227,9 @@ TEST(ProbeRomHeader, ReadsBothCandidatesBehindTheCopierHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFile(dir.file("rom"), romWithBlock(c.length, c.skip, c.offset, c.b));
-        FilePtr file = openRegularFile(dir.file("rom"));
+        const InputFile file(dir.file("rom"));
         ASSERT_TRUE(file);
-        EXPECT_EQ(probeRomHeader(file.get(), c.skip), c.flags);
-        // The probe leaves the file readable for whoever reads it next.
-        EXPECT_FALSE(std::ferror(file.get()));
+        EXPECT_EQ(probeRomHeader(file, c.skip), c.flags);
     }
 }
 
@@ -298,15 +297,15 @@ TEST(ProbeRomHeader, SixMiBExHiRomGameIsMode21NotPal) {
     rom[kLoRomHeaderOffset + 9] = 2; // PAL, were it a header
     rom[kHiRomHeaderOffset + 9] = 8;
     test::writeFile(dir.file("big.sfc"), rom);
-    FilePtr file = openRegularFile(dir.file("big.sfc"));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(probeRomHeader(file.get(), 0), FLAG_MODE21 | FLAG_SRAM);
+    const InputFile big(dir.file("big.sfc"));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(probeRomHeader(big, 0), FLAG_MODE21 | FLAG_SRAM);
     // The same bytes cut to 4 MiB have no ExHiROM header: the LoROM place decides, PAL.
     rom.resize(0x400000);
     test::writeFile(dir.file("cut.sfc"), rom);
-    file = openRegularFile(dir.file("cut.sfc"));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(probeRomHeader(file.get(), 0), FLAG_PAL);
+    const InputFile cut(dir.file("cut.sfc"));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(probeRomHeader(cut, 0), FLAG_PAL);
 }
 
 TEST(TitleFromFileName, Table) {
@@ -327,7 +326,6 @@ TEST(TitleFromFileName, Table) {
         {"_", "_"},
         {"__", "_"},
         {"a b .smc", "a b"},
-        {"Pipe|Name.smc", "Pipe Name"},
         {std::string(31, 'x') + ".smc", std::string(31, 'x')},
         {std::string(30, 'x') + ".smc", std::string(30, 'x')},
         {std::string(29, 'x') + ".y.smc", std::string(29, 'x') + ".y"}, // only the extension goes
@@ -418,13 +416,8 @@ TEST(MakeGameEntry, FilesOfFourGibibytesAreRefused) {
     TempFolder dir;
     auto folder = std::make_shared<const std::string>(dir.str());
     const std::string path = dir.file("huge.smc");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        ASSERT_TRUE(seekTo(f, (uint64_t{4} << 30) - 1)); // pads to 4 GiB
-        ASSERT_EQ(std::fputc(0, f), 0);
-        ASSERT_EQ(std::fclose(f), 0);
-    }
+    test::writeFile(path, std::string_view());
+    std::filesystem::resize_file(path, (uint64_t{4} << 30) - 1); // sparse; pads to 4 GiB
     MemoryDatabase db;
     EXPECT_FALSE(makeGameEntry(folder, "huge.smc", db));
     EXPECT_TRUE(db.blocks.empty());

@@ -1,10 +1,10 @@
 // Reading ROM files on several threads: the scans equal those of one file at a time, in any
 // order of taking, for every kind of file; and the probe of files cut inside a header candidate.
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_probe.h"
 #include "core/rom_scanner.h"
 
-#include "test_support.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -166,15 +166,17 @@ class Scanned : public ::testing::Test {
     std::vector<RomFileName> files;
 };
 
-void expectSameScan(const std::optional<RomScan>& got, const std::optional<RomScan>& expected) {
-    ASSERT_EQ(got.has_value(), expected.has_value());
+void expectSameScan(const ScanResult& got, const ScanResult& expected) {
+    ASSERT_EQ(bool(got), bool(expected));
+    EXPECT_EQ(got.failure, expected.failure);
+    EXPECT_EQ(got.reason, expected.reason);
     if (!got) return;
-    EXPECT_EQ(got->crc, expected->crc);
-    EXPECT_EQ(got->probeFlags, expected->probeFlags);
-    EXPECT_EQ(got->entry.folder, expected->entry.folder);
-    EXPECT_EQ(got->entry.fileName, expected->entry.fileName);
-    EXPECT_EQ(got->entry.headerSkip, expected->entry.headerSkip);
-    EXPECT_EQ(got->entry.settings.romSize, expected->entry.settings.romSize);
+    EXPECT_EQ(got.scan->crc, expected.scan->crc);
+    EXPECT_EQ(got.scan->probeFlags, expected.scan->probeFlags);
+    EXPECT_EQ(got.scan->entry.folder, expected.scan->entry.folder);
+    EXPECT_EQ(got.scan->entry.fileName, expected.scan->entry.fileName);
+    EXPECT_EQ(got.scan->entry.headerSkip, expected.scan->entry.headerSkip);
+    EXPECT_EQ(got.scan->entry.settings.romSize, expected.scan->entry.settings.romSize);
 }
 
 TEST_F(Scanned, EveryThreadCountGivesTheScansOfOneByOne) {
@@ -193,7 +195,7 @@ TEST_F(Scanned, TakenInAnyOrderEachOnce) {
     RomScanner scanner(files, 2);
     for (size_t i = files.size(); i-- > 0;) {
         SCOPED_TRACE(files[i].fileName);
-        std::optional<RomScan> expected = scanRomFile(files[i].folder, files[i].fileName);
+        ScanResult expected = scanRomFile(files[i].folder, files[i].fileName);
         expectSameScan(scanner.take(i), expected);
         if (expected) {
             EXPECT_FALSE(scanner.take(i)); // handed out already

@@ -1,7 +1,8 @@
 // The real faldrane-cli under faults: a full output folder, killed saves and builds, override
 // and configuration files that are folders or devices, and garbage databases and configuration
 // files. Nothing may crash, and no file a user cares about may be lost or left half written.
-#include "fault_support.h"
+#include "support/run_cli.h"
+#include "support/test_files.h"
 
 #include "store/settings_database.h"
 
@@ -20,6 +21,9 @@
 namespace faldrane::fault {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace faldrane::test;
+
 constexpr size_t kRomSize = 128 * 1024;
 
 // A start folder with two ROM files and the image and database of a first, good build.
@@ -28,20 +32,20 @@ class BuiltFolder : public ::testing::Test {
     void SetUp() override {
         rom1 = (dir / "one.smc").string();
         rom2 = (dir / "two.smc").string();
-        writeBytes(rom1, randomBytes(kRomSize, 1));
-        writeBytes(rom2, randomBytes(kRomSize, 2));
-        RunResult first = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-        ASSERT_TRUE(first.exitedWith(0)) << first.errors;
-        image = *readBytes(dir / "Faldrane.GBA");
-        database = *readBytes(dir / "faldrane.dat");
-        config = readBytes(dir / "faldrane.ini").value_or(std::vector<uint8_t>());
+        writeFile(rom1, patternBytes(kRomSize, 1));
+        writeFile(rom2, patternBytes(kRomSize, 2));
+        CliRun first = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+        ASSERT_TRUE(first.exitedWith(0)) << first.err;
+        image = *readRegularFile(dir / "Faldrane.GBA");
+        database = *readRegularFile(dir / "faldrane.dat");
+        config = readRegularFile(dir / "faldrane.ini").value_or(std::vector<uint8_t>());
         names = listing(dir.path());
     }
 
     // The earlier image and database are whole and no other file came into being.
     void expectNothingLost(const fs::path& folder, const std::string& label) {
-        EXPECT_EQ(readBytes(folder / "Faldrane.GBA"), image) << label << ": the earlier image changed";
-        EXPECT_EQ(readBytes(folder / "faldrane.dat"), database) << label << ": faldrane.dat changed";
+        EXPECT_EQ(readRegularFile(folder / "Faldrane.GBA"), image) << label << ": the earlier image changed";
+        EXPECT_EQ(readRegularFile(folder / "faldrane.dat"), database) << label << ": faldrane.dat changed";
         EXPECT_EQ(listing(folder), names) << label << ": a partial or temporary file was left";
     }
 
@@ -62,10 +66,10 @@ TEST_F(BuiltFolder, OutputThatCannotGrowFailsAndKeepsTheEarlierFiles) {
         {"one byte short", image.size() - 1},
     };
     for (const Case& c : cases) {
-        RunResult run =
+        CliRun run =
             runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2}, {.fileSizeLimit = c.limit});
-        EXPECT_TRUE(run.exitedWith(1)) << c.label << ": exit " << run.exitCode << " signal " << run.signal;
-        EXPECT_EQ(run.errors, "faldrane-cli: can't write to Faldrane.GBA: File too large\n") << c.label;
+        EXPECT_TRUE(run.exitedWith(1)) << c.label << ": exit " << run.status << " signal " << run.signal;
+        EXPECT_EQ(run.err, "faldrane-cli: can't write to Faldrane.GBA: File too large\n") << c.label;
         expectNothingLost(dir.path(), c.label);
     }
 }
@@ -85,12 +89,12 @@ TEST_F(BuiltFolder, OutputFolderOnAFullFileSystemFailsAndKeepsTheEarlierFiles) {
     for (const std::string& name : names)
         if (name == "Faldrane.GBA" || name.rfind("faldrane.", 0) == 0)
             fs::copy_file(dir / name, mountPoint / name);
-    image = *readBytes(mountPoint / "Faldrane.GBA");
+    image = *readRegularFile(mountPoint / "Faldrane.GBA");
     names = listing(mountPoint.path());
 
-    RunResult run = runCli(mountPoint.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal;
-    EXPECT_EQ(run.errors, "faldrane-cli: can't write to Faldrane.GBA: No space left on device\n");
+    CliRun run = runCli(mountPoint.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.status << " signal " << run.signal;
+    EXPECT_EQ(run.err, "faldrane-cli: can't write to Faldrane.GBA: No space left on device\n");
     expectNothingLost(mountPoint.path(), "full tmpfs");
 }
 
@@ -111,7 +115,7 @@ TEST_F(BuiltFolder, DatabaseThatCannotGrowIsReportedWithTheReasonAndKept) {
     // A database far larger than the image: a file size limit between the two lets the image
     // through and stops the database's save.
     const std::string large = largeDatabase(40000);
-    writeText(dir / "faldrane.dat", large);
+    writeFile(dir / "faldrane.dat", large);
     ASSERT_GT(large.size(), 2 * image.size());
     const std::string message =
         "faldrane-cli: can't write to " + (dir / "faldrane.dat").string() + ": File too large\n";
@@ -121,25 +125,25 @@ TEST_F(BuiltFolder, DatabaseThatCannotGrowIsReportedWithTheReasonAndKept) {
         {"db", "remove", "10000"}, // the first line's CRC
     };
     for (const std::vector<std::string>& args : commands) {
-        RunResult run = runCli(dir.path(), args, {.fileSizeLimit = large.size() / 2});
-        EXPECT_TRUE(run.exitedWith(1)) << args[0] << ": exit " << run.exitCode << " signal " << run.signal;
-        EXPECT_EQ(run.errors, message) << args[0];
-        EXPECT_EQ(readBytes(dir / "faldrane.dat"), std::vector<uint8_t>(large.begin(), large.end()))
+        CliRun run = runCli(dir.path(), args, {.fileSizeLimit = large.size() / 2});
+        EXPECT_TRUE(run.exitedWith(1)) << args[0] << ": exit " << run.status << " signal " << run.signal;
+        EXPECT_EQ(run.err, message) << args[0];
+        EXPECT_EQ(readRegularFile(dir / "faldrane.dat"), std::vector<uint8_t>(large.begin(), large.end()))
             << args[0];
     }
 }
 
 TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
-    writeText(dir / "faldrane.dat", largeDatabase(20000));
+    writeFile(dir / "faldrane.dat", largeDatabase(20000));
     // The two contents a save may leave: the game titled "Title A" and titled "Title B".
-    RunResult setB = runCli(dir.path(), {"set", rom1, "--title", "Title B"});
-    ASSERT_TRUE(setB.exitedWith(0)) << setB.errors;
-    const std::vector<uint8_t> withB = *readBytes(dir / "faldrane.dat");
+    CliRun setB = runCli(dir.path(), {"set", rom1, "--title", "Title B"});
+    ASSERT_TRUE(setB.exitedWith(0)) << setB.err;
+    const std::vector<uint8_t> withB = *readRegularFile(dir / "faldrane.dat");
     auto started = std::chrono::steady_clock::now();
-    RunResult setA = runCli(dir.path(), {"set", rom1, "--title", "Title A"});
+    CliRun setA = runCli(dir.path(), {"set", rom1, "--title", "Title A"});
     auto duration = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(setA.exitedWith(0)) << setA.errors;
-    const std::vector<uint8_t> withA = *readBytes(dir / "faldrane.dat");
+    ASSERT_TRUE(setA.exitedWith(0)) << setA.err;
+    const std::vector<uint8_t> withA = *readRegularFile(dir / "faldrane.dat");
     ASSERT_NE(withA, withB);
 
     std::mt19937 gen(20261222);
@@ -151,9 +155,9 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
         std::this_thread::sleep_for(std::chrono::microseconds(gen() % (window + 1)));
         ::kill(pid, SIGKILL);
         ++kills;
-        RunResult r = waitCli(pid);
+        CliRun r = waitCli(pid);
         if (r.signal == SIGKILL) ++killedBeforeExit;
-        std::optional<std::vector<uint8_t>> now = readBytes(dir / "faldrane.dat");
+        std::optional<std::vector<uint8_t>> now = readRegularFile(dir / "faldrane.dat");
         const std::vector<uint8_t>& before = haveA ? withA : withB;
         const std::vector<uint8_t>& after = haveA ? withB : withA;
         if (now == before) {
@@ -179,8 +183,8 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
     SettingsDatabase loaded;
     ASSERT_TRUE(loaded.Load((dir / "faldrane.dat").string()));
     EXPECT_EQ(loaded.size(), 20001u); // the 20,000 lines and the ROM that was set
-    RunResult last = runCli(dir.path(), {"set", rom1, "--title", "Title C"});
-    EXPECT_TRUE(last.exitedWith(0)) << last.errors;
+    CliRun last = runCli(dir.path(), {"set", rom1, "--title", "Title C"});
+    EXPECT_TRUE(last.exitedWith(0)) << last.err;
     EXPECT_EQ(listing(dir.path()), names) << "a killed save's temporary file outlived the next save";
     std::printf("database save killed %d times (%d before it ended): old content %d, new content %d, "
                 "lost %d, temporary files left %d\n",
@@ -191,16 +195,16 @@ TEST_F(BuiltFolder, DatabaseSaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
 
 TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
     // Two lists that give two different images; each build that completes flips between them.
-    RunResult other = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1});
-    ASSERT_TRUE(other.exitedWith(0)) << other.errors;
-    const std::vector<uint8_t> imageB = *readBytes(dir / "Faldrane.GBA");
+    CliRun other = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1});
+    ASSERT_TRUE(other.exitedWith(0)) << other.err;
+    const std::vector<uint8_t> imageB = *readRegularFile(dir / "Faldrane.GBA");
     auto started = std::chrono::steady_clock::now();
-    RunResult back = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    CliRun back = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
     const auto window = std::chrono::duration_cast<std::chrono::microseconds>(
                             (std::chrono::steady_clock::now() - started) * 1.2)
                             .count();
-    ASSERT_TRUE(back.exitedWith(0)) << back.errors;
-    const std::vector<uint8_t> imageA = *readBytes(dir / "Faldrane.GBA");
+    ASSERT_TRUE(back.exitedWith(0)) << back.err;
+    const std::vector<uint8_t> imageA = *readRegularFile(dir / "Faldrane.GBA");
     ASSERT_NE(imageA, imageB);
 
     std::mt19937 gen(7);
@@ -216,7 +220,7 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
         std::this_thread::sleep_for(std::chrono::microseconds(gen() % (window + 1)));
         ::kill(pid, SIGKILL);
         waitCli(pid);
-        std::optional<std::vector<uint8_t>> now = readBytes(dir / "Faldrane.GBA");
+        std::optional<std::vector<uint8_t>> now = readRegularFile(dir / "Faldrane.GBA");
         if (now == (haveA ? imageA : imageB)) {
             ++oldKept;
         } else if (now == (haveA ? imageB : imageA)) {
@@ -237,8 +241,8 @@ TEST_F(BuiltFolder, BuildKilledAtRandomMomentsLeavesTheOldOrTheNewImage) {
     EXPECT_GT(newWritten, 0);
     std::printf("build killed 60 times: old image %d, new image %d, lost %d\n", oldKept, newWritten, lost);
     // Each build removes what killed builds left behind.
-    RunResult last = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-    EXPECT_TRUE(last.exitedWith(0)) << last.errors;
+    CliRun last = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    EXPECT_TRUE(last.exitedWith(0)) << last.err;
     EXPECT_EQ(listing(dir.path()), names);
 }
 
@@ -255,15 +259,15 @@ TEST_F(BuiltFolder, OverridesThatAreNoRegularFilesLeaveTheBuiltInPieces) {
         fs::path override = dir / c.name;
         if (c.kind == Case::Folder) {
             fs::create_directory(override);
-            writeText(override / "inside.bin", "not a piece");
+            writeFile(override / "inside.bin", "not a piece");
         } else if (c.kind == Case::Fifo) {
             ASSERT_EQ(::mkfifo(override.c_str(), 0600), 0);
         } else {
             fs::create_symlink(dir / "nowhere", override);
         }
-        RunResult run = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-        EXPECT_TRUE(run.exitedWith(0)) << c.name << ": " << run.errors;
-        EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.name << ": the image differs";
+        CliRun run = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+        EXPECT_TRUE(run.exitedWith(0)) << c.name << ": " << run.err;
+        EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), image) << c.name << ": the image differs";
         fs::remove_all(override);
     }
 }
@@ -289,11 +293,11 @@ TEST_F(BuiltFolder, UnwritableConfigurationFileDoesNotStopTheBuild) {
         fs::remove_all(dir / "elsewhere");
         c.make(dir / "faldrane.ini");
         fs::remove(dir / "Faldrane.GBA");
-        RunResult run = runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2},
-                               {.timeoutSeconds = 20});
-        EXPECT_TRUE(run.exitedWith(0)) << c.label << ": " << run.errors;
-        EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
-        EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << c.label;
+        CliRun run = runCli(dir.path(), {"build", "--remember", "-o", "Faldrane.GBA", rom1, rom2},
+                            {.timeoutSeconds = 20});
+        EXPECT_TRUE(run.exitedWith(0)) << c.label << ": " << run.err;
+        EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), image) << c.label;
+        EXPECT_EQ(readRegularFile(dir / "faldrane.dat"), database) << c.label;
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "faldrane.ini")))
             << c.label << ": replaced";
         for (const std::string& name : listing(dir.path()))
@@ -305,7 +309,7 @@ TEST_F(BuiltFolder, GarbageDatabaseLinesAreSkippedAndGoodOnesKept) {
     // Each content holds one good record between the garbage; it must survive a build.
     const std::string good = "00C0FFEE|Kept Game|5|0|7E0100|0|64|FFFFFFF8|10=AA\n";
     std::string random;
-    for (uint8_t b : randomBytes(65536, 9))
+    for (uint8_t b : patternBytes(65536, 9))
         random += static_cast<char>(b);
     struct Case {
         const char* label;
@@ -323,11 +327,11 @@ TEST_F(BuiltFolder, GarbageDatabaseLinesAreSkippedAndGoodOnesKept) {
         {"CR only", "\r\r\r" + good + "\r"},
     };
     for (const Case& c : cases) {
-        writeText(dir / "faldrane.dat", c.text);
-        RunResult show = runCli(dir.path(), {"show", rom1});
-        EXPECT_TRUE(show.exitedWith(0)) << c.label << ": " << show.errors;
-        RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-        EXPECT_TRUE(build.exitedWith(0)) << c.label << ": " << build.errors;
+        writeFile(dir / "faldrane.dat", c.text);
+        CliRun show = runCli(dir.path(), {"show", rom1});
+        EXPECT_TRUE(show.exitedWith(0)) << c.label << ": " << show.err;
+        CliRun build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+        EXPECT_TRUE(build.exitedWith(0)) << c.label << ": " << build.err;
         SettingsDatabase loaded;
         ASSERT_TRUE(loaded.Load((dir / "faldrane.dat").string())) << c.label;
         const GameSettings* kept = loaded.Find(0x00C0FFEE);
@@ -348,7 +352,7 @@ TEST_F(BuiltFolder, GarbageConfigurationFilesReadAsDefaults) {
         {"random bytes",
          [] {
              std::string s;
-             for (uint8_t b : randomBytes(65536, 10))
+             for (uint8_t b : patternBytes(65536, 10))
                  s += static_cast<char>(b);
              return s;
          }()},
@@ -361,13 +365,13 @@ TEST_F(BuiltFolder, GarbageConfigurationFilesReadAsDefaults) {
         {"a path of 20,000 characters", "[romlist]\ncount=1\n0=" + std::string(20000, '/') + "\n"},
     };
     for (const Case& c : cases) {
-        writeText(dir / "faldrane.ini", c.text);
-        writeBytes(dir / "faldrane.dat", database); // the title set below would change the image
-        RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-        EXPECT_TRUE(build.exitedWith(0)) << c.label << ": " << build.errors;
-        EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << c.label;
-        RunResult set = runCli(dir.path(), {"set", rom1, "--title", "Still Fine"});
-        EXPECT_TRUE(set.exitedWith(0)) << c.label << ": " << set.errors;
+        writeFile(dir / "faldrane.ini", c.text);
+        writeFile(dir / "faldrane.dat", database); // the title set below would change the image
+        CliRun build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+        EXPECT_TRUE(build.exitedWith(0)) << c.label << ": " << build.err;
+        EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), image) << c.label;
+        CliRun set = runCli(dir.path(), {"set", rom1, "--title", "Still Fine"});
+        EXPECT_TRUE(set.exitedWith(0)) << c.label << ": " << set.err;
     }
 }
 

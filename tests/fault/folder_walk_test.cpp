@@ -1,7 +1,8 @@
 // A folder named to faldrane-cli stands for every ROM inside it: one inside that cannot be read
 // (no permission to read it, a path past the system's limit) stops the build and is named, as an
 // unreadable ROM file does, instead of leaving its games out without a word.
-#include "fault_support.h"
+#include "support/run_cli.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,11 @@
 namespace faldrane::fault {
 namespace {
 
-constexpr uid_t kNobody = 65534;
+namespace fs = std::filesystem;
+using namespace faldrane::test;
 
 void writeRomAt(int folder, const char* name, uint32_t seed) {
-    const std::vector<uint8_t> rom = randomBytes(32768, seed);
+    const std::vector<uint8_t> rom = patternBytes(32768, seed);
     int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, rom.data(), rom.size()), static_cast<ssize_t>(rom.size()));
@@ -30,7 +32,7 @@ TEST(FolderWalk, AnUnreadableFolderInsideStopsTheBuildAndIsNamed) {
     fs::create_directories(dir / "roms" / "a");
     fs::create_directories(dir / "roms" / "locked");
     for (const char* name : {"roms/one.smc", "roms/a/two.smc", "roms/locked/three.smc", "roms/z.smc"})
-        writeBytes(dir / name, randomBytes(32768, static_cast<uint32_t>(std::string(name).size())));
+        writeFile(dir / name, patternBytes(32768, static_cast<uint32_t>(std::string(name).size())));
     fs::permissions(dir.path(), fs::perms::all);
     fs::permissions(dir / "roms" / "locked", fs::perms(0700)); // for its owner alone
     RunOptions nobody;
@@ -38,17 +40,17 @@ TEST(FolderWalk, AnUnreadableFolderInsideStopsTheBuildAndIsNamed) {
         nobody.user = kNobody;
     else
         fs::permissions(dir / "roms" / "locked", fs::perms(0));
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", "roms"}, nobody);
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", "roms"}, nobody);
     fs::permissions(dir / "roms" / "locked", fs::perms(0755));
-    EXPECT_TRUE(r.exitedWith(1)) << r.errors;
-    EXPECT_EQ(r.errors, "faldrane-cli: roms/locked: can't read this folder: Permission denied\n");
+    EXPECT_TRUE(r.exitedWith(1)) << r.err;
+    EXPECT_EQ(r.err, "faldrane-cli: roms/locked: can't read this folder: Permission denied\n");
     EXPECT_FALSE(fs::exists(dir / "out.gba"));
 }
 
 TEST(FolderWalk, AFolderPastThePathLimitStopsTheBuildAndIsNamed) {
     TempFolder dir;
     fs::create_directories(dir / "roms");
-    writeBytes(dir / "roms" / "top.smc", randomBytes(32768, 9));
+    writeFile(dir / "roms" / "top.smc", patternBytes(32768, 9));
     // 3,000 folders deep, past PATH_MAX, made one level at a time relative to the one above.
     int folder = ::open((dir / "roms").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
@@ -61,14 +63,14 @@ TEST(FolderWalk, AFolderPastThePathLimitStopsTheBuildAndIsNamed) {
     }
     writeRomAt(folder, "deep.smc", 10);
     ::close(folder);
-    RunResult r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", "roms"});
-    EXPECT_TRUE(r.exitedWith(1)) << r.errors;
+    CliRun r = runCli(dir.path(), {"build", "--no-remember", "-o", "out.gba", "roms"});
+    EXPECT_TRUE(r.exitedWith(1)) << r.err;
     // Named by its path, past the limit where even its kind cannot be looked up.
     const std::string tail = "/d/d: can't read it: File name too long\n";
-    ASSERT_GT(r.errors.size(), tail.size());
-    EXPECT_EQ(r.errors.substr(r.errors.size() - tail.size()), tail);
-    EXPECT_EQ(r.errors.rfind("faldrane-cli: roms/d/d/d/", 0), 0u);
-    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1); // one message
+    ASSERT_GT(r.err.size(), tail.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    EXPECT_EQ(r.err.rfind("faldrane-cli: roms/d/d/d/", 0), 0u);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1); // one message
     EXPECT_FALSE(fs::exists(dir / "out.gba"));
     // std::filesystem cannot remove what lies past PATH_MAX; rm walks it relative to each level.
     EXPECT_EQ(std::system(("rm -rf '" + (dir / "roms" / "d").string() + "'").c_str()), 0);

@@ -1,7 +1,8 @@
 // Several faldrane-cli runs at the same moment on one start folder, and a database the program
 // cannot read: what one run stores is never lost to another, a remembered list is one run's
 // whole, and a file that could not be read is never replaced.
-#include "fault_support.h"
+#include "support/run_cli.h"
+#include "support/test_files.h"
 
 #include "store/config_file.h"
 #include "store/private_profile.h"
@@ -17,19 +18,22 @@
 namespace faldrane::fault {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace faldrane::test;
+
 TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
     TempFolder dir;
     std::vector<std::string> roms;
     for (uint32_t i = 0; i < 20; ++i) {
         roms.push_back((dir / ("game" + std::to_string(i) + ".smc")).string());
-        writeBytes(roms.back(), randomBytes(64 * 1024, 100 + i));
+        writeFile(roms.back(), patternBytes(64 * 1024, 100 + i));
     }
     std::vector<pid_t> runs;
     for (uint32_t i = 0; i < 20; ++i)
         runs.push_back(startCli(dir.path(), {"set", roms[i], "--title", "Game " + std::to_string(i)}));
     for (pid_t pid : runs) {
-        RunResult r = waitCli(pid);
-        EXPECT_TRUE(r.exitedWith(0)) << "exit " << r.exitCode << " signal " << r.signal;
+        CliRun r = waitCli(pid);
+        EXPECT_TRUE(r.exitedWith(0)) << "exit " << r.status << " signal " << r.signal;
     }
 
     SettingsDatabase saved;
@@ -44,7 +48,7 @@ TEST(ParallelRuns, TwentySetsAtOnceKeepTwentyRecords) {
 }
 
 std::string iniText(const std::string& path) {
-    std::optional<std::vector<uint8_t>> bytes = readBytes(path);
+    std::optional<std::vector<uint8_t>> bytes = readRegularFile(path);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
@@ -54,7 +58,7 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
         std::vector<std::string> paths;
         for (uint32_t i = 0; i < count; ++i) {
             paths.push_back((dir / (prefix + std::to_string(i) + ".smc")).string());
-            writeBytes(paths.back(), randomBytes(16 * 1024, seed + i));
+            writeFile(paths.back(), patternBytes(16 * 1024, seed + i));
         }
         return paths;
     };
@@ -70,7 +74,7 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
     int endedWithA = 0, endedWithB = 0;
     constexpr int kRounds = 60;
     for (int round = 0; round < kRounds; ++round) {
-        writeText(ini, earlier);
+        writeFile(ini, earlier);
         std::vector<std::string> argsA = {"build", "--remember", "-o", "a.GBA"},
                                  argsB = {"build", "--remember", "-o", "b.GBA"};
         argsA.insert(argsA.end(), listA.begin(), listA.end());
@@ -79,9 +83,9 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
         pid_t first = startCli(dir.path(), round % 2 ? argsA : argsB);
         pid_t second = startCli(dir.path(), round % 2 ? argsB : argsA);
         for (pid_t pid : {first, second}) {
-            RunResult r = waitCli(pid);
+            CliRun r = waitCli(pid);
             ASSERT_TRUE(r.exitedWith(0))
-                << "round " << round << ": exit " << r.exitCode << " signal " << r.signal;
+                << "round " << round << ": exit " << r.status << " signal " << r.signal;
         }
         const std::vector<std::string> remembered = readRememberedList(ini);
         if (remembered == listA) {
@@ -102,8 +106,8 @@ TEST(ParallelRuns, TwoBuildsAtOnceRememberOneOfTheirListsWhole) {
 TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
     TempFolder dir;
     const std::string rom = (dir / "game.smc").string();
-    writeBytes(rom, randomBytes(64 * 1024, 7));
-    writeText(dir / "other.dat", "00000044|Other|0|0|0|0|0|0\n");
+    writeFile(rom, patternBytes(64 * 1024, 7));
+    writeFile(dir / "other.dat", "00000044|Other|0|0|0|0|0|0\n");
     ASSERT_EQ(::mkfifo((dir / "faldrane.dat").c_str(), 0600), 0);
     const std::vector<std::string> before = listing(dir.path());
 
@@ -124,9 +128,9 @@ TEST(UnreadableDatabase, CommandsThatWriteStopBeforeWritingAnything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        RunResult r = runCli(dir.path(), c.args, {.timeoutSeconds = 10});
-        EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.exitCode << " signal " << r.signal;
-        EXPECT_EQ(r.errors, c.error);
+        CliRun r = runCli(dir.path(), c.args, {.timeoutSeconds = 10});
+        EXPECT_TRUE(r.exitedWith(1)) << "exit " << r.status << " signal " << r.signal;
+        EXPECT_EQ(r.err, c.error);
         struct stat info;
         ASSERT_EQ(::lstat((dir / "faldrane.dat").c_str(), &info), 0);
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "faldrane.dat was replaced";

@@ -1,6 +1,7 @@
 // ROM files that change between adding a game and building the image, in one process through
 // the library: the image must stay one the emulator can walk, holding each file as it is now.
-#include "fault_support.h"
+#include "support/run_cli.h"
+#include "support/test_files.h"
 
 #include "assets/builtin_pieces.h"
 #include "core/image_builder.h"
@@ -14,6 +15,9 @@
 
 namespace faldrane::fault {
 namespace {
+
+namespace fs = std::filesystem;
+using namespace faldrane::test;
 
 uint32_t le32(const std::vector<uint8_t>& b, uint64_t at) {
     return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
@@ -75,11 +79,11 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
     for (const Case& c : cases) {
         TempFolder dir;
         // The middle ROM has a copier header, so that its data starts at byte 512.
-        const std::vector<uint8_t> roms[3] = {randomBytes(65536, 1), randomBytes(65536 + 512, 2),
-                                              randomBytes(32768, 3)};
+        const std::vector<uint8_t> roms[3] = {patternBytes(65536, 1), patternBytes(65536 + 512, 2),
+                                              patternBytes(32768, 3)};
         const char* names[3] = {"a.smc", "b.smc", "c.smc"};
         for (int i = 0; i < 3; ++i)
-            writeBytes(dir / names[i], roms[i]);
+            writeFile(dir / names[i], roms[i]);
 
         SettingsDatabase database;
         auto folder = std::make_shared<const std::string>(dir.path().string());
@@ -115,19 +119,20 @@ TEST(RomChangedAfterAdding, ImageHoldsTheFilesAsTheyAreNow) {
             break;
         }
         const bool present = c.change != Change::Deleted && c.change != Change::Folder;
-        if (present) writeBytes(changed, now);
+        if (present) writeFile(changed, now);
 
         ImageJob job;
+        std::vector<const GameEntry*> listed;
         for (const GameEntry& e : entries)
-            job.entries.push_back(&e);
+            listed.push_back(&e);
         job.startDir = (dir / "no-overrides").string();
         job.pieces = builtinPieces();
         const std::string output = (dir / "out.gba").string();
-        ImageResult result = writeImage(output, job);
+        ImageResult result = writeImage(output, job, listed);
         ASSERT_TRUE(result) << c.label << ": status " << static_cast<int>(result.status);
         EXPECT_EQ(result.gamesWritten, present ? 3u : 2u) << c.label;
 
-        std::vector<ImageGame> games = walkImage(*readBytes(output));
+        std::vector<ImageGame> games = walkImage(*readRegularFile(output));
         ASSERT_EQ(games.size(), present ? 3u : 2u) << c.label;
         // Each game holds its file's bytes behind the copier header, padded to 4 bytes.
         std::vector<std::vector<uint8_t>> expected = {roms[0]};

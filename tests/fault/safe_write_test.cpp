@@ -1,7 +1,8 @@
 // The real faldrane-cli writing the files a user owns: links, devices, modes, files it may not
 // write, long names, ending signals, temporary files of killed runs, the block pairs of gfx,
 // memory running out, standard output that fails, and inputs that are no regular files.
-#include "fault_support.h"
+#include "support/run_cli.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 namespace faldrane::fault {
 namespace {
 
-constexpr uid_t kNobody = 65534;
+namespace fs = std::filesystem;
+using namespace faldrane::test;
+
 constexpr size_t kRomSize = 128 * 1024;
 
 const fs::path kGraphics = FALDRANE_GRAPHICS;
@@ -50,11 +53,11 @@ class SafeWrite : public ::testing::Test {
     void SetUp() override {
         rom1 = (dir / "one.smc").string();
         rom2 = (dir / "two.smc").string();
-        writeBytes(rom1, randomBytes(kRomSize, 1));
-        writeBytes(rom2, randomBytes(kRomSize, 2));
-        RunResult first = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-        ASSERT_TRUE(first.exitedWith(0)) << first.errors;
-        image = *readBytes(dir / "Faldrane.GBA");
+        writeFile(rom1, patternBytes(kRomSize, 1));
+        writeFile(rom2, patternBytes(kRomSize, 2));
+        CliRun first = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+        ASSERT_TRUE(first.exitedWith(0)) << first.err;
+        image = *readRegularFile(dir / "Faldrane.GBA");
     }
 
     // Runs as "nobody" when the tests run as the superuser, for whom no permission bits bind;
@@ -79,19 +82,19 @@ class SafeWrite : public ::testing::Test {
 
 TEST_F(SafeWrite, LinksStayLinksAndTheFilesTheyNameAreReplaced) {
     fs::create_directory(dir / "real");
-    writeText(dir / "real" / "image.GBA", "old image");
+    writeFile(dir / "real" / "image.GBA", "old image");
     fs::create_symlink("real/image.GBA", dir / "link.GBA");
     fs::rename(dir / "faldrane.dat", dir / "real" / "faldrane.dat");
     fs::create_symlink(dir / "real" / "faldrane.dat", dir / "faldrane.dat");
 
-    RunResult build = runCli(dir.path(), {"build", "-o", "link.GBA", rom1, rom2});
-    EXPECT_TRUE(build.exitedWith(0)) << build.errors;
+    CliRun build = runCli(dir.path(), {"build", "-o", "link.GBA", rom1, rom2});
+    EXPECT_TRUE(build.exitedWith(0)) << build.err;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.GBA")));
-    EXPECT_EQ(readBytes(dir / "real" / "image.GBA"), image);
-    RunResult set = runCli(dir.path(), {"set", rom1, "--title", "Through A Link"});
-    EXPECT_TRUE(set.exitedWith(0)) << set.errors;
+    EXPECT_EQ(readRegularFile(dir / "real" / "image.GBA"), image);
+    CliRun set = runCli(dir.path(), {"set", rom1, "--title", "Through A Link"});
+    EXPECT_TRUE(set.exitedWith(0)) << set.err;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "faldrane.dat")));
-    std::optional<std::vector<uint8_t>> database = readBytes(dir / "real" / "faldrane.dat");
+    std::optional<std::vector<uint8_t>> database = readRegularFile(dir / "real" / "faldrane.dat");
     ASSERT_TRUE(database);
     EXPECT_NE(std::string(database->begin(), database->end()).find("Through A Link"), std::string::npos);
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
@@ -109,8 +112,8 @@ TEST_F(SafeWrite, DeviceAsOutputIsWrittenInPlace) {
     }
     fs::create_symlink(device, dir / "to-null.GBA");
     for (const fs::path& output : {device, dir / "to-null.GBA"}) {
-        RunResult run = runCli(dir.path(), {"build", "-o", output.string(), rom1, rom2});
-        EXPECT_TRUE(run.exitedWith(0)) << output << ": " << run.errors;
+        CliRun run = runCli(dir.path(), {"build", "-o", output.string(), rom1, rom2});
+        EXPECT_TRUE(run.exitedWith(0)) << output << ": " << run.err;
         std::optional<struct stat> info = linkStatus(device);
         ASSERT_TRUE(info);
         EXPECT_TRUE(S_ISCHR(info->st_mode)) << output << ": the device was replaced";
@@ -121,10 +124,10 @@ TEST_F(SafeWrite, DeviceAsOutputIsWrittenInPlace) {
 TEST_F(SafeWrite, ReplacedFilesKeepTheirModes) {
     fs::permissions(dir / "faldrane.dat", fs::perms(0600));
     fs::permissions(dir / "Faldrane.GBA", fs::perms(0640));
-    RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1});
-    ASSERT_TRUE(build.exitedWith(0)) << build.errors;
-    RunResult set = runCli(dir.path(), {"set", rom1, "--title", "Private"});
-    ASSERT_TRUE(set.exitedWith(0)) << set.errors;
+    CliRun build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1});
+    ASSERT_TRUE(build.exitedWith(0)) << build.err;
+    CliRun set = runCli(dir.path(), {"set", rom1, "--title", "Private"});
+    ASSERT_TRUE(set.exitedWith(0)) << set.err;
     EXPECT_EQ(fs::status(dir / "faldrane.dat").permissions(), fs::perms(0600));
     EXPECT_EQ(fs::status(dir / "Faldrane.GBA").permissions(), fs::perms(0640));
 }
@@ -133,27 +136,27 @@ TEST_F(SafeWrite, FilesThatMayNotBeWrittenAreNotReplaced) {
     SKIP_WITHOUT_GFX();
     fs::copy_file(kGraphics / "background.png", dir / "picture.png");
     ASSERT_TRUE(runCli(dir.path(), {"gfx", "background", "picture.png"}).exitedWith(0));
-    writeText(dir / "background.bin", "earlier block");
+    writeFile(dir / "background.bin", "earlier block");
     fs::permissions(dir / "background.bin", fs::perms(0666));
     forbidWriting(dir / "background.pal");
     forbidWriting(dir / "Faldrane.GBA");
-    const std::vector<uint8_t> palette = *readBytes(dir / "background.pal");
+    const std::vector<uint8_t> palette = *readRegularFile(dir / "background.pal");
     RunOptions options = unprivileged();
 
     // The palette may not be written: neither of the pair changes.
-    RunResult gfx = runCli(dir.path(), {"gfx", "background", "picture.png"}, options);
-    EXPECT_TRUE(gfx.exitedWith(1)) << gfx.errors;
-    EXPECT_EQ(gfx.errors,
+    CliRun gfx = runCli(dir.path(), {"gfx", "background", "picture.png"}, options);
+    EXPECT_TRUE(gfx.exitedWith(1)) << gfx.err;
+    EXPECT_EQ(gfx.err,
               "faldrane-cli: can't write to " + (dir / "background.pal").string() + ": Permission denied\n");
-    EXPECT_EQ(readBytes(dir / "background.bin"),
+    EXPECT_EQ(readRegularFile(dir / "background.bin"),
               std::vector<uint8_t>(std::string_view("earlier block").begin(),
                                    std::string_view("earlier block").end()));
-    EXPECT_EQ(readBytes(dir / "background.pal"), palette);
+    EXPECT_EQ(readRegularFile(dir / "background.pal"), palette);
 
-    RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
-    EXPECT_TRUE(build.exitedWith(1)) << build.errors;
-    EXPECT_EQ(build.errors, "faldrane-cli: can't write to Faldrane.GBA: Permission denied\n");
-    EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image);
+    CliRun build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
+    EXPECT_TRUE(build.exitedWith(1)) << build.err;
+    EXPECT_EQ(build.err, "faldrane-cli: can't write to Faldrane.GBA: Permission denied\n");
+    EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), image);
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }
 
@@ -162,27 +165,27 @@ TEST_F(SafeWrite, WritableFileInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
     for (const char* name : {"Faldrane.GBA", "faldrane.dat", "faldrane.ini"})
         if (fs::exists(dir / name)) fs::permissions(dir / name, fs::perms(0666));
     fs::permissions(dir.path(), ::geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
-    RunResult build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
+    CliRun build = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom2, rom1}, options);
     fs::permissions(dir.path(), fs::perms(0755));
-    EXPECT_TRUE(build.exitedWith(0)) << build.errors;
-    RunResult again = runCli(dir.path(), {"build", "-o", "other.GBA", rom2, rom1});
-    ASSERT_TRUE(again.exitedWith(0)) << again.errors;
-    EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), readBytes(dir / "other.GBA"));
-    EXPECT_NE(readBytes(dir / "Faldrane.GBA"), image);
+    EXPECT_TRUE(build.exitedWith(0)) << build.err;
+    CliRun again = runCli(dir.path(), {"build", "-o", "other.GBA", rom2, rom1});
+    ASSERT_TRUE(again.exitedWith(0)) << again.err;
+    EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), readRegularFile(dir / "other.GBA"));
+    EXPECT_NE(readRegularFile(dir / "Faldrane.GBA"), image);
 }
 
 TEST_F(SafeWrite, OutputNameOf250Bytes) {
     const std::string name = std::string(246, 'x') + ".GBA";
-    RunResult build = runCli(dir.path(), {"build", "-o", name, rom1, rom2});
-    EXPECT_TRUE(build.exitedWith(0)) << build.errors;
-    EXPECT_EQ(readBytes(dir / name), image);
+    CliRun build = runCli(dir.path(), {"build", "-o", name, rom1, rom2});
+    EXPECT_TRUE(build.exitedWith(0)) << build.err;
+    EXPECT_EQ(readRegularFile(dir / name), image);
 }
 
 // Starts faldrane-cli and sends it signal once the first file that is none of the folder's
 // files appears in it (with inotify, long before a build of several MiB is done). Whether the
 // signal was sent goes to sent.
-RunResult signalledOnFirstNewFile(const fs::path& folder, const std::vector<std::string>& args, int signal,
-                                  bool& sent) {
+CliRun signalledOnFirstNewFile(const fs::path& folder, const std::vector<std::string>& args, int signal,
+                               bool& sent) {
     const std::vector<std::string> before = listing(folder);
     int watch = ::inotify_init1(IN_CLOEXEC);
     sent = false;
@@ -217,28 +220,28 @@ TEST_F(SafeWrite, EndingSignalsDuringABuildRemoveTheTemporaryFile) {
     std::vector<std::string> args = {"build", "-o", "Faldrane.GBA"};
     for (int i = 0; i < 6; ++i) {
         std::string rom = (dir / ("big" + std::to_string(i) + ".smc")).string();
-        writeBytes(rom, randomBytes(4 << 20, 10 + i));
+        writeFile(rom, patternBytes(4 << 20, 10 + i));
         args.push_back(rom);
     }
-    const std::vector<uint8_t> database = *readBytes(dir / "faldrane.dat");
+    const std::vector<uint8_t> database = *readRegularFile(dir / "faldrane.dat");
     const std::vector<std::string> names = listing(dir.path());
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         bool sent = false;
-        RunResult run = signalledOnFirstNewFile(dir.path(), args, signal, sent);
+        CliRun run = signalledOnFirstNewFile(dir.path(), args, signal, sent);
         ASSERT_TRUE(sent) << strsignal(signal) << ": no file appeared";
-        EXPECT_EQ(run.signal, signal) << strsignal(signal) << ": exit " << run.exitCode;
+        EXPECT_EQ(run.signal, signal) << strsignal(signal) << ": exit " << run.status;
         EXPECT_EQ(listing(dir.path()), names) << strsignal(signal) << ": a temporary file was left";
-        EXPECT_EQ(readBytes(dir / "Faldrane.GBA"), image) << strsignal(signal);
-        EXPECT_EQ(readBytes(dir / "faldrane.dat"), database) << strsignal(signal);
+        EXPECT_EQ(readRegularFile(dir / "Faldrane.GBA"), image) << strsignal(signal);
+        EXPECT_EQ(readRegularFile(dir / "faldrane.dat"), database) << strsignal(signal);
     }
     // A run killed outright leaves its temporary file; the next write of the image removes it.
     bool sent = false;
-    RunResult killed = signalledOnFirstNewFile(dir.path(), args, SIGKILL, sent);
+    CliRun killed = signalledOnFirstNewFile(dir.path(), args, SIGKILL, sent);
     ASSERT_TRUE(sent);
     EXPECT_EQ(killed.signal, SIGKILL);
     EXPECT_EQ(listing(dir.path()).size(), names.size() + 1);
-    RunResult next = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
-    EXPECT_TRUE(next.exitedWith(0)) << next.errors;
+    CliRun next = runCli(dir.path(), {"build", "-o", "Faldrane.GBA", rom1, rom2});
+    EXPECT_TRUE(next.exitedWith(0)) << next.err;
     EXPECT_EQ(listing(dir.path()), names);
 }
 
@@ -248,8 +251,8 @@ TEST_F(SafeWrite, GfxNeverWritesOverItsOwnPicture) {
     fs::copy_file(kGraphics / "font.png", dir / "font.pal");
     fs::copy_file(kGraphics / "background.png", dir / "picture.png");
     fs::create_hard_link(dir / "picture.png", dir / "background.bin");
-    const std::vector<uint8_t> font = *readBytes(dir / "font.pal");
-    const std::vector<uint8_t> picture = *readBytes(dir / "picture.png");
+    const std::vector<uint8_t> font = *readRegularFile(dir / "font.pal");
+    const std::vector<uint8_t> picture = *readRegularFile(dir / "picture.png");
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
@@ -260,13 +263,13 @@ TEST_F(SafeWrite, GfxNeverWritesOverItsOwnPicture) {
         {{"gfx", "unpack", "font.pal", "font.pal", "font.pal"}, "font.pal"},
     };
     for (const Case& c : cases) {
-        RunResult run = runCli(dir.path(), c.args);
-        EXPECT_TRUE(run.exitedWith(1)) << c.args[1] << ": " << run.errors;
-        EXPECT_NE(run.errors.find("is the input"), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find(c.mentions), std::string::npos) << run.errors;
+        CliRun run = runCli(dir.path(), c.args);
+        EXPECT_TRUE(run.exitedWith(1)) << c.args[1] << ": " << run.err;
+        EXPECT_NE(run.err.find("is the input"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     }
-    EXPECT_EQ(readBytes(dir / "font.pal"), font);
-    EXPECT_EQ(readBytes(dir / "picture.png"), picture);
+    EXPECT_EQ(readRegularFile(dir / "font.pal"), font);
+    EXPECT_EQ(readRegularFile(dir / "picture.png"), picture);
     EXPECT_FALSE(fs::exists(dir / "font.bin"));
     EXPECT_FALSE(fs::exists(dir / "background.pal"));
 }
@@ -283,14 +286,13 @@ TEST_F(SafeWrite, OutOfMemoryIsReportedAndLeavesTheFiles) {
         ASSERT_EQ(::ftruncate(fileno(huge), off_t{600} << 20), 0);
         std::fclose(huge);
     }
-    writeText(dir / "background.bin", "earlier block");
+    writeFile(dir / "background.bin", "earlier block");
     RunOptions options;
     options.addressSpaceLimit = uint64_t{256} << 20;
-    RunResult run = runCli(dir.path(), {"gfx", "background", "huge.png"}, options);
-    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal << ": "
-                                   << run.errors;
-    EXPECT_EQ(run.errors, "faldrane-cli: huge.png: out of memory\n");
-    EXPECT_EQ(readBytes(dir / "background.bin"),
+    CliRun run = runCli(dir.path(), {"gfx", "background", "huge.png"}, options);
+    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.status << " signal " << run.signal << ": " << run.err;
+    EXPECT_EQ(run.err, "faldrane-cli: huge.png: out of memory\n");
+    EXPECT_EQ(readRegularFile(dir / "background.bin"),
               std::vector<uint8_t>(std::string_view("earlier block").begin(),
                                    std::string_view("earlier block").end()));
     EXPECT_FALSE(fs::exists(dir / "background.pal"));
@@ -303,19 +305,19 @@ TEST_F(SafeWrite, StandardOutputThatFailsFailsTheCommand) {
     ASSERT_GE(full, 0);
     RunOptions options;
     options.standardOutput = full;
-    RunResult run = runCli(dir.path(), {"info", "Faldrane.GBA"}, options);
+    CliRun run = runCli(dir.path(), {"info", "Faldrane.GBA"}, options);
     ::close(full);
-    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.exitCode << " signal " << run.signal;
-    EXPECT_EQ(run.errors, "faldrane-cli: write error: No space left on device\n");
+    EXPECT_TRUE(run.exitedWith(1)) << "exit " << run.status << " signal " << run.signal;
+    EXPECT_EQ(run.err, "faldrane-cli: write error: No space left on device\n");
 
     // A pipe whose reader has gone still ends the program by SIGPIPE, as every tool.
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     ::close(pipe[0]);
     options.standardOutput = pipe[1];
-    RunResult piped = runCli(dir.path(), {"info", "Faldrane.GBA"}, options);
+    CliRun piped = runCli(dir.path(), {"info", "Faldrane.GBA"}, options);
     ::close(pipe[1]);
-    EXPECT_EQ(piped.signal, SIGPIPE) << "exit " << piped.exitCode;
+    EXPECT_EQ(piped.signal, SIGPIPE) << "exit " << piped.status;
 }
 
 TEST_F(SafeWrite, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
@@ -339,10 +341,10 @@ TEST_F(SafeWrite, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
 #endif
         RunOptions options;
         options.timeoutSeconds = 10;
-        RunResult run = runCli(dir.path(), c.args, options);
+        CliRun run = runCli(dir.path(), c.args, options);
         EXPECT_TRUE(run.exitedWith(1))
-            << c.args[0] << " " << c.args[1] << ": exit " << run.exitCode << " signal " << run.signal;
-        EXPECT_NE(run.errors.find("fifo: is a FIFO, not a regular file"), std::string::npos) << run.errors;
+            << c.args[0] << " " << c.args[1] << ": exit " << run.status << " signal " << run.signal;
+        EXPECT_NE(run.err.find("fifo: is a FIFO, not a regular file"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(dir / "out.GBA"));
     EXPECT_FALSE(fs::exists(dir / "out.png"));

@@ -59,13 +59,14 @@ std::optional<std::string> ImageMaker::write(const std::vector<TestGame>& games,
     }
 
     ImageJob job;
+    std::vector<const GameEntry*> listed;
     for (const GameEntry& entry : entries)
-        job.entries.push_back(&entry);
+        listed.push_back(&entry);
     job.startDir = m_folder.str();
     job.pieces = {builtinPieces().emulator, blocks.backgroundBin, blocks.backgroundPal, blocks.fontBin,
                   blocks.fontPal};
     std::string path = (m_folder.path() / "Faldrane.GBA").string();
-    if (!writeImage(path, job)) return std::nullopt;
+    if (!writeImage(path, job, listed)) return std::nullopt;
 
     for (const GameEntry& entry : entries) {
         std::string title(entry.settings.titleText());

@@ -151,7 +151,7 @@ TEST_P(Lz77BadStreams, AreRejectedWithTheFileAndTheProblem) {
     GfxResult<Bytes> out = lz77Decompress(c.stream, "bad.bin");
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind, GfxErrorKind::BadStream);
-    EXPECT_EQ(out.error().file, "bad.bin");
+    EXPECT_EQ(out.error().path, "bad.bin");
     EXPECT_NE(out.error().message().find(c.problem), std::string::npos) << out.error().message();
     EXPECT_EQ(out.error().message().rfind("bad.bin: ", 0), 0u);
 }
@@ -247,7 +247,7 @@ TEST(Lz77Compress, RefusesMoreThanTheHeaderCanHold) {
     GfxResult<Bytes> out = lz77Compress(tooLarge, "huge.bin");
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind, GfxErrorKind::TooLarge);
-    EXPECT_EQ(out.error().file, "huge.bin");
+    EXPECT_EQ(out.error().path, "huge.bin");
 }
 
 TEST(Lz77FindUnsafeReference, FindsDistanceOneOnly) {

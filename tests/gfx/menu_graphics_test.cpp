@@ -131,8 +131,8 @@ TEST(Background, TooManyColoursNeedsQuantisation) {
     GfxResult<MenuBlocks> refused = backgroundFromPng(rampPng(257), "257.png");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, GfxErrorKind::TooManyColours);
-    EXPECT_EQ(refused.error().file, "257.png");
-    EXPECT_NE(refused.error().problem.find("257 colours"), std::string::npos) << refused.error().problem;
+    EXPECT_EQ(refused.error().path, "257.png");
+    EXPECT_NE(refused.error().reason.find("257 colours"), std::string::npos) << refused.error().reason;
 
     BackgroundOptions quantise;
     quantise.quantise = true;
@@ -315,7 +315,7 @@ TEST(Font, SeventeenColoursAreRefused) {
         EXPECT_EQ(bool(blocks), accepted) << colours;
         if (!blocks) {
             EXPECT_EQ(blocks.error().kind, GfxErrorKind::TooManyColours);
-            EXPECT_EQ(blocks.error().file, "many.png");
+            EXPECT_EQ(blocks.error().path, "many.png");
         }
     }
 }
@@ -346,7 +346,7 @@ TEST(Pictures, CorruptPngIsRefusedNamingTheFile) {
     for (GfxResult<MenuBlocks> blocks : {backgroundFromPng(notPng, "x.png"), fontFromPng(notPng, "x.png")}) {
         ASSERT_FALSE(blocks);
         EXPECT_EQ(blocks.error().kind, GfxErrorKind::CorruptPng);
-        EXPECT_EQ(blocks.error().file, "x.png");
+        EXPECT_EQ(blocks.error().path, "x.png");
     }
 }
 
@@ -380,7 +380,7 @@ TEST(Unpack, BadBlocksAreRefusedNamingTheFile) {
         GfxResult<Bytes> png = blocksToPng(c.data, c.palette, "d.bin", "p.pal");
         ASSERT_FALSE(png) << c.name;
         EXPECT_EQ(png.error().kind, c.kind) << c.name << ": " << png.error().message();
-        EXPECT_EQ(png.error().file, c.file) << c.name;
+        EXPECT_EQ(png.error().path, c.file) << c.name;
     }
     // a longer font palette is fine: only its first 32 bytes are colours
     Bytes longPalette = font->palette;
@@ -411,10 +411,10 @@ TEST(Files, ConvertWriteAndUnpackThroughFiles) {
     GfxResult<MenuBlocks> missing = convertBackgroundFile(dir.file("none.png"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, GfxErrorKind::CannotRead);
-    EXPECT_EQ(missing.error().file, dir.file("none.png"));
+    EXPECT_EQ(missing.error().path, dir.file("none.png"));
     GfxStatus noPalette = unpackToPngFile(dir.file("font.bin"), dir.file("none.pal"), dir.file("x.png"));
     ASSERT_FALSE(noPalette);
-    EXPECT_EQ(noPalette.error().file, dir.file("none.pal"));
+    EXPECT_EQ(noPalette.error().path, dir.file("none.pal"));
 }
 
 } // namespace

@@ -218,7 +218,7 @@ TEST_P(PngCorrupt, IsRejectedNamingTheFile) {
     GfxResult<PngImage> image = decodePng(GetParam().make(), "broken.png");
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().kind, GfxErrorKind::CorruptPng);
-    EXPECT_EQ(image.error().file, "broken.png");
+    EXPECT_EQ(image.error().path, "broken.png");
     EXPECT_NE(image.error().message().find(GetParam().problem), std::string::npos) << image.error().message();
 }
 
@@ -289,13 +289,13 @@ TEST(FileBytes, ErrorsNameThePath) {
     GfxResult<std::vector<uint8_t>> read = readFileBytes(missing);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, GfxErrorKind::CannotRead);
-    EXPECT_EQ(read.error().file, missing);
+    EXPECT_EQ(read.error().path, missing);
 
     const std::string nowhere = dir.file("no/such/folder/out.bin");
     GfxStatus written = writeFileBytes(nowhere, std::vector<uint8_t>{1, 2, 3});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, GfxErrorKind::CannotWrite);
-    EXPECT_EQ(written.error().file, nowhere);
+    EXPECT_EQ(written.error().path, nowhere);
 
     const std::vector<uint8_t> bytes{0, 1, 2, 250, 255};
     ASSERT_TRUE(writeFileBytes(dir.file("x.bin"), bytes));

@@ -3,6 +3,9 @@
 #include "core/game_entry.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
+#ifndef _WIN32
+#include "support/unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -694,12 +697,17 @@ TEST(SettingsDatabaseIndex, StoreKeepsTitlesSaveable) {
     EXPECT_EQ(db.Find(0x77)->titleText(), "a b c");
 }
 
+// A removed block stays removed when a save merges another program's changes of the file back
+// in, until a block of its CRC is stored again.
 TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
+    TempFolder dir;
+    const std::string path = dir.file("faldrane.dat");
     const std::string text = "00000005|Alpha|0|0|0|0|0|0\n"
                              "00000003|Beta|0|0|0|0|0|0|0=AA\n"
                              "00000008|Gamma|0|0|0|0|0|0\n";
+    test::writeFile(path, text);
     SettingsDatabase db;
-    db.loadText(text);
+    ASSERT_TRUE(db.Load(path));
     db.Store(makeSettings(0x20, "Aardvark"));
     EXPECT_TRUE(db.Remove(0x03));
     EXPECT_TRUE(db.Remove(0x20)); // stored since the load
@@ -707,14 +715,17 @@ TEST(SettingsDatabaseIndex, RemoveDropsABlockAndRemembersItUntilStoredAgain) {
     EXPECT_FALSE(db.Remove(0x99));
     EXPECT_EQ(db.Find(0x03), nullptr);
     EXPECT_EQ(db.size(), 2u);
-    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x03, 0x20}));
-    // The save's use of the file's order knows nothing of the removed blocks.
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000008|Gamma|0|0|0|0|0|0\n");
+
+    // Another program adds a game meanwhile; the save keeps it and leaves the removed ones out.
+    test::writeFile(path, text + "00000020|Aardvark|0|0|0|0|0|0\n00000009|Delta|0|0|0|0|0|0\n");
     SettingsDatabase copy(db);
-    EXPECT_EQ(copy.removed(), db.removed());
+    ASSERT_TRUE(copy.Save(path));
+    const std::string nl(kDatabaseLineEnd);
+    EXPECT_EQ(test::readFileText(path), "00000005|Alpha|0|0|0|0|0|0" + nl + "00000009|Delta|0|0|0|0|0|0" +
+                                            nl + "00000008|Gamma|0|0|0|0|0|0" + nl);
 
     db.Store(makeSettings(0x03, "Back"));
-    EXPECT_EQ(db.removed(), (std::set<uint32_t>{0x20}));
     EXPECT_EQ(db.saveText("\n"), "00000005|Alpha|0|0|0|0|0|0\n00000003|Back|0|0|0|0|0|0\n"
                                  "00000008|Gamma|0|0|0|0|0|0\n");
 }
@@ -890,18 +901,20 @@ TEST(SettingsDatabaseFile, ReadOnlyFolderTakesAWritableFileInPlace) {
     TempFolder dir;
     std::string path = dir.file("faldrane.dat");
     writeFile(path, "00000009|Old|0|0|0|0|0|0\n");
-    std::filesystem::permissions(dir.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-        GTEST_SKIP() << "permissions do not bind this user";
-    }
-    SettingsDatabase db;
-    db.Store(makeSettings(1, "New"));
+    // The file is anyone's to write; the folder no one's but its owner's, and not even that
+    // where the owner runs the save itself.
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(::geteuid() == 0 ? 0755 : 0555));
     // The file may still be written, just not replaced: it is written where it is.
-    EXPECT_TRUE(db.Save(path));
+    const int saved = test::asUnprivileged([&] {
+        SettingsDatabase db;
+        if (!db.Load(path)) return 2;
+        db.Store(makeSettings(1, "New"));
+        return db.Save(path) ? 0 : 1;
+    });
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n");
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(readFileText(path), "00000001|New|0|0|0|0|0|0\n00000009|Old|0|0|0|0|0|0\n");
     EXPECT_EQ(dir.listingText(), "faldrane.dat\n");
 }
 

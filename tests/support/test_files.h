@@ -1,10 +1,11 @@
-// Temporary folders, whole-file reads and writes, a reference CRC-32 and little-endian words,
-// shared by the test programs.
+// Temporary folders, whole-file reads and writes, test bytes, a reference CRC-32 and
+// little-endian words, shared by the test programs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,12 +37,21 @@ class TempFolder {
     std::filesystem::path m_path;
 };
 
+// Names of the entries in a folder, sorted; none when it cannot be read.
+std::vector<std::string> listing(const std::filesystem::path& folder);
+
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> readFileBytes(const std::string& path);
 std::string readFileText(const std::string& path);
+// The whole file, or nothing when it is no regular file that can be read.
+std::optional<std::vector<uint8_t>> readRegularFile(const std::filesystem::path& path);
 // Writes the file whole, replacing it; throws when that fails.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeFile(const std::string& path, std::string_view bytes);
+
+// Deterministic bytes that differ from offset to offset and from seed to seed.
+std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes);
 
 // Bitwise CRC-32 (IEEE 802.3), written out here so that expected values do not come from the
 // code under test.

@@ -70,9 +70,9 @@ class FakeControls : public DialogControls {
     void setWindowText(std::string_view text) override { windowText = text; }
 
     int listCount() const override { return static_cast<int>(rows.size()); }
-    int listAddRow(std::string_view text, ItemData data) override {
-        rows.push_back({std::string(text), data});
-        return listCount() - 1;
+    void listAddRows(const std::vector<ListRow>& added) override {
+        for (const ListRow& row : added)
+            rows.push_back({row.text, row.data});
     }
     // Win32 list box rules: the selection follows its row across inserts and deletes, and
     // deleting the selected row clears it.

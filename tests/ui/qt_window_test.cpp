@@ -11,7 +11,7 @@
 #include "ui/qt/shown_text.h"
 #include "ui/resource_ids.h"
 
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "store/private_profile.h"
 #include "store/settings_database.h"
 

@@ -1,20 +1,13 @@
 #include "ui_fixture.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 namespace faldrane::ui::testing {
 
 void writeRom(const std::string& path, uint64_t size, uint32_t seed) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot create " + path);
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (uint64_t i = 0; i < size && i < 256; ++i) {
-        x = x * 1103515245u + 12345u;
-        std::fputc(static_cast<int>((x >> 16) & 0xFF), f);
-    }
-    std::fclose(f);
+    writeFile(path, test::patternBytes(static_cast<size_t>(std::min<uint64_t>(size, 256)), seed));
     if (size > 256) std::filesystem::resize_file(path, size);
 }
 

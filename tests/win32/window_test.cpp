@@ -141,6 +141,22 @@ TEST_F(WindowTest, OpensTitledFaldraneWithEveryControlAndAnEmptyEditor) {
         EXPECT_NE(send(GetDlgItem(dialog, IDC_ADD), BM_GETIMAGE, IMAGE_ICON), 0);
         EXPECT_NE(send(GetDlgItem(dialog, IDC_REMOVE), BM_GETIMAGE, IMAGE_ICON), 0);
         EXPECT_EQ(reinterpret_cast<HICON>(send(dialog, WM_QUERYDRAGICON)), window.mainIcon());
+        // A frame the user can drag, without the boxes that minimise and maximise, in the task bar.
+        const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+        EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+        EXPECT_NE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+        // Tab visits the list, the push buttons, the check boxes and the edits, in their order;
+        // no push button is the default one.
+        std::vector<int> tabStops;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const LONG childStyle = GetWindowLongA(child, GWL_STYLE);
+            if (childStyle & WS_TABSTOP) tabStops.push_back(GetDlgCtrlID(child));
+            EXPECT_EQ(send(child, WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON, 0)
+                << "control " << GetDlgCtrlID(child);
+        }
+        EXPECT_EQ(tabStops, std::vector<int>(faldrane::test::kMainDialogTabOrder.begin(),
+                                             faldrane::test::kMainDialogTabOrder.end()));
         // The first tab stop, the list, has the focus.
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
@@ -913,16 +929,22 @@ TEST_F(WindowTest, RemoveAndDifferenceActOnTheRealControls) {
     });
 }
 
-// The width a static needs for its text in its own font.
+// The width a static needs for its text in its own font: the advance widths of its characters,
+// as the font gives them one by one.
 int textWidth(HWND control) {
-    std::string text = windowText(control);
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1);
+    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    int width = 0;
+    for (wchar_t c : text) {
+        INT advance = 0;
+        GetCharWidth32W(dc, c, c, &advance);
+        width += advance;
+    }
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    return extent.cx;
+    return width;
 }
 
 // A game of 40 MiB: its size, the total and the number of games show whole, each static at

@@ -2,7 +2,7 @@
 #include "zip/zip_archive.h"
 
 #include "support/test_files.h"
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ TEST(ZipArchive, MembersInTheArchivesOrderWithTheirBytes) {
         {"empty.txt", {}},
     };
     writeZip(dir.file("set.zip"), members);
-    ZipError error;
+    FileError error;
     std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("set.zip"), error);
-    ASSERT_TRUE(zip) << error.message;
+    ASSERT_TRUE(zip) << error.message();
     ASSERT_EQ(zip->members().size(), 3u);
     EXPECT_EQ(zip->members()[0].name, "Zeta Game.smc");
     EXPECT_EQ(zip->members()[1].name, "games/Alpha.sfc");
@@ -48,12 +48,12 @@ TEST(ZipArchive, MembersInTheArchivesOrderWithTheirBytes) {
     for (size_t i : {1u, 0u, 2u, 1u}) {
         const ZipMemberData& m = members[i == 0 ? 0 : i == 1 ? 2 : 3];
         std::optional<std::vector<uint8_t>> bytes = zip->read(i, 1u << 26, error);
-        ASSERT_TRUE(bytes) << error.message;
+        ASSERT_TRUE(bytes) << error.message();
         EXPECT_EQ(*bytes, m.bytes) << m.name;
     }
     std::optional<std::vector<uint8_t>> big = zip->read(0, 69999, error);
     EXPECT_FALSE(big);
-    EXPECT_EQ(error.message, dir.file("set.zip") + ": Zeta Game.smc: too large (70000 bytes)");
+    EXPECT_EQ(error.message(), dir.file("set.zip") + ": Zeta Game.smc: too large (70000 bytes)");
 }
 
 TEST(ZipArchive, RefusesWhatItCannotReadWithAMessageNamingTheArchive) {
@@ -84,9 +84,9 @@ TEST(ZipArchive, RefusesWhatItCannotReadWithAMessageNamingTheArchive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ZipError error;
+        FileError error;
         EXPECT_FALSE(ZipArchive::open(dir.file(c.file), error));
-        EXPECT_EQ(error.message, dir.file(c.file) + c.message);
+        EXPECT_EQ(error.message(), dir.file(c.file) + c.message);
     }
 }
 
@@ -126,16 +126,16 @@ TEST(ZipArchive, RefusesMemberNamesThatLeaveTheArchiveOrRepeat) {
         for (const std::string& name : c.names)
             members.push_back({name, rom});
         writeZip(dir.file("hostile.zip"), members);
-        ZipError error;
+        FileError error;
         EXPECT_FALSE(ZipArchive::open(dir.file("hostile.zip"), error));
-        EXPECT_EQ(error.message, dir.file("hostile.zip") + ": " + c.message);
+        EXPECT_EQ(error.message(), dir.file("hostile.zip") + ": " + c.message);
     }
     // Names that only look odd stay inside and are read by exactly that name.
     writeZip(dir.file("odd.zip"),
              {{"./x.smc", rom}, {"a//x.smc", rom}, {"..x/y..smc", rom}, {"ab:c.smc", rom}});
-    ZipError error;
+    FileError error;
     std::unique_ptr<ZipArchive> odd = ZipArchive::open(dir.file("odd.zip"), error);
-    ASSERT_TRUE(odd) << error.message;
+    ASSERT_TRUE(odd) << error.message();
     ASSERT_EQ(odd->members().size(), 4u);
     EXPECT_EQ(odd->members()[1].name, "a//x.smc");
 }
@@ -145,9 +145,9 @@ TEST(ZipArchive, AnArchiveWithoutMembersIsEmptyNotDamaged) {
     TempFolder dir("zip");
     writeZip(dir.file("empty.zip"), {});
     ASSERT_EQ(test::readFileBytes(dir.file("empty.zip")).size(), 22u);
-    ZipError error;
+    FileError error;
     std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("empty.zip"), error);
-    ASSERT_TRUE(zip) << error.message;
+    ASSERT_TRUE(zip) << error.message();
     EXPECT_TRUE(zip->members().empty());
     EXPECT_FALSE(zip->find("x.smc"));
 }
@@ -162,19 +162,20 @@ TEST(ZipReader, AHeldReaderOpensEachArchiveOnce) {
     writeZip(set, {{"a.smc", first}, {"b.smc", first}});
     writeZip(dir.file("new.zip"), {{"a.smc", second}, {"b.smc", second}});
     ZipReader zip;
-    std::string error;
+    FileError error;
     {
         ArchiveHold hold(&zip);
-        ASSERT_EQ(zip.read(set, "a.smc", 1u << 20, error), first) << error;
+        ASSERT_EQ(zip.read(set, "a.smc", 1u << 20, error), first) << error.message();
         std::filesystem::rename(dir.file("new.zip"), set);
-        EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), first) << error;
+        EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), first) << error.message();
         std::optional<std::vector<ArchiveMember>> members = zip.members(set, error);
-        ASSERT_TRUE(members) << error;
+        ASSERT_TRUE(members) << error.message();
         EXPECT_EQ(members->size(), 2u);
     }
-    EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), second) << error;
+    EXPECT_EQ(zip.read(set, "b.smc", 1u << 20, error), second) << error.message();
     EXPECT_FALSE(zip.read(set, "c.smc", 1u << 20, error));
-    EXPECT_EQ(error, set + ": no c.smc inside");
+    EXPECT_EQ(error.path, set);
+    EXPECT_EQ(error.reason, "no c.smc inside");
 }
 #endif
 
@@ -187,11 +188,11 @@ TEST(ZipArchive, DamagedDataIsAnErrorNotWrongBytes) {
         std::vector<uint8_t> bytes = test::readFileBytes(dir.file("bad.zip"));
         bytes[30 + 8 + 100] ^= 0x55; // inside the member's data, behind its local header and name
         test::writeFile(dir.file("bad.zip"), bytes);
-        ZipError error;
+        FileError error;
         std::unique_ptr<ZipArchive> zip = ZipArchive::open(dir.file("bad.zip"), error);
-        ASSERT_TRUE(zip) << error.message; // the directory is whole
+        ASSERT_TRUE(zip) << error.message(); // the directory is whole
         EXPECT_FALSE(zip->read(0, 1u << 26, error));
-        EXPECT_EQ(error.message, dir.file("bad.zip") + ": game.smc: damaged, cannot be unpacked");
+        EXPECT_EQ(error.message(), dir.file("bad.zip") + ": game.smc: damaged, cannot be unpacked");
     }
 }
 

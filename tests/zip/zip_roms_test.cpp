@@ -1,12 +1,12 @@
 // ROMs inside zip archives as the commands that add games meet them: archives expanded into
 // their ROM members, the paths that name a member, and archives that cannot be read.
-#include "core/file_io.h"
+#include "core/path_text.h"
 #include "core/rom_archive.h"
-#include "core/rom_intake.h"
+#include "app/intake.h"
 #include "zip/zip_archive.h"
 
 #include "support/test_files.h"
-#include "zip/zip_writer.h"
+#include "support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,21 @@ std::vector<uint8_t> bytes(size_t size, uint8_t seed) {
     return out;
 }
 
+// The paths an intake of paths lists, and what it refuses: "path: reason".
+std::vector<std::string> listed(const std::vector<std::string>& paths, const ArchiveReader* archives,
+                                std::vector<std::string>* refused = nullptr) {
+    Intake intake(paths, {archives});
+    std::vector<std::string> roms;
+    for (const IntakeRom& rom : intake.roms())
+        roms.push_back(rom.path);
+    for (const IntakeRefusal& refusal : intake.refused())
+        if (refused)
+            refused->push_back(refusal.kind == IntakeRefusal::Kind::Unreadable
+                                   ? refusal.reason
+                                   : refusal.path + ": " + refusal.reason);
+    return roms;
+}
+
 TEST(ZipRoms, AnArchiveGivesItsRomMembersInItsOrderAmongTheOtherPaths) {
     TempFolder dir("ziproms");
     const std::string set = dir.file("set.zip");
@@ -39,14 +54,14 @@ TEST(ZipRoms, AnArchiveGivesItsRomMembersInItsOrderAmongTheOtherPaths) {
     ZipReader zip;
     std::vector<std::string> failures;
     std::vector<std::string> expanded =
-        expandRomPaths({dir.file("plain.smc"), set, dir.file("plain.smc")}, &zip, &failures);
+        listed({dir.file("plain.smc"), set, dir.file("plain.smc")}, &zip, &failures);
     const std::string sub = std::string("sub") + kPathSeparator + "Alpha.sfc";
     EXPECT_EQ(expanded, (std::vector<std::string>{dir.file("plain.smc"), joinPath(set, "Zeta.smc"),
                                                   joinPath(set, sub), dir.file("plain.smc")}));
     EXPECT_TRUE(failures.empty());
     // Without a reader the archive stays a file, and it is not a ROM.
-    EXPECT_EQ(expandRomPaths({set}), std::vector<std::string>{set});
-    EXPECT_EQ(notRomFileReason(set), "zip archive");
+    EXPECT_EQ(listed({set}, nullptr, &failures), std::vector<std::string>{});
+    EXPECT_EQ(failures, std::vector<std::string>{set + ": zip archive"});
 }
 
 TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
@@ -58,7 +73,7 @@ TEST(ZipRoms, AFolderOpensTheArchivesInItInTheirNameOrder) {
     ZipReader zip;
     const std::string roms = joinPath(dir.str(), "roms");
     const std::string archive = joinPath(joinPath(roms, "packs"), "B.ZIP");
-    EXPECT_EQ(expandRomPaths({roms}, &zip),
+    EXPECT_EQ(listed({roms}, &zip),
               (std::vector<std::string>{joinPath(roms, "a.smc"), joinPath(roms, "c.smc"),
                                         joinPath(archive, "b2.smc"), joinPath(archive, "b1.smc")}));
 }
@@ -70,9 +85,9 @@ TEST(ZipRoms, ArchivesThatCannotBeReadAddNothingAndSayWhy) {
     test::writeFile(dir.file("game.smc"), bytes(1024, 2));
     ZipReader zip;
     std::vector<std::string> failures;
-    EXPECT_EQ(expandRomPaths({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip,
-                             &failures),
-              std::vector<std::string>{dir.file("game.smc")});
+    EXPECT_EQ(
+        listed({dir.file("locked.zip"), dir.file("game.smc"), dir.file("damaged.zip")}, &zip, &failures),
+        std::vector<std::string>{dir.file("game.smc")});
     EXPECT_EQ(failures, (std::vector<std::string>{
                             dir.file("locked.zip") +
                                 ": an encrypted zip archive (secret.smc), which Faldrane cannot read",
@@ -91,8 +106,8 @@ TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->archivePath, set);
     EXPECT_EQ(place->member, "sub/Alpha.sfc");
-    std::string error;
-    EXPECT_EQ(zip.read(place->archivePath, place->member, 1u << 20, error), alpha) << error;
+    FileError error;
+    EXPECT_EQ(zip.read(place->archivePath, place->member, 1u << 20, error), alpha) << error.message();
     // Not a member: a plain file, a folder named like an archive, the archive itself.
     test::writeFile(dir.file("game.smc"), bytes(100, 4));
     std::filesystem::create_directories(dir / "folder.zip");
@@ -103,7 +118,7 @@ TEST(ZipRoms, AMembersPathLeadsBackToTheArchiveAndTheMember) {
         EXPECT_FALSE(findMemberPlace(other, zip));
     }
     EXPECT_FALSE(zip.read(set, "missing.smc", 1u << 20, error));
-    EXPECT_EQ(error, set + ": no missing.smc inside");
+    EXPECT_EQ(error.message(), set + ": no missing.smc inside");
 }
 
 // A path under an archive names a member of it and nothing else: the rest is never resolved
@@ -121,9 +136,10 @@ TEST(ZipRoms, APathUnderAnArchiveNeverNamesAFileOnTheDisk) {
         EXPECT_FALSE(scanRomFile(folder, name, &zip));
         std::optional<MemberPlace> place = findMemberPlace(joinPath(dir.str(), name), zip);
         ASSERT_TRUE(place);
-        std::string error;
+        FileError error;
         EXPECT_FALSE(scanArchiveMember(*place, zip, error));
-        EXPECT_EQ(error, set + ": no member can be named \"" + place->member + "\" (a \"..\" folder)");
+        EXPECT_EQ(error.message(),
+                  set + ": no member can be named \"" + place->member + "\" (a \"..\" folder)");
     }
     EXPECT_TRUE(scanRomFile(folder, std::string("set.zip") + kPathSeparator + "Game.smc", &zip));
 }
@@ -162,12 +178,12 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
     ZipReader zip;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        std::string error;
+        FileError error;
         std::optional<RomScan> inside = scanArchiveMember({set, c.member}, zip, error);
-        ASSERT_TRUE(inside) << error;
+        ASSERT_TRUE(inside) << error.message();
         const std::string name = std::string(c.member).substr(std::string(c.member).find_last_of('/') + 1);
         test::writeFile(dir.file(name), c.bytes);
-        std::optional<RomScan> plain = scanRomFile(std::make_shared<const std::string>(dir.str()), name);
+        ScanResult plain = scanRomFile(std::make_shared<const std::string>(dir.str()), name);
         ASSERT_TRUE(plain);
         EXPECT_EQ(inside->crc, plain->crc);
         EXPECT_EQ(inside->probeFlags, plain->probeFlags);
@@ -182,9 +198,9 @@ TEST(ZipRoms, AMembersScanIsTheScanOfItsUnpackedFile) {
         EXPECT_EQ(inside->entry.romName(), name);
         EXPECT_EQ(memberPlaceOf(inside->entry).archivePath, set);
     }
-    std::string error;
+    FileError error;
     std::optional<RomScan> lo = scanArchiveMember({set, "Lo Game.smc"}, zip, error);
-    ASSERT_TRUE(lo) << error;
+    ASSERT_TRUE(lo) << error.message();
     EXPECT_EQ(lo->probeFlags, FLAG_SRAM | FLAG_PAL);
     EXPECT_EQ(lo->entry.headerTitle, "LO GAME");
 }

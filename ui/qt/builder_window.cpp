@@ -6,6 +6,7 @@
 #include "ui/builder_dlg.h"
 #include "ui/control_tips.h"
 #include "ui/dialog_layout.h"
+#include "ui/progress_pace.h"
 #include "ui/resource_ids.h"
 
 #include <QApplication>
@@ -367,11 +368,13 @@ QWidget* BuilderWindow::control(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 
+// The window shows before the start-up work, so that a long remembered list fills it while the
+// user sees it, a batch at a time.
 void BuilderWindow::start(CBuilderDlg& dlg) {
     m_dlg = &dlg;
     m_ending = false;
-    if (dlg.OnInitDialog()) m_list->setFocus(Qt::OtherFocusReason); // the first tab stop
     show();
+    if (dlg.OnInitDialog()) m_list->setFocus(Qt::OtherFocusReason); // the first tab stop
 }
 
 int BuilderWindow::runModal(CBuilderDlg& dlg) {
@@ -437,10 +440,10 @@ static QListWidgetItem* newRow(std::string_view text, ItemData data) {
     return item;
 }
 
-int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
+void BuilderWindow::listAddRows(const std::vector<ListRow>& rows) {
     QuietSelection quiet(m_quietSelection);
-    m_list->addItem(newRow(text, data));
-    return m_list->count() - 1;
+    for (const ListRow& row : rows)
+        m_list->addItem(newRow(row.text, row.data));
 }
 
 // Inserting and deleting keep the rule of a list box: the selection stays with its rows, and a
@@ -556,23 +559,15 @@ void BuilderWindow::setText(int id, std::string_view text) {
 }
 
 // A control in its place for the window's size, at least as wide as its text where it may grow
-// (textGrowth): a font wider than the template's cuts no letters.
+// (fittedRect): a font wider than the template's cuts no letters.
 void BuilderWindow::placeControl(const ControlTemplate& c, QWidget* w) {
-    PixelRect r = grownRect(c, dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY),
-                            width() - m_templateSize.width(), height() - m_templateSize.height());
-    const int fit = std::max(r.w, w->sizeHint().width());
-    switch (textGrowth(c)) {
-    case TextGrowth::Right:
-        r.w = fit;
-        break;
-    case TextGrowth::Left:
-        r.x += r.w - fit;
-        r.w = fit;
-        break;
-    case TextGrowth::None:
-        break;
-    }
+    PixelRect r = fittedRect(c, templateRect(c), width() - m_templateSize.width(),
+                             height() - m_templateSize.height(), w->sizeHint().width());
     w->setGeometry(r.x, r.y, r.w, r.h);
+}
+
+PixelRect BuilderWindow::templateRect(const ControlTemplate& c) const {
+    return dialogUnitsToPixels(c.x, c.y, c.w, c.h, m_baseX, m_baseY);
 }
 
 // The total, its label and the game's size are never cut; the file name, left of the game's
@@ -586,10 +581,11 @@ void BuilderWindow::fitLabel(int id) {
     QWidget* name = control(IDC_FILENAME);
     if (const ControlTemplate* n = findControl(IDC_FILENAME); n && name) {
         placeControl(*n, name);
-        if (label->width() <= dialogUnitsToPixels(c->x, c->y, c->w, c->h, m_baseX, m_baseY).w) return;
-        int gap = dialogUnitsToPixels(2, 0, 0, 0, m_baseX, m_baseY).x;
-        QRect g = name->geometry();
-        name->setGeometry(g.x(), g.y(), std::clamp(label->x() - gap - g.x(), 0, g.width()), g.height());
+        const QRect g = name->geometry(), size = label->geometry();
+        PixelRect cut = fileNameBesideSize(
+            {g.x(), g.y(), g.width(), g.height()}, {size.x(), size.y(), size.width(), size.height()},
+            templateRect(*c).w, dialogUnitsToPixels(kFileNameGap, 0, 0, 0, m_baseX, m_baseY).x);
+        name->setGeometry(cut.x, cut.y, cut.w, cut.h);
     }
 }
 
@@ -799,19 +795,17 @@ void BuilderWindow::beginProgress(std::string_view title, int count) {
     m_progress = new QProgressDialog(QString(), tr("Cancel"), 0, std::max(count, 1), this);
     m_progress->setWindowTitle(fromText(title));
     m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setMinimumDuration(500);
+    m_progress->setMinimumDuration(kProgressWindowDelayMs);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
     m_progressValue = 0;
+    m_progressPace.begin();
 }
 
 void BuilderWindow::stepProgress(std::string_view text) {
     if (!m_progress) return;
     int value = m_progressValue++;
-    // The window and the progress are brought up to date twenty times a second: doing it for
-    // every file would cost more than reading the files.
-    if (value > 0 && m_progressClock.elapsed() < 50) return;
-    m_progressClock.restart();
+    if (!m_progressPace.stepDue()) return;
     m_progress->setLabelText(fromText(text));
     m_progress->setValue(std::min(value, m_progress->maximum()));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

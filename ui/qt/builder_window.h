@@ -1,12 +1,12 @@
-// The main dialog on Qt widgets: builds the 31 controls from the dialog template, converts
+// The main dialog on Qt widgets: builds the 32 controls from the dialog template, converts
 // dialog units with the dialog font's metrics, and turns Qt events into the dialog's handlers.
 #pragma once
 
 #include "ui/dialog_controls.h"
 #include "ui/dialog_layout.h"
+#include "ui/progress_pace.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QListWidget>
@@ -88,7 +88,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     void postClose() override;
     void setWindowText(std::string_view text) override;
     int listCount() const override;
-    int listAddRow(std::string_view text, ItemData data) override;
+    void listAddRows(const std::vector<ListRow>& rows) override;
     void listInsertRow(int index, std::string_view text, ItemData data) override;
     void listDeleteRow(int index) override;
     void listReset() override;
@@ -147,6 +147,8 @@ class BuilderWindow : public QDialog, public DialogControls {
     void selectRow(int index); // without reporting a selection change
     void restoreSelection(const std::vector<int>& rows, int current);
     void placeControl(const ControlTemplate& c, QWidget* w);
+    // The control's place at the template size, in pixels.
+    PixelRect templateRect(const ControlTemplate& c) const;
     // A label whose text must be read whole grows to it, away from its aligned edge.
     void fitLabel(int id);
 
@@ -167,7 +169,7 @@ class BuilderWindow : public QDialog, public DialogControls {
     QLabel* m_note = nullptr;
     QTimer m_noteTimer;
     int m_progressValue = 0;
-    QElapsedTimer m_progressClock; // since the window was last brought up to date
+    ProgressPace m_progressPace;
     bool m_ending = false;
     bool m_quietSelection = false; // set while the logic itself changes the list
 };

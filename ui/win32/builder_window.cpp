@@ -160,6 +160,141 @@ std::string applicationName() {
     return name;
 }
 
+Win32Control win32Control(const ControlTemplate& c) {
+    Win32Control w{WS_CHILD | WS_VISIBLE, 0, c.x, c.y, c.w, c.h, c.id, 0, nullptr, c.text};
+    DWORD& s = w.style;
+    if (c.styles & STYLE_TABSTOP) s |= WS_TABSTOP;
+    if (c.styles & STYLE_BORDER) s |= WS_BORDER;
+    if (c.styles & STYLE_VSCROLL) s |= WS_VSCROLL;
+    if (c.styles & STYLE_GROUP) s |= WS_GROUP;
+    if (c.styles & STYLE_DISABLED) s |= WS_DISABLED;
+    if (c.styles & STYLE_ACCEPTFILES) w.exStyle |= WS_EX_ACCEPTFILES;
+    switch (c.kind) {
+    case ControlKind::ListBox:
+        w.classOrdinal = 0x83;
+        if (c.styles & STYLE_NOTIFY) s |= LBS_NOTIFY;
+        if (c.styles & STYLE_NOINTEGRALHEIGHT) s |= LBS_NOINTEGRALHEIGHT;
+        if (c.styles & STYLE_EXTENDEDSEL) s |= LBS_EXTENDEDSEL;
+        break;
+    case ControlKind::PushButton:
+        w.classOrdinal = 0x80;
+        s |= BS_PUSHBUTTON;
+        if (c.styles & STYLE_ICON) s |= BS_ICON | BS_LEFT | BS_TOP;
+        if (c.styles & STYLE_CENTERTEXT) s |= BS_CENTER | BS_VCENTER;
+        break;
+    case ControlKind::CheckBox:
+        w.classOrdinal = 0x80;
+        s |= BS_AUTOCHECKBOX;
+        if (c.styles & STYLE_LEFTTEXT) s |= BS_LEFTTEXT;
+        break;
+    case ControlKind::GroupBox:
+        w.classOrdinal = 0x80;
+        s |= BS_GROUPBOX;
+        break;
+    case ControlKind::Edit:
+        w.classOrdinal = 0x81;
+        s |= ES_LEFT;
+        if (c.styles & STYLE_AUTOHSCROLL) s |= ES_AUTOHSCROLL;
+        if (c.styles & STYLE_NUMBER) s |= ES_NUMBER;
+        break;
+    case ControlKind::UpDown:
+        w.className = UPDOWN_CLASSA;
+        if (c.styles & STYLE_ARROWKEYS) s |= UDS_ARROWKEYS;
+        break;
+    case ControlKind::Static:
+        w.classOrdinal = 0x82;
+        s |= c.align == TextAlign::Right ? SS_RIGHT : c.align == TextAlign::Center ? SS_CENTER : SS_LEFT;
+        break;
+    }
+    return w;
+}
+
+namespace {
+
+// The words of a dialog template: the buffer is of DWORDs, so that it is aligned as Windows
+// wants it, and written a WORD at a time.
+class TemplateWords {
+  public:
+    void word(WORD w) { m_words.push_back(w); }
+    void dword(DWORD d) {
+        word(LOWORD(d));
+        word(HIWORD(d));
+    }
+    // A zero-terminated UTF-16 string.
+    void text(std::string_view utf8) {
+        if (!utf8.empty()) {
+            const int n =
+                MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+            std::vector<wchar_t> wide(static_cast<size_t>(std::max(n, 0)));
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+            for (wchar_t c : wide)
+                word(static_cast<WORD>(c));
+        }
+        word(0);
+    }
+    void alignDword() {
+        if (m_words.size() % 2) word(0);
+    }
+    std::vector<DWORD> done() {
+        alignDword();
+        std::vector<DWORD> out(m_words.size() / 2);
+        std::memcpy(out.data(), m_words.data(), out.size() * sizeof(DWORD));
+        return out;
+    }
+
+  private:
+    std::vector<WORD> m_words;
+};
+
+// The progress window of a long add: the file being read, how far the add is, and Cancel.
+const Win32Control kProgressControls[] = {
+    {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_PATHELLIPSIS, 0, 7, 7, 206, 8, IDC_PROGRESSTEXT, 0x82, nullptr, ""},
+    {WS_CHILD | WS_VISIBLE, 0, 7, 20, 206, 10, IDC_PROGRESSBAR, 0, PROGRESS_CLASSA, ""},
+    {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 85, 38, 50, 14, IDCANCEL, 0x80, nullptr,
+     "Cancel"},
+};
+
+} // namespace
+
+std::vector<DWORD> dialogTemplate(DWORD style, DWORD exStyle, int width, int height,
+                                  std::span<const Win32Control> controls) {
+    const DialogTemplate& font = mainDialogTemplate();
+    TemplateWords t;
+    t.word(1);      // dlgVer
+    t.word(0xFFFF); // signature: DLGTEMPLATEEX
+    t.dword(0);     // helpID
+    t.dword(exStyle);
+    t.dword(style | DS_SETFONT);
+    t.word(static_cast<WORD>(controls.size()));
+    for (int v : {0, 0, width, height})
+        t.word(static_cast<WORD>(v));
+    t.word(0);  // no menu
+    t.word(0);  // the dialog class
+    t.text(""); // no caption
+    t.word(static_cast<WORD>(font.fontPointSize));
+    t.word(FW_NORMAL);
+    t.word(DEFAULT_CHARSET << 8); // italic 0, then the character set
+    t.text(font.fontName);
+    for (const Win32Control& c : controls) {
+        t.alignDword();
+        t.dword(0); // helpID
+        t.dword(c.exStyle);
+        t.dword(c.style);
+        for (int v : {c.x, c.y, c.w, c.h})
+            t.word(static_cast<WORD>(v));
+        t.dword(static_cast<DWORD>(c.id));
+        if (c.classOrdinal) {
+            t.word(0xFFFF);
+            t.word(c.classOrdinal);
+        } else {
+            t.text(c.className);
+        }
+        t.text(c.text);
+        t.word(0); // no creation data
+    }
+    return t.done();
+}
+
 BuilderWindow::BuilderWindow(HINSTANCE instance) : m_instance(instance) {
     INITCOMMONCONTROLSEX icc{sizeof icc,
                              ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -179,8 +314,16 @@ int BuilderWindow::runModal(CBuilderDlg& dlg) {
     m_dlg = &dlg;
     t_keysWindow = this;
     HHOOK keys = SetWindowsHookExA(WH_MSGFILTER, windowKeys, nullptr, GetCurrentThreadId());
-    INT_PTR result = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, dialogProc,
-                                     reinterpret_cast<LPARAM>(this));
+    std::vector<Win32Control> controls;
+    for (const ControlTemplate& c : mainDialogControls())
+        controls.push_back(win32Control(c));
+    // A frame the user can drag: the window grows, the list with it.
+    const DialogTemplate& t = mainDialogTemplate();
+    const std::vector<DWORD> dialog =
+        dialogTemplate(DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+                       WS_EX_APPWINDOW, t.width, t.height, controls);
+    INT_PTR result = DialogBoxIndirectParamA(m_instance, reinterpret_cast<LPCDLGTEMPLATEA>(dialog.data()),
+                                             nullptr, dialogProc, reinterpret_cast<LPARAM>(this));
     if (keys) UnhookWindowsHookEx(keys);
     t_keysWindow = nullptr;
     m_dlg = nullptr;
@@ -518,11 +661,19 @@ int BuilderWindow::listCount() const {
     return static_cast<int>(SendMessageA(list(), LB_GETCOUNT, 0, 0));
 }
 
-int BuilderWindow::listAddRow(std::string_view text, ItemData data) {
-    auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(terminated(text).c_str()));
-    if (index >= 0)
-        SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(data));
-    return static_cast<int>(index);
+// The list is drawn once, after the last row.
+void BuilderWindow::listAddRows(const std::vector<ListRow>& rows) {
+    if (rows.empty()) return;
+    SendMessageA(list(), WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list(), LB_INITSTORAGE, rows.size(), 64 * rows.size());
+    for (const ListRow& row : rows) {
+        auto index = SendMessageA(list(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str()));
+        if (index >= 0)
+            SendMessageA(list(), LB_SETITEMDATA, static_cast<WPARAM>(index),
+                         reinterpret_cast<LPARAM>(row.data));
+    }
+    SendMessageA(list(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list(), nullptr, TRUE);
 }
 
 void BuilderWindow::listInsertRow(int index, std::string_view text, ItemData data) {
@@ -642,18 +793,14 @@ int BuilderWindow::textWidth(HWND control, const ControlTemplate& c) const {
 }
 
 // A control in its place for the window's size, at least as wide as its text where it may grow
-// (textGrowth): a font wider than the template's cuts no letters.
+// (fittedRect): a font wider than the template's cuts no letters.
 void BuilderWindow::placeControl(HWND control, const ControlTemplate& c) {
-    PixelRect r = grownRect(c, mappedRect(c), m_growX, m_growY);
+    PixelRect r = fittedRect(c, mappedRect(c), m_growX, m_growY,
+                             textGrowth(c) == TextGrowth::None ? 0 : textWidth(control, c));
     if (c.kind == ControlKind::UpDown) { // the control keeps the width it takes for itself
         RECT own;
         GetWindowRect(control, &own);
         r.w = own.right - own.left;
-    }
-    if (TextGrowth growth = textGrowth(c); growth != TextGrowth::None) {
-        const int fit = std::max(r.w, textWidth(control, c));
-        if (growth == TextGrowth::Left) r.x += r.w - fit;
-        r.w = fit;
     }
     SetWindowPos(control, nullptr, r.x, r.y, r.w, r.h, SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_tooltips && (c.styles & STYLE_DISABLED)) { // a tip the window itself shows, by place
@@ -686,17 +833,17 @@ void BuilderWindow::fitStatic(int id) {
     if (id != IDC_GAMESIZE) return;
     if (const ControlTemplate* name = findControl(IDC_FILENAME)) {
         placeControl(item(IDC_FILENAME), *name);
-        RECT size, shown;
-        GetWindowRect(item(IDC_GAMESIZE), &size);
-        if (size.right - size.left <= mappedRect(*c).w) return;
-        GetWindowRect(item(IDC_FILENAME), &shown);
-        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&shown), 2);
-        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&size), 2);
-        RECT gap{0, 0, 2, 0};
+        auto placeOf = [&](int of) {
+            RECT r;
+            GetWindowRect(item(of), &r);
+            MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&r), 2);
+            return PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        };
+        RECT gap{0, 0, kFileNameGap, 0};
         MapDialogRect(m_hwnd, &gap);
-        int width = std::clamp<int>(size.left - gap.right - shown.left, 0, shown.right - shown.left);
-        SetWindowPos(item(IDC_FILENAME), nullptr, shown.left, shown.top, width, shown.bottom - shown.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        PixelRect cut =
+            fileNameBesideSize(placeOf(IDC_FILENAME), placeOf(IDC_GAMESIZE), mappedRect(*c).w, gap.right);
+        SetWindowPos(item(IDC_FILENAME), nullptr, cut.x, cut.y, cut.w, cut.h, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -836,17 +983,14 @@ void BuilderWindow::beginProgress(std::string_view title, int count) {
     m_progressTitle = title;
     m_progressCount = std::max(count, 1);
     m_progressValue = 0;
-    m_progressStart = m_progressPumped = GetTickCount64();
+    m_progressPace.begin();
 }
 
 void BuilderWindow::stepProgress(std::string_view text) {
     if (!m_progressActive) return;
     int value = m_progressValue++;
-    ULONGLONG now = GetTickCount64();
-    // Twenty times a second is often enough to look alive and cheap next to reading files.
-    if (now - m_progressPumped < 50) return;
-    m_progressPumped = now;
-    if (!m_progressWnd && now - m_progressStart >= 500) showProgressWindow();
+    if (!m_progressPace.stepDue()) return;
+    if (!m_progressWnd && m_progressPace.windowDue()) showProgressWindow();
     if (m_progressWnd) {
         SetDlgItemTextA(m_progressWnd, IDC_PROGRESSTEXT, terminated(text).c_str());
         SendDlgItemMessageA(m_progressWnd, IDC_PROGRESSBAR, PBM_SETPOS, static_cast<WPARAM>(value), 0);
@@ -873,8 +1017,10 @@ void BuilderWindow::endProgress() {
 }
 
 void BuilderWindow::showProgressWindow() {
-    m_progressWnd = CreateDialogParamA(m_instance, MAKEINTRESOURCEA(IDD_PROGRESS), m_hwnd, progressProc,
-                                       reinterpret_cast<LPARAM>(this));
+    const std::vector<DWORD> dialog =
+        dialogTemplate(DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_CENTER, 0, 220, 60, kProgressControls);
+    m_progressWnd = CreateDialogIndirectParamA(m_instance, reinterpret_cast<LPCDLGTEMPLATEA>(dialog.data()),
+                                               m_hwnd, progressProc, reinterpret_cast<LPARAM>(this));
     if (!m_progressWnd) return;
     SetWindowTextA(m_progressWnd, m_progressTitle.c_str());
     SendDlgItemMessageA(m_progressWnd, IDC_PROGRESSBAR, PBM_SETRANGE32, 0, m_progressCount);

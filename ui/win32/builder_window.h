@@ -1,14 +1,14 @@
-// The main dialog on native Win32: the dialog template IDD_MAIN from the resources, run with
-// DialogBoxParamA, its messages turned into the dialog logic's handlers and the control layer
-// done with the controls' own messages.
+// The main dialog on native Win32: a dialog template built in memory from the dialog layout
+// table, run with DialogBoxIndirectParamA, its messages turned into the dialog logic's handlers
+// and the control layer done with the controls' own messages.
 #pragma once
 
 // ui's identifiers come before <windows.h>, whose IDOK and IDCANCEL macros would otherwise
 // rewrite their declarations.
 #include "ui/builder_dlg.h"
-#include "ui/dialog_layout.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_layout.h"
+#include "ui/progress_pace.h"
 #include "ui/resource_ids.h"
 
 #ifndef NOMINMAX
@@ -40,11 +40,23 @@ constexpr size_t kSavePathBufferSize = 512;
 constexpr size_t kOpenResultBufferSize = 1 << 20;
 constexpr size_t kOpenResultBufferLimit = size_t{64} << 20;
 
-// The progress window of a long add, from the resources.
-constexpr int IDD_PROGRESS = 103;
-constexpr int IDC_PROGRESSTEXT = 1060;
-constexpr int IDC_PROGRESSBAR = 1061;
 constexpr size_t kDropPathBufferSize = 16384;
+
+// A control of a dialog template in Win32's terms.
+struct Win32Control {
+    DWORD style, exStyle;
+    int x, y, w, h; // dialog units
+    int id;
+    WORD classOrdinal;     // a predefined class (0x80 button ... 0x83 list box), or 0
+    const char* className; // the class by name, when it has no ordinal
+    std::string_view text; // UTF-8
+};
+// The window styles of a control of the layout table.
+Win32Control win32Control(const ControlTemplate& c);
+// A DLGTEMPLATEEX with its controls, as the resource compiler would write it, for
+// DialogBoxIndirectParamA and CreateDialogIndirectParamA; the dialog font is the layout table's.
+std::vector<DWORD> dialogTemplate(DWORD style, DWORD exStyle, int width, int height,
+                                  std::span<const Win32Control> controls);
 
 // "label\0pattern\0...\0\0", the filter list of the common file dialogs.
 std::string filterText(const std::vector<FileFilter>& filters);
@@ -105,7 +117,7 @@ class BuilderWindow : public DialogControls {
     void postClose() override;
     void setWindowText(std::string_view text) override;
     int listCount() const override;
-    int listAddRow(std::string_view text, ItemData data) override;
+    void listAddRows(const std::vector<ListRow>& rows) override;
     void listInsertRow(int index, std::string_view text, ItemData data) override;
     void listDeleteRow(int index) override;
     void listReset() override;
@@ -200,8 +212,7 @@ class BuilderWindow : public DialogControls {
     std::string m_progressTitle;
     int m_progressCount = 0;
     int m_progressValue = 0;
-    ULONGLONG m_progressStart = 0;
-    ULONGLONG m_progressPumped = 0;
+    ProgressPace m_progressPace;
     HWND m_progressWnd = nullptr;
     HWND m_focusBeforeProgress = nullptr;
 };

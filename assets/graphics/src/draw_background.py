@@ -2,7 +2,7 @@
 
 A night sky over a range of mountains, a moon and stars, the name "FALDRANE" across the top in
 large gold letters, and a darkened panel over the lower two-thirds where the menu lists the
-titles (seven rows of 16-pixel glyphs, from y = 44 to 156). The sky is dithered between
+titles (six rows of 16 pixels, from y = 51 to 146, between its position and hint lines). The sky is dithered between
 neighbouring GBA colour levels with a 4 x 4 ordered pattern, which keeps it smooth and still
 compresses well.
 
