@@ -28,8 +28,12 @@ std::string describe(const LayerPlan& p) {
             s += "- ";
             continue;
         }
-        s += "BG" + std::to_string(p.layer[i] + 1) + (p.copy[i] ? "H" : "") + "@" +
-             std::to_string(p.priority[i]) + " ";
+        // Appended piece by piece: a literal added to a temporary string trips GCC 12's -Wrestrict.
+        s += "BG";
+        s += std::to_string(p.layer[i] + 1);
+        s += p.copy[i] ? "H@" : "@";
+        s += std::to_string(p.priority[i]);
+        s += ' ';
     }
     s += "obj";
     for (int q = 0; q < 4; q++)
