@@ -5,9 +5,10 @@ namespace faldrane::ui {
 CBuilderApp::CBuilderApp(DialogControls& controls, DialogOptions options)
     : m_controls(controls), m_options(std::move(options)) {}
 
-void CBuilderApp::InitInstance() {
+bool CBuilderApp::InitInstance() {
     CBuilderDlg dlg(m_controls, m_options);
     dlg.DoModal();
+    return false;
 }
 
 } // namespace faldrane::ui

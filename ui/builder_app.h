@@ -10,8 +10,8 @@ class CBuilderApp {
   public:
     explicit CBuilderApp(DialogControls& controls, DialogOptions options = {});
 
-    // Runs CBuilderDlg to its end; the process ends with the window.
-    void InitInstance();
+    // Runs CBuilderDlg to its end; returns false so that the process ends with the window.
+    bool InitInstance();
 
   private:
     DialogControls& m_controls;

@@ -245,12 +245,12 @@ TEST_F(DialogTest, ClosingWithRememberOffKeepsTheRememberedListAndAnEmptyRunWrit
     EXPECT_TRUE(fs::exists(dlg->databasePath()));
 }
 
-TEST(BuilderApp, RunsTheDialogOnce) {
+TEST(BuilderApp, RunsTheDialogOnceAndReturnsFalse) {
     TempFolder dir;
     OwnPieces pieces(8, 4, 4, 4, 4);
     FakeControls fake;
     CBuilderApp app(fake, DialogOptions{&pieces.pieces(), dir.str()});
-    app.InitInstance();
+    EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(fake.modalRuns, 1);
     EXPECT_EQ(fake.windowText, "Faldrane"); // OnInitDialog ran inside the modal run
 }
