@@ -20,7 +20,8 @@ extern "C" {
 
 namespace {
 
-// A plan as "layer[copy]@priority" per background, then the sprites' priorities.
+// A plan as "layer[copy]@priority" per background, then the sprites' priorities. Appended piece by
+// piece: a literal added to a temporary string trips GCC 12's -Wrestrict.
 std::string describe(const LayerPlan& p) {
     std::string s;
     for (int i = 0; i < 4; i++) {
@@ -28,7 +29,6 @@ std::string describe(const LayerPlan& p) {
             s += "- ";
             continue;
         }
-        // Appended piece by piece: a literal added to a temporary string trips GCC 12's -Wrestrict.
         s += "BG";
         s += std::to_string(p.layer[i] + 1);
         s += p.copy[i] ? "H@" : "@";
@@ -36,8 +36,10 @@ std::string describe(const LayerPlan& p) {
         s += ' ';
     }
     s += "obj";
-    for (int q = 0; q < 4; q++)
-        s += " " + std::to_string(p.objPriority[q]);
+    for (int q = 0; q < 4; q++) {
+        s += ' ';
+        s += std::to_string(p.objPriority[q]);
+    }
     return s;
 }
 
