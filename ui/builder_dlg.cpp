@@ -63,8 +63,6 @@ struct NumberField {
     const char* label;
     int64_t min, max;
 };
-constexpr int64_t kMin32 = INT32_MIN;
-constexpr int64_t kMax32 = UINT32_MAX;
 constexpr NumberField kNumberFields[] = {
     {IDC_SCROLLADDR, "Autoscroll address", kMin32, kMax32},
     {IDC_SCROLLADDR2, "Second autoscroll address", kMin32, kMax32},
