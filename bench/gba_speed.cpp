@@ -7,7 +7,8 @@
 // second). Prints per ROM the ratio of the two times (1.0 is as fast as a SNES), the SNES frames
 // the picture put on the screen and how many of the frames run it left out, the frames per second
 // the picture reached, and the ARM cycles per SNES instruction (the instructions counted by a
-// build of the machine on the host that counts them).
+// build of the machine on the host that counts them), and the GBA frames it took to finish the
+// first SNES frame (the start-up and that frame).
 
 #include "gba_runner.h"
 #include "judge.h"
@@ -59,6 +60,7 @@ struct Result {
     int gbaFrames = 0;
     uint32_t snesFrames = 0;   // SNES frames the GBA program ran
     uint32_t shownFrames = 0;  // of them, those the picture showed
+    uint32_t startFrames = 0;  // GBA frames before the first SNES frame was done
     uint64_t instructions = 0; // counted on the host
 };
 
@@ -132,6 +134,7 @@ Result measure(const fs::path& romPath, const fs::path& folder, bool frameSkip,
     for (; r.gbaFrames < kMaxGbaFrames; r.gbaFrames++) {
         if (done(gba.read(wram + kSignature, 4).data())) break;
         gba.run(1);
+        if (!r.startFrames && gba.read32(frames)) r.startFrames = r.gbaFrames;
         uint32_t shown = gba.read32(shownAt);
         if (shown != lastShown) r.shownFrames++;
         lastShown = shown;
@@ -172,8 +175,8 @@ int main(int argc, char** argv) {
     // The builder takes a GBA program it finds in the start-up folder in place of its own.
     if (!program.empty()) fs::copy_file(program, folder / "faldrane_debug.bin");
     int failed = 0;
-    std::printf("%-16s %8s %8s %8s %8s %10s %8s %10s\n", "program", "SNES s", "GBA s", "x SNES", "shown",
-                "left out", "pic fps", "ARM/instr");
+    std::printf("%-16s %8s %8s %8s %8s %10s %8s %10s %6s\n", "program", "SNES s", "GBA s", "x SNES", "shown",
+                "left out", "pic fps", "ARM/instr", "start");
     for (const fs::path& rom : roms) {
         Result r = measure(rom, folder, frameSkip, *judge);
         if (!r.ok) {
@@ -185,9 +188,10 @@ int main(int argc, char** argv) {
         const double gbaSeconds = r.gbaFrames / kGbaFramesPerSecond;
         const uint32_t leftOut = r.snesFrames > r.shownFrames ? r.snesFrames - r.shownFrames : 0;
         std::printf(
-            "%-16s %8.2f %8.2f %8.3f %8u %10u %8.1f %10.1f\n", rom.stem().string().c_str(), snesSeconds,
+            "%-16s %8.2f %8.2f %8.3f %8u %10u %8.1f %10.1f %6u\n", rom.stem().string().c_str(), snesSeconds,
             gbaSeconds, snesSeconds / gbaSeconds, r.shownFrames, leftOut, r.shownFrames / gbaSeconds,
-            r.instructions ? r.gbaFrames * kGbaCyclesPerFrame / static_cast<double>(r.instructions) : 0.0);
+            r.instructions ? r.gbaFrames * kGbaCyclesPerFrame / static_cast<double>(r.instructions) : 0.0,
+            r.startFrames);
         std::fflush(stdout);
     }
     fs::remove_all(folder);
