@@ -125,7 +125,8 @@ static IWRAM_CODE void schedule(Snes* s) {
     s->budget = end;
 }
 
-IWRAM_CODE void snes_reschedule(Snes* s) {
+/* From the cartridge: the registers that move the IRQ are written a few times a frame. */
+void snes_reschedule(Snes* s) {
     /* The IRQ of this line again: one whose time has passed no longer fires on it. */
     unsigned j = s->eventNext;
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
