@@ -1,5 +1,6 @@
 // gba-speed [--program FILE] [--frame-skip] ROM...: the emulator image's SNES machine in mGBA,
-// against the judge (--frame-skip: with the game's frame-skip setting on).
+// against the judge (--frame-skip: with the game's frame-skip setting on). With --profile SYMBOLS
+// FROM FRAMES ROM instead: where the GBA's cycles go on one ROM (see profile below).
 // Each ROM is a program that ends by writing "DONE" at $7F:FFF0 of work RAM. The judge runs it
 // to that point; the time it takes there (frames / 60.0988) is a real SNES's. The ROM then becomes
 // a one-game image (the built-in pieces, or FILE as the GBA program) and runs in mGBA until the
@@ -7,7 +8,8 @@
 // second). Prints per ROM the ratio of the two times (1.0 is as fast as a SNES), the SNES frames
 // the picture put on the screen and how many of the frames run it left out, the frames per second
 // the picture reached, and the ARM cycles per SNES instruction (the instructions counted by a
-// build of the machine on the host that counts them).
+// build of the machine on the host that counts them), and the GBA frames it took to finish the
+// first SNES frame (the start-up and that frame).
 
 #include "gba_runner.h"
 #include "judge.h"
@@ -21,11 +23,14 @@ extern "C" {
 #include "snes.h"
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +64,7 @@ struct Result {
     int gbaFrames = 0;
     uint32_t snesFrames = 0;   // SNES frames the GBA program ran
     uint32_t shownFrames = 0;  // of them, those the picture showed
+    uint32_t startFrames = 0;  // GBA frames before the first SNES frame was done
     uint64_t instructions = 0; // counted on the host
 };
 
@@ -131,6 +137,7 @@ Result measure(const fs::path& romPath, const fs::path& folder, bool frameSkip,
     for (; r.gbaFrames < kMaxGbaFrames; r.gbaFrames++) {
         if (done(gba.read(wram + kSignature, 4).data())) break;
         gba.run(1);
+        if (!r.startFrames && gba.read32(frames)) r.startFrames = r.gbaFrames;
         uint32_t shown = gba.read32(shownAt);
         if (shown != lastShown) r.shownFrames++;
         lastShown = shown;
@@ -141,23 +148,73 @@ Result measure(const fs::path& romPath, const fs::path& folder, bool frameSkip,
     return r;
 }
 
+// Where the GBA's cycles go: the image of `romPath` runs `from` GBA frames, then `frames` more
+// one instruction at a time, each instruction's cycles charged to the function it lies in (the
+// symbols as `nm -n` lists them for the program's ELF file). Prints the functions that take more
+// than half a percent, in cycles a GBA frame.
+int profile(const fs::path& romPath, const fs::path& folder, const fs::path& symbolFile, int from,
+            int frames) {
+    std::map<uint32_t, std::string> symbols;
+    std::ifstream list(symbolFile);
+    for (std::string line; std::getline(list, line);) {
+        char kind = 0;
+        char name[256];
+        unsigned long address = 0;
+        if (std::sscanf(line.c_str(), "%lx %c %255s", &address, &kind, name) == 3 &&
+            std::strchr("tTwW", kind))
+            symbols[static_cast<uint32_t>(address)] = name;
+    }
+    SnesCartridge cart{};
+    bool pal = false;
+    std::optional<std::string> image = imageOf(romPath, folder, false, pal, cart);
+    GbaRunner gba;
+    if (symbols.empty() || !image || !gba.load(*image)) return 1;
+    gba.run(from);
+    std::map<std::string, uint64_t> charged;
+    const uint64_t start = gba.cycles(), end = start + static_cast<uint64_t>(frames * kGbaCyclesPerFrame);
+    while (gba.cycles() < end) {
+        uint32_t pc = gba.pc();
+        uint64_t before = gba.cycles();
+        gba.step();
+        auto at = symbols.upper_bound(pc);
+        charged[at == symbols.begin() ? "?" : std::prev(at)->second] += gba.cycles() - before;
+    }
+    std::vector<std::pair<uint64_t, std::string>> order;
+    for (const auto& [name, cycles] : charged)
+        order.emplace_back(cycles, name);
+    std::sort(order.rbegin(), order.rend());
+    const double total = static_cast<double>(gba.cycles() - start);
+    for (const auto& [cycles, name] : order)
+        if (cycles * 200 >= total)
+            std::printf("%10.0f %5.1f %%  %s\n", cycles / static_cast<double>(frames), 100.0 * cycles / total,
+                        name.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<fs::path> roms;
     fs::path program;
+    fs::path symbols;
+    int from = 0, frames = 0;
     bool frameSkip = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--program" && i + 1 < argc)
             program = argv[++i];
-        else if (arg == "--frame-skip")
+        else if (arg == "--profile" && i + 3 < argc) {
+            symbols = argv[++i];
+            from = std::atoi(argv[++i]);
+            frames = std::atoi(argv[++i]);
+        } else if (arg == "--frame-skip")
             frameSkip = true;
         else
             roms.emplace_back(arg);
     }
     if (roms.empty()) {
-        std::fprintf(stderr, "usage: gba-speed [--program FILE] [--frame-skip] ROM...\n");
+        std::fprintf(stderr, "usage: gba-speed [--program FILE] [--frame-skip] ROM...\n"
+                             "       gba-speed [--program FILE] --profile SYMBOLS FROM FRAMES ROM\n");
         return 2;
     }
     std::string error;
@@ -170,9 +227,14 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     // The builder takes a GBA program it finds in the start-up folder in place of its own.
     if (!program.empty()) fs::copy_file(program, folder / "faldrane_debug.bin");
+    if (!symbols.empty()) {
+        int status = profile(roms[0], folder, symbols, from, frames > 0 ? frames : 1);
+        fs::remove_all(folder);
+        return status;
+    }
     int failed = 0;
-    std::printf("%-16s %8s %8s %8s %8s %10s %8s %10s\n", "program", "SNES s", "GBA s", "x SNES", "shown",
-                "left out", "pic fps", "ARM/instr");
+    std::printf("%-16s %8s %8s %8s %8s %10s %8s %10s %6s\n", "program", "SNES s", "GBA s", "x SNES", "shown",
+                "left out", "pic fps", "ARM/instr", "start");
     for (const fs::path& rom : roms) {
         Result r = measure(rom, folder, frameSkip, *judge);
         if (!r.ok) {
@@ -184,9 +246,10 @@ int main(int argc, char** argv) {
         const double gbaSeconds = r.gbaFrames / kGbaFramesPerSecond;
         const uint32_t leftOut = r.snesFrames > r.shownFrames ? r.snesFrames - r.shownFrames : 0;
         std::printf(
-            "%-16s %8.2f %8.2f %8.3f %8u %10u %8.1f %10.1f\n", rom.stem().string().c_str(), snesSeconds,
+            "%-16s %8.2f %8.2f %8.3f %8u %10u %8.1f %10.1f %6u\n", rom.stem().string().c_str(), snesSeconds,
             gbaSeconds, snesSeconds / gbaSeconds, r.shownFrames, leftOut, r.shownFrames / gbaSeconds,
-            r.instructions ? r.gbaFrames * kGbaCyclesPerFrame / static_cast<double>(r.instructions) : 0.0);
+            r.instructions ? r.gbaFrames * kGbaCyclesPerFrame / static_cast<double>(r.instructions) : 0.0,
+            r.startFrames);
         std::fflush(stdout);
     }
     fs::remove_all(folder);

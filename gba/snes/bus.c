@@ -5,18 +5,17 @@
 #include "placement.h"
 
 /* A ROM chip whose size is not a power of two answers the missing part with a mirror of its last
-   smaller power-of-two part, repeatedly. */
+   smaller power-of-two part, repeatedly. Building the page table asks this some thousand times. */
 static uint32_t rom_mirror(uint32_t offset, uint32_t size) {
-    uint32_t base = 0, mask = 1u << 23;
+    if (!(size & (size - 1))) return offset & (size - 1);
+    uint32_t base = 0;
     while (offset >= size) {
-        while (!(offset & mask))
-            mask >>= 1;
+        uint32_t mask = 0x80000000u >> __builtin_clz(offset); /* the highest bit set */
         offset -= mask;
         if (size > mask) {
             size -= mask;
             base += mask;
         }
-        mask >>= 1;
     }
     return base + offset;
 }
@@ -107,7 +106,9 @@ void snes_map_build(Snes* s) {
         } else if ((offset = sram_offset(cart, addr)) >= 0) {
             if (cart->sram && contiguous(sram_offset, cart, addr, offset))
                 read = write = (uintptr_t)&cart->sram[offset] - addr;
-        } else if ((offset = rom_offset(cart, addr)) >= 0 && contiguous(rom_offset, cart, addr, offset)) {
+        } else if ((offset = rom_offset(cart, addr)) >= 0 &&
+                   (cart->romSize % 0x8000 == 0 || contiguous(rom_offset, cart, addr, offset))) {
+            /* A ROM of whole 32 KiB parts mirrors by whole pages: every page is in one run. */
             read = (uintptr_t)&cart->rom[offset] - addr;
         }
         s->map.read[page] = read;

@@ -252,18 +252,37 @@ IWRAM_CODE void snes_hdma_line(Snes* s) {
         SnesDmaChannel* c = &s->dma[ch];
         s->clock += 8;
         if (c->hdmaTransfer) {
-            unsigned mode = c->control & 7;
-            for (unsigned i = 0; i < unitLengths[mode]; i++) {
-                uint32_t aAddr;
-                if (c->control & 0x40) {
-                    aAddr = (uint32_t)c->indirectBank << 16 | c->count;
-                    c->count++;
-                } else {
-                    aAddr = (uint32_t)c->aBank << 16 | c->tableAddress;
-                    c->tableAddress++;
+            unsigned mode = c->control & 7, length = unitLengths[mode];
+            const uint8_t* offsets = unitOffsets[mode];
+            bool indirect = c->control & 0x40;
+            uint32_t aAddr = indirect ? (uint32_t)c->indirectBank << 16 | c->count
+                                      : (uint32_t)c->aBank << 16 | c->tableAddress;
+            uintptr_t page = s->map.read[aAddr >> SNES_PAGE_BITS];
+            /* The usual unit: from one ROM or RAM page into the PPU's ports (a unit reaches at
+               most 3 past its register), written straight. */
+            if (page && !(c->control & 0x80) && c->bAddress < 0x40 - 3 &&
+                (aAddr & ((1u << SNES_PAGE_BITS) - 1)) + length <= (1u << SNES_PAGE_BITS)) {
+                const uint8_t* src = (const uint8_t*)(page + aAddr);
+                for (unsigned i = 0; i < length; i++) {
+                    snes_ppu_write(s, (uint8_t)(c->bAddress + offsets[i]), src[i]);
+                    s->clock += 8;
                 }
-                transfer(s, c, aAddr, (uint8_t)(c->bAddress + unitOffsets[mode][i]));
-                s->clock += 8;
+                if (indirect)
+                    c->count = (uint16_t)(c->count + length);
+                else
+                    c->tableAddress = (uint16_t)(c->tableAddress + length);
+            } else {
+                for (unsigned i = 0; i < length; i++) {
+                    if (indirect) {
+                        aAddr = (uint32_t)c->indirectBank << 16 | c->count;
+                        c->count++;
+                    } else {
+                        aAddr = (uint32_t)c->aBank << 16 | c->tableAddress;
+                        c->tableAddress++;
+                    }
+                    transfer(s, c, aAddr, (uint8_t)(c->bAddress + offsets[i]));
+                    s->clock += 8;
+                }
             }
         }
         c->lineCounter--;

@@ -125,7 +125,8 @@ static IWRAM_CODE void schedule(Snes* s) {
     s->budget = end;
 }
 
-IWRAM_CODE void snes_reschedule(Snes* s) {
+/* From the cartridge: the registers that move the IRQ are written a few times a frame. */
+void snes_reschedule(Snes* s) {
     /* The IRQ of this line again: one whose time has passed no longer fires on it. */
     unsigned j = s->eventNext;
     for (unsigned i = s->eventNext; i < s->eventCount; i++)
@@ -139,7 +140,7 @@ IWRAM_CODE void snes_reschedule(Snes* s) {
     schedule(s);
 }
 
-static IWRAM_CODE void start_line(Snes* s) {
+static IWRAM_CODE void next_line(Snes* s) {
     s->clock -= s->lineLength;
     s->lineStart += (uint32_t)s->lineLength;
     s->previousLineLength = s->lineLength;
@@ -156,10 +157,14 @@ static IWRAM_CODE void start_line(Snes* s) {
         s->ppu.stat77 = 0;
         s->vblankLine = (s->ppu.setini & 0x04) ? 240 : 225;
     }
+}
+
+static IWRAM_CODE void start_line(Snes* s) {
+    next_line(s);
     build_events(s);
 }
 
-static IWRAM_CODE void run_event(Snes* s, unsigned event, int32_t at) {
+static IWRAM_CODE __attribute__((noinline)) void run_event(Snes* s, unsigned event, int32_t at) {
     int32_t before = s->clock;
     switch (event) {
     case EV_HDMA_INIT:
@@ -202,8 +207,29 @@ static IWRAM_CODE void run_event(Snes* s, unsigned event, int32_t at) {
     if (s->cpu.waiting) s->cpu.waitPhase = (uint8_t)((s->cpu.waitPhase + (uint32_t)(s->clock - before)) % 6);
 }
 
+/* A line with only the usual events: the refresh, HDMA on a visible line, the end. */
+static IWRAM_CODE __attribute__((noinline)) bool plain_line(const Snes* s) {
+    return s->line != 0 && s->line != s->vblankLine && irq_clock(s) < 0;
+}
+
+/* The lines from this one's start that the clock has passed whole and that have only the usual
+   events: their events one after another without a list for each line. */
+static IWRAM_CODE __attribute__((noinline)) void pass_lines(Snes* s) {
+    do {
+        run_event(s, EV_REFRESH, 0);
+        if (s->line < s->vblankLine) run_event(s, EV_HDMA, 0);
+        next_line(s);
+    } while (s->clock >= s->lineLength && plain_line(s));
+    build_events(s);
+}
+
 IWRAM_CODE void snes_sync(Snes* s) {
     while (s->clock >= s->nextEvent) {
+        if (s->eventNext == 0 && s->clock >= s->lineLength && plain_line(s)) {
+            pass_lines(s);
+            s->nextEvent = s->eventAt[0];
+            continue;
+        }
         unsigned i = s->eventNext++;
         run_event(s, s->eventKind[i], s->eventAt[i]);
         s->nextEvent = s->eventAt[s->eventNext];

@@ -5,6 +5,7 @@
 extern "C" {
 #include <mgba/core/core.h>
 #include <mgba/core/log.h>
+#include <mgba/core/timing.h>
 #include <mgba/gba/core.h>
 #include <mgba-util/vfs.h>
 }
@@ -106,6 +107,21 @@ void GbaRunner::run(int frames, uint32_t keys) {
     m_core->core->setKeys(m_core->core, keys);
     for (int i = 0; i < frames; i++)
         m_core->core->runFrame(m_core->core);
+}
+
+void GbaRunner::step() {
+    if (m_core->loaded) m_core->core->step(m_core->core);
+}
+
+uint32_t GbaRunner::pc() const {
+    int32_t pc = 0, cpsr = 0;
+    m_core->core->readRegister(m_core->core, "pc", &pc);
+    m_core->core->readRegister(m_core->core, "cpsr", &cpsr);
+    return static_cast<uint32_t>(pc) - ((cpsr & 0x20) ? 4 : 8);
+}
+
+uint64_t GbaRunner::cycles() const {
+    return mTimingGlobalTime(m_core->core->timing);
 }
 
 void GbaRunner::press(uint32_t keys, int settle) {

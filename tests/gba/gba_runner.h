@@ -48,6 +48,10 @@ class GbaRunner {
     void run(int frames, uint32_t keys = 0);
     // Holds keys for one frame, then releases them for `settle` frames.
     void press(uint32_t keys, int settle = 1);
+    // One instruction; and the CPU's place and clock, for profiles.
+    void step();
+    uint32_t pc() const; // the instruction's own address (the pipeline's lead taken off)
+    uint64_t cycles() const;
     // The last frame drawn.
     Frame frame() const;
     // GBA memory as the CPU sees it, read without side effects.

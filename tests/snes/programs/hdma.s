@@ -1,9 +1,11 @@
 ; HDMA over one frame: direct and indirect tables, line counts with and without the repeat flag
 ; (1 to 127 lines, and $80: 128 lines, but the repeat flag is the counter's bit 7, so only the
 ; first line transfers), a table that ends early, four channels at once
-; (in channel order on each line), modes 0, 2 and 3. The targets record every transfer: the WRAM
-; port ($2180, whose address advances per byte) and CGRAM ($2121/$2122 through mode 3). After the
-; frame the channel registers ($43x0-$43xA) are stored.
+; (in channel order on each line), modes 0, 1, 2 and 3. The targets record every transfer: the WRAM
+; port ($2180, whose address advances per byte), CGRAM ($2121/$2122 through mode 3) and VRAM
+; ($2118/$2119 through mode 1, from units that lie in one ROM page and from one that runs from
+; $00:FFFF over the bank's end to work RAM at $00:0000). After the frame the channel registers
+; ($43x0-$43xA) are stored.
 
 .include "snes.inc"
 
@@ -63,8 +65,25 @@ main:
     lda #^table_colours
     sta $4334
 
+    ; channel 4: indirect from bank $00, mode 1 into VRAM's word port
+    lda #$80
+    sta VMAIN                ; a step after the high byte
+    ldx #$7000
+    stx VMADDL
+    lda #$41
+    sta $4340
+    lda #<VMDATAL
+    sta $4341
+    ldx #.loword(table_vram)
+    stx $4342
+    lda #^table_vram
+    sta $4344
+    stz $4347
+    ldx #$C35A
+    stx $0000                ; what the unit over the bank's end reads after $00:FFFF
+
     WAIT_BLANK_START
-    lda #$0F
+    lda #$1F
     sta HDMAEN
     WAIT_BLANK_START
     stz HDMAEN
@@ -72,7 +91,7 @@ main:
 :   lda $4300,x
     jsr emit8
     inx
-    cpx #$003B
+    cpx #$004B
     bne :-
     rep #$30
     jml finish
@@ -106,6 +125,17 @@ indirect_data:
 table_short:
     .byte $03, $61, $62
     .byte $82, $71, $72, $73, $74
+    .byte $00
+
+table_vram:                   ; runs to the frame's end
+    .byte $02
+    .word $FFFC              ; two lines from the reset vector's page
+    .byte $81
+    .word $FFFF              ; a unit over the bank's end
+    .byte $7F
+    .word $FFFE
+    .byte $7F
+    .word $FFFA
     .byte $00
 
 table_colours:
