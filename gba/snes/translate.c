@@ -150,11 +150,14 @@ static Tr g_tr GAME_EWRAM;
 /* The helpers translated code calls, by their places in SnesTranslated's table. */
 enum { H_READ8, H_READ16, H_WRITE8, H_WRITE16, H_PUSH, H_PULL, H_DECIMAL, H_BOUNDARY, HELPERS };
 static struct {
-    uint32_t* enter;         /* (&s->map, code): takes the registers, runs the code */
-    uint32_t* exit;          /* r0 the PC, r1 how: hands the registers back, returns from enter */
-    uint32_t* dispatch;      /* r0 a key, r1 a guard: runs the block if translated, else exits */
-    uint32_t* link;          /* called from a branch followed by a key and a guard: dispatches, and
-                                points the branch at the block once it is translated */
+    uint32_t* enter;    /* (&s->map, code): takes the registers, runs the code */
+    uint32_t* exit;     /* r0 the PC, r1 how: hands the registers back, returns from enter */
+    uint32_t* dispatch; /* r0 a key, r1 a guard: runs the block if translated, else exits */
+    uint32_t* link;     /* called from a branch followed by a key and a guard: dispatches, and
+                           points the branch at the block once it is translated */
+    uint32_t* exitAt[SNES_EXIT_RESUME + 1]; /* called from a branch followed by the PC: exits */
+    uint32_t* boundary;      /* called from a branch followed by the PC: the boundary, which exits or
+                                returns behind the PC with lr 0 */
     uint32_t* call[HELPERS]; /* called from a branch: calls the helper with the machine in r0 and
                                 the clock up to date, r1-r3 and the result as they are */
 } g_stubs;
@@ -433,6 +436,23 @@ static void make_stubs(Tr* t) {
     store_t(t, R1, T(how));
     emit(t, 0xE8BD4FF0); /* pop {r4-r11, lr} */
     emit(t, 0xE12FFF1E); /* bx lr */
+
+    for (unsigned how = SNES_EXIT_LEAVE; how <= SNES_EXIT_RESUME; how++) {
+        g_stubs.exitAt[how] = t->out;
+        ldst(t, true, false, R0, LR, 0);
+        mov(t, R1, imm(how));
+        branch(t, AL, g_stubs.exit);
+    }
+    g_stubs.boundary = t->out;
+    emit(t, 0xE92D4000); /* push {lr} */
+    emit(t, branch_word(AL, t->out, g_stubs.call[H_BOUNDARY], true));
+    emit(t, 0xE8BD1000); /* pop {r12} */
+    dp(t, AL, CMP, true, 0, R0, imm(0));
+    emit(t, 0x159C0000); /* ldrne r0, [r12] */
+    dp(t, NE, MOV, false, R1, 0, imm(SNES_EXIT_BOUNDARY));
+    branch(t, NE, g_stubs.exit);
+    mov(t, LR, imm(0));
+    dp(t, AL, ADD, false, PC, R12, imm(4));
 
     /* The block of key r0 and guard r1: r12 its code, or a miss. */
     uint32_t* table = t->out;
@@ -833,10 +853,12 @@ static void pull(Tr* t, unsigned n) {
 /* ---- checks and ends -------------------------------------------------------------------------- */
 
 static void exit_to(Tr* t, uint32_t pc, bool pcScratch, unsigned how) {
-    if (pcScratch)
-        load_t(t, R0, T(scratch));
-    else
-        mov_const(t, R0, pc);
+    if (!pcScratch) {
+        emit(t, branch_word(AL, t->out, g_stubs.exitAt[how], true));
+        emit(t, pc);
+        return;
+    }
+    load_t(t, R0, T(scratch));
     mov(t, R1, imm(how));
     branch(t, AL, g_stubs.exit);
 }
@@ -929,6 +951,13 @@ static void emit_deferred(Tr* t, Deferred* d) {
     }
     case D_END: {
         add_const(t, CYC, CYC, (int32_t)d->pending);
+        if (!d->pcScratch) {
+            emit(t, branch_word(AL, t->out, g_stubs.boundary, true));
+            emit(t, d->pc);
+            add_const(t, CYC, CYC, -(int32_t)d->pending);
+            branch(t, AL, d->back);
+            break;
+        }
         call(t, H_BOUNDARY);
         dp(t, AL, CMP, true, 0, R0, imm(0));
         uint32_t* go = branch_later(t, EQ);
