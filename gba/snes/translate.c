@@ -1544,8 +1544,7 @@ static void conditional(Tr* t, uint32_t op) {
         taken = op == 0x90 ? EQ : NE;
         break;
     default:
-        mov(t, R0, reg(NZ, LSL, 16));
-        dp(t, AL, CMP, true, 0, R0, imm(0));
+        dp(t, AL, MOV, true, R0, 0, reg(NZ, LSL, 16));
         taken = op == 0xD0 ? NE : EQ;
         break;
     }
