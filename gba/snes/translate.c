@@ -1,12 +1,12 @@
 /* The 65816's code in ROM translated to ARM code, block by block, on the GBA. A block starts where
    the interpreter (cpu.c) finds code it has run often enough, with the widths of A and X, the
    decimal flag, D and DB it had there (the block's key and guard: another value is another
-   block), and runs until a jump, a branch out or an instruction the translator leaves to the
-   interpreter. Translated code does what the interpreter's handlers do, access by access and
-   cycle by cycle, and looks at the budget and the machine where the interpreter does: after a
-   branch taken or a jump (its budget check), and at the boundary after a slow access or a change
-   of the widths; so the interpreter and translated code stop at the same places and the machine
-   comes out the same on the GBA as in the host's twin, which only interprets.
+   block; code that does not depend on D and DB runs with any), and runs until a jump, a branch out or an
+   instruction the translator leaves to the interpreter. Translated code does what the interpreter's handlers
+   do, access by access and cycle by cycle, and looks at the budget and the machine where the interpreter
+   does: after a branch taken or a jump (its budget check), and at the boundary after a slow access or a
+   change of the widths; so the interpreter and translated code stop at the same places and the machine comes
+   out the same on the GBA as in the host's twin, which only interprets.
 
    Translated code keeps the 65816's registers in ARM registers: r4 the clock minus the budget
    (the budget is reached when it is not negative), r5 A, r6 X, r7 Y, r8 the lazy N/Z value, r9 C,
@@ -85,11 +85,17 @@ typedef struct {
 #define MAX_INSTRUCTIONS 32
 #define MAX_DEFERRED 48
 
+/* The guard of a block whose code does not depend on D or DB: it runs with any. Its entry also
+   counts the block's runs with every guard until the translator finds that it depends on them. */
+#define ANY_GUARD 0xFFFFFFFFu
+
+enum { NEVER = 1, DEPENDS = 2 };
 typedef struct {
     uint32_t key, guard;
     uint32_t* code; /* NULL: not translated (yet) */
     uint16_t runs;
-    uint8_t never;  /* the translator leaves the block to the interpreter */
+    uint8_t never;  /* NEVER: the translator leaves the block to the interpreter; DEPENDS (an
+                       ANY_GUARD entry): the block depends on D or DB, its runs count per guard */
     uint8_t rivals; /* a translated block: lookups of other blocks in its slot since its last run */
 } Block;
 
@@ -118,6 +124,7 @@ typedef struct {
     uint32_t startKey, guard;
     uint32_t pb, pc, ipc; /* the bank (<< 16), the next byte's address, the instruction's */
     uint32_t d, db;       /* D, and DB << 16 */
+    bool usesGuard;       /* the code depends on D or DB */
     bool m8, x8, decimal;
     uint32_t fs;      /* master cycles of a code fetch */
     uint32_t pending; /* cycles not yet added to r4 */
@@ -129,21 +136,30 @@ typedef struct {
 } Tr;
 
 static uint32_t g_code[CODE_WORDS];
-/* When IWRAM's code memory fills again in the SNES frame it was emptied, the blocks that do not
-   fit go to EWRAM, where ARM code runs at a sixth of the speed (a 16-bit bus with two wait
-   states), still well ahead of the interpreter; when it fills later, it is emptied, so that the
-   code running now gets IWRAM. */
+/* When IWRAM's code memory fills again within FILL_FRAMES SNES frames of its emptying, the blocks
+   that do not fit go to EWRAM, where ARM code runs at a sixth of the speed (a 16-bit bus with two
+   wait states), still well ahead of the interpreter; when it fills later, it is emptied, so that
+   the code running now gets IWRAM. Two frames, so that code that gets hot over more than one
+   frame (a loop whose turn is longer than a frame) does not keep emptying it. */
 #define SLOW_CODE_WORDS 3072
+#define FILL_FRAMES 2
 static uint32_t g_slowCode[SLOW_CODE_WORDS] GAME_EWRAM;
 /* In the running game's EWRAM overlay: start-up has nothing to clear, and the power-on sets them. */
 static Block g_blocks[BLOCKS] GAME_EWRAM;
 static Tr g_tr GAME_EWRAM;
+/* The helpers translated code calls, by their places in SnesTranslated's table. */
+enum { H_READ8, H_READ16, H_WRITE8, H_WRITE16, H_PUSH, H_PULL, H_DECIMAL, H_BOUNDARY, HELPERS };
 static struct {
     uint32_t* enter;    /* (&s->map, code): takes the registers, runs the code */
     uint32_t* exit;     /* r0 the PC, r1 how: hands the registers back, returns from enter */
     uint32_t* dispatch; /* r0 a key, r1 a guard: runs the block if translated, else exits */
     uint32_t* link;     /* called from a branch followed by a key and a guard: dispatches, and
                            points the branch at the block once it is translated */
+    uint32_t* exitAt[SNES_EXIT_RESUME + 1]; /* called from a branch followed by the PC: exits */
+    uint32_t* boundary;      /* called from a branch followed by the PC: the boundary, which exits or
+                                returns behind the PC with lr 0 */
+    uint32_t* call[HELPERS]; /* called from a branch: calls the helper with the machine in r0 and
+                                the clock up to date, r1-r3 and the result as they are */
 } g_stubs;
 static uint32_t* g_first; /* the first word after the stubs */
 static uint32_t* g_free;
@@ -263,8 +279,6 @@ static void store_t(Tr* t, uint32_t rd, int32_t field) {
 
 /* ---- helpers: what translated code calls -------------------------------------------------- */
 
-enum { H_READ8, H_READ16, H_WRITE8, H_WRITE16, H_PUSH, H_PULL, H_DECIMAL, H_BOUNDARY };
-
 static IWRAM_CODE void helper_in(Snes* s) {
     s->clock = s->translated.cyc + s->translated.budget;
 }
@@ -378,14 +392,10 @@ static IWRAM_CODE uint32_t help_boundary(Snes* s) {
     return 0;
 }
 
-/* A helper's call: r0 = s, its other arguments in r1-r3 already; the clock goes through memory. */
+/* A helper's call, through its stub: r0 = s, its other arguments in r1-r3 already; the clock goes
+   through memory. */
 static void call(Tr* t, unsigned helper) {
-    store_t(t, CYC, T(cyc));
-    alu_const(t, SUB, false, R0, ST, (uint32_t)offsetof(Snes, map));
-    load_t(t, R12, T(helpers[helper]));
-    mov(t, LR, R(PC));
-    emit(t, 0xE12FFF1C); /* bx r12 */
-    load_t(t, CYC, T(cyc));
+    emit(t, branch_word(AL, t->out, g_stubs.call[helper], true));
 }
 
 /* ---- the stubs -------------------------------------------------------------------------------- */
@@ -393,6 +403,17 @@ static void call(Tr* t, unsigned helper) {
 static void make_stubs(Tr* t) {
     static const uint32_t kept[] = {RA, RX, RY, NZ, RC};
     static const int32_t where[] = {T(a), T(x), T(y), T(nz), T(c)};
+    for (unsigned i = 0; i < HELPERS; i++) {
+        g_stubs.call[i] = t->out;
+        emit(t, 0xE92D5000); /* push {r12, lr} */
+        store_t(t, CYC, T(cyc));
+        alu_const(t, SUB, false, R0, ST, (uint32_t)offsetof(Snes, map));
+        load_t(t, R12, T(helpers[i]));
+        mov(t, LR, R(PC));
+        emit(t, 0xE12FFF1C); /* bx r12 */
+        load_t(t, CYC, T(cyc));
+        emit(t, 0xE8BD9000); /* pop {r12, pc} */
+    }
     g_stubs.enter = t->out;
     emit(t, 0xE92D4FF0); /* push {r4-r11, lr} */
     mov(t, ST, R(R0));
@@ -416,6 +437,23 @@ static void make_stubs(Tr* t) {
     emit(t, 0xE8BD4FF0); /* pop {r4-r11, lr} */
     emit(t, 0xE12FFF1E); /* bx lr */
 
+    for (unsigned how = SNES_EXIT_LEAVE; how <= SNES_EXIT_RESUME; how++) {
+        g_stubs.exitAt[how] = t->out;
+        ldst(t, true, false, R0, LR, 0);
+        mov(t, R1, imm(how));
+        branch(t, AL, g_stubs.exit);
+    }
+    g_stubs.boundary = t->out;
+    emit(t, 0xE92D4000); /* push {lr} */
+    emit(t, branch_word(AL, t->out, g_stubs.call[H_BOUNDARY], true));
+    emit(t, 0xE8BD1000); /* pop {r12} */
+    dp(t, AL, CMP, true, 0, R0, imm(0));
+    emit(t, 0x159C0000); /* ldrne r0, [r12] */
+    dp(t, NE, MOV, false, R1, 0, imm(SNES_EXIT_BOUNDARY));
+    branch(t, NE, g_stubs.exit);
+    mov(t, LR, imm(0));
+    dp(t, AL, ADD, false, PC, R12, imm(4));
+
     /* The block of key r0 and guard r1: r12 its code, or a miss. */
     uint32_t* table = t->out;
     emit(t, (uint32_t)(uintptr_t)g_blocks);
@@ -436,6 +474,7 @@ static void make_stubs(Tr* t) {
         dp(t, AL, CMP, true, 0, R12, imm(0));                                                                \
     } while (0)
     g_stubs.dispatch = t->out;
+    uint32_t* dispatchAgain = t->out;
     LOOKUP(0);
     misses[2] = branch_later(t, EQ);
     mov(t, LR, imm(0));
@@ -443,6 +482,7 @@ static void make_stubs(Tr* t) {
 
     g_stubs.link = t->out;
     emit(t, 0xE89E0003); /* ldmia lr, {r0, r1} */
+    uint32_t* linkAgain = t->out;
     LOOKUP(1);
     uint32_t* missed = branch_later(t, EQ);
     /* the branch before the key, to the block */
@@ -455,10 +495,19 @@ static void make_stubs(Tr* t) {
     mov(t, LR, imm(0));
     emit(t, 0xE12FFF1C); /* bx r12 */
 #undef LOOKUP
+    /* a miss with the guard looks again for the block that runs with any */
     patch(t, misses[0]);
-    patch(t, misses[1]);
     patch(t, misses[2]);
+    dp(t, AL, CMN, true, 0, R1, imm(1));
+    dp(t, NE, MVN, false, R1, 0, imm(0));
+    branch(t, NE, dispatchAgain);
+    uint32_t* miss = branch_later(t, AL);
+    patch(t, misses[1]);
     patch(t, missed);
+    dp(t, AL, CMN, true, 0, R1, imm(1));
+    dp(t, NE, MVN, false, R1, 0, imm(0));
+    branch(t, NE, linkAgain);
+    patch(t, miss);
     mov(t, R1, imm(SNES_EXIT_MISS));
     branch(t, AL, g_stubs.exit);
 }
@@ -804,10 +853,12 @@ static void pull(Tr* t, unsigned n) {
 /* ---- checks and ends -------------------------------------------------------------------------- */
 
 static void exit_to(Tr* t, uint32_t pc, bool pcScratch, unsigned how) {
-    if (pcScratch)
-        load_t(t, R0, T(scratch));
-    else
-        mov_const(t, R0, pc);
+    if (!pcScratch) {
+        emit(t, branch_word(AL, t->out, g_stubs.exitAt[how], true));
+        emit(t, pc);
+        return;
+    }
+    load_t(t, R0, T(scratch));
     mov(t, R1, imm(how));
     branch(t, AL, g_stubs.exit);
 }
@@ -839,10 +890,37 @@ static void end_check(Tr* t, uint32_t pc, bool pcScratch) {
     d->pcScratch = pcScratch;
 }
 
+/* Goes on with the block whose key is in r0 and guard in r1. */
+static void dispatch(Tr* t) {
+    branch(t, AL, g_stubs.dispatch);
+}
+/* r1 = the guard the code runs with. */
+static void guard_to_r1(Tr* t) {
+    if (t->guard != ANY_GUARD) {
+        mov_const(t, R1, t->guard);
+        return;
+    }
+    load_t(t, R1, T(d));
+    load_t(t, R2, T(db));
+    dp(t, AL, ORR, false, R1, R1, R(R2));
+}
+
 /* Goes on with the block of `key` (r4 up to date). */
 static void transfer(Tr* t, uint32_t key) {
     if (key == t->startKey) {
         branch(t, AL, t->start);
+        return;
+    }
+    const Block* any = &g_blocks[slot(key, ANY_GUARD)];
+    if (any->key == key && any->guard == ANY_GUARD && any->code) {
+        branch(t, AL, any->code);
+        return;
+    }
+    if (t->guard == ANY_GUARD) {
+        /* D and DB as they are now: the block there may depend on them */
+        mov_const(t, R0, key);
+        guard_to_r1(t);
+        dispatch(t);
         return;
     }
     const Block* b = &g_blocks[slot(key, t->guard)];
@@ -853,10 +931,6 @@ static void transfer(Tr* t, uint32_t key) {
     emit(t, branch_word(AL, t->out, g_stubs.link, true));
     emit(t, key);
     emit(t, t->guard);
-}
-/* Goes on with the block whose key is in r0 and guard in r1. */
-static void dispatch(Tr* t) {
-    branch(t, AL, g_stubs.dispatch);
 }
 
 static void emit_deferred(Tr* t, Deferred* d) {
@@ -877,6 +951,13 @@ static void emit_deferred(Tr* t, Deferred* d) {
     }
     case D_END: {
         add_const(t, CYC, CYC, (int32_t)d->pending);
+        if (!d->pcScratch) {
+            emit(t, branch_word(AL, t->out, g_stubs.boundary, true));
+            emit(t, d->pc);
+            add_const(t, CYC, CYC, -(int32_t)d->pending);
+            branch(t, AL, d->back);
+            break;
+        }
         call(t, H_BOUNDARY);
         dp(t, AL, CMP, true, 0, R0, imm(0));
         uint32_t* go = branch_later(t, EQ);
@@ -974,9 +1055,19 @@ static void read_pointer(Tr* t, const Addr* bytes, unsigned n) {
         if (i + 1 < n) store_t(t, R0, T(scratch));
     }
 }
+/* D and DB << 16 as the block's guard has them: the code depends on them. */
+static uint32_t dpage(Tr* t) {
+    t->usesGuard = true;
+    return t->d;
+}
+static uint32_t dbank(Tr* t) {
+    t->usesGuard = true;
+    return t->db;
+}
+
 /* The direct page's extra cycle when D's low byte is not zero. */
 static void dp_penalty(Tr* t) {
-    if (t->d & 0xFF) io(t);
+    if (dpage(t) & 0xFF) io(t);
 }
 /* A read's extra cycle of an indexed mode: with 16-bit index registers, or when the page changes
    (the base's low byte in r3 when not known). */
@@ -996,20 +1087,20 @@ static Addr effective(Tr* t, unsigned mode, bool write) {
     case M_DP: {
         uint32_t o = fetch(t);
         dp_penalty(t);
-        return at_const((t->d + o) & 0xFFFF, 0xFFFF);
+        return at_const((dpage(t) + o) & 0xFFFF, 0xFFFF);
     }
     case M_DPX:
     case M_DPY: {
         uint32_t o = fetch(t);
         dp_penalty(t);
         io(t);
-        return at_indexed(t->d + o, index_reg(mode), 0, 0xFFFF);
+        return at_indexed(dpage(t) + o, index_reg(mode), 0, 0xFFFF);
     }
     case M_ABS:
-        return at_const(t->db | fetch16(t), 0xFFFFFF);
+        return at_const(dbank(t) | fetch16(t), 0xFFFFFF);
     case M_ABSX:
     case M_ABSY: {
-        uint32_t base = t->db | fetch16(t);
+        uint32_t base = dbank(t) | fetch16(t);
         if (write)
             io(t);
         else
@@ -1031,10 +1122,11 @@ static Addr effective(Tr* t, unsigned mode, bool write) {
         uint32_t o = fetch(t);
         dp_penalty(t);
         bool isLong = mode == M_DPIL || mode == M_DPILY;
-        Addr bytes[3] = {at_const((t->d + o) & 0xFFFF, 0xFFFF), at_const((t->d + o + 1) & 0xFFFF, 0xFFFF),
-                         at_const((t->d + o + 2) & 0xFFFF, 0xFFFF)};
+        Addr bytes[3] = {at_const((dpage(t) + o) & 0xFFFF, 0xFFFF),
+                         at_const((dpage(t) + o + 1) & 0xFFFF, 0xFFFF),
+                         at_const((dpage(t) + o + 2) & 0xFFFF, 0xFFFF)};
         read_pointer(t, bytes, isLong ? 3 : 2);
-        if (!isLong && t->db) alu_const(t, ORR, false, R0, R0, t->db);
+        if (!isLong && dbank(t)) alu_const(t, ORR, false, R0, R0, dbank(t));
         if (mode == M_DPIY) {
             if (write || !t->x8) {
                 io(t);
@@ -1047,18 +1139,19 @@ static Addr effective(Tr* t, unsigned mode, bool write) {
         }
         if (mode == M_DPIY || mode == M_DPILY) {
             dp(t, AL, ADD, false, R0, R0, R(RY));
-            if (isLong || t->db == 0xFF0000) dp(t, AL, BIC, false, R0, R0, imm(0xFF000000));
+            if (isLong || dbank(t) == 0xFF0000) dp(t, AL, BIC, false, R0, R0, imm(0xFF000000));
         }
-        return (Addr){.kind = ADDR_R0, .bank0 = mode == M_DPI && t->db == 0, .wrap = 0xFFFFFF};
+        return (Addr){.kind = ADDR_R0, .bank0 = mode == M_DPI && dbank(t) == 0, .wrap = 0xFFFFFF};
     }
     case M_DPXI: {
         uint32_t o = fetch(t);
         dp_penalty(t);
         io(t);
-        Addr bytes[2] = {at_indexed(t->d + o, RX, 0, 0xFFFF), at_indexed(t->d + o + 1, RX, 0, 0xFFFF)};
+        Addr bytes[2] = {at_indexed(dpage(t) + o, RX, 0, 0xFFFF),
+                         at_indexed(dpage(t) + o + 1, RX, 0, 0xFFFF)};
         read_pointer(t, bytes, 2);
-        if (t->db) alu_const(t, ORR, false, R0, R0, t->db);
-        return (Addr){.kind = ADDR_R0, .bank0 = t->db == 0, .wrap = 0xFFFFFF};
+        if (dbank(t)) alu_const(t, ORR, false, R0, R0, dbank(t));
+        return (Addr){.kind = ADDR_R0, .bank0 = dbank(t) == 0, .wrap = 0xFFFFFF};
     }
     case M_SR: {
         uint32_t o = fetch(t);
@@ -1080,9 +1173,9 @@ static Addr effective(Tr* t, unsigned mode, bool write) {
         load_t(t, R1, T(scratch));
         dp(t, AL, ORR, false, R0, R1, reg(R0, LSL, 8));
         io(t);
-        if (t->db) alu_const(t, ORR, false, R0, R0, t->db);
+        if (dbank(t)) alu_const(t, ORR, false, R0, R0, dbank(t));
         dp(t, AL, ADD, false, R0, R0, R(RY));
-        if (t->db == 0xFF0000) dp(t, AL, BIC, false, R0, R0, imm(0xFF000000));
+        if (dbank(t) == 0xFF0000) dp(t, AL, BIC, false, R0, R0, imm(0xFF000000));
         return (Addr){.kind = ADDR_R0, .wrap = 0xFFFFFF};
     }
     }
@@ -1417,7 +1510,7 @@ static void jump_r0(Tr* t, bool far) {
     load_t(t, R0, T(scratch));
     uint32_t high = key_at(t, far ? 0 : t->pb, 0);
     if (high) alu_const(t, ORR, false, R0, R0, high);
-    mov_const(t, R1, t->guard);
+    guard_to_r1(t);
     dispatch(t);
     t->ended = true;
 }
@@ -1451,8 +1544,7 @@ static void conditional(Tr* t, uint32_t op) {
         taken = op == 0x90 ? EQ : NE;
         break;
     default:
-        mov(t, R0, reg(NZ, LSL, 16));
-        dp(t, AL, CMP, true, 0, R0, imm(0));
+        dp(t, AL, MOV, true, R0, 0, reg(NZ, LSL, 16));
         taken = op == 0xD0 ? NE : EQ;
         break;
     }
@@ -1743,7 +1835,7 @@ static void instruction(Tr* t, uint32_t op) {
         break;
     case 0x7B: /* TDC */
         io(t);
-        mov_const(t, RA, t->d);
+        load_t(t, RA, T(d));
         mov(t, NZ, R(RA));
         break;
     case 0x5B: /* TCD */
@@ -1751,8 +1843,8 @@ static void instruction(Tr* t, uint32_t op) {
         store_t(t, RA, T(d));
         mov(t, NZ, R(RA));
         end_check(t, t->pc, false);
-        mov(t, R1, R(RA));
-        if (t->db) dp(t, AL, ORR, false, R1, R1, imm(t->db));
+        load_t(t, R1, T(db));
+        dp(t, AL, ORR, false, R1, R1, R(RA));
         next_with_guard(t);
         break;
     case 0xEB: /* XBA */
@@ -1827,12 +1919,17 @@ static void instruction(Tr* t, uint32_t op) {
     case 0x8B: /* PHB */
     case 0x4B: /* PHK */
         io(t);
-        mov(t, R1, imm((op == 0x8B ? t->db : t->pb) >> 16));
+        if (op == 0x8B) {
+            load_t(t, R1, T(db));
+            mov(t, R1, reg(R1, LSR, 16));
+        } else {
+            mov(t, R1, imm(t->pb >> 16));
+        }
         push(t, 1, R1);
         break;
     case 0x0B: /* PHD */
         io(t);
-        mov_const(t, R1, t->d);
+        load_t(t, R1, T(d));
         push(t, 2, R1);
         break;
     case 0xF4: /* PEA */
@@ -1842,7 +1939,8 @@ static void instruction(Tr* t, uint32_t op) {
     case 0xD4: { /* PEI */
         uint32_t o = fetch(t);
         dp_penalty(t);
-        Addr bytes[2] = {at_const((t->d + o) & 0xFFFF, 0xFFFF), at_const((t->d + o + 1) & 0xFFFF, 0xFFFF)};
+        Addr bytes[2] = {at_const((dpage(t) + o) & 0xFFFF, 0xFFFF),
+                         at_const((dpage(t) + o + 1) & 0xFFFF, 0xFFFF)};
         read_pointer(t, bytes, 2);
         mov(t, R1, R(R0));
         push(t, 2, R1);
@@ -1863,7 +1961,8 @@ static void instruction(Tr* t, uint32_t op) {
         store_t(t, R1, T(db));
         end_check(t, t->pc, false);
         load_t(t, R1, T(db));
-        if (t->d) alu_const(t, ORR, false, R1, R1, t->d);
+        load_t(t, R2, T(d));
+        dp(t, AL, ORR, false, R1, R1, R(R2));
         next_with_guard(t);
         break;
     case 0x2B: /* PLD */
@@ -1873,7 +1972,8 @@ static void instruction(Tr* t, uint32_t op) {
         mov(t, NZ, R(R0));
         end_check(t, t->pc, false);
         load_t(t, R1, T(d));
-        if (t->db) dp(t, AL, ORR, false, R1, R1, imm(t->db));
+        load_t(t, R2, T(db));
+        dp(t, AL, ORR, false, R1, R1, R(R2));
         next_with_guard(t);
         break;
     /* branches and jumps */
@@ -2013,6 +2113,7 @@ static uint32_t* translate(Snes* s, uint32_t key, uint32_t guard, uint32_t* free
     t->pc = key & 0xFFFF;
     t->d = guard & 0xFFFF;
     t->db = guard & 0xFF0000;
+    t->usesGuard = false;
     t->m8 = key >> 21 & P_M;
     t->x8 = key >> 21 & P_X;
     t->decimal = key >> 21 & P_D;
@@ -2085,25 +2186,38 @@ void snes_translate_power(Snes* s) {
     make_stubs(tr);
     g_first = tr->out;
     snes_translate_flush(s);
-    g_flushFrame = s->frame - 1; /* the first time IWRAM fills, the start-up's code gives way */
+    g_flushFrame = s->frame - FILL_FRAMES; /* the first time IWRAM fills, the start-up's code gives way */
 }
 
-static const void* translate_block(Snes* s, uint32_t key, uint32_t guard) {
+/* Translates the block into the memory from `free` to `end`, as a block that runs with any D and
+   DB when its code does not depend on them (the guard then ANY_GUARD). */
+static uint32_t* translate_any(Snes* s, uint32_t key, uint32_t* guard, uint32_t* free, uint32_t* end) {
+    uint32_t* code = translate(s, key, *guard, free, end);
+    if (!code || code == TRANSLATION_FULL || g_tr.usesGuard) return code;
+    *guard = ANY_GUARD;
+    return translate(s, key, ANY_GUARD, free, end);
+}
+
+/* Translates the block that starts with `guard`; `any` is its ANY_GUARD entry (NULL when another
+   block keeps that slot). */
+static const void* translate_block(Snes* s, uint32_t key, uint32_t guard, Block* any) {
     uint32_t** free = &g_free;
-    uint32_t* code = translate(s, key, guard, g_free, g_code + CODE_WORDS);
-    if (code == TRANSLATION_FULL && s->frame == g_flushFrame) {
+    uint32_t* code = translate_any(s, key, &guard, g_free, g_code + CODE_WORDS);
+    if (code == TRANSLATION_FULL && s->frame - g_flushFrame < FILL_FRAMES) {
         free = &g_slowFree;
-        code = translate(s, key, guard, g_slowFree, g_slowCode + SLOW_CODE_WORDS);
+        code = translate_any(s, key, &guard, g_slowFree, g_slowCode + SLOW_CODE_WORDS);
     }
     if (code == TRANSLATION_FULL) {
         snes_translate_flush(s);
         free = &g_free;
-        code = translate(s, key, guard, g_free, g_code + CODE_WORDS);
+        code = translate_any(s, key, &guard, g_free, g_code + CODE_WORDS);
     }
+    if (guard != ANY_GUARD && any) *any = (Block){.key = key, .guard = ANY_GUARD, .never = DEPENDS};
     Block* b = &g_blocks[slot(key, guard)];
     *b = (Block){.key = key, .guard = guard};
     if (!code || code == TRANSLATION_FULL) {
-        b->never = 1;
+        b->never = NEVER;
+        if (any) any->never = NEVER;
         return NULL;
     }
     *free = g_tr.out;
@@ -2111,7 +2225,8 @@ static const void* translate_block(Snes* s, uint32_t key, uint32_t guard) {
     return code;
 }
 
-IWRAM_CODE const void* snes_translation(Snes* s, uint32_t key, uint32_t guard) {
+/* The entry of the block of key and guard, NULL while another translated block keeps its slot. */
+static IWRAM_CODE Block* entry(uint32_t key, uint32_t guard) {
     Block* b = &g_blocks[slot(key, guard)];
     if (b->key != key || b->guard != guard) {
         /* A translated block keeps its slot against code that runs now and then (or with other
@@ -2119,12 +2234,26 @@ IWRAM_CODE const void* snes_translation(Snes* s, uint32_t key, uint32_t guard) {
         if (b->code && ++b->rivals < RIVALS) return NULL;
         *b = (Block){.key = key, .guard = guard};
     }
-    if (b->code) {
+    return b;
+}
+
+IWRAM_CODE const void* snes_translation(Snes* s, uint32_t key, uint32_t guard) {
+    Block* b = &g_blocks[slot(key, guard)];
+    if (b->key == key && b->guard == guard && b->code) {
         b->rivals = 0;
         return b->code;
     }
-    if (b->never || ++b->runs < HOT) return NULL;
-    return translate_block(s, key, guard);
+    /* the runs count with every guard until the block is found to depend on D or DB */
+    Block* any = entry(key, ANY_GUARD);
+    if (any && any->code) {
+        any->rivals = 0;
+        return any->code;
+    }
+    if (any && any->never == NEVER) return NULL;
+    if (any && !any->never) return ++any->runs < HOT ? NULL : translate_block(s, key, guard, any);
+    b = entry(key, guard);
+    if (!b || b->never || ++b->runs < HOT) return NULL;
+    return translate_block(s, key, guard, NULL);
 }
 
 IWRAM_CODE unsigned snes_translated_run(Snes* s, const void* code) {
