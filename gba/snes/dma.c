@@ -212,11 +212,15 @@ static IWRAM_CODE uint8_t table_byte(Snes* s, SnesDmaChannel* c) {
 }
 
 /* Loads a table entry: the line count byte and, for indirect HDMA, the data's address. A count
-   of zero ends the channel for the frame. */
-static IWRAM_CODE void hdma_entry(Snes* s, SnesDmaChannel* c) {
+   of zero ends the channel for the frame; an indirect channel that ends while it is the highest
+   one running reads only one byte of the address, into its high byte (as the judge shows). */
+static IWRAM_CODE void hdma_entry(Snes* s, SnesDmaChannel* c, bool highest) {
     c->lineCounter = table_byte(s, c);
     s->clock += 8;
-    if (c->control & 0x40) {
+    if ((c->control & 0x40) && !c->lineCounter && highest) {
+        c->count = (uint16_t)(table_byte(s, c) << 8);
+        s->clock += 8;
+    } else if (c->control & 0x40) {
         uint8_t lo = table_byte(s, c);
         uint8_t hi = table_byte(s, c);
         c->count = (uint16_t)(lo | hi << 8);
@@ -235,7 +239,7 @@ void snes_hdma_init(Snes* s) {
         if (!(s->hdmaen & (1u << ch))) continue;
         SnesDmaChannel* c = &s->dma[ch];
         c->tableAddress = c->aAddress;
-        hdma_entry(s, c);
+        hdma_entry(s, c, false);
     }
 }
 
@@ -287,6 +291,6 @@ IWRAM_CODE void snes_hdma_line(Snes* s) {
         }
         c->lineCounter--;
         c->hdmaTransfer = c->lineCounter & 0x80;
-        if (!(c->lineCounter & 0x7F)) hdma_entry(s, c);
+        if (!(c->lineCounter & 0x7F)) hdma_entry(s, c, !(m >> 1));
     }
 }

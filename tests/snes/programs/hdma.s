@@ -5,7 +5,8 @@
 ; port ($2180, whose address advances per byte), CGRAM ($2121/$2122 through mode 3) and VRAM
 ; ($2118/$2119 through mode 1, from units that lie in one ROM page and from one that runs from
 ; $00:FFFF over the bank's end to work RAM at $00:0000). After the frame the channel registers
-; ($43x0-$43xA) are stored.
+; ($43x0-$43xA) are stored; then a second frame in which an indirect channel ends while it is
+; the highest one running, and channels 0 and 1's registers are stored again.
 
 .include "snes.inc"
 
@@ -93,6 +94,24 @@ main:
     inx
     cpx #$004B
     bne :-
+
+    ; A second frame: channel 1, indirect, ends its table while it is the highest channel still
+    ; running (channel 0's table runs on); then both channels' registers are stored again.
+    ldx #.loword(table_long)
+    stx $4302
+    ldx #.loword(table_ends_highest)
+    stx $4312
+    WAIT_BLANK_START
+    lda #$03
+    sta HDMAEN
+    WAIT_BLANK_START
+    stz HDMAEN
+    ldx #$0000
+:   lda $4300,x
+    jsr emit8
+    inx
+    cpx #$001B
+    bne :-
     rep #$30
     jml finish
 
@@ -121,6 +140,16 @@ indirect_data:
     .repeat 32, i
         .byte $E0 + i
     .endrepeat
+
+table_long:                  ; 254 lines, one transfer each 127
+    .byte $7F, $01
+    .byte $7F, $02
+    .byte $00
+
+table_ends_highest:
+    .byte $03
+    .word .loword(indirect_data)
+    .byte $00, $A0, $55      ; the end, and the bytes behind it
 
 table_short:
     .byte $03, $61, $62
