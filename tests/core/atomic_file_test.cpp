@@ -466,7 +466,9 @@ TEST(AtomicFile, NextWriteRemovesTheTemporaryFileOfAProcessThatIsGone) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(gone, &status, 0), gone);
-    const std::string gonePid = "-" + std::to_string(gone) + "-";
+    std::string gonePid = "-"; // built up in place: a literal added to a temporary trips -Wrestrict
+    gonePid += std::to_string(gone);
+    gonePid += '-';
     std::string goneName;
     for (const std::string& name : dir.listing())
         if (name.find(gonePid) != std::string::npos) goneName = name;
