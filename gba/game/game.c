@@ -1,7 +1,7 @@
 #include "game.h"
 
 #include "cartridge.h"
-#include "platform/ewram.h"
+#include "placement.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "snes/snes.h"

@@ -3,7 +3,6 @@
 #include "faldrane_image.h"
 #include "pixel_font.h"
 #include "placement.h"
-#include "platform/ewram.h"
 
 #define TITLE_GLYPHS (FONT_GLYPHS + 1) /* the last one is the box */
 #define SMALL_GLYPHS (PIXEL_FONT_BOX - PIXEL_FONT_FIRST + 1)

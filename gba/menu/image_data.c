@@ -2,7 +2,6 @@
 
 #include "placement.h"
 #include "platform/cartridge.h"
-#include "platform/ewram.h"
 
 /* Every game is reachable: the table keeps every 32nd header and the rest are stepped to. The
    smallest game takes 64 bytes, so 32 MiB hold at most 2^19 of them. */

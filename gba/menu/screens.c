@@ -5,7 +5,6 @@
 #include "placement.h"
 #include "sprites.h"
 #include "text.h"
-#include "platform/ewram.h"
 #include "platform/system.h"
 #include "platform/video.h"
 

@@ -3,7 +3,6 @@
 #include "characters.h"
 #include "layout.h"
 #include "placement.h"
-#include "platform/ewram.h"
 #include "platform/system.h"
 #include "platform/video.h"
 

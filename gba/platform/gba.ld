@@ -1,7 +1,8 @@
 /* The emulator image in cartridge ROM. IWRAM holds the program's variables and, copied there at
    start-up, the code and data placed by IWRAM_CODE and IWRAM_DATA (gba/include/placement.h).
    EWRAM holds EWRAM_BSS, cleared at start-up, and behind it two overlays at one address: the
-   menu's buffers and the running game's, which never live at the same time (platform/ewram.h).
+   menu's buffers and the running game's, which never live at the same time (MENU_EWRAM and
+   GAME_EWRAM).
    __rom_end, the end of the program's bytes (a multiple of 4), is where the builder appends the
    image's data. */
 OUTPUT_FORMAT("elf32-littlearm")

@@ -22,8 +22,6 @@
 
 #if SNES_TRANSLATES
 
-#include "platform/ewram.h"
-
 enum { P_C = 0x01, P_Z = 0x02, P_I = 0x04, P_D = 0x08, P_X = 0x10, P_M = 0x20, P_V = 0x40, P_N = 0x80 };
 
 /* ---- ARM encodings ---------------------------------------------------------------------------- */
