@@ -323,27 +323,6 @@ turns:
     .word $0100, $FFF3, $000D, $0100
     .word $0100, $FFFA, $0006, $0100
 
-; Colour 16k + c of tile k's pixels: red 2c, green 2k, blue 31 - 2c.
-palette7:
-    .word $0C63
-    .repeat 255, i
-        .word (((i + 1) & 15) * 2) | (((((i + 1) >> 4) * 2) & 31) << 5) | ((31 - ((i + 1) & 15) * 2) << 10)
-    .endrepeat
-
-; Sixteen tiles: pixel (x, y) of tile k is colour 16k + (x + y) mod 16, with holes.
-tiles7:
-    .repeat 16, k
-        .repeat 64, p
-            .byte ((((p & 7) + (p >> 3)) & 15) <> 0 && ((p & 7) <> (p >> 3))) * (16 * k + (((p & 7) + (p >> 3)) & 15))
-        .endrepeat
-    .endrepeat
-tiles7_end:
-
-.segment "BANK1"
-; The map: squares of 4 x 4 tiles, tile (column / 4 + 3 row / 4) mod 16.
-map7:
-    .repeat 16384, i
-        .byte (((i & 127) >> 2) + ((i >> 7) >> 2) * 3) & 15
-    .endrepeat
+.include "mode7_scene.inc"
 
 .include "header.inc"
