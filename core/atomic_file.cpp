@@ -41,14 +41,6 @@ bool renameOver(const std::string& from, const std::string& to) {
 #endif
 }
 
-void removeFile(const std::string& path) {
-#ifdef _WIN32
-    DeleteFileA(path.c_str());
-#else
-    ::unlink(path.c_str());
-#endif
-}
-
 #ifndef _WIN32
 // Makes the folder's entry of a renamed file durable.
 void syncFolderOf(const std::string& path) {

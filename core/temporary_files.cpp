@@ -19,8 +19,6 @@
 
 namespace faldrane {
 
-namespace {
-
 void removeFile(const std::string& path) {
 #ifdef _WIN32
     DeleteFileA(path.c_str());
@@ -28,6 +26,8 @@ void removeFile(const std::string& path) {
     ::unlink(path.c_str());
 #endif
 }
+
+namespace {
 
 // ---- The temporary files alive in this process, for the handlers of ending signals ----
 // A fixed table, so that a signal handler can walk it without allocating or locking.

@@ -33,6 +33,9 @@ class TemporaryNames {
     uint32_t m_hash;
 };
 
+// Deletes a file, failure or not: the clean-up of a temporary file.
+void removeFile(const std::string& path);
+
 // Puts path into this process's table of live temporary files before the file is created, so
 // that no moment is left in which an ending signal would leave it; the first entry sets up the
 // handlers. Returns its slot, or -1 when the table is full or the path too long (the file is
