@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,10 +18,33 @@ namespace faldrane::test {
 
 namespace {
 
+// The program as another user can start it: the build tree may lie in a folder only its owner
+// may enter (a checkout in a private temporary folder), so such runs start a copy of the program
+// in a folder of the system's temporary one, made once and removed when the tests end.
+std::string programFor(const RunOptions& options) {
+    if (!options.user) return FALDRANE_CLI_PROGRAM;
+    static const std::string copy = [] {
+        namespace fs = std::filesystem;
+        static fs::path folder =
+            fs::temp_directory_path() / ("faldrane-cli-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path program = folder / "faldrane-cli";
+        fs::copy_file(FALDRANE_CLI_PROGRAM, program, fs::copy_options::overwrite_existing);
+        fs::permissions(program, fs::perms(0755));
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        });
+        return program.string();
+    }();
+    return copy;
+}
+
 // Starts the program; standard output and error go to the files named (none: /dev/null).
 pid_t spawn(const std::filesystem::path& folder, const std::vector<std::string>& args,
             const RunOptions& options, const char* outPath, const char* errPath) {
-    std::vector<std::string> argv = {FALDRANE_CLI_PROGRAM};
+    std::vector<std::string> argv = {programFor(options)};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (std::string& a : argv)
