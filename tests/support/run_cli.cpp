@@ -25,8 +25,7 @@ std::string programFor(const RunOptions& options) {
     if (!options.user) return FALDRANE_CLI_PROGRAM;
     static const std::string copy = [] {
         namespace fs = std::filesystem;
-        static fs::path folder =
-            fs::temp_directory_path() / ("faldrane-cli-" + std::to_string(::getpid()));
+        static fs::path folder = fs::temp_directory_path() / ("faldrane-cli-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms(0755));
         const fs::path program = folder / "faldrane-cli";
